@@ -1,0 +1,85 @@
+// The one interface between the programs and the machine they run on: screen,
+// keys, time and process. Two backends: the real terminal and a headless one
+// for tests. Files have their own interface (file_system.h).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/text_screen.h"
+
+namespace tarvo {
+
+// A PC key: an ordinary key has its character and scan code 0; an extended key
+// has character 0 and its scan code.
+struct Key {
+  uint8_t code = 0;
+  uint8_t scan = 0;
+  bool extended() const { return code == 0; }
+  bool operator==(const Key&) const = default;
+};
+
+inline Key Plain(uint8_t code) { return Key{code, 0}; }
+inline Key Extended(uint8_t scan) { return Key{0, scan}; }
+
+// Scan codes of the extended keys the programs use.
+namespace scan {
+constexpr uint8_t kShiftTab = 15, kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,
+                  kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68, kHome = 71, kUp = 72, kLeft = 75,
+                  kRight = 77, kEnd = 79, kDown = 80, kIns = 82, kDel = 83;
+}
+
+// Wall-clock time of day and date, local time.
+struct LocalTime {
+  int year = 1990, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // The grid everything draws on.
+  virtual TextScreen& Screen() = 0;
+  // Enters full-screen text mode (the terminal is taken over only here, so a
+  // refused start shows nothing).
+  virtual void StartScreen() = 0;
+  // Shows the grid as it is now; only what changed is sent.
+  virtual void Present() = 0;
+
+  // A key typed at the terminal, without waiting; none when nothing is waiting.
+  virtual std::optional<Key> PollKey() = 0;
+  // Drops keys typed ahead at the terminal.
+  virtual void DropTypeAhead() = 0;
+  // Presents the grid, then sleeps until a key arrives or the next clock second
+  // is due. Never spins.
+  virtual void WaitForInput() = 0;
+  // Shift states; a terminal cannot tell them, so the real backend says 0.
+  virtual bool ShiftDown() { return false; }
+  virtual bool CtrlDown() { return false; }
+  virtual bool AltDown() { return false; }
+
+  virtual LocalTime Now() = 0;
+  // Waits count timer ticks (18.2 a second); 0 or below returns at once.
+  virtual void WaitTicks(int count) = 0;
+  virtual void Beep() = 0;
+  // 7 on a terminal with colours (VGA colour), 1 on one without (monochrome).
+  virtual int DetectAdapter() = 0;
+
+  // Restores the terminal and ends the program; the line, when not empty, goes
+  // to stderr after the terminal is restored.
+  [[noreturn]] virtual void Exit(int status, std::string_view message = {}) = 0;
+  // Restores the terminal and runs the program in place of this one. When the
+  // exec fails: one line on stderr and exit status 1.
+  [[noreturn]] virtual void Exec(const std::string& path) = 0;
+
+  // The menu shell's job: hands the terminal to `/bin/sh -c command` run in
+  // directory, waits for it and takes the terminal back. Returns its exit
+  // status (127 when it could not be started).
+  virtual int RunCommand(const std::string& command, const std::string& directory) = 0;
+};
+
+}  // namespace tarvo

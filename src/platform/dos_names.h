@@ -1,0 +1,23 @@
+// Pure rules about DOS file names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+std::string UpperAscii(std::string_view text);
+
+// DOS 8.3 wildcard match ('*' fills the rest of the name or extension part,
+// '?' one character), case-insensitive. A name that is not an 8.3 name never
+// matches a pattern with wildcards; without wildcards the names are compared.
+bool DosWildcardMatch(std::string_view pattern, std::string_view name);
+
+// A plain name of a file in the current directory: not empty, no path
+// separator, no drive, not "." or "..", no control byte.
+bool IsPlainFileName(std::string_view name);
+
+// The DOS rule for a name the programs build (drive, path and all).
+bool ValidFileName(std::string_view name);
+
+}  // namespace tarvo

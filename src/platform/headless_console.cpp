@@ -1,0 +1,94 @@
+#include "platform/headless_console.h"
+
+namespace tarvo {
+
+using std::chrono::milliseconds;
+
+HeadlessConsole::HeadlessConsole(LocalTime start, int adapter_kind) : adapter_kind_(adapter_kind) {
+  SetTime(start);
+}
+
+void HeadlessConsole::SetTime(LocalTime t) {
+  using namespace std::chrono;
+  sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
+                                std::chrono::day{static_cast<unsigned>(t.day)}};
+  now_ = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
+}
+
+LocalTime HeadlessConsole::Now() {
+  using namespace std::chrono;
+  auto day = floor<days>(now_);
+  year_month_day ymd{day};
+  hh_mm_ss<milliseconds> tod{now_ - day};
+  return LocalTime{int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())),
+                   int(tod.hours().count()), int(tod.minutes().count()), int(tod.seconds().count()),
+                   int(tod.subseconds().count())};
+}
+
+void HeadlessConsole::Type(std::string_view cp437_keys) {
+  for (char c : cp437_keys) Press(Plain(static_cast<uint8_t>(c)));
+}
+
+void HeadlessConsole::Press(Key key) { script_.push_back(Event{Event::kKeys, {key}, {}, {}}); }
+
+void HeadlessConsole::TypeAhead(std::vector<Key> keys) {
+  script_.push_back(Event{Event::kKeys, std::move(keys), {}, {}});
+}
+
+void HeadlessConsole::Pause(double seconds) {
+  script_.push_back(Event{Event::kPause, {}, milliseconds(static_cast<long>(seconds * 1000)), {}});
+}
+
+void HeadlessConsole::Then(std::function<void()> action) {
+  script_.push_back(Event{Event::kAction, {}, {}, std::move(action)});
+}
+
+std::optional<Key> HeadlessConsole::PollKey() {
+  if (available_.empty()) return std::nullopt;
+  Key key = available_.front();
+  available_.pop_front();
+  return key;
+}
+
+void HeadlessConsole::WaitForInput() {
+  ++presents;
+  if (!available_.empty()) return;
+  while (!script_.empty() && script_.front().kind == Event::kAction) {
+    auto action = std::move(script_.front().action);
+    script_.pop_front();
+    action();
+  }
+  if (script_.empty()) throw ScriptExhausted{};
+  Event& event = script_.front();
+  if (event.kind == Event::kPause) {
+    // Wake at the next clock second, as the terminal backend does.
+    auto into_second = now_.time_since_epoch() % std::chrono::seconds(1);
+    milliseconds step = std::chrono::seconds(1) - into_second;
+    if (step > event.pause) step = event.pause;
+    Advance(step);
+    event.pause -= step;
+    if (event.pause <= milliseconds(0)) script_.pop_front();
+    return;
+  }
+  Advance(milliseconds(50));  // a person's pace between two keys
+  for (const Key& key : event.keys) available_.push_back(key);
+  script_.pop_front();
+}
+
+void HeadlessConsole::WaitTicks(int count) {
+  if (count <= 0) return;
+  Advance(milliseconds(static_cast<long>(count * 1000.0 / 18.2)));
+}
+
+void HeadlessConsole::Exit(int status, std::string_view message) {
+  throw ProgramEnded{status, "", std::string(message)};
+}
+
+void HeadlessConsole::Exec(const std::string& path) { throw ProgramEnded{0, path, ""}; }
+
+int HeadlessConsole::RunCommand(const std::string& command, const std::string& directory) {
+  commands.push_back({command, directory});
+  return command_handler ? command_handler(commands.back()) : 0;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,135 @@
+#include "platform/text_screen.h"
+
+#include <algorithm>
+
+namespace tarvo {
+
+uint8_t PackColor(int foreground, int background) {
+  int attr = (foreground & 15) + (background & 7) * 16;
+  if (foreground & 16) attr += 128;
+  return static_cast<uint8_t>(attr);
+}
+
+TextScreen::TextScreen() = default;
+
+Cell TextScreen::At(int row, int column) const {
+  if (!OnGrid(row, column)) return Cell{};
+  return cells_[row - 1][column - 1];
+}
+
+void TextScreen::Set(int row, int column, Cell cell) {
+  if (!OnGrid(row, column)) return;
+  Cell& target = cells_[row - 1][column - 1];
+  if (target == cell) return;
+  target = cell;
+  ++generation_;
+}
+
+namespace {
+
+struct BoxChars {
+  uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right;
+};
+
+BoxChars BoxStyle(int style) {
+  switch (style) {
+    case 1: return {196, 179, 218, 191, 192, 217};
+    case 2: return {205, 186, 201, 187, 200, 188};
+    case 3: return {205, 179, 213, 184, 212, 190};
+    case 4: return {196, 186, 214, 183, 211, 189};
+    default: {
+      auto c = static_cast<uint8_t>(style);
+      return {c, c, c, c, c, c};
+    }
+  }
+}
+
+}  // namespace
+
+void TextScreen::DrawBox(int top, int left, int bottom, int right, int style, int attr) {
+  const BoxChars box = BoxStyle(style);
+  auto put = [&](int row, int column, uint8_t ch) {
+    Cell cell = At(row, column);
+    cell.ch = ch;
+    if (attr != kKeepColors) cell.attr = static_cast<uint8_t>(attr);
+    Set(row, column, cell);
+  };
+  put(top, left, box.top_left);
+  for (int c = left + 1; c < right; ++c) put(top, c, box.horizontal);
+  put(top, right, box.top_right);
+  for (int r = top + 1; r < bottom; ++r) {
+    put(r, left, box.vertical);
+    put(r, right, box.vertical);
+  }
+  put(bottom, left, box.bottom_left);
+  for (int c = left + 1; c < right; ++c) put(bottom, c, box.horizontal);
+  put(bottom, right, box.bottom_right);
+}
+
+void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      Cell cell = At(r, c);
+      cell.ch = ' ';
+      if (attr != kKeepColors) cell.attr = static_cast<uint8_t>(attr);
+      Set(r, c, cell);
+    }
+  }
+}
+
+void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      Cell cell = At(r, c);
+      cell.attr = static_cast<uint8_t>(attr);
+      Set(r, c, cell);
+    }
+  }
+}
+
+void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
+  for (char ch : text) {
+    if (column > kScreenColumns) {
+      column = 1;
+      ++row;
+    }
+    Cell cell = At(row, column);
+    cell.ch = static_cast<uint8_t>(ch);
+    if (attr != kKeepColors) cell.attr = static_cast<uint8_t>(attr);
+    Set(row, column, cell);
+    ++column;
+  }
+}
+
+std::string TextScreen::ReadScreenText(int row, int column, size_t length) const {
+  std::string text;
+  text.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    if (column > kScreenColumns) {
+      column = 1;
+      ++row;
+    }
+    text.push_back(static_cast<char>(At(row, column).ch));
+    ++column;
+  }
+  return text;
+}
+
+SavedRect TextScreen::SaveRect(int top, int left, int bottom, int right) const {
+  SavedRect saved{top, left, bottom, right, {}};
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) saved.cells.push_back(At(r, c));
+  return saved;
+}
+
+void TextScreen::RestoreRect(const SavedRect& saved) {
+  size_t i = 0;
+  for (int r = saved.top; r <= saved.bottom; ++r)
+    for (int c = saved.left; c <= saved.right && i < saved.cells.size(); ++c) Set(r, c, saved.cells[i++]);
+}
+
+void TextScreen::Clear(int attr) { FillRect(1, 1, kScreenRows, kScreenColumns, attr); }
+
+std::string TextScreen::RowBytes(int row) const { return ReadScreenText(row, 1, kScreenColumns); }
+
+}  // namespace tarvo

@@ -1,0 +1,80 @@
+// The 80x25 grid of character cells that every drawing operation works on.
+// It knows no terminal: a backend presents it, tests read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+// Attribute value that means "write the characters, keep the colours on the screen".
+constexpr int kKeepColors = 255;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// Foreground 16..31 blinks; backgrounds 8..15 act as 0..7.
+uint8_t PackColor(int foreground, int background);
+
+struct CursorState {
+  int row = 1;
+  int column = 1;
+  bool visible = false;
+  int first_line = 6;  // cursor shape in scan lines: 6-7 underline, 1-7 block
+  int last_line = 7;
+  bool operator==(const CursorState&) const = default;
+};
+
+// Saved cells of a rectangle (SaveRect / RestoreRect).
+struct SavedRect {
+  int top = 0, left = 0, bottom = -1, right = -1;
+  std::vector<Cell> cells;
+};
+
+class TextScreen {
+ public:
+  TextScreen();
+
+  // Rows and columns count from 1. Positions off the grid are ignored on write
+  // and read as blanks, so a caller's slip never corrupts memory.
+  Cell At(int row, int column) const;
+  void Set(int row, int column, Cell cell);
+
+  void DrawBox(int top, int left, int bottom, int right, int style, int attr);
+  void FillRect(int top, int left, int bottom, int right, int attr);
+  void SetRectAttr(int top, int left, int bottom, int right, int attr);
+  // Writes at (row, column); text past column 80 continues on the next row.
+  void PutText(int row, int column, std::string_view text, int attr);
+  // Writes at the cursor position; the cursor does not move.
+  void PutText(std::string_view text, int attr) { PutText(cursor.row, cursor.column, text, attr); }
+  std::string ReadScreenText(int row, int column, size_t length) const;
+  SavedRect SaveRect(int top, int left, int bottom, int right) const;
+  void RestoreRect(const SavedRect& saved);
+
+  void Clear(int attr);
+
+  // For tests and diagnostics: the row's characters as CP437 bytes.
+  std::string RowBytes(int row) const;
+
+  CursorState cursor;
+
+  // Bumped by every change of a cell, so a presenter can skip an unchanged grid.
+  uint64_t generation() const { return generation_; }
+
+ private:
+  static bool OnGrid(int row, int column) {
+    return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
+  }
+  Cell cells_[kScreenRows][kScreenColumns];
+  uint64_t generation_ = 0;
+};
+
+}  // namespace tarvo

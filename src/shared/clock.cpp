@@ -1,0 +1,141 @@
+#include "shared/clock.h"
+
+#include <array>
+#include <cstdio>
+
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+constexpr std::array<std::string_view, 8> kWeekdays = {
+    "", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 13> kMonths = {
+    "", "January", "February", "March", "April", "May", "June", "July",
+    "August", "September", "October", "November", "December"};
+constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+std::string TwoDigits(int n) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", n % 100);
+  return buffer;
+}
+
+std::string SystemDate(const LocalTime& t) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+  return buffer;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string ClockTimeText(const LocalTime& t) {
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+std::string FormatTime(int format, int hour, int minute, int second) {
+  if (format < 1 || format > 4) return {};
+  std::string hour_text, suffix;
+  if (format <= 2) {
+    suffix = hour < 12 ? " am" : " pm";
+    int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    hour_text = std::to_string(h12);
+  } else {
+    hour_text = TwoDigits(hour);
+  }
+  std::string text = " " + hour_text + ":" + TwoDigits(minute);
+  if (format == 2 || format == 4) text += ":" + TwoDigits(second);
+  return text + suffix + " ";
+}
+
+std::string FormatDate(int format, const LocalTime& t) {
+  if (format < 1 || format > 8) return {};
+  const std::string mm = TwoDigits(t.month), dd = TwoDigits(t.day), yyyy = std::to_string(t.year);
+  const std::string month_name(t.month >= 1 && t.month <= 12 ? kMonths[static_cast<size_t>(t.month)] : "");
+  std::string text;
+  switch ((format + 1) / 2) {
+    case 1: text = mm + "-" + dd + "-" + yyyy; break;
+    case 2: text = dd + "." + mm + "." + yyyy; break;
+    case 3: text = month_name + " " + dd + ", " + yyyy; break;
+    default: text = dd + " " + month_name + ", " + yyyy; break;
+  }
+  if (format % 2 == 0) {
+    int weekday = WeekdayOf(DateToDayNumber(SystemDate(t)));
+    text = std::string(kWeekdays[static_cast<size_t>(weekday)]) + ", " + text;
+  }
+  return text;
+}
+
+long DateToDayNumber(std::string_view text) {
+  size_t i = 0;
+  auto skip_separator = [&] {
+    if (i < text.size() && (text[i] == '-' || text[i] == '/') && i + 1 < text.size() && IsDigit(text[i + 1])) ++i;
+  };
+  auto read_digits = [&](size_t max) {
+    std::string digits;
+    while (digits.size() < max && i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
+    return digits;
+  };
+  std::string month = read_digits(2);
+  skip_separator();
+  std::string day = read_digits(2);
+  skip_separator();
+  std::string year = read_digits(4);
+  if (month.size() != 2 || day.size() != 2 || (year.size() != 2 && year.size() != 4)) return kUnreadableDate;
+  long m = std::stol(month), d = std::stol(day), y = std::stol(year);
+  if (m > 12 || d > 31 || (year.size() == 4 && y < 1900)) return kUnreadableDate;
+  long Y = year.size() == 2 ? y : y - 1900;
+  long days = (Y - 80) * 365;
+  days += Y >= 80 ? (Y - 77) / 4 : (Y - 80) / 4;
+  days += kDaysBeforeMonth[static_cast<size_t>(m < 1 ? 0 : m - 1)] + d;
+  if (Y % 4 == 0 && m > 2) days += 1;
+  return days;
+}
+
+int WeekdayOf(long day_number) {
+  long r = (day_number + 1) % 7;
+  if (r < 0) r += 7;
+  return static_cast<int>(r) + 1;
+}
+
+void UpdateClock(AppContext& app) {
+  const LocalTime now = app.console().Now();
+  const std::string time_text = ClockTimeText(now);
+  if (time_text == app.last_clock_time) return;
+  TextScreen& screen = app.screen();
+  if (app.field_cursor.active) screen.cursor.visible = false;
+
+  const bool menu_editor = app.program == Program::kMenuEditor;
+  const ScreenElement element = menu_editor ? ScreenElement::kMenu : ScreenElement::kBanner;
+  const int attr = PackColor(app.colors.Foreground(element), app.colors.Background(element));
+  const int format = static_cast<int>(NumberOfText(app.setup.time_format));
+  const std::string shown = FormatTime(format, now.hour, now.minute, now.second);
+  if (!shown.empty()) {
+    screen.PutText(1, 5, shown, attr);
+    if ((format == 1 || format == 3) && now.second % 2 == 0) {
+      const bool one_digit_hour = shown[2] == ':';
+      screen.PutText(1, one_digit_hour ? 7 : 8, " ", kKeepColors);
+    }
+  }
+
+  if (menu_editor) {
+    if (app.setup.date_format != "0") screen.PutText(1, 64, " " + SystemDate(now) + " ", kKeepColors);
+  } else {
+    const std::string date = FormatDate(static_cast<int>(NumberOfText(app.setup.date_format)), now);
+    if (!date.empty()) {
+      const int column = 63 - static_cast<int>(date.size());
+      screen.PutText(1, column, Repeat(static_cast<char>(205), 11) + " " + date + " ", kKeepColors);
+    }
+  }
+
+  app.last_clock_time = time_text;
+  if (app.field_cursor.active) {
+    screen.cursor.row = app.field_cursor.row;
+    screen.cursor.column = app.field_cursor.column;
+    screen.cursor.visible = true;
+  }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,37 @@
+#include "shared/frame.h"
+
+#include "shared/text.h"
+
+namespace tarvo {
+
+void DrawWindow(AppContext& app, const WindowSpec& spec) {
+  TextScreen& screen = app.screen();
+  const int attr = PackColor(spec.foreground, spec.background);
+  const int right = spec.left + spec.width + 1;
+  const int bottom = spec.top + spec.height;
+  const int style = spec.style == 0 ? 2 : spec.style;
+  screen.DrawBox(spec.top, spec.left, bottom, right, style, attr);
+  if (spec.band_first > 0) {
+    const int banner = PackColor(app.colors.Foreground(ScreenElement::kBanner),
+                                 app.colors.Background(ScreenElement::kBanner));
+    screen.SetRectAttr(spec.band_first, spec.left, spec.band_last, right, banner);
+    if (spec.band_last + 1 <= bottom - 1) screen.SetRectAttr(spec.band_last + 1, spec.left, bottom - 1, right, attr);
+  } else if (bottom - 1 >= spec.top + 1 && right - 1 >= spec.left + 1) {
+    screen.FillRect(spec.top + 1, spec.left + 1, bottom - 1, right - 1, attr);
+  }
+  if (spec.shadow && !app.mono_screen) {
+    screen.SetRectAttr(bottom + 1, spec.left + 1, bottom + 1, right + 1, 8);
+    screen.SetRectAttr(spec.top + 1, right + 1, bottom, right + 1, 8);
+  }
+}
+
+void CenterTitle(AppContext& app, int row, std::string_view text, int foreground, int background) {
+  const int attr = foreground > 0 && background > 0 ? PackColor(foreground, background) : kKeepColors;
+  app.screen().PutText(row, CenterColumn(79, text.size()), text, attr);
+}
+
+void CenterPrint(AppContext& app, int row, std::string_view text) {
+  app.screen().PutText(row, CenterColumn(app.CenterBase(), text.size()), text, kKeepColors);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,58 @@
+// The setup record tarvo.cfg (93 bytes) and the colour scheme both editors paint with.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace tarvo {
+
+constexpr std::string_view kSetupFileName = "tarvo.cfg";
+constexpr size_t kSetupRecordSize = 93;
+
+// The six kinds of screen element, in the order of the colour scheme.
+enum class ScreenElement { kBanner = 1, kDesktop, kErrorAction, kHelp, kMenu, kPassword };
+
+// Twelve colour numbers, indexed 1 to 12: foreground and background of each element.
+struct ColorScheme {
+  std::array<int, 13> colors{};  // index 0 unused
+  int& operator[](int k) { return colors.at(static_cast<size_t>(k)); }
+  int operator[](int k) const { return colors.at(static_cast<size_t>(k)); }
+  int Foreground(ScreenElement e) const { return (*this)[2 * static_cast<int>(e) - 1]; }
+  int Background(ScreenElement e) const { return (*this)[2 * static_cast<int>(e)]; }
+  bool operator==(const ColorScheme&) const = default;
+};
+
+// Eight settings held as text without surrounding blanks, as on disk.
+struct SetupRecord {
+  std::string banner_title;
+  std::string exit_command;
+  std::string exit_password;
+  std::string modify_password;
+  std::string blanking_minutes;
+  std::string time_format;
+  std::string date_format;
+  std::string return_to_main;
+  bool operator==(const SetupRecord&) const = default;
+};
+
+// The 16 colour names, 10 characters each; numbers outside 0-15 take the name of their low four bits.
+std::string_view ColorName(int color);
+
+// The defaults for a display adapter kind: colour above 2, monochrome for 1 and 2.
+ColorScheme DefaultColors(int adapter_kind);
+SetupRecord MenuEditorSetupDefaults();
+SetupRecord SetupProgramDefaults();
+
+// Reads a 93-byte record into the values; false (values untouched) for any other size.
+// A colour field without a digit 1-9 among its first 23 characters leaves the colours.
+bool ParseSetupRecord(std::string_view bytes, SetupRecord& setup, ColorScheme& colors);
+// The 93 bytes of the record, every field left-justified and cut to its width.
+std::string PackSetupRecord(const SetupRecord& setup, const ColorScheme& colors);
+
+// Reads tarvo.cfg; false when it is absent or not 93 bytes (the values are left as they were).
+bool ReadSetupFile(FileSystem& files, SetupRecord& setup, ColorScheme& colors);
+
+}  // namespace tarvo

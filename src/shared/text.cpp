@@ -1,0 +1,59 @@
+#include "shared/text.h"
+
+#include <cmath>
+
+namespace tarvo {
+
+std::string Trim(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string TrimLeft(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string{} : std::string(text.substr(first));
+}
+
+std::string FitWidth(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+long NumberOfText(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return 0;
+  bool negative = false;
+  if (text[i] == '-' || text[i] == '+') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  double value = 0;
+  bool digits = false;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+    digits = true;
+    if (value > 1e9) break;  // far beyond any setting; keeps the result in range
+  }
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) {
+      value += (text[i] - '0') * scale;
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  return RoundHalfEven(negative ? -value : value);
+}
+
+long RoundHalfEven(double x) { return std::lrint(std::nearbyint(x)); }
+
+int CenterColumn(int base, size_t length) {
+  return static_cast<int>(RoundHalfEven((base - static_cast<double>(length)) / 2.0));
+}
+
+std::string Repeat(char c, size_t count) { return std::string(count, c); }
+
+}  // namespace tarvo

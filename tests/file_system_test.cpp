@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/dos_names.h"
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+TEST(ValidFileName, Rules) {
+  struct Case { const char* name; bool valid; };
+  for (Case c : {Case{"MAINMENU.VAR", true}, Case{"C:\\MENUS\\A.VAR", true}, Case{"Z:X", true},
+                 Case{"z:X", true}, Case{"D\xAF.VAR", true}, Case{"", false},
+                 Case{"C:\\MENUS\\", false}, Case{"A..VAR", false}, Case{".VAR", false},
+                 Case{"DIR.X\\A.VAR", false}, Case{"AB:X", false}, Case{"A B", false},
+                 Case{"1:X", false}, Case{"A:", false}, Case{"A\\\\B", false}, Case{"A\\.B", false},
+                 Case{"A:.B", false}, Case{"A\"B", false}, Case{"A/B", false}, Case{"A*", false},
+                 Case{"A?", false}, Case{"A|B", false}, Case{"A<B", false}, Case{"A+B", false},
+                 Case{"A=B", false}, Case{"A;B", false}, Case{"A,B", false}, Case{"A[B]", false},
+                 Case{"\x7F", true}, Case{"A\x1F", false}}) {
+    EXPECT_EQ(ValidFileName(c.name), c.valid) << c.name;
+  }
+}
+
+TEST(DosWildcardMatch, EightDotThreeRules) {
+  struct Case { const char* pattern; const char* name; bool match; };
+  for (Case c : {Case{"C*.VAR", "C.VAR", true}, Case{"C*.VAR", "ca.var", true},
+                 Case{"C*.VAR", "CAB.VAR", true}, Case{"C*.VAR", "D.VAR", false},
+                 Case{"C*.VAR", "C.SCR", false}, Case{"C?.VAR", "CA.VAR", true},
+                 Case{"C?.VAR", "C.VAR", true}, Case{"C?.VAR", "CAB.VAR", false},
+                 Case{"*.*", "README.TXT", true}, Case{"*.VAR", "LONGFILENAME.VAR", false},
+                 Case{"*.VAR", "A.B.VAR", false}, Case{"D*.VAR", "DATA.VAR", true},
+                 Case{"MAINMENU.VAR", "mainmenu.var", true}, Case{"*", "NOEXT", true},
+                 Case{"*", "A.TXT", false}}) {
+    EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+  }
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  test::World world;
+  FileSystem& files = world.files;
+};
+
+TEST_F(FilesTest, NamesAreLookedUpCaseInsensitively) {
+  world.dir.Write("d.var", "abc");
+  EXPECT_TRUE(files.Exists("D.VAR"));
+  EXPECT_EQ(files.Size("D.var"), 3);
+  EXPECT_EQ(files.Read("D.VAR"), "abc");
+  EXPECT_FALSE(files.Exists(""));
+  EXPECT_EQ(files.Size(""), -1);
+  EXPECT_EQ(files.Size("E.VAR"), -1);
+  EXPECT_FALSE(files.Exists(std::string(65, 'A')));
+}
+
+TEST_F(FilesTest, DirectoriesDoNotCount) {
+  ::mkdir((world.dir.path() + "/SUB.VAR").c_str(), 0755);
+  EXPECT_FALSE(files.Exists("SUB.VAR"));
+  EXPECT_TRUE(files.List("*.VAR").empty());
+}
+
+TEST_F(FilesTest, ListMatchesWildcards) {
+  for (const char* n : {"C.VAR", "CA.VAR", "cb.var", "C.SCR", "D.VAR", "DATA.VAR"}) world.dir.Write(n, "");
+  auto names = files.List("C*.VAR");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"C.VAR", "CA.VAR", "cb.var"}));
+}
+
+TEST_F(FilesTest, WriteAtomicReplacesWholeAndKeepsStoredName) {
+  world.dir.Write("d.var", "old contents");
+  ASSERT_TRUE(files.WriteAtomic("D.VAR", "new"));
+  EXPECT_EQ(world.dir.Read("d.var"), "new");
+  EXPECT_FALSE(world.dir.Has("D.VAR"));
+  ASSERT_TRUE(files.WriteAtomic("E.VAR", "e"));
+  EXPECT_EQ(world.dir.Files(), (std::vector<std::string>{"E.VAR", "d.var"})) << "no temporary file left";
+}
+
+TEST_F(FilesTest, ReadOnlyFileIsNeitherReplacedNorDeleted) {
+  world.dir.Write("tarvo.cfg", "before");
+  ::chmod((world.dir.path() + "/tarvo.cfg").c_str(), 0444);
+  EXPECT_FALSE(files.WriteAtomic("tarvo.cfg", "after"));
+  EXPECT_EQ(world.dir.Read("tarvo.cfg"), "before");
+  EXPECT_GT(files.Delete("tarvo.cfg"), 0) << "the system's error number";
+  EXPECT_TRUE(world.dir.Has("tarvo.cfg"));
+}
+
+TEST_F(FilesTest, DeleteAndRenameResults) {
+  EXPECT_EQ(files.Delete("MISSING.VAR"), -1);
+  EXPECT_EQ(files.Delete(""), -1);
+  world.dir.Write("c.var", "1");
+  world.dir.Write("F.VAR", "2");
+  EXPECT_EQ(files.Rename("C.VAR", "F.VAR"), -1) << "target exists";
+  EXPECT_EQ(files.Rename("C.VAR", ""), -1);
+  EXPECT_EQ(files.Rename("X.VAR", "Y.VAR"), -1);
+  EXPECT_EQ(files.Rename("C.VAR", "G.VAR"), 0);
+  EXPECT_EQ(world.dir.Read("G.VAR"), "1");
+  EXPECT_EQ(files.Delete("g.var"), 0);
+  EXPECT_FALSE(files.Exists("G.VAR"));
+}
+
+TEST_F(FilesTest, NoNameReachesOutsideTheDirectory) {
+  test::TempDir outside;
+  outside.Write("SECRET.VAR", "x");
+  const std::string escape = "../" + outside.path().substr(outside.path().rfind('/') + 1) + "/SECRET.VAR";
+  for (const std::string& name : {escape, outside.path() + "/SECRET.VAR", std::string(".."), std::string("/"),
+                                  std::string("A/B"), std::string("\\X"), std::string("C:X")}) {
+    EXPECT_FALSE(files.Exists(name)) << name;
+    EXPECT_FALSE(files.Read(name)) << name;
+    EXPECT_FALSE(files.WriteAtomic(name, "y")) << name;
+    EXPECT_EQ(files.Delete(name), -1) << name;
+    EXPECT_EQ(files.Rename(name, "Z.VAR"), -1) << name;
+    EXPECT_FALSE(files.CreateEmpty(name)) << name;
+  }
+  world.dir.Write("MINE.VAR", "m");
+  EXPECT_EQ(files.Rename("MINE.VAR", escape), -1);
+  EXPECT_EQ(outside.Read("SECRET.VAR"), "x");
+  EXPECT_TRUE(world.dir.Has("MINE.VAR"));
+}
+
+TEST_F(FilesTest, WritableProbeLeavesNothing) {
+  EXPECT_TRUE(files.Writable());
+  EXPECT_TRUE(world.dir.Files().empty());
+}
+
+}  // namespace
+}  // namespace tarvo

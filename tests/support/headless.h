@@ -1,0 +1,50 @@
+// A program's world for tests: a headless console, a temporary directory and
+// the platform over both.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/headless_console.h"
+#include "platform/platform.h"
+#include "platform/posix_file_system.h"
+
+namespace tarvo::test {
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;  // throws when absent
+  bool Has(const std::string& name) const;           // exact (case-sensitive) name
+  // Names of all files, sorted.
+  std::vector<std::string> Files() const;
+
+ private:
+  std::string path_;
+};
+
+struct World {
+  explicit World(LocalTime start = {1990, 1, 5, 9, 5, 30, 0}, int adapter_kind = 7)
+      : console(start, adapter_kind), files(dir.path()), platform(console, files) {}
+
+  TempDir dir;
+  HeadlessConsole console;
+  PosixFileSystem files;
+  Platform platform;
+
+  TextScreen& screen() { return console.Screen(); }
+  // Row as UTF-8, so that expectations read like the screen.
+  std::string Row(int row) { return Cp437Row(row); }
+  std::string Cp437Row(int row);
+  // The whole grid, rows joined by newlines, as UTF-8.
+  std::string ScreenText();
+};
+
+}  // namespace tarvo::test

@@ -1,0 +1,113 @@
+#include "platform/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+
+namespace tarvo {
+namespace {
+
+TEST(PackColor, MasksAndBlinks) {
+  struct Case { int fg, bg, attr; };
+  for (Case c : {Case{20, 1, 148}, Case{15, 9, 31}, Case{7, 0, 7}, Case{15, 7, 127}, Case{31, 15, 255}}) {
+    EXPECT_EQ(PackColor(c.fg, c.bg), c.attr) << c.fg << " on " << c.bg;
+  }
+}
+
+std::string Utf8Row(const TextScreen& s, int row, int from, int to) {
+  return Cp437ToUtf8(s.ReadScreenText(row, from, static_cast<size_t>(to - from + 1)));
+}
+
+TEST(DrawBox, EveryStyleDrawsItsCorners) {
+  struct Case { int style; const char* top; const char* middle; const char* bottom; };
+  for (Case c : {Case{1, "┌──┐", "│  │", "└──┘"}, Case{2, "╔══╗", "║  ║", "╚══╝"},
+                 Case{3, "╒══╕", "│  │", "╘══╛"}, Case{4, "╓──╖", "║  ║", "╙──╜"},
+                 Case{42, "****", "*  *", "****"}}) {
+    TextScreen s;
+    s.DrawBox(2, 3, 4, 6, c.style, 0x1F);
+    EXPECT_EQ(Utf8Row(s, 2, 3, 6), c.top) << c.style;
+    EXPECT_EQ(Utf8Row(s, 3, 3, 6), c.middle) << c.style;
+    EXPECT_EQ(Utf8Row(s, 4, 3, 6), c.bottom) << c.style;
+    EXPECT_EQ(s.At(2, 3).attr, 0x1F);
+    EXPECT_EQ(s.At(3, 4).attr, 0x07) << "inside untouched";
+  }
+}
+
+TEST(DrawBox, KeepColorsWritesCharactersOnly) {
+  TextScreen s;
+  s.SetRectAttr(1, 1, 3, 3, 0x4E);
+  s.DrawBox(1, 1, 3, 3, 2, kKeepColors);
+  EXPECT_EQ(s.At(1, 1).ch, 201);
+  EXPECT_EQ(s.At(1, 1).attr, 0x4E);
+}
+
+TEST(PutText, WrapsPastColumn80AndKeepsColorsWith255) {
+  TextScreen s;
+  s.SetRectAttr(2, 1, 2, 80, 0x30);
+  s.PutText(1, 79, "abcd", 0x1E);
+  EXPECT_EQ(s.ReadScreenText(1, 79, 2), "ab");
+  EXPECT_EQ(s.ReadScreenText(2, 1, 2), "cd");
+  EXPECT_EQ(s.At(2, 1).attr, 0x1E);
+  s.PutText(2, 5, "xy", kKeepColors);
+  EXPECT_EQ(s.At(2, 5).ch, 'x');
+  EXPECT_EQ(s.At(2, 5).attr, 0x30);
+  s.PutText(3, 1, "", 0x70);
+  EXPECT_EQ(s.At(3, 1), Cell{});
+}
+
+TEST(PutText, AtCursorDoesNotMoveIt) {
+  TextScreen s;
+  s.cursor.row = 5;
+  s.cursor.column = 10;
+  s.PutText("hi", 0x07);
+  EXPECT_EQ(s.ReadScreenText(5, 10, 2), "hi");
+  EXPECT_EQ(s.cursor.row, 5);
+  EXPECT_EQ(s.cursor.column, 10);
+}
+
+TEST(FillAndAttr, FillBlanksSetAttrKeepsCharacters) {
+  TextScreen s;
+  s.PutText(1, 1, "HELLO", 0x07);
+  s.SetRectAttr(1, 2, 1, 3, 0x70);
+  EXPECT_EQ(s.ReadScreenText(1, 1, 5), "HELLO");
+  EXPECT_EQ(s.At(1, 2).attr, 0x70);
+  EXPECT_EQ(s.At(1, 4).attr, 0x07);
+  s.FillRect(1, 1, 1, 2, kKeepColors);
+  EXPECT_EQ(s.ReadScreenText(1, 1, 5), "  LLO");
+  EXPECT_EQ(s.At(1, 2).attr, 0x70);
+  s.FillRect(1, 1, 1, 5, 0x1F);
+  EXPECT_EQ(s.At(1, 4), (Cell{' ', 0x1F}));
+}
+
+TEST(SaveRestore, PutsCellsBackExactly) {
+  TextScreen s;
+  s.PutText(10, 10, "under the window", 0x1E);
+  const SavedRect saved = s.SaveRect(9, 9, 12, 30);
+  EXPECT_EQ(saved.cells.size(), 4u * 22u);
+  s.FillRect(8, 8, 13, 31, 0x4F);
+  s.RestoreRect(saved);
+  EXPECT_EQ(s.ReadScreenText(10, 10, 16), "under the window");
+  EXPECT_EQ(s.At(10, 10).attr, 0x1E);
+  EXPECT_EQ(s.At(8, 8).attr, 0x4F) << "outside the rectangle stays";
+}
+
+TEST(Grid, WritesOffTheGridAreIgnored) {
+  TextScreen s;
+  s.PutText(25, 79, "abcdef", 0x07);  // runs off the last row
+  s.FillRect(0, 0, 30, 90, 0x11);
+  EXPECT_EQ(s.At(0, 0), Cell{});
+  EXPECT_EQ(s.At(25, 80).attr, 0x11);
+}
+
+TEST(Cp437, ControlCodesHaveGlyphsAndRoundTrip) {
+  EXPECT_EQ(Cp437ToUtf8("\x01\x0D\x10\x7F\xAE\xAF\xDB"), "☺♪►⌂«»█");
+  for (int b = 1; b < 256; ++b) {
+    auto back = UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b)));
+    ASSERT_TRUE(back.has_value()) << b;
+    EXPECT_EQ(*back, b);
+  }
+  EXPECT_FALSE(UnicodeToCp437(U'€').has_value());
+}
+
+}  // namespace
+}  // namespace tarvo
