@@ -1,0 +1,98 @@
+#include "menuedit/menu_file.h"
+
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+struct FieldLayout {
+  size_t offset, width;
+};
+constexpr FieldLayout kTitle{0, 25}, kKind{25, 1}, kReturn{26, 1}, kDrive{27, 1}, kDirectory{28, 18},
+    kCommand{46, 11}, kParameter{57, 1}, kPassword{58, 8};
+
+}  // namespace
+
+char ChoiceLetter(int choice) { return static_cast<char>('A' + choice - 1); }
+
+MenuChoices ParseMenuFile(std::string_view bytes, int* count) {
+  MenuChoices choices;
+  int titled = 0;
+  for (int n = 1; n <= kChoicesPerMenu; ++n) {
+    if (bytes.size() < n * kChoiceRecordSize) break;
+    std::string_view record = bytes.substr((n - 1) * kChoiceRecordSize, kChoiceRecordSize);
+    MenuChoice& choice = choices[static_cast<size_t>(n - 1)];
+    choice.title = Trim(record.substr(kTitle.offset, kTitle.width));
+    if (choice.title.empty()) continue;
+    choice.kind = std::string(record.substr(kKind.offset, kKind.width));
+    choice.return_flag = std::string(record.substr(kReturn.offset, kReturn.width));
+    choice.drive = std::string(record.substr(kDrive.offset, kDrive.width));
+    choice.directory = Trim(record.substr(kDirectory.offset, kDirectory.width));
+    choice.command = Trim(record.substr(kCommand.offset, kCommand.width));
+    choice.parameter = Trim(record.substr(kParameter.offset, kParameter.width));
+    choice.password = Trim(record.substr(kPassword.offset, kPassword.width));
+    ++titled;
+  }
+  if (count) *count = titled;
+  return choices;
+}
+
+int CountTitled(const MenuChoices& choices) {
+  int count = 0;
+  for (const MenuChoice& choice : choices) count += choice.title.empty() ? 0 : 1;
+  return count;
+}
+
+std::string PackMenuFile(const MenuChoices& choices) {
+  int last = 0;
+  for (int n = 1; n <= kChoicesPerMenu; ++n)
+    if (!choices[static_cast<size_t>(n - 1)].title.empty()) last = n;
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(last) * kChoiceRecordSize);
+  for (int n = 1; n <= last; ++n) {
+    const MenuChoice& c = choices[static_cast<size_t>(n - 1)];
+    const bool titled = !c.title.empty();
+    const std::string kind = titled ? FitWidth(c.kind, kKind.width) : " ";
+    const bool program_fields = titled && kind != "M";
+    bytes += FitWidth(titled ? c.title : "", kTitle.width);
+    bytes += kind;
+    bytes += FitWidth(program_fields ? c.return_flag : "", kReturn.width);
+    bytes += FitWidth(program_fields ? c.drive : "", kDrive.width);
+    bytes += FitWidth(program_fields ? c.directory : "", kDirectory.width);
+    bytes += FitWidth(program_fields ? c.command : "", kCommand.width);
+    bytes += FitWidth(program_fields ? c.parameter : "", kParameter.width);
+    bytes += FitWidth(titled ? c.password : "", kPassword.width);
+  }
+  return bytes;
+}
+
+std::string MenuFileName(std::string_view menu_name) { return std::string(menu_name) + ".VAR"; }
+
+std::string NameForLevel(int level, std::string_view previous_name, int choice) {
+  if (level <= 0) return std::string(kMainMenuName);
+  std::string name;
+  if (level == 1) {
+    if (previous_name.size() == 2)
+      name = std::string(previous_name.substr(0, 1));
+    else if (choice > 0)
+      name = std::string(1, ChoiceLetter(choice));
+    else
+      name = std::string(previous_name);
+  } else {
+    name = std::string(previous_name) + (choice > 0 ? std::string(1, ChoiceLetter(choice)) : std::string());
+  }
+  return name.substr(0, static_cast<size_t>(level));
+}
+
+std::string SubMenuName(int level, std::string_view menu_name, int choice) {
+  return NameForLevel(level + 1, menu_name, choice);
+}
+
+bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices) {
+  const std::string name = MenuFileName(menu_name);
+  const std::string bytes = PackMenuFile(choices);
+  if (bytes.empty()) return files.Delete(name) <= 0;
+  return files.WriteAtomic(name, bytes);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,51 @@
+// Menu files <name>.VAR: up to twenty fixed 66-byte choice records, and the
+// rule that names each menu after the letters of its path.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace tarvo {
+
+constexpr size_t kChoiceRecordSize = 66;
+constexpr int kChoicesPerMenu = 20;
+constexpr char kScriptMarker = static_cast<char>(175);  // "»"
+constexpr std::string_view kMainMenuName = "MAINMENU";
+
+// One choice, its eight fields as text. Kind, Return and Drive are one
+// character as stored (a blank stays a blank); the others have no surrounding blanks.
+struct MenuChoice {
+  std::string title, kind, return_flag, drive, directory, command, parameter, password;
+
+  bool IsMenu() const { return kind == "M"; }
+  bool IsScript() const { return !drive.empty() && drive[0] == kScriptMarker; }
+  // Title, Password or Kind not empty: what F7 and F9 need.
+  bool HoldsAnything() const { return !title.empty() || !password.empty() || !kind.empty(); }
+  bool operator==(const MenuChoice&) const = default;
+};
+
+using MenuChoices = std::array<MenuChoice, kChoicesPerMenu>;
+
+char ChoiceLetter(int choice);  // 1 -> 'A' ... 20 -> 'T'
+
+// The choices of a menu file's bytes: whole records only, at most twenty; a record
+// with a blank Title is an empty choice. count receives the number of titled choices.
+MenuChoices ParseMenuFile(std::string_view bytes, int* count = nullptr);
+// Records 1 to the last titled choice; empty when no choice has a title (the menu has no file).
+std::string PackMenuFile(const MenuChoices& choices);
+int CountTitled(const MenuChoices& choices);
+
+std::string MenuFileName(std::string_view menu_name);
+// The name of the menu at level from the previous name and the current choice (0: none).
+std::string NameForLevel(int level, std::string_view previous_name, int choice);
+// The base name of the sub-menu (and script) of a choice of the menu at level.
+std::string SubMenuName(int level, std::string_view menu_name, int choice);
+
+// Writes the menu atomically; a menu without a titled choice has its file deleted.
+// False when the write or the deletion failed: the former file is then as it was.
+bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices);
+
+}  // namespace tarvo
