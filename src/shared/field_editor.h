@@ -1,0 +1,93 @@
+// The one-line editor every typed text goes through, working in place on the
+// screen over a field the caller has drawn.
+//
+// How a caller uses it (the menu editor's Command column):
+//
+//   app.screen().cursor.row = row;            // the cursor stands on the field's first cell
+//   app.screen().cursor.column = column;
+//   FieldRequest request;
+//   request.value = choice.command;
+//   request.width = 30;
+//   request.attr = field_attr;
+//   request.overflow_applies = !choice.title.empty();   // Directory/Command of a titled choice
+//   FieldResult result = EditField(app, keys, kMenuEditorFields, insert_mode, request);
+//   choice.command = result.value;
+//   switch (result.exit) { case kFieldNext: ...; case kFieldF3: ... }
+//
+// The program setup passes kSetupFields, its SetupKeyWait, the insert mode it
+// keeps across fields, and `restore_colors` for F10. The option flags live in
+// the request, so every call starts with them cleared.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shared/app_context.h"
+#include "shared/key_wait.h"
+
+namespace tarvo {
+
+// FieldExit codes.
+constexpr int kFieldNext = 1;
+constexpr int kFieldUp = 2;
+constexpr int kFieldDown = 3;
+constexpr int kFieldEscape = 4;
+constexpr int kFieldPrevious = 5;
+constexpr int kFieldF3 = 61;
+constexpr int kFieldF7 = 65;
+constexpr int kFieldF9 = 67;
+
+struct FieldOptions {
+  bool upper_case = false;         // UpperCase: a-z stored and shown as capitals
+  bool letters_or_period = false;  // LettersOrPeriod: only A-Z and "."
+  bool no_spaces = false;          // NoSpaces
+  bool mask_input = false;         // MaskInput: the content is never shown, asterisks instead
+};
+
+// The insert mode as the program setup keeps it from field to field.
+enum class InsertMode { kUndecided, kOn, kOff };
+
+// Where the two programs' field editors differ.
+struct FieldVariant {
+  bool typing_past_end_leaves;     // width is cells and typing into the last one moves on;
+                                   // else width is a maximum and one more cell is shown
+  bool insert_at_every_entry;      // else the previous field's mode stays
+  int indicator_row, indicator_column;
+  const char* insert_indicator;    // 11 characters each
+  const char* type_over_indicator;
+  int block_last_line_color, block_last_line_mono;  // type-over cursor: scan lines 1 to this
+  bool left_at_start_leaves;       // Left on the first cell ends with Previous
+  bool right_at_end_leaves;        // Right on or after the last character ends with Next
+  int tab_exit, shift_tab_exit;
+  bool clear_and_restore_keys;     // Ctrl-D / Ctrl-R
+  bool insert_refused_at_content_length;  // also refuse when ContentLength reached Width
+  bool trims_value;                // else the first ContentLength characters are returned
+  bool resets_cursor_shape;        // at exit, back to the underline
+};
+
+extern const FieldVariant kMenuEditorFields;
+extern const FieldVariant kSetupFields;
+
+struct FieldRequest {
+  std::string value;
+  int width = 1;
+  int attr = 0x07;  // FieldAttr
+  FieldOptions options;
+  bool overflow_applies = false;  // the Directory or Command column of a choice with a title
+  // Program setup, F10: runs the colour restore prompt and returns the new field attribute.
+  std::function<int()> restore_colors;
+};
+
+struct FieldResult {
+  std::string value;
+  int exit = kFieldNext;     // FieldExit
+  bool overflow_f3 = false;  // OverflowF3
+};
+
+// EditField. Keeps app.field_cursor and the grid's cursor (position, visibility,
+// shape) and writes the mode indicator.
+FieldResult EditField(AppContext& app, KeyWait& keys, const FieldVariant& variant, InsertMode& insert_mode,
+                      const FieldRequest& request);
+
+}  // namespace tarvo

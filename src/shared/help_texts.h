@@ -1,0 +1,27 @@
+// The menu editor's help screens (F1) and the routine that picks one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shared/app_context.h"
+#include "shared/popup.h"
+
+namespace tarvo {
+
+struct HelpContext {
+  bool text_field_active = false;       // FieldCursorActive
+  bool selection_field_active = false;  // SelectionFieldActive
+  int script_line = 0;                  // the script editor's current line; 0 when it is not open
+};
+
+// The PopupText (layout line "16 6" and 16 lines) for a column 1-8 of a choice.
+std::vector<std::string> ColumnHelpText(int column);
+// The PopupText of the script editor.
+std::vector<std::string> ScriptEditorHelpText();
+
+// ShowHelp: composes the help for the context (or keeps the last PopupText when
+// no field is active) and shows it. While the script editor runs, column becomes 6.
+void ShowHelp(AppContext& app, PopupState& popup, const HelpContext& context, int& column);
+
+}  // namespace tarvo

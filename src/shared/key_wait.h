@@ -1,0 +1,76 @@
+// The one place each program reads the keyboard: the clock runs while nobody
+// types, keys typed ahead are dropped, F1 opens help, and in the menu editor
+// the odd function keys are offered to the current screen's acceptance check.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/console.h"
+#include "shared/app_context.h"
+
+namespace tarvo {
+
+// One key as a wait hands it over.
+struct KeyPress {
+  Key raw;               // RawKey: the key as read (ordinary: code; extended: code 0 + scan)
+  uint8_t upper = 0;     // UpperKey: an ordinary key with a-z upper-cased; 0 for an extended key
+  uint8_t pending = 0;   // PendingKey: scan code of the extended key that ended the wait, else 0
+  bool accepted = false; // KeyAccepted / ScriptKeyAccepted: the screen took this function key
+
+  bool extended() const { return raw.extended(); }
+  bool Is(uint8_t code) const { return !raw.extended() && raw.code == code; }
+  bool IsExtended(uint8_t scan_code) const { return raw.extended() && raw.scan == scan_code; }
+  // A wait that ended without a key the caller should act on (help was shown).
+  bool empty() const { return raw.code == 0 && raw.scan == 0; }
+};
+
+class KeyWait {
+ public:
+  virtual ~KeyWait() = default;
+  virtual KeyPress Wait() = 0;
+};
+
+// WaitForKey of the menu changes editor. `accept` is given F3, F5, F7 and F9
+// and says whether the current choice (or script line) takes the key; the key
+// is returned either way, with `accepted` set from the answer. `help` runs on F1,
+// after which the wait goes on for another key.
+class MenuKeyWait : public KeyWait {
+ public:
+  using AcceptCheck = std::function<bool(uint8_t scan_code)>;
+  using HelpHook = std::function<void()>;
+
+  MenuKeyWait(AppContext& app, AcceptCheck accept, HelpHook help)
+      : app_(app), accept_(std::move(accept)), help_(std::move(help)) {}
+
+  KeyPress Wait() override;
+
+ private:
+  AppContext& app_;
+  AcceptCheck accept_;
+  HelpHook help_;
+};
+
+// WaitSetupKey of the program setup: every extended key below 128 is returned,
+// no double-quote filter. F1 runs `help` (which itself does nothing while a
+// Yes/No prompt is open) and the wait returns an empty key.
+class SetupKeyWait : public KeyWait {
+ public:
+  using HelpHook = std::function<void()>;
+
+  SetupKeyWait(AppContext& app, HelpHook help) : app_(app), help_(std::move(help)) {}
+
+  KeyPress Wait() override;
+  // The wait of a window that is itself open: F1 is a key like any other.
+  KeyPress WaitPlain();
+
+ private:
+  AppContext& app_;
+  HelpHook help_;
+};
+
+// True when Shift, Ctrl or Alt is held or a key is waiting; a waiting key is
+// read and dropped.
+bool AnyKeyPressed(AppContext& app);
+
+}  // namespace tarvo

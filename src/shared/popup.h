@@ -1,0 +1,41 @@
+// The framed window with a shadow that shows help and notices over the screen,
+// waits for a key and puts the screen back exactly as it was.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/app_context.h"
+
+namespace tarvo {
+
+enum class WindowKind { kNone = 0, kHelp = 1, kError = 2 };
+
+// What survives between windows; owned by the caller.
+struct PopupState {
+  WindowKind kind = WindowKind::kHelp;
+  // PopupText: the layout line ("n" or "n m": n lines, the first m centred) then the lines.
+  std::vector<std::string> text;
+  // Waits for the closing key. Empty: the menu editor's wait (any key or a held
+  // Shift, Ctrl or Alt, the clock running). The program setup plugs in its key wait.
+  std::function<void()> wait_for_key;
+  // Program setup: time of day (milliseconds) when the last window closed.
+  std::optional<long> last_closed_ms;
+};
+
+struct PopupGeometry {
+  int lines = 0, headings = 0;
+  int width = 4;   // inner width W
+  int top = 0, left = 0;
+  int height = 2;  // inner height H; the box spans rows top..top+height, columns left..left+width+1
+};
+
+// The window's place and size for a PopupText in the given program.
+PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program);
+
+// PopupWindow: shows popup.text as a window of popup.kind, waits, restores.
+void PopupWindow(AppContext& app, PopupState& popup);
+
+}  // namespace tarvo
