@@ -1,0 +1,85 @@
+#include "menuedit/delete_choice.h"
+
+#include "menuedit/menu_editor.h"
+#include "menuedit/subtree.h"
+
+namespace tarvo {
+namespace {
+
+std::string Counted(int count, const char* noun) {
+  return " " + std::to_string(count) + noun + (count > 1 ? "s" : "");
+}
+
+}  // namespace
+
+std::string DeleteQuestion(char letter, int menu_count, int script_count) {
+  const std::string choice = std::string("Delete menu choice ") + letter;
+  if (menu_count > 0 && script_count > 0)
+    return choice + ", its" + Counted(menu_count, " sub-menu") + ", and its" + Counted(script_count, " Script");
+  if (menu_count > 0) return choice + " and its" + Counted(menu_count, " sub-menu");
+  if (script_count > 0) return std::string("Delete Script menu choice ") + letter;
+  return choice;
+}
+
+void DeleteChoice(MenuSession& session) {
+  AppContext& app = session.app;
+  MenuEditorState& m = session.m;
+  TextScreen& screen = app.screen();
+  const int choice = m.choice;
+  const int row = choice + 3;
+  MenuChoice& c = m.current();
+  const bool has_subtree = c.IsMenu() || c.IsScript();
+  const std::string base = SubMenuName(m.menu_level, m.menu_name, choice);
+
+  screen.SetRectAttr(row, 1, row, 80, m.field_attr);
+  screen.SetRectAttr(24, 14, 24, 62, m.hint_dim_attr);
+  int menu_count = 0, script_count = 0;
+  if (has_subtree) {
+    const SubtreeFiles tree = ListSubtree(app.files(), base);
+    menu_count = c.IsMenu() ? static_cast<int>(tree.menus.size()) : 0;
+    script_count = static_cast<int>(tree.scripts.size());
+  }
+  const std::string question = DeleteQuestion(ChoiceLetter(choice), menu_count, script_count);
+  screen.FillRect(25, 1, 25, 79, kKeepColors);
+  screen.PutText(25, 65 - static_cast<int>(question.size()), question, kKeepColors);
+  screen.PutText(25, 65, " ( / )?", kKeepColors);
+  screen.PutText(25, 67, "Y", m.status_attr);
+  screen.PutText(25, 69, "N", m.status_attr);
+  screen.PutText(25, 73, "N", PackColor(app.colors[5] + 16, app.colors[6]));
+
+  const bool saved_cursor_flag = app.field_cursor.active;
+  app.field_cursor.active = false;
+  m.subtree_failed = false;
+  const KeyPress key = session.WaitKey();
+  const bool yes = key.raw.extended() ? key.raw.scan == scan::kF9 : key.upper == 'Y';
+
+  if (yes) {
+    screen.PutText(25, 73, "Y", m.status_attr);
+    if (has_subtree && !DeleteSubtree(app.files(), base)) {
+      m.subtree_failed = true;
+      ShowNotice(session, std::string("Choice ") + ChoiceLetter(choice) + " was not deleted:",
+                 "a file of its sub-menus or scripts could not be deleted.");
+    }
+    if (!m.subtree_failed) {
+      const MenuChoice deleted = c;
+      c = MenuChoice{};
+      m.menu_changed = true;
+      if (SaveMenu(session)) {
+        m.menu_changed = false;
+        screen.FillRect(row, 4, row, 79, m.menu_attr);
+        m.cursor_index = IndexOf(choice, kTitleColumn);
+      } else {
+        c = deleted;
+      }
+    }
+  } else {
+    screen.PutText(25, 73, "N", m.status_attr);
+    app.console().WaitTicks(9);
+  }
+
+  app.field_cursor.active = saved_cursor_flag;
+  screen.SetRectAttr(row, 1, row, 80, m.menu_attr);
+  screen.FillRect(25, 1, 25, 79, m.menu_attr);
+}
+
+}  // namespace tarvo

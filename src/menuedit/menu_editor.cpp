@@ -1,0 +1,285 @@
+#include "menuedit/menu_editor.h"
+
+#include <cstdlib>
+
+#include "menuedit/choice_editing.h"
+#include "menuedit/descent.h"
+#include "menuedit/menu_screen.h"
+#include "platform/dos_names.h"
+#include "scripts/script_editor.h"
+#include "shared/clock.h"
+#include "shared/field_editor.h"
+#include "shared/frame.h"
+#include "shared/handshake.h"
+#include "shared/help_texts.h"
+#include "shared/text.h"
+
+namespace tarvo {
+
+MenuSessionKeys::MenuSessionKeys(MenuSession& session)
+    : session_(session),
+      wait_(session.app,
+            [&session](uint8_t scan_code) {
+              return session.script.in_editor ? ScriptAcceptsKey(session, scan_code)
+                                              : AcceptFunctionKey(session, scan_code);
+            },
+            [&session] {
+              ShowHelp(session.app, session.popup,
+                       HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
+                                   session.script.current_line},
+                       session.m.column);
+            }) {}
+
+KeyPress MenuSessionKeys::Wait() {
+  session_.m.key_accepted = false;
+  session_.m.pending_key = 0;
+  KeyPress key = wait_.Wait();
+  session_.m.pending_key = key.pending;
+  return key;
+}
+
+MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {}
+
+void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
+  session.popup.kind = WindowKind::kHelp;
+  session.popup.text = {"4", std::move(line1), std::move(line2), "", "Press any key to continue..."};
+  PopupWindow(session.app, session.popup);
+}
+
+void LoadMenu(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  const int level = m.menu_level;
+  std::string& path_title = m.menu_path[static_cast<size_t>(level)];
+  if (level > 0 && path_title.empty() && m.editing_started) path_title = m.current().title;
+
+  const int choice = m.editing_started ? m.choice : 0;
+  m.choices = MenuChoices{};
+  m.choice_count = 0;
+  m.menu_name = NameForLevel(level, m.menu_name, choice);
+  const std::string file_name = MenuFileName(m.menu_name);
+  if (level > 2 || !ValidFileName(file_name)) return;
+
+  FileSystem& files = session.app.files();
+  // Opening a menu creates its file, so that a new menu choice opens on an empty sub-menu.
+  files.CreateEmpty(file_name);
+  UpdateClock(session.app);
+  if (auto bytes = files.Read(file_name)) m.choices = ParseMenuFile(*bytes, &m.choice_count);
+}
+
+bool SaveMenu(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  if (!SaveMenuFile(session.app.files(), m.menu_name, m.choices)) {
+    ShowNotice(session, "Unable to save the menu " + MenuFileName(m.menu_name) + ".",
+               "The menu on the disk has not been changed.");
+    return false;
+  }
+  m.choice_count = CountTitled(m.choices);
+  return true;
+}
+
+bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
+  MenuEditorState& m = session.m;
+  MenuChoice& c = m.current();
+  bool accepted = false;
+  switch (scan_code) {
+    case scan::kF3:
+      accepted = !c.title.empty();
+      if (accepted && (c.kind.empty() || static_cast<unsigned char>(c.kind[0]) < '!')) {
+        c.kind = "P";
+        if (m.menu_level < 2) session.app.screen().PutText(m.choice + 3, 40, "P", kKeepColors);
+      }
+      break;
+    case scan::kF7:
+      accepted = c.HoldsAnything() && m.choice_count < kChoicesPerMenu;
+      break;
+    case scan::kF9:
+      accepted = c.HoldsAnything();
+      break;
+    default:
+      break;
+  }
+  m.key_accepted = accepted;
+  return accepted;
+}
+
+namespace {
+
+std::string& FieldOf(MenuChoice& c, int column) {
+  switch (column) {
+    case kTitleColumn: return c.title;
+    case kPasswordColumn: return c.password;
+    case kDriveColumn: return c.drive;
+    case kDirectoryColumn: return c.directory;
+    default: return c.command;
+  }
+}
+
+}  // namespace
+
+void EditTextField(MenuSession& session) {
+  AppContext& app = session.app;
+  MenuEditorState& m = session.m;
+  TextScreen& screen = app.screen();
+  MenuChoice& c = m.current();
+  std::string& stored = FieldOf(c, m.column);
+  const bool had_title = !c.title.empty();
+
+  FieldRequest request;
+  request.value = stored;
+  request.width = m.field_width;
+  request.attr = m.field_attr;
+  request.options.upper_case =
+      m.column == kPasswordColumn || m.column == kDriveColumn || m.column == kDirectoryColumn;
+  request.options.letters_or_period = m.column == kDriveColumn;
+  request.options.no_spaces = m.column == kDirectoryColumn;
+  request.options.mask_input = m.column == kPasswordColumn;
+  request.overflow_applies =
+      (m.column == kDirectoryColumn || m.column == kCommandColumn) && !c.title.empty();
+
+  MarkField(m, screen);
+  screen.cursor.row = m.field_row;
+  screen.cursor.column = m.field_column;
+  if (m.column == kDirectoryColumn && request.value.empty()) request.value = "\\";
+  const std::string before = request.value;
+
+  const FieldResult result = EditField(app, session.keys, kMenuEditorFields, session.field_mode, request);
+  std::string value = result.value;
+  m.last_exit = result.exit;
+  m.overflow_f3 = result.overflow_f3;
+  if (value != before) {
+    m.menu_changed = true;
+    // A title cannot be removed by editing; F9 deletes a choice.
+    if (m.column == kTitleColumn && value.empty()) value = stored;
+  }
+  UnmarkField(m, screen);
+  if (m.column == kDriveColumn && value.empty()) value = std::string(1, m.current_drive_letter);
+
+  const std::string shown = m.column == kPasswordColumn ? std::string(value.size(), '*') : value;
+  screen.PutText(m.field_row, m.field_column, FitWidth(shown, static_cast<size_t>(m.field_width)), m.menu_attr);
+  stored = value;
+  if (m.column == kTitleColumn && !had_title && !c.title.empty() && m.choice_count < kChoicesPerMenu)
+    ++m.choice_count;
+}
+
+namespace {
+
+// Column 8 is hidden on the main menu, column 3 on the lowest level.
+int HiddenColumn(int level) { return level == 0 ? kReturnColumn : level == 2 ? kKindColumn : 0; }
+
+void MoveByExit(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  const int choice_before = m.choice;
+  switch (m.last_exit) {
+    case kExitNext: m.cursor_index += 1; m.keep_row = false; break;
+    case kExitDown: m.cursor_index += 8; m.keep_row = true; break;
+    case kExitUp: m.cursor_index -= 8; m.keep_row = true; break;
+    case kExitPrevious: m.cursor_index -= 1; m.keep_row = true; break;
+    case kExitEscape: m.keep_row = false; m.leave_level = true; break;
+    case kExitF3:
+      if (m.overflow_f3) {
+        // A command too long for its column continues in the script editor.
+        m.cursor_index += 1;
+        m.column += 1;
+        m.keep_row = false;
+        m.overflow_f3 = false;
+        m.pending_key = scan::kF3;
+        RunFunctionKey(session);
+      }
+      break;
+    default: break;
+  }
+  const int hidden = HiddenColumn(m.menu_level);
+  if (hidden != 0) {
+    int column = m.cursor_index - (choice_before - 1) * 8;
+    if (column == 0) column = 8;
+    if (column == hidden) m.cursor_index += m.last_exit == kExitPrevious ? -1 : 1;
+  }
+}
+
+}  // namespace
+
+void EditLevel(MenuSession& session) {
+  AppContext& app = session.app;
+  MenuEditorState& m = session.m;
+  TextScreen& screen = app.screen();
+  app.keyboard().Clear();
+  ComputeLevelAttributes(app, m);
+  m.menu_changed = false;
+  m.cursor_index = m.level_cursor[static_cast<size_t>(m.menu_level)];
+  m.leave_level = false;
+  m.keep_selection_window = false;
+
+  for (;;) {
+    if (m.leave_level) {
+      SaveMenuPrompt(session);
+      if (m.last_exit == kExitEscape) {
+        m.menu_path[static_cast<size_t>(m.menu_level)].clear();
+        m.level_cursor[static_cast<size_t>(m.menu_level)] = 1;
+        m.menu_level -= 1;
+        return;
+      }
+      if (m.last_exit != kExitNext) return;
+    }
+    PlaceCursor(m, screen);
+    m.editing_started = true;
+    if (m.column != kKindColumn) UpdateHints(m, screen);
+    if (m.column == kKindColumn || m.column == kParameterColumn || m.column == kReturnColumn)
+      EditSelectionField(session);
+    else
+      EditTextField(session);
+    MoveByExit(session);
+
+    if (m.key_accepted) {
+      const int level_before = m.menu_level;
+      m.pending_key = static_cast<uint8_t>(m.last_exit);
+      RunFunctionKey(session);
+      if (m.menu_level != level_before) m.leave_level = true;
+    } else {
+      m.cursor_index = WrapIndex(m.cursor_index);
+    }
+  }
+}
+
+void RunMenuEditor(Platform& platform) {
+  const MenuStart start = StartMenuEditorHandshake(platform);
+  MenuSession session(platform);
+  AppContext& app = session.app;
+  MenuEditorState& m = session.m;
+  m.menu_name = start.menu_name;
+  m.menu_level = start.menu_level;
+  m.menu_path = start.menu_path;
+
+  Console& console = platform.console;
+  console.StartScreen();
+  TextScreen& screen = app.screen();
+  screen.Clear(PackColor(0, 0));
+  app.adapter_kind = console.DetectAdapter();
+  app.colors = DefaultColors(app.adapter_kind);
+  app.mono_screen = app.adapter_kind <= 2;
+  m.menu_path[0] = "Main Menu";
+  m.current_drive_letter = kCurrentDrive;
+  app.setup = MenuEditorSetupDefaults();
+  ReadSetupFile(app.files(), app.setup, app.colors);
+
+  m.menu_attr = PackColor(app.colors[9], app.colors[10]);
+  screen.Clear(m.menu_attr);
+  WindowSpec header;
+  header.foreground = app.colors[9];
+  header.background = app.colors[10];
+  header.top = 1;
+  header.left = 1;
+  header.width = 78;
+  header.height = 2;
+  header.style = 1;
+  DrawWindow(app, header);
+  m.first_drawing = true;
+
+  while (m.menu_level >= 0) {
+    LoadMenu(session);
+    DrawMenuScreen(app, m);
+    EditLevel(session);
+  }
+  HandBack(platform, Editor::kMenuEditor, false);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,25 @@
+// The menu changes editor's top level: start-up, the level loop, the editing
+// loop of one level and the function key acceptance.
+#pragma once
+
+#include "menuedit/menu_session.h"
+
+namespace tarvo {
+
+// RunMenuEditor: the whole program; ends in the hand-back to the shell.
+[[noreturn]] void RunMenuEditor(Platform& platform);
+
+// Loads the menu of m.menu_level into the session (LoadMenu).
+void LoadMenu(MenuSession& session);
+// Writes the menu to its file and recounts ChoiceCount (SaveMenu). On failure
+// the former file stays whole, the user is told, and false is returned.
+bool SaveMenu(MenuSession& session);
+// EditLevel: edits the current menu until its level is left or changed.
+void EditLevel(MenuSession& session);
+void EditTextField(MenuSession& session);
+bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code);
+
+// A notice in the editor's own window style (a help window with layout "4").
+void ShowNotice(MenuSession& session, std::string line1, std::string line2);
+
+}  // namespace tarvo

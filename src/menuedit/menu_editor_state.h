@@ -1,0 +1,89 @@
+// Everything the menu changes editor holds for its whole run: exactly one menu
+// at a time, the path down to it, and where the editing cursor stands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "menuedit/menu_file.h"
+#include "platform/text_screen.h"
+
+namespace tarvo {
+
+// How a field edit (or a choice toggle) was left.
+enum FieldExit : int {
+  kExitNone = 0,
+  kExitNext = 1,
+  kExitUp = 2,
+  kExitDown = 3,
+  kExitEscape = 4,
+  kExitPrevious = 5,
+  kExitF3 = 61,
+  kExitF7 = 65,
+  kExitF9 = 67,
+};
+
+// The eight columns of a choice row.
+enum Column : int {
+  kTitleColumn = 1,
+  kPasswordColumn,
+  kKindColumn,
+  kDriveColumn,
+  kDirectoryColumn,
+  kCommandColumn,
+  kParameterColumn,
+  kReturnColumn,
+};
+
+constexpr int kCursorPositions = kChoicesPerMenu * 8;  // CursorIndex runs 1..160
+
+struct MenuEditorState {
+  int menu_level = 0;                      // MenuLevel; -1 ends the program
+  std::string menu_name{kMainMenuName};    // MenuName
+  std::array<std::string, 3> menu_path;    // MenuPath
+  std::array<int, 3> level_cursor{1, 1, 1};  // LevelCursor
+  MenuChoices choices;
+  int choice_count = 0;  // ChoiceCount
+  bool menu_changed = false;
+  int cursor_index = 1;  // CursorIndex
+  bool leave_level = false;
+  bool keep_row = false;
+  int last_exit = kExitNone;
+  uint8_t pending_key = 0;
+  bool key_accepted = false;
+  bool overflow_f3 = false;
+  char current_drive_letter = 'C';
+  bool first_drawing = true;  // the choice letters are still to be drawn
+  bool editing_started = false;  // a choice has been current (names the next level's menu)
+  bool subtree_failed = false;
+
+  // Set by PlaceCursor: the current choice and column and the field on screen.
+  int choice = 1;
+  int column = kTitleColumn;
+  int field_row = 4, field_column = 5, field_width = 25;
+  bool header_marked = false;
+
+  // The selection columns (Kind, Parameter, Return).
+  bool first_option_selected = false;
+  bool keep_selection_window = false;
+  bool selection_field_active = false;
+  SavedRect selection_window_under;
+
+  // Attributes, packed from the colour scheme.
+  int menu_attr = 0x1F, field_attr = 0xF1, status_attr = 0x4F, hint_bright_attr = 0x4F, hint_dim_attr = 0x47;
+
+  MenuChoice& current() { return choices[static_cast<size_t>(choice - 1)]; }
+  const MenuChoice& current() const { return choices[static_cast<size_t>(choice - 1)]; }
+};
+
+inline int ChoiceOfIndex(int index) { return (index - 1) / 8 + 1; }
+inline int ColumnOfIndex(int index) { return index - (ChoiceOfIndex(index) - 1) * 8; }
+inline int IndexOf(int choice, int column) { return (choice - 1) * 8 + column; }
+inline int WrapIndex(int index) {
+  if (index < 1) return index + kCursorPositions;
+  if (index > kCursorPositions) return index - kCursorPositions;
+  return index;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,199 @@
+#include "menuedit/menu_screen.h"
+
+#include <array>
+
+#include "shared/clock.h"
+#include "shared/frame.h"
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+constexpr std::array<ColumnLayout, 9> kLayouts = {{
+    {0, 0, 0, 0},
+    {5, 25, 9, 23},    // Title
+    {31, 8, 31, 38},   // Password
+    {40, 1, 40, 40},   // Kind ("M")
+    {42, 1, 42, 46},   // Drive
+    {44, 18, 49, 57},  // Directory
+    {64, 11, 64, 70},  // Command
+    {76, 1, 76, 76},   // Parameter ("P")
+    {78, 1, 78, 78},   // Return ("R")
+}};
+
+constexpr int kMenuTextWidth = 39;
+
+std::string Masked(std::string_view password) { return std::string(password.size(), '*'); }
+
+std::string UpperAsciiText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+void PutField(TextScreen& screen, int row, int column, std::string_view value, int attr) {
+  const ColumnLayout& l = LayoutOf(column);
+  screen.PutText(row, l.screen_column, value.substr(0, static_cast<size_t>(l.width)), attr);
+}
+
+}  // namespace
+
+const std::string_view kColumnHeader = "Selection Title       Password M Drive  Directory      Command     P R";
+const std::string_view kStatusLine =
+    "    Esc: Exit/Save   F1: Help   F3: Sub-Menu/Script   F7: Move   F9: Delete     ";
+
+const ColumnLayout& LayoutOf(int column) { return kLayouts.at(static_cast<size_t>(column)); }
+
+std::string MenuText() { return "MENU" + Repeat('.', 35); }
+std::string ScriptText(int menu_level) { return "SCRIPT" + Repeat('.', menu_level == 0 ? 33 : 31); }
+
+std::string TitleLine(int menu_level, std::string_view path_title) {
+  if (menu_level == 0) return "Main Menu";
+  return "Menu Level " + std::to_string(menu_level + 1) + ": " + UpperAsciiText(path_title);
+}
+
+void ComputeLevelAttributes(const AppContext& app, MenuEditorState& m) {
+  const ColorScheme& c = app.colors;
+  m.menu_attr = PackColor(c[9], c[10]);
+  m.field_attr = c[10] == 7 ? PackColor(7, 0) : PackColor(c[10], c[9]);
+  m.status_attr = PackColor(c[5], c[6]);
+  m.hint_bright_attr = PackColor(15, c[6]);
+  m.hint_dim_attr = PackColor(7, c[6]);
+}
+
+void DrawProgramColumns(const MenuEditorState& m, TextScreen& screen, int choice, int attr) {
+  const MenuChoice& c = m.choices[static_cast<size_t>(choice - 1)];
+  const int row = choice + 3;
+  if (c.IsMenu()) {
+    screen.PutText(row, 40, MenuText(), attr);
+  } else if (c.IsScript()) {
+    screen.PutText(row, 40, ScriptText(m.menu_level), attr);
+    if (m.menu_level > 0) PutField(screen, row, kReturnColumn, c.return_flag, attr);
+  } else {
+    PutField(screen, row, kParameterColumn, c.parameter, attr);
+    PutField(screen, row, kCommandColumn, c.command, attr);
+    PutField(screen, row, kDirectoryColumn, c.directory, attr);
+    PutField(screen, row, kDriveColumn, c.drive, attr);
+    PutField(screen, row, kKindColumn, c.kind, attr);
+    if (m.menu_level > 0) PutField(screen, row, kReturnColumn, c.return_flag, attr);
+  }
+}
+
+void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
+  TextScreen& screen = app.screen();
+  const ColorScheme& colors = app.colors;
+  screen.FillRect(25, 1, 25, 79, m.menu_attr);
+  screen.PutText(1, 15, Repeat(static_cast<char>(196), 48), m.menu_attr);
+  const std::string title = TitleLine(m.menu_level, m.menu_path[static_cast<size_t>(m.menu_level)]);
+  CenterTitle(app, 1, title, colors[5], colors[6]);
+
+  screen.PutText(2, 9, kColumnHeader, kKeepColors);
+  if (m.menu_level == 2) screen.PutText(2, 40, " ", kKeepColors);
+  if (m.menu_level == 0) screen.PutText(2, 78, " ", kKeepColors);
+
+  screen.PutText(24, 1, kStatusLine, m.status_attr);
+  screen.SetRectAttr(24, 14, 24, 19, m.hint_dim_attr);
+  screen.SetRectAttr(24, 45, 24, 45, m.hint_dim_attr);
+  InvalidateClock(app);
+
+  // The table is written unseen and then shown in one pass.
+  const int hidden = PackColor(colors[10], colors[10]);
+  screen.FillRect(4, 4, 23, 80, hidden);
+  for (int k = kChoicesPerMenu; k >= 1; --k) {
+    const int row = k + 3;
+    const MenuChoice& c = m.choices[static_cast<size_t>(k - 1)];
+    if (m.first_drawing) screen.PutText(row, 2, std::string(1, ChoiceLetter(k)) + ".", hidden);
+    PutField(screen, row, kTitleColumn, c.title, hidden);
+    PutField(screen, row, kPasswordColumn, Masked(c.password), hidden);
+    DrawProgramColumns(m, screen, k, hidden);
+  }
+  m.first_drawing = false;
+  screen.SetRectAttr(4, 1, 23, 79, m.menu_attr);
+}
+
+void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
+  m.choice = ChoiceOfIndex(m.cursor_index);
+  m.column = ColumnOfIndex(m.cursor_index);
+  const MenuChoice& c = m.current();
+  if (c.IsMenu() && m.column > kPasswordColumn) {
+    screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
+    m.column = m.last_exit == kExitNext ? kTitleColumn : kPasswordColumn;
+    m.cursor_index = m.choice * 8 + m.column - (m.keep_row ? 8 : 0);
+    m.cursor_index = WrapIndex(m.cursor_index);
+    m.choice = ChoiceOfIndex(m.cursor_index);
+    m.column = ColumnOfIndex(m.cursor_index);
+    const ColumnLayout& l = LayoutOf(m.column);
+    screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
+  } else if (c.IsScript() && m.column > kPasswordColumn && m.column < kReturnColumn) {
+    screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
+    const bool by_next = m.last_exit == kExitNext;
+    if (by_next && m.column <= kCommandColumn) {
+      if (m.menu_level > 0) {
+        m.column = kReturnColumn;
+      } else {
+        m.choice = m.choice % kChoicesPerMenu + 1;
+        m.column = kTitleColumn;
+      }
+    } else {
+      m.column = kPasswordColumn;
+    }
+    m.cursor_index = IndexOf(m.choice, m.column);
+  }
+  const ColumnLayout& l = LayoutOf(m.column);
+  m.field_row = m.choice + 3;
+  m.field_column = l.screen_column;
+  m.field_width = m.column == kKindColumn ? kMenuTextWidth : l.width;
+}
+
+void MarkField(MenuEditorState& m, TextScreen& screen) {
+  if (m.column == kKindColumn && !m.current().IsMenu()) m.field_width = 1;
+  screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.field_attr);
+  m.header_marked = m.last_exit != kExitUp && m.last_exit != kExitDown;
+  if (m.header_marked) {
+    const ColumnLayout& l = LayoutOf(m.column);
+    screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
+  }
+}
+
+void UnmarkField(MenuEditorState& m, TextScreen& screen) {
+  screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.menu_attr);
+  if (m.last_exit != kExitUp && m.last_exit != kExitDown) {
+    const ColumnLayout& l = LayoutOf(m.column);
+    screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.menu_attr);
+  }
+}
+
+void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu) {
+  const int background = (m.status_attr >> 4) & 7;
+  auto region = [&](int first, int last, int attr) { screen.SetRectAttr(24, first, 24, last, attr); };
+  if (m.menu_changed) region(14, 19, m.hint_bright_attr);
+  const MenuChoice& c = m.current();
+  const bool titled = !c.title.empty();
+  const int bright = PackColor(15, background), dim = PackColor(7, background);
+  const bool menu_hint =
+      (titled && c.IsMenu() && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu);
+  if (menu_hint) {
+    region(33, 35, bright);
+    region(36, 44, bright);
+    region(46, 51, dim);
+  } else if (titled) {
+    region(33, 35, bright);
+    region(46, 51, bright);
+    region(36, 44, dim);
+  } else {
+    region(33, 35, dim);
+    region(36, 44, dim);
+    region(46, 51, dim);
+  }
+  region(20, 30, m.hint_bright_attr);
+  if (c.HoldsAnything()) {
+    region(65, 78, m.hint_bright_attr);
+    if (m.choice_count < kChoicesPerMenu) region(55, 78, m.hint_bright_attr);
+  } else {
+    region(33, 78, m.hint_dim_attr);
+  }
+  if (m.choice_count >= kChoicesPerMenu) region(54, 64, m.hint_dim_attr);
+}
+
+}  // namespace tarvo

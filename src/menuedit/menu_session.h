@@ -1,0 +1,44 @@
+// One run of the menu changes editor: the shared context, the editor's state,
+// the script editor's state, the pop-up window state and the key wait, held
+// together and passed explicitly.
+#pragma once
+
+#include "menuedit/menu_editor_state.h"
+#include "scripts/script_editor_state.h"
+#include "shared/app_context.h"
+#include "shared/field_editor.h"
+#include "shared/key_wait.h"
+#include "shared/popup.h"
+
+namespace tarvo {
+
+struct MenuSession;
+
+// WaitForKey as the menu editor uses it: every wait starts with no function key
+// pending or accepted, and leaves PendingKey in the editor's state.
+class MenuSessionKeys : public KeyWait {
+ public:
+  explicit MenuSessionKeys(MenuSession& session);
+  KeyPress Wait() override;
+
+ private:
+  MenuSession& session_;
+  MenuKeyWait wait_;
+};
+
+struct MenuSession {
+  explicit MenuSession(Platform& platform);
+  MenuSession(const MenuSession&) = delete;
+  MenuSession& operator=(const MenuSession&) = delete;
+
+  KeyPress WaitKey() { return keys.Wait(); }
+
+  AppContext app;
+  MenuEditorState m;
+  ScriptEditorState script;
+  PopupState popup;
+  InsertMode field_mode = InsertMode::kUndecided;
+  MenuSessionKeys keys;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,26 @@
+// What the script editor holds while it is open.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace tarvo {
+
+constexpr int kScriptLines = 20;
+constexpr size_t kScriptLineWidth = 70;
+
+struct ScriptEditorState {
+  // ScriptLines 1..20, plus the always-empty slot after line 20.
+  std::array<std::string, kScriptLines + 2> lines;
+  int line_count = 0;        // ScriptLineCount
+  bool changed = false;      // ScriptChanged
+  int current_line = 0;      // CurrentScriptLine; 0 while the editor is closed
+  bool in_editor = false;    // InScriptEditor
+  bool row_repaint = false;  // ScriptRowRepaint
+  // Lines of a hand-written file beyond the twentieth: kept and written back after the editor's lines.
+  std::string overflow;
+
+  std::string& line(int n) { return lines[static_cast<size_t>(n)]; }
+};
+
+}  // namespace tarvo
