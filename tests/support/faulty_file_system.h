@@ -1,0 +1,102 @@
+// A FileSystem for fault-injection tests: it passes every call to another file
+// system and makes the ones you choose fail, the way a full disk, a
+// write-protected directory or a file removed behind the program's back would.
+//
+// Use:
+//   test::World world;                                   // a temp dir and its PosixFileSystem
+//   test::FaultyFileSystem files(world.files);           // wrap it
+//   Platform platform(world.console, files);             // hand the wrapper to the code under test
+//
+//   files.FailNth(FileOp::kWriteAtomic, 2);              // the 2nd WriteAtomic from now fails
+//   files.FailAll(FileOp::kRename);                      // every Rename fails
+//   files.FailMatching(FileOp::kDelete, "D*.VAR");       // Deletes of names matching (DOS wildcards,
+//                                                        // case-insensitive; no wildcard = exact name)
+//   files.FailNth(FileOp::kWriteAtomic, 1, Fault::kFileVanished);  // the file is gone, then the write fails
+//   files.writable = false;                              // Writable() answers false
+//   ...
+//   EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);  // the fault really was met
+//   files.Heal();                                        // no more faults
+//
+// Each rule counts only the calls of its operation whose name matches its
+// pattern (the old name for Rename), from the moment the rule is made; a rule
+// for the Nth call is spent once it has fired. What a failed call does:
+//   kCannotCreate, kDiskFull, kRenameFails: nothing on disk changes (a failed
+//     atomic write leaves the former file exactly as it was); WriteAtomic and
+//     CreateEmpty give false, Rename -1, Delete the error number EACCES.
+//   kFileVanished: the file is first deleted through the wrapped file system,
+//     then the call fails: WriteAtomic and CreateEmpty false, Rename -1,
+//     Delete -1 (not found).
+// Read, Exists, List, Size and PathOf always pass through.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tarvo::test {
+
+enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty };
+
+enum class Fault {
+  kCannotCreate,  // the directory refuses a new file
+  kDiskFull,      // a short write: the disk filled up
+  kRenameFails,   // the final rename (or a Rename) is refused
+  kFileVanished,  // someone removed the file just before the call
+};
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // The nth call (1 = the next one) of op fails.
+  FaultyFileSystem& FailNth(FileOp op, int n, Fault fault = Fault::kDiskFull);
+  // Every call of op fails.
+  FaultyFileSystem& FailAll(FileOp op, Fault fault = Fault::kDiskFull);
+  // Every call of op on a name matching the pattern fails.
+  FaultyFileSystem& FailMatching(FileOp op, std::string pattern, Fault fault = Fault::kDiskFull);
+  // Removes every rule; Writable() answers true again.
+  void Heal();
+
+  // Calls seen and calls failed per operation, since construction.
+  int calls(FileOp op) const { return calls_[Index(op)]; }
+  int failures(FileOp op) const { return failures_[Index(op)]; }
+  // One line per failed call, e.g. "WriteAtomic MAINMENU.VAR: disk full".
+  const std::vector<std::string>& failure_log() const { return log_; }
+
+  bool writable = true;
+
+  bool Exists(std::string_view pattern) override { return inner_.Exists(pattern); }
+  std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
+  long Size(std::string_view name) override { return inner_.Size(name); }
+  std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
+  bool WriteAtomic(std::string_view name, std::string_view bytes) override;
+  bool CreateEmpty(std::string_view name) override;
+  int Delete(std::string_view name) override;
+  int Rename(std::string_view old_name, std::string_view new_name) override;
+  bool Writable() override { return writable && inner_.Writable(); }
+  std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
+  std::string Directory() const override { return inner_.Directory(); }
+
+ private:
+  struct Rule {
+    FileOp op;
+    int nth;              // 0: every matching call
+    std::string pattern;  // empty: any name
+    Fault fault;
+    int seen = 0;
+    bool spent = false;
+  };
+  static size_t Index(FileOp op) { return static_cast<size_t>(op); }
+  // Counts the call and gives the fault that strikes it, if any.
+  const Rule* Strike(FileOp op, std::string_view name);
+  void Record(FileOp op, std::string_view name, Fault fault);
+
+  FileSystem& inner_;
+  std::vector<Rule> rules_;
+  int calls_[4] = {};
+  int failures_[4] = {};
+  std::vector<std::string> log_;
+};
+
+}  // namespace tarvo::test
