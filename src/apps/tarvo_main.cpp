@@ -1,1 +1,54 @@
-int main() { return 1; }
+// tarvo: the menu shell stand-in, run in the directory that holds the menu files.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix_file_system.h"
+#include "platform/terminal_console.h"
+#include "shared/command_line.h"
+#include "shell/program_paths.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Carries the menu an editor was started on through the editor's run: the
+// editor starts TARVO.EXE again with the environment it was given.
+constexpr const char* kReturnMenuVariable = "TARVO_SHELL_MENU";
+
+std::string CurrentDirectory() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+}
+
+std::string TakeReturnMenu() {
+  const char* value = std::getenv(kReturnMenuVariable);
+  std::string menu = value ? value : "";
+  // Programs run from the menus must not carry it into a shell started there.
+  ::unsetenv(kReturnMenuVariable);
+  return menu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tarvo;
+  if (!HandleStandardArguments(argc, argv, "tarvo",
+                               "The TARVO menu shell: shows the menus of the current directory, runs their\n"
+                               "choices, and starts the menu editor (F3) and the program setup (F2)."))
+    return 0;
+
+  const std::string own_directory = OwnExecutableDirectory();
+  const char* search_path = std::getenv("PATH");
+  ShellOptions options;
+  options.menu_editor_path = FindProgram("tarvo3", own_directory, search_path ? search_path : "");
+  options.setup_path = FindProgram("tarvo2", own_directory, search_path ? search_path : "");
+  options.return_menu = TakeReturnMenu();
+  options.remember_menu = [](const std::string& menu) { ::setenv(kReturnMenuVariable, menu.c_str(), 1); };
+
+  auto console = CreateTerminalConsole("tarvo");
+  PosixFileSystem files(CurrentDirectory());
+  Platform platform(*console, files);
+  RunShell(platform, options);
+}

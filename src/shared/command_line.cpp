@@ -1,0 +1,43 @@
+#include "shared/command_line.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace tarvo {
+
+std::string UsageText(std::string_view program, std::string_view description) {
+  std::string text = "Usage: " + std::string(program) + " [--help | --version]\n";
+  text += std::string(description) + "\n\n";
+  text += "  --help     show this help and exit\n";
+  text += "  --version  show the version and exit\n";
+  return text;
+}
+
+std::string VersionText(std::string_view program) { return std::string(program) + " " + TARVO_VERSION + "\n"; }
+
+std::optional<int> StandardArgumentsOutcome(const std::vector<std::string>& arguments, std::string_view program,
+                                            std::string_view description, std::ostream& out, std::ostream& err) {
+  if (arguments.empty()) return std::nullopt;
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    out << UsageText(program, description);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    out << VersionText(program);
+    return 0;
+  }
+  err << program << ": unexpected argument '" << arguments[0] << "'\n" << UsageText(program, description);
+  return 2;
+}
+
+bool HandleStandardArguments(int argc, char** argv, std::string_view program, std::string_view description) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  std::optional<int> status = StandardArgumentsOutcome(arguments, program, description, std::cout, std::cerr);
+  if (!status) return true;
+  std::cout.flush();
+  if (*status != 0) std::exit(*status);
+  return false;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,24 @@
+// Finding things on disk for the menu shell: the editors' programs and the
+// real spelling of a directory named in DOS fashion.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+// The program `name` in directory `next_to` (the shell's own directory) when
+// it is executable there, else the first executable of that name on the
+// colon-separated search path; empty when there is none.
+std::string FindProgram(std::string_view name, std::string_view next_to, std::string_view search_path);
+
+// The directory of the running executable (from /proc/self/exe); empty when unknown.
+std::string OwnExecutableDirectory();
+
+// The path below base with each component spelled as it is on disk, matched
+// case-insensitively as DOS names were ("\TOOLS" finds tools/); components
+// that match nothing stay as given.
+std::string ResolveDirectoryCase(std::string_view base, std::string_view relative);
+bool IsDirectory(const std::string& path);
+
+}  // namespace tarvo

@@ -1,0 +1,100 @@
+#include "shell/sample_tree.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/posix_file_system.h"
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+MenuChoice SubMenu(std::string title) {
+  MenuChoice c;
+  c.title = std::move(title);
+  c.kind = "M";
+  return c;
+}
+
+MenuChoice Program(std::string title, std::string directory, std::string command, bool parameters,
+                   bool return_to_main) {
+  MenuChoice c;
+  c.title = std::move(title);
+  c.kind = "P";
+  c.return_flag = return_to_main ? "Y" : "N";
+  c.drive = ".";
+  c.directory = std::move(directory);
+  c.command = std::move(command);
+  c.parameter = parameters ? "Y" : "N";
+  return c;
+}
+
+MenuChoice Script(std::string title) {
+  MenuChoice c;
+  c.title = std::move(title);
+  c.kind = "P";
+  c.return_flag = "N";
+  c.drive = std::string(1, kScriptMarker);
+  c.directory = Repeat(kScriptMarker, 18);
+  c.parameter = "N";
+  return c;
+}
+
+}  // namespace
+
+MenuChoices SampleMainMenu() {
+  MenuChoices m;
+  m[0] = SubMenu("Tools");
+  m[1] = Program("List the files", ".", "ls -l|less", false, false);
+  m[2] = Script("Date and files (script)");
+  m[3] = Program("Guarded: note the date", "\\WORK", "date>>KEPT", false, false);
+  m[3].password = std::string(kSamplePassword);
+  return m;
+}
+
+MenuChoices SampleToolsMenu() {
+  MenuChoices m;
+  m[0] = Program("Write the date to a file", "\\WORK", "date>>DATES", false, false);
+  m[1] = Program("Add a note (asks for it)", "\\WORK", "echo>>NOTES", true, false);
+  m[2] = SubMenu("More tools");
+  return m;
+}
+
+MenuChoices SampleMoreToolsMenu() {
+  MenuChoices m;
+  m[0] = Program("Note the time, go to main", "\\WORK", "date>>DATES", false, true);
+  m[1] = Program("List the work files", "\\WORK", "ls -l|less", false, false);
+  return m;
+}
+
+std::string SampleScript() {
+  return "C:\r\n"
+         "cd \\WORK\r\n"
+         "date\r\n"
+         "ls -l\r\n"
+         "printf '\\nPress Enter to return to the menu. '\r\n"
+         "read answer\r\n";
+}
+
+SetupRecord SampleSetup() {
+  SetupRecord setup = SetupProgramDefaults();
+  setup.banner_title = std::string(kSampleBanner);
+  return setup;
+}
+
+SampleTreeOutcome WriteSampleTree(const std::string& directory) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(directory) / kSampleWorkDirectory, ec);
+  if (ec) return SampleTreeOutcome::kFailed;
+  PosixFileSystem files(directory);
+  if (files.Exists(MenuFileName(kMainMenuName))) return SampleTreeOutcome::kAlreadyThere;
+  // The main menu goes last: a tree cut short by a failure is written again next time.
+  const bool written = SaveMenuFile(files, "A", SampleToolsMenu()) &&
+                       SaveMenuFile(files, "AC", SampleMoreToolsMenu()) &&
+                       files.WriteAtomic("C.SCR", SampleScript()) &&
+                       files.WriteAtomic(kSetupFileName, PackSetupRecord(SampleSetup(), DefaultColors(7))) &&
+                       SaveMenuFile(files, kMainMenuName, SampleMainMenu());
+  return written ? SampleTreeOutcome::kWritten : SampleTreeOutcome::kFailed;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,349 @@
+#include "shell/shell.h"
+
+#include <cstdlib>
+
+#include "shared/app_context.h"
+#include "shared/clock.h"
+#include "shared/handshake.h"
+#include "shared/setup_file.h"
+#include "shell/program_paths.h"
+#include "shell/shell_rules.h"
+#include "shell/shell_screen.h"
+
+namespace tarvo {
+namespace {
+
+constexpr size_t kPasswordLength = 8;  // the width of a password on disk
+constexpr size_t kParametersLength = 50;
+constexpr uint8_t kEnter = 13, kEscape = 27, kBackspace = 8;
+
+enum class EditorKind { kMenuEditor, kSetup };
+
+class Shell {
+ public:
+  Shell(Platform& platform, const ShellOptions& options) : app_(platform, Program::kSetup), options_(options) {}
+
+  [[noreturn]] void Run() {
+    StartUp();
+    for (;;) HandleMenuKey(WaitKey());
+  }
+
+ private:
+  // --- Start-up: settings, the editors' message, the menu to show.
+
+  void StartUp() {
+    app_.adapter_kind = app_.console().DetectAdapter();
+    app_.mono_screen = app_.adapter_kind <= 2;
+    app_.colors = DefaultColors(app_.adapter_kind);
+    app_.setup = SetupProgramDefaults();
+    ReadSetupFile(app_.files(), app_.setup, app_.colors);
+
+    app_.keyboard().LoadQueueFile(app_.files());
+    const EditorMessage message = ReadEditorMessage(app_.keyboard().queue());
+    app_.keyboard().Clear();
+
+    if (message != EditorMessage::kNone && IsTreeMenuName(options_.return_menu))
+      OpenMenuPath(options_.return_menu);
+    else
+      LoadMenu();
+    app_.console().StartScreen();
+    Redraw();
+    if (message == EditorMessage::kRefusedStart) Notice("The editor refused to start.");
+  }
+
+  // Walks down from the main menu along the letters of name, as far as they lead to sub-menus.
+  void OpenMenuPath(const std::string& name) {
+    LoadMenu();
+    for (char letter : name) {
+      const int number = letter - 'A' + 1;
+      if (ActionOf(Choice(number), state_.menu_level) != ChoiceAction::kOpenMenu) break;
+      Descend(number);
+    }
+  }
+
+  // --- Menus.
+
+  const MenuChoice& Choice(int number) const { return state_.choices[static_cast<size_t>(number - 1)]; }
+  int& Cursor() { return state_.cursor[static_cast<size_t>(state_.menu_level)]; }
+
+  void LoadMenu() {
+    auto bytes = app_.files().Read(MenuFileName(state_.menu_name));
+    state_.choices = bytes ? ParseMenuFile(*bytes) : MenuChoices{};
+    const std::vector<int> titled = TitledChoices(state_.choices);
+    int& cursor = Cursor();
+    if (titled.empty()) {
+      cursor = 0;
+    } else if (cursor < 1 || cursor > kChoicesPerMenu || Choice(cursor).title.empty()) {
+      cursor = titled.front();
+    }
+  }
+
+  void Descend(int number) {
+    Cursor() = number;
+    const std::string title = Choice(number).title;
+    state_.menu_name = SubMenuName(state_.menu_level, state_.menu_name, number);
+    ++state_.menu_level;
+    state_.path_titles[static_cast<size_t>(state_.menu_level)] = title;
+    Cursor() = 0;
+    LoadMenu();
+  }
+
+  void GoUp() {
+    state_.path_titles[static_cast<size_t>(state_.menu_level)].clear();
+    --state_.menu_level;
+    state_.menu_name = state_.menu_level == 0 ? std::string(kMainMenuName) : state_.menu_name.substr(0, 1);
+    LoadMenu();
+  }
+
+  void GoToMainMenu() {
+    while (state_.menu_level > 0) GoUp();
+    LoadMenu();
+  }
+
+  void Redraw() { DrawShellScreen(app_, state_); }
+
+  // --- Keys.
+
+  Key WaitKey() {
+    for (;;) {
+      UpdateClock(app_);
+      if (auto key = app_.keyboard().ReadNoWait()) return *key;
+      app_.console().WaitForInput();
+    }
+  }
+
+  void HandleMenuKey(Key key) {
+    // Keys typed ahead would run choices the user has not seen yet.
+    app_.keyboard().Clear();
+    if (key.extended()) {
+      switch (key.scan) {
+        case scan::kUp: MoveCursor(-1); break;
+        case scan::kDown: MoveCursor(+1); break;
+        case scan::kHome: MoveCursor(-kChoicesPerMenu); break;
+        case scan::kEnd: MoveCursor(+kChoicesPerMenu); break;
+        case scan::kF2: StartEditor(EditorKind::kSetup); break;
+        case scan::kF3: StartEditor(EditorKind::kMenuEditor); break;
+        default: break;
+      }
+      return;
+    }
+    const uint8_t code = key.code;
+    if (code == kEnter) {
+      if (Cursor() > 0) Select(Cursor());
+    } else if (code == kEscape) {
+      if (state_.menu_level > 0) {
+        GoUp();
+        Redraw();
+      } else {
+        Leave();
+      }
+    } else if ((code >= 'A' && code <= 'T') || (code >= 'a' && code <= 't')) {
+      const int number = (code & ~0x20) - 'A' + 1;
+      if (Choice(number).title.empty()) {
+        app_.console().Beep();
+        return;
+      }
+      Cursor() = number;
+      DrawChoiceRows(app_, state_);
+      Select(number);
+    }
+  }
+
+  // Up and Down step through the titled choices, round from the last to the first;
+  // Home and End go to the ends.
+  void MoveCursor(int step) {
+    const std::vector<int> titled = TitledChoices(state_.choices);
+    if (titled.empty()) return;
+    int index = 0;
+    for (size_t i = 0; i < titled.size(); ++i)
+      if (titled[i] == Cursor()) index = static_cast<int>(i);
+    const int count = static_cast<int>(titled.size());
+    if (step == -kChoicesPerMenu) {
+      index = 0;
+    } else if (step == kChoicesPerMenu) {
+      index = count - 1;
+    } else {
+      index = (index + step + count) % count;
+    }
+    Cursor() = titled[static_cast<size_t>(index)];
+    DrawChoiceRows(app_, state_);
+  }
+
+  // --- Small windows.
+
+  void Notice(std::string_view text) {
+    SavedRect covered = ShowNotice(app_, text);
+    WaitKey();
+    app_.keyboard().Clear();
+    app_.screen().RestoreRect(covered);
+  }
+
+  // A line typed by the user; none when Escape was pressed.
+  std::optional<std::string> AskLine(std::string_view label, size_t max_length, bool masked) {
+    PromptWindow window = ShowPrompt(app_, label, static_cast<int>(max_length), masked);
+    std::string typed;
+    std::optional<std::string> answer;
+    for (;;) {
+      DrawPromptField(app_, window, typed, masked);
+      app_.field_cursor = {true, app_.screen().cursor.row, app_.screen().cursor.column};
+      const Key key = WaitKey();
+      if (key.extended()) continue;
+      if (key.code == kEnter) {
+        answer = typed;
+        break;
+      }
+      if (key.code == kEscape) break;
+      if (key.code == kBackspace) {
+        if (!typed.empty()) typed.pop_back();
+      } else if (key.code >= 32 && key.code != 127 && typed.size() < max_length) {
+        typed.push_back(static_cast<char>(key.code));
+      }
+    }
+    app_.field_cursor.active = false;
+    app_.screen().cursor.visible = false;
+    app_.screen().RestoreRect(window.covered);
+    return answer;
+  }
+
+  // True when no password is set, or the right one was typed. A wrong one says
+  // so; Escape gives up quietly.
+  bool PasswordGiven(std::string_view stored) {
+    if (stored.empty()) return true;
+    std::optional<std::string> typed = AskLine("Password:", kPasswordLength, true);
+    if (!typed) return false;
+    if (PasswordMatches(*typed, stored)) return true;
+    Notice("Wrong password.");
+    return false;
+  }
+
+  // --- Choices.
+
+  void Select(int number) {
+    const MenuChoice choice = Choice(number);
+    const ChoiceAction action = ActionOf(choice, state_.menu_level);
+    if (action == ChoiceAction::kNone) {
+      Notice("This choice has nothing to run.");
+      return;
+    }
+    if (!PasswordGiven(choice.password)) return;
+    switch (action) {
+      case ChoiceAction::kOpenMenu:
+        Descend(number);
+        Redraw();
+        return;
+      case ChoiceAction::kRunProgram: RunProgram(choice); break;
+      case ChoiceAction::kRunScript: RunScript(number); break;
+      case ChoiceAction::kNone: return;
+    }
+    if (ReturnsToMain(choice, app_.setup)) GoToMainMenu();
+    else LoadMenu();
+    Redraw();
+  }
+
+  std::string MenuDirectory() { return app_.files().Directory(); }
+
+  // The full path of a DOS-style directory below the menu directory; none (after
+  // a notice) when it leads outside or does not exist.
+  std::optional<std::string> DirectoryToRunIn(std::string_view directory, std::string_view from,
+                                              std::string_view where) {
+    std::optional<std::string> relative = MapDirectory(directory, from);
+    if (!relative) {
+      Notice(std::string(where) + " leads out of the menu directory.");
+      return std::nullopt;
+    }
+    std::string path = ResolveDirectoryCase(MenuDirectory(), *relative);
+    if (!IsDirectory(path)) {
+      Notice(std::string(where) + ": no directory " + std::string(directory) + ".");
+      return std::nullopt;
+    }
+    return path;
+  }
+
+  void RunProgram(const MenuChoice& choice) {
+    std::string parameters;
+    if (choice.parameter == "Y") {
+      std::optional<std::string> typed = AskLine("Parameters:", kParametersLength, false);
+      if (!typed) return;
+      parameters = *typed;
+    }
+    std::optional<std::string> directory = DirectoryToRunIn(choice.directory, {}, "The directory");
+    if (!directory) return;
+    const int status = app_.console().RunCommand(ProgramCommandLine(choice, parameters), *directory);
+    Redraw();
+    if (status != 0) Notice("The program ended with exit status " + std::to_string(status) + ".");
+  }
+
+  void RunScript(int number) {
+    const std::string file = SubMenuName(state_.menu_level, state_.menu_name, number) + ".SCR";
+    std::optional<std::string> bytes = app_.files().Read(file);
+    if (!bytes) {
+      Notice("The script " + file + " is missing.");
+      return;
+    }
+    const std::vector<std::string> lines = ScriptFileLines(*bytes);
+    std::string relative;  // where the script's "cd" lines have led, below the menu directory
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string line_name = "Line " + std::to_string(i + 1) + " of " + file;
+      const ScriptStep step = ClassifyScriptLine(lines[i]);
+      if (step.kind == ScriptStep::kSkip) continue;
+      if (step.kind == ScriptStep::kChangeDirectory) {
+        std::optional<std::string> next = MapDirectory(step.text, relative);
+        if (!next || !DirectoryToRunIn(step.text, relative, line_name)) return;
+        relative = *next;
+        continue;
+      }
+      const int status = app_.console().RunCommand(step.text, ResolveDirectoryCase(MenuDirectory(), relative));
+      if (status != 0) {
+        Redraw();
+        Notice(line_name + " ended with exit status " + std::to_string(status) + ".");
+        return;
+      }
+    }
+  }
+
+  // --- Editors and leaving.
+
+  void StartEditor(EditorKind kind) {
+    const bool menu_editor = kind == EditorKind::kMenuEditor;
+    const std::string& path = menu_editor ? options_.menu_editor_path : options_.setup_path;
+    if (path.empty()) {
+      Notice(std::string(menu_editor ? "tarvo3" : "tarvo2") + " was found neither next to tarvo nor on PATH.");
+      return;
+    }
+    if (!app_.files().Exists(kShellProgram)) {
+      Notice("No TARVO.EXE here to come back to: link it to tarvo first.");
+      return;
+    }
+    if (!PasswordGiven(app_.setup.modify_password)) return;
+    const EditorStart start = menu_editor ? MenuEditorStart(state_) : SetupStart();
+    if (start.hand_over && !app_.files().WriteAtomic(kHandOverFile, *start.hand_over)) {
+      Notice("Cannot write tarvo.tmp here.");
+      return;
+    }
+    if (!app_.files().WriteAtomic(kKeyboardFile, start.key_bytes)) {
+      Notice("Cannot write tarvo.kbd here.");
+      return;
+    }
+    if (options_.remember_menu) options_.remember_menu(state_.menu_name);
+    app_.console().Exec(path);
+  }
+
+  void Leave() {
+    if (!PasswordGiven(app_.setup.exit_password)) return;
+    if (!app_.setup.exit_command.empty()) app_.console().RunCommand(app_.setup.exit_command, MenuDirectory());
+    app_.console().Exit(0);
+  }
+
+  AppContext app_;
+  const ShellOptions& options_;
+  ShellState state_;
+};
+
+}  // namespace
+
+void RunShell(Platform& platform, const ShellOptions& options) {
+  Shell shell(platform, options);
+  shell.Run();
+}
+
+}  // namespace tarvo

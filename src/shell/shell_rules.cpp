@@ -1,0 +1,148 @@
+#include "shell/shell_rules.h"
+
+#include "platform/dos_names.h"
+#include "shared/handshake.h"
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+constexpr size_t kScriptLines = 20;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDriveOnly(std::string_view text) { return text.size() == 2 && IsLetter(text[0]) && text[1] == ':'; }
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  parts.push_back(part);
+  return parts;
+}
+
+std::string JoinComponents(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+  return path;
+}
+
+// The command word of a line ("cd", "chdir") and where its argument starts:
+// DOS takes "cd\x" and "cd.." as well as "cd x".
+std::optional<std::string> ChangeDirectoryArgument(std::string_view line) {
+  for (std::string_view word : {"chdir", "cd"}) {
+    if (line.size() < word.size() || UpperAscii(line.substr(0, word.size())) != UpperAscii(word)) continue;
+    std::string_view rest = line.substr(word.size());
+    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '.' && !IsSeparator(rest[0])) continue;
+    std::string argument = Trim(rest);
+    while (!argument.empty() && argument.back() == '\t') argument.pop_back();
+    while (!argument.empty() && argument.front() == '\t') argument.erase(0, 1);
+    return argument;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> MapDirectory(std::string_view directory, std::string_view from) {
+  std::string_view path = directory;
+  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
+  std::vector<std::string> kept;
+  if (path.empty() || !IsSeparator(path[0])) {
+    for (std::string& part : SplitComponents(from))
+      if (!part.empty()) kept.push_back(part);
+  }
+  for (std::string& part : SplitComponents(path)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (kept.empty()) return std::nullopt;
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  return JoinComponents(kept);
+}
+
+std::string JoinDirectory(std::string_view menu_directory, std::string_view relative) {
+  if (relative.empty()) return std::string(menu_directory);
+  return std::string(menu_directory) + "/" + std::string(relative);
+}
+
+ScriptStep ClassifyScriptLine(std::string_view line) {
+  const std::string text = Trim(line);
+  if (text.empty() || IsDriveOnly(text)) return {ScriptStep::kSkip, {}};
+  if (auto argument = ChangeDirectoryArgument(text)) {
+    if (argument->empty() || IsDriveOnly(*argument)) return {ScriptStep::kSkip, {}};
+    return {ScriptStep::kChangeDirectory, *argument};
+  }
+  return {ScriptStep::kRun, text};
+}
+
+std::vector<std::string> ScriptFileLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < bytes.size() && lines.size() < kScriptLines) {
+    size_t end = bytes.find('\n', pos);
+    std::string_view line = bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(Trim(line));
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return lines;
+}
+
+ChoiceAction ActionOf(const MenuChoice& choice, int menu_level) {
+  if (choice.title.empty()) return ChoiceAction::kNone;
+  if (choice.IsMenu()) return menu_level < 2 ? ChoiceAction::kOpenMenu : ChoiceAction::kNone;
+  if (choice.IsScript()) return ChoiceAction::kRunScript;
+  return choice.command.empty() ? ChoiceAction::kNone : ChoiceAction::kRunProgram;
+}
+
+std::string ProgramCommandLine(const MenuChoice& choice, std::string_view parameters) {
+  if (parameters.empty()) return choice.command;
+  return choice.command + " " + std::string(parameters);
+}
+
+bool ReturnsToMain(const MenuChoice& choice, const SetupRecord& setup) {
+  if (choice.return_flag == "Y") return true;
+  if (choice.return_flag == "N") return false;
+  return NumberOfText(setup.return_to_main) == 1;
+}
+
+bool PasswordMatches(std::string_view typed, std::string_view stored) {
+  return UpperAscii(typed) == UpperAscii(stored);
+}
+
+EditorStart MenuEditorStart(const ShellState& state) {
+  EditorStart start;
+  start.key_bytes.push_back(kMenuEditorStartKey);
+  if (state.menu_level > 0) start.key_bytes += state.menu_name;
+  start.key_bytes.push_back(static_cast<char>(kNameTerminator));
+  if (state.menu_level > 0) {
+    std::string lines;
+    for (int level = 1; level <= state.menu_level; ++level)
+      lines += state.path_titles[static_cast<size_t>(level)] + "\r\n";
+    start.hand_over = lines;
+  }
+  return start;
+}
+
+EditorStart SetupStart() { return {std::string(1, kSetupStartKey), std::nullopt}; }
+
+EditorMessage ReadEditorMessage(const std::deque<Key>& queue) {
+  if (queue.empty() || queue.front().extended()) return EditorMessage::kNone;
+  if (queue.front().code == static_cast<uint8_t>(kNormalEndKey)) return EditorMessage::kNormalEnd;
+  if (queue.front().code == static_cast<uint8_t>(kRefusedStartKey)) return EditorMessage::kRefusedStart;
+  return EditorMessage::kNone;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,72 @@
+// What the menu shell decides, as pure rules: where a choice's Directory
+// leads, what a script line does, the keys and tarvo.tmp lines that start an
+// editor, and where the shell goes after a program.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menuedit/menu_file.h"
+#include "platform/console.h"
+#include "shared/setup_file.h"
+#include "shell/shell_state.h"
+
+namespace tarvo {
+
+// A DOS-style directory as a path below the menu directory: components joined
+// by "/", "" for the menu directory itself. Backslashes and slashes both
+// separate; a drive ("C:") is dropped, since there is one file system; a leading
+// separator starts at the menu directory, otherwise the path goes on from
+// `from` (itself such a relative path). None when ".." would climb out of the
+// menu directory.
+std::optional<std::string> MapDirectory(std::string_view directory, std::string_view from = {});
+// The menu directory joined with a path MapDirectory gave.
+std::string JoinDirectory(std::string_view menu_directory, std::string_view relative);
+
+// One line of a script, as the shell carries it out.
+struct ScriptStep {
+  enum Kind { kSkip, kChangeDirectory, kRun } kind = kSkip;
+  std::string text;  // kChangeDirectory: the directory named; kRun: the line
+};
+// "X:" alone changes the drive: nothing to do here. "cd <dir>" (also "cd\dir",
+// "cd..", "chdir") changes the directory of the lines after it; "cd" alone
+// only shows it. Blank lines are skipped; anything else is run.
+ScriptStep ClassifyScriptLine(std::string_view line);
+// The lines of a script file (CR LF or LF), blanks removed at both ends; at
+// most the 20 lines a script holds.
+std::vector<std::string> ScriptFileLines(std::string_view bytes);
+
+enum class ChoiceAction { kNone, kOpenMenu, kRunProgram, kRunScript };
+// What selecting a titled choice does. A menu choice on a level-2 menu has no
+// menu to open (the tree is three levels deep).
+ChoiceAction ActionOf(const MenuChoice& choice, int menu_level);
+
+// The command run for a program choice: its Command, and the parameters the
+// user typed after a blank, as typed.
+std::string ProgramCommandLine(const MenuChoice& choice, std::string_view parameters);
+// After a program or script: back to the main menu, or stay in the menu the
+// choice was made in. "Y" and "N" decide; a blank Return follows the setup's default.
+bool ReturnsToMain(const MenuChoice& choice, const SetupRecord& setup);
+// A typed password against a stored one; letters compare regardless of case,
+// since the editors store them upper-cased.
+bool PasswordMatches(std::string_view typed, std::string_view stored);
+
+// What the shell leaves for an editor before starting it.
+struct EditorStart {
+  std::string key_bytes;                   // tarvo.kbd
+  std::optional<std::string> hand_over;    // tarvo.tmp, when one is written
+};
+// TARVO3 on the menu shown: its start key, the menu name and "»"; tarvo.tmp
+// with the titles of the level-1 and level-2 menus on the path (CR LF lines).
+EditorStart MenuEditorStart(const ShellState& state);
+// TARVO2: its start key alone.
+EditorStart SetupStart();
+
+// The one-key message an editor left in tarvo.kbd.
+enum class EditorMessage { kNone, kNormalEnd, kRefusedStart };
+EditorMessage ReadEditorMessage(const std::deque<Key>& queue);
+
+}  // namespace tarvo

@@ -1,0 +1,161 @@
+#include "shell/shell_screen.h"
+
+#include <algorithm>
+
+#include "shared/clock.h"
+#include "shared/frame.h"
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+constexpr int kItemWidth = 33;      // "  A  " + title (25) + " " + marker + " "
+constexpr int kOneColumnMost = 16;  // more than this and the choices go in two columns
+constexpr int kDesktopTop = 4, kDesktopBottom = 24;
+constexpr char kSubMenuMarker = 16;  // "►"
+constexpr int kPopupTop = 11;
+
+int Attr(const AppContext& app, ScreenElement element) {
+  return PackColor(app.colors.Foreground(element), app.colors.Background(element));
+}
+
+// The highlight of a menu window: its colours swapped, as the editors mark a field.
+int HighlightAttr(const AppContext& app) {
+  const int fg = app.colors.Foreground(ScreenElement::kMenu), bg = app.colors.Background(ScreenElement::kMenu);
+  return bg == 7 ? PackColor(7, 0) : PackColor(bg, fg);
+}
+
+std::string ItemText(const MenuChoice& choice, int number) {
+  std::string text = "  ";
+  text.push_back(ChoiceLetter(number));
+  text += "  " + FitWidth(choice.title, 25) + " ";
+  text.push_back(choice.IsMenu() ? kSubMenuMarker : ' ');
+  return text + " ";
+}
+
+int CenteredLeft(int inner_width) { return (kScreenColumns - (inner_width + 2)) / 2 + 1; }
+
+SavedRect SaveWithShadow(const TextScreen& screen, int top, int left, int bottom, int right) {
+  return screen.SaveRect(top, left, std::min(bottom + 1, kScreenRows), std::min(right + 1, kScreenColumns));
+}
+
+}  // namespace
+
+MenuWindowLayout LayoutForChoices(int titled) {
+  MenuWindowLayout layout;
+  const int shown = std::max(titled, 1);
+  layout.columns = shown > kOneColumnMost ? 2 : 1;
+  layout.rows_per_column = (shown + layout.columns - 1) / layout.columns;
+  layout.width = kItemWidth * layout.columns;
+  layout.height = layout.rows_per_column + 3;  // title row, rule, choices
+  const int rows_used = layout.height + 2;      // the bottom border and the shadow below it
+  layout.top = kDesktopTop + (kDesktopBottom - kDesktopTop + 1 - rows_used) / 2;
+  layout.left = CenteredLeft(layout.width);
+  return layout;
+}
+
+std::vector<int> TitledChoices(const MenuChoices& choices) {
+  std::vector<int> numbers;
+  for (int n = 1; n <= kChoicesPerMenu; ++n)
+    if (!choices[static_cast<size_t>(n - 1)].title.empty()) numbers.push_back(n);
+  return numbers;
+}
+
+std::string MenuWindowTitle(const ShellState& state) {
+  if (state.menu_level == 0) return "Main Menu";
+  return state.path_titles[static_cast<size_t>(state.menu_level)];
+}
+
+std::string KeyLine(int menu_level) {
+  const std::string escape = menu_level == 0 ? "Esc: Leave" : "Esc: Back";
+  const std::string text = "A-T or \x18\x19 Enter: Choose    " + escape + "    F2: Setup    F3: Change Menus";
+  const size_t left = (kScreenColumns - text.size()) / 2;
+  return FitWidth(std::string(left, ' ') + text, kScreenColumns);
+}
+
+void DrawChoiceRows(AppContext& app, const ShellState& state) {
+  TextScreen& screen = app.screen();
+  const std::vector<int> titled = TitledChoices(state.choices);
+  const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(titled.size()));
+  const int menu_attr = Attr(app, ScreenElement::kMenu);
+  const int first_row = layout.top + 3;
+  if (titled.empty()) {
+    screen.PutText(first_row, layout.left + 1, FitWidth("  This menu has no choices yet.", kItemWidth), menu_attr);
+    return;
+  }
+  const int current = state.cursor[static_cast<size_t>(state.menu_level)];
+  for (size_t i = 0; i < titled.size(); ++i) {
+    const int number = titled[i];
+    const int column = static_cast<int>(i) / layout.rows_per_column;
+    const int row = first_row + static_cast<int>(i) % layout.rows_per_column;
+    const int attr = number == current ? HighlightAttr(app) : menu_attr;
+    screen.PutText(row, layout.left + 1 + column * kItemWidth,
+                   ItemText(state.choices[static_cast<size_t>(number - 1)], number), attr);
+  }
+}
+
+void DrawShellScreen(AppContext& app, const ShellState& state) {
+  TextScreen& screen = app.screen();
+  screen.cursor.visible = false;
+  const int banner_attr = Attr(app, ScreenElement::kBanner);
+  DrawWindow(app, WindowSpec{app.colors.Foreground(ScreenElement::kBanner),
+                             app.colors.Background(ScreenElement::kBanner), 1, 1, 78, 2, 2, false, 0, 0});
+  CenterPrint(app, 2, app.setup.banner_title.substr(0, 76));
+  screen.FillRect(kDesktopTop, 1, kDesktopBottom, kScreenColumns, Attr(app, ScreenElement::kDesktop));
+
+  const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(TitledChoices(state.choices).size()));
+  const int menu_fg = app.colors.Foreground(ScreenElement::kMenu), menu_bg = app.colors.Background(ScreenElement::kMenu);
+  DrawWindow(app, WindowSpec{menu_fg, menu_bg, layout.top, layout.left, layout.width, layout.height, 2, true, 0, 0});
+  const int menu_attr = PackColor(menu_fg, menu_bg);
+  const std::string title = FitWidth(MenuWindowTitle(state), static_cast<size_t>(layout.width - 2));
+  const std::string shown = Trim(title);
+  screen.PutText(layout.top + 1, layout.left + 1 + (layout.width - static_cast<int>(shown.size())) / 2, shown,
+                 menu_attr);
+  screen.PutText(layout.top + 2, layout.left,
+                 "\xC7" + Repeat('\xC4', static_cast<size_t>(layout.width)) + "\xB6", menu_attr);
+  DrawChoiceRows(app, state);
+
+  screen.PutText(kScreenRows, 1, KeyLine(state.menu_level), banner_attr);
+  InvalidateClock(app);
+  UpdateClock(app);
+}
+
+SavedRect ShowNotice(AppContext& app, std::string_view text) {
+  const std::string line = " " + std::string(text.substr(0, 74)) + " ";
+  const int width = static_cast<int>(line.size());
+  const int left = CenteredLeft(width), right = left + width + 1;
+  SavedRect covered = SaveWithShadow(app.screen(), kPopupTop, left, kPopupTop + 2, right);
+  DrawWindow(app, WindowSpec{app.colors.Foreground(ScreenElement::kErrorAction),
+                             app.colors.Background(ScreenElement::kErrorAction), kPopupTop, left, width, 2, 2, true,
+                             0, 0});
+  app.screen().PutText(kPopupTop + 1, left + 1, line, kKeepColors);
+  return covered;
+}
+
+PromptWindow ShowPrompt(AppContext& app, std::string_view label, int field_width, bool masked) {
+  const ScreenElement element = masked ? ScreenElement::kPassword : ScreenElement::kMenu;
+  const int fg = app.colors.Foreground(element), bg = app.colors.Background(element);
+  const int width = static_cast<int>(label.size()) + field_width + 4;
+  const int left = CenteredLeft(width), right = left + width + 1;
+  PromptWindow window;
+  window.covered = SaveWithShadow(app.screen(), kPopupTop, left, kPopupTop + 2, right);
+  DrawWindow(app, WindowSpec{fg, bg, kPopupTop, left, width, 2, 2, true, 0, 0});
+  app.screen().PutText(kPopupTop + 1, left + 2, label, kKeepColors);
+  window.field_row = kPopupTop + 1;
+  window.field_column = left + 2 + static_cast<int>(label.size()) + 1;
+  window.field_width = field_width;
+  window.attr = PackColor(fg, bg);
+  return window;
+}
+
+void DrawPromptField(AppContext& app, const PromptWindow& window, std::string_view typed, bool masked) {
+  TextScreen& screen = app.screen();
+  const std::string shown = masked ? std::string(typed.size(), '*') : std::string(typed);
+  screen.PutText(window.field_row, window.field_column, FitWidth(shown, static_cast<size_t>(window.field_width)),
+                 window.attr);
+  screen.cursor.row = window.field_row;
+  screen.cursor.column = window.field_column + std::min(static_cast<int>(typed.size()), window.field_width - 1);
+  screen.cursor.visible = true;
+}
+
+}  // namespace tarvo

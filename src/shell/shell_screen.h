@@ -1,0 +1,49 @@
+// The menu shell's screen: the banner with the clock line, the desktop, the
+// window of the menu shown with its titled choices, the key line on row 25,
+// and the small windows for notices and typed answers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/app_context.h"
+#include "shell/shell_state.h"
+
+namespace tarvo {
+
+// Where the menu window stands for a number of titled choices: one column up
+// to 16 choices, two columns of up to 10 beyond.
+struct MenuWindowLayout {
+  int top = 0, left = 0, width = 0, height = 0;  // as DrawWindow takes them
+  int columns = 1, rows_per_column = 1;
+};
+MenuWindowLayout LayoutForChoices(int titled);
+
+// The numbers (1..20) of the titled choices, in letter order.
+std::vector<int> TitledChoices(const MenuChoices& choices);
+// The title the menu window shows: "Main Menu", or the title of the sub-menu.
+std::string MenuWindowTitle(const ShellState& state);
+// The key line of row 25.
+std::string KeyLine(int menu_level);
+
+// The whole screen for the menu shown (the notice included, when there is one).
+void DrawShellScreen(AppContext& app, const ShellState& state);
+// Only the rows of the menu window's choices, after the highlight moved.
+void DrawChoiceRows(AppContext& app, const ShellState& state);
+
+// A window in the middle of the screen with one line of text; returns what it covers.
+SavedRect ShowNotice(AppContext& app, std::string_view text);
+
+// A window asking for a line of text, in the Password Windows colours when
+// masked (every character shows as an asterisk), else in the Menu Windows
+// colours. Returns the screen it covers; field_row and field_column receive
+// where the typed text goes.
+struct PromptWindow {
+  SavedRect covered;
+  int field_row = 0, field_column = 0, field_width = 0, attr = 0;
+};
+PromptWindow ShowPrompt(AppContext& app, std::string_view label, int field_width, bool masked);
+void DrawPromptField(AppContext& app, const PromptWindow& window, std::string_view typed, bool masked);
+
+}  // namespace tarvo

@@ -1,0 +1,33 @@
+// What the menu shell holds while it runs: the menu shown, the path of titles
+// that leads to it and where the highlight stands on each level.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "menuedit/menu_file.h"
+
+namespace tarvo {
+
+struct ShellState {
+  int menu_level = 0;                    // 0 main menu, 1 and 2 sub-menus
+  std::string menu_name{kMainMenuName};  // MAINMENU, D, DE
+  std::array<std::string, 3> path_titles;  // [1] title of the level-1 menu, [2] of the level-2 menu
+  std::array<int, 3> cursor{};           // highlighted choice (1..20, 0: none) per level
+  MenuChoices choices;
+  std::string notice;                    // shown over the menu until the next key
+};
+
+// What the shell is given by its main.
+struct ShellOptions {
+  std::string menu_editor_path;  // tarvo3; empty when it was not found
+  std::string setup_path;        // tarvo2; empty when it was not found
+  // The menu an editor was started on, handed through the editor's run back to
+  // this start, so that the user comes back where they were.
+  std::string return_menu;
+  // Called with the menu's name just before an editor is started in place of the shell.
+  std::function<void(const std::string&)> remember_menu;
+};
+
+}  // namespace tarvo
