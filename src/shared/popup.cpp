@@ -1,0 +1,127 @@
+#include "shared/popup.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "shared/clock.h"
+#include "shared/frame.h"
+#include "shared/key_wait.h"
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+// Under this many milliseconds after a window closed, the setup program opens
+// none: a held F1 would otherwise reopen help as soon as its repeat closed it.
+constexpr long kReopenGuardMs = 200;
+
+long MillisecondOfDay(const LocalTime& t) {
+  return ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond;
+}
+
+// The lines shown: entries 2..n+1 of the text; missing entries count as empty.
+std::string_view LineOf(const std::vector<std::string>& text, int k) {
+  const size_t index = static_cast<size_t>(k);
+  return index < text.size() ? std::string_view(text[index]) : std::string_view();
+}
+
+int Number(std::string_view text) { return static_cast<int>(std::max(0L, NumberOfText(text))); }
+
+void WaitForAnyKey(AppContext& app) {
+  while (!AnyKeyPressed(app)) {
+    UpdateClock(app);
+    app.console().WaitForInput();
+  }
+}
+
+}  // namespace
+
+PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program) {
+  PopupGeometry g;
+  std::string_view layout = text.empty() ? std::string_view() : std::string_view(text[0]);
+  while (!layout.empty() && layout.front() == ' ') layout.remove_prefix(1);
+  g.lines = std::min(Number(layout), kScreenRows);
+  const size_t space = layout.find(' ');
+  if (program == Program::kMenuEditor && space != std::string_view::npos) {
+    g.headings = Number(layout.substr(space + 1));
+  }
+  size_t longest = 0;
+  for (int k = 1; k <= g.lines; ++k) longest = std::max(longest, LineOf(text, k).size());
+  g.width = static_cast<int>(longest) + 4;
+  g.left = static_cast<int>(RoundHalfEven((78 - g.width) / 2.0));
+  if (program == Program::kMenuEditor) {
+    g.top = static_cast<int>(RoundHalfEven((20 - g.lines) / 2.0));
+  } else {
+    g.top = static_cast<int>(RoundHalfEven((22 - g.lines) / 2.0)) + 1;
+  }
+  g.height = g.lines + 2;
+  return g;
+}
+
+void PopupWindow(AppContext& app, PopupState& popup) {
+  const bool setup = app.program == Program::kSetup;
+  Console& console = app.console();
+  if (setup && popup.last_closed_ms &&
+      std::labs(MillisecondOfDay(console.Now()) - *popup.last_closed_ms) < kReopenGuardMs)
+    return;
+
+  TextScreen& screen = app.screen();
+  const PopupGeometry g = PopupLayout(popup.text, app.program);
+  const SavedRect under = screen.SaveRect(g.top, g.left, g.top + g.height + 1, g.left + g.width + 2);
+
+  const bool error = popup.kind == WindowKind::kError;
+  const ScreenElement element = error ? ScreenElement::kErrorAction : ScreenElement::kHelp;
+  WindowSpec spec;
+  spec.foreground = app.colors.Foreground(element);
+  spec.background = app.colors.Background(element);
+  spec.top = g.top;
+  spec.left = g.left;
+  spec.width = g.width;
+  spec.height = g.height;
+  spec.style = setup ? 2 : 1;
+  spec.shadow = true;
+  DrawWindow(app, spec);
+
+  const bool help = popup.kind == WindowKind::kHelp;
+  const bool cursor_was_active = app.field_cursor.active;
+  if (error) {
+    CenterPrint(app, g.top, " Error Window \xCD");
+  } else {
+    const ScreenElement title = setup ? ScreenElement::kHelp : ScreenElement::kBanner;
+    screen.PutText(g.top, 33, " Help Window ",
+                   PackColor(app.colors.Foreground(title), app.colors.Background(title)));
+  }
+  if (help) {
+    app.field_cursor.active = false;
+    screen.cursor.visible = false;
+  }
+
+  for (int k = 1; k <= g.lines; ++k) {
+    const std::string_view line = LineOf(popup.text, k);
+    const bool centred = setup || k <= g.headings || k == g.lines;
+    const int column = centred ? CenterColumn(app.CenterBase(), line.size()) : g.left + 2;
+    screen.PutText(g.top + k + 1, column, line, kKeepColors);
+  }
+
+  // Keys typed before the window appeared must not close it.
+  app.keyboard().Clear();
+  if (popup.wait_for_key) {
+    popup.wait_for_key();
+  } else {
+    WaitForAnyKey(app);
+  }
+
+  // Not InvalidateClock: GCC 12 reports a false -Wrestrict on its inlined string assignment here.
+  if (!setup) app.last_clock_time.assign(1, 'X');
+  screen.RestoreRect(under);
+  if (help) {
+    app.field_cursor.active = cursor_was_active;
+    if (cursor_was_active) screen.cursor.visible = true;
+  }
+  if (setup) {
+    popup.kind = WindowKind::kNone;
+    popup.last_closed_ms = MillisecondOfDay(console.Now());
+  }
+}
+
+}  // namespace tarvo
