@@ -1,0 +1,124 @@
+#include "shared/frame.h"
+
+#include <gtest/gtest.h>
+
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+std::string Times(const char* s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest() : app(w.platform, Program::kMenuEditor) {
+    app.colors = DefaultColors(7);
+    // A screen full of x in grey on black, so that what a window changes shows.
+    for (int r = 1; r <= kScreenRows; ++r) w.screen().PutText(r, 1, std::string(80, 'x'), 0x07);
+  }
+  int Attr(int row, int column) { return w.screen().At(row, column).attr; }
+
+  test::World w;
+  AppContext app;
+};
+
+TEST_F(FrameTest, WindowWithoutBandFillsItsInside) {
+  DrawWindow(app, WindowSpec{15, 1, 1, 1, 78, 2, 1, false, 0, 0});
+  EXPECT_EQ(w.Row(1), "┌" + Times("─", 78) + "┐");
+  EXPECT_EQ(w.Row(2), "│" + std::string(78, ' ') + "│");
+  EXPECT_EQ(w.Row(3), "└" + Times("─", 78) + "┘");
+  EXPECT_EQ(w.Row(4), std::string(80, 'x'));
+  for (int r = 1; r <= 3; ++r)
+    for (int c : {1, 2, 40, 79, 80}) EXPECT_EQ(Attr(r, c), 0x1F) << r << "," << c;
+  EXPECT_EQ(Attr(4, 1), 0x07);
+}
+
+TEST_F(FrameTest, StyleZeroIsTheDoubleLine) {
+  DrawWindow(app, WindowSpec{7, 0, 5, 10, 6, 3, 0, false, 0, 0});
+  EXPECT_EQ(w.Row(5), std::string(9, 'x') + "╔══════╗" + std::string(63, 'x'));
+  EXPECT_EQ(w.Row(6), std::string(9, 'x') + "║      ║" + std::string(63, 'x'));
+  EXPECT_EQ(w.Row(7), std::string(9, 'x') + "║      ║" + std::string(63, 'x'));
+  EXPECT_EQ(w.Row(8), std::string(9, 'x') + "╚══════╝" + std::string(63, 'x'));
+}
+
+TEST_F(FrameTest, BandTakesBannerColoursAndKeepsTheCharacters) {
+  DrawWindow(app, WindowSpec{15, 1, 1, 1, 78, 6, 2, false, 2, 3});
+  EXPECT_EQ(w.Row(1), "╔" + Times("═", 78) + "╗");
+  for (int r = 2; r <= 6; ++r) EXPECT_EQ(w.Row(r), "║" + std::string(78, 'x') + "║") << r;
+  EXPECT_EQ(w.Row(7), "╚" + Times("═", 78) + "╝");
+  for (int c : {1, 2, 40, 80}) {
+    EXPECT_EQ(Attr(1, c), 0x1F);
+    EXPECT_EQ(Attr(2, c), 0x5F) << "band row 2, column " << c;
+    EXPECT_EQ(Attr(3, c), 0x5F) << "band row 3, column " << c;
+    EXPECT_EQ(Attr(4, c), 0x1F);
+    EXPECT_EQ(Attr(6, c), 0x1F);
+    EXPECT_EQ(Attr(7, c), 0x1F);
+  }
+}
+
+TEST_F(FrameTest, ShadowBelowAndRightOnColourScreensOnly) {
+  for (bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "mono" : "colour");
+    for (int r = 1; r <= kScreenRows; ++r) w.screen().PutText(r, 1, std::string(80, 'x'), 0x07);
+    app.mono_screen = mono;
+    // Right border at column 31, bottom at row 9.
+    DrawWindow(app, WindowSpec{15, 4, 5, 10, 20, 4, 2, true, 0, 0});
+    const int shadow = mono ? 0x07 : 0x08;
+    for (int c = 11; c <= 32; ++c) EXPECT_EQ(Attr(10, c), shadow) << "row 10, column " << c;
+    for (int r = 6; r <= 9; ++r) EXPECT_EQ(Attr(r, 32), shadow) << "row " << r << ", column 32";
+    EXPECT_EQ(Attr(10, 10), 0x07);
+    EXPECT_EQ(Attr(10, 33), 0x07);
+    EXPECT_EQ(Attr(5, 32), 0x07);
+    EXPECT_EQ(Attr(11, 20), 0x07);
+    EXPECT_EQ(w.Row(10), std::string(80, 'x')) << "the shadow keeps the characters";
+    EXPECT_EQ(Attr(9, 31), 0x4F);
+  }
+}
+
+TEST_F(FrameTest, CenterTitleColumns) {
+  struct Case { std::string text; int column; };
+  for (const Case& c : {Case{"Main Menu", 35}, Case{std::string(20, 'T'), 30}, Case{std::string(22, 'T'), 28},
+                        Case{std::string(21, 'T'), 29}, Case{"", 40}}) {
+    SCOPED_TRACE(c.text);
+    w.screen().PutText(3, 1, std::string(80, ' '), 0x07);
+    CenterTitle(app, 3, c.text, 14, 1);
+    EXPECT_EQ(w.Row(3), std::string(static_cast<size_t>(c.column - 1), ' ') + c.text +
+                            std::string(80 - static_cast<size_t>(c.column) + 1 - c.text.size(), ' '));
+    if (!c.text.empty()) {
+      EXPECT_EQ(Attr(3, c.column), 0x1E);
+      EXPECT_EQ(Attr(3, c.column + static_cast<int>(c.text.size()) - 1), 0x1E);
+      EXPECT_EQ(Attr(3, c.column - 1), 0x07);
+    }
+  }
+}
+
+TEST_F(FrameTest, CenterTitleKeepsColoursUnlessBothAreAboveZero) {
+  for (auto [fg, bg] : {std::pair{0, 1}, std::pair{14, 0}, std::pair{0, 0}}) {
+    w.screen().PutText(3, 1, std::string(80, ' '), 0x4E);
+    CenterTitle(app, 3, "Main Menu", fg, bg);
+    EXPECT_EQ(w.Row(3), std::string(34, ' ') + "Main Menu" + std::string(37, ' '));
+    EXPECT_EQ(Attr(3, 35), 0x4E) << fg << " on " << bg;
+  }
+}
+
+TEST_F(FrameTest, CenterPrintUsesEachProgramsBase) {
+  struct Case { Program program; std::string text; int column; };
+  for (const Case& c : {Case{Program::kSetup, "Main Menu", 36}, Case{Program::kSetup, std::string(20, 'T'), 30},
+                        Case{Program::kSetup, std::string(22, 'T'), 30}, Case{Program::kSetup, std::string(23, 'T'), 29},
+                        Case{Program::kMenuEditor, "Main Menu", 35}, Case{Program::kMenuEditor, std::string(22, 'T'), 28}}) {
+    SCOPED_TRACE(c.text);
+    AppContext ctx(w.platform, c.program);
+    w.screen().PutText(4, 1, std::string(80, ' '), 0x2F);
+    CenterPrint(ctx, 4, c.text);
+    EXPECT_EQ(w.Row(4), std::string(static_cast<size_t>(c.column - 1), ' ') + c.text +
+                            std::string(81 - static_cast<size_t>(c.column) - c.text.size(), ' '));
+    EXPECT_EQ(Attr(4, c.column), 0x2F) << "keeps the colours";
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
