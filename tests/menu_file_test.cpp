@@ -1,0 +1,223 @@
+#include "menuedit/menu_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/faulty_file_system.h"
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+std::string Pad(const std::string& text, size_t width) {
+  std::string out = text;
+  out.resize(width, ' ');
+  return out;
+}
+
+// One 66-byte record, field by field from the layout.
+std::string Rec(const std::string& title, const std::string& kind = " ", const std::string& ret = " ",
+                const std::string& drive = " ", const std::string& dir = "", const std::string& command = "",
+                const std::string& parameter = " ", const std::string& password = "") {
+  return Pad(title, 25) + Pad(kind, 1) + Pad(ret, 1) + Pad(drive, 1) + Pad(dir, 18) + Pad(command, 11) +
+         Pad(parameter, 1) + Pad(password, 8);
+}
+const std::string kBlankRecord(66, ' ');
+const std::string kScript18(18, '\xAF');
+
+MenuChoice Choice(std::string title, std::string kind, std::string ret, std::string drive, std::string dir,
+                  std::string command, std::string parameter, std::string password) {
+  return MenuChoice{std::move(title), std::move(kind),    std::move(ret),       std::move(drive),
+                    std::move(dir),   std::move(command), std::move(parameter), std::move(password)};
+}
+
+// A menu of every kind of choice, with a gap at C and its last choice at F.
+const std::string kFixture = Rec("Word Processing", "P", "Y", "C", "\\WP51", "WP", "N", "SECRET") +
+                             Rec("Games", "M", " ", " ", "", "", " ", "") +
+                             kBlankRecord +
+                             Rec("Backup Script", "P", "N", "\xAF", kScript18, "", "N", "") +
+                             Rec("Undecided", " ", " ", " ", "", "", " ", "PW") +
+                             Rec("Anywhere", "P", "N", ".", "\\UTIL\\BIN\\TOOLS\\X", "LONGCOMMAND", "Y", "12345678");
+
+TEST(ParseMenuFile, ReadsEveryFieldOfTheLayout) {
+  int count = -1;
+  MenuChoices c = ParseMenuFile(kFixture, &count);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(c[0], Choice("Word Processing", "P", "Y", "C", "\\WP51", "WP", "N", "SECRET"));
+  EXPECT_EQ(c[1], Choice("Games", "M", " ", " ", "", "", "", ""));
+  EXPECT_EQ(c[2], MenuChoice{});
+  EXPECT_EQ(c[3], Choice("Backup Script", "P", "N", "\xAF", kScript18, "", "N", ""));
+  EXPECT_TRUE(c[3].IsScript());
+  EXPECT_EQ(c[4], Choice("Undecided", " ", " ", " ", "", "", "", "PW")) << "one-character fields as stored";
+  EXPECT_EQ(c[5], Choice("Anywhere", "P", "N", ".", "\\UTIL\\BIN\\TOOLS\\X", "LONGCOMMAND", "Y", "12345678"));
+  for (size_t k = 6; k < 20; ++k) EXPECT_EQ(c[k], MenuChoice{}) << k;
+}
+
+TEST(MenuFileRoundTrip, PackingWhatWasReadGivesTheSameBytes) {
+  EXPECT_EQ(PackMenuFile(ParseMenuFile(kFixture)), kFixture);
+  std::string twenty;
+  for (int n = 1; n <= 20; ++n) twenty += Rec("Choice " + std::string(1, char('A' + n - 1)), "P", "N", "C", "\\", "X.EXE", "N");
+  EXPECT_EQ(PackMenuFile(ParseMenuFile(twenty)), twenty);
+}
+
+TEST(PackMenuFile, OnlyChoiceDTitledGivesFourRecords) {
+  MenuChoices choices;
+  choices[3] = Choice("Games", "M", "", "", "", "", "", "");
+  const std::string bytes = PackMenuFile(choices);
+  EXPECT_EQ(bytes.size(), 264u);
+  EXPECT_EQ(bytes, kBlankRecord + kBlankRecord + kBlankRecord + Rec("Games", "M"));
+}
+
+TEST(PackMenuFile, MenuChoiceIsSavedWithProgramFieldsBlank) {
+  MenuChoices choices;
+  choices[0] = Choice("Tools", "M", "Y", "C", "\\TOOLS", "RUN", "Y", "PASS");
+  EXPECT_EQ(PackMenuFile(choices), Rec("Tools", "M", " ", " ", "", "", " ", "PASS"));
+}
+
+TEST(PackMenuFile, UntitledChoiceBeforeTheLastIsABlankRecord) {
+  MenuChoices choices;
+  choices[0] = Choice("", "P", "Y", "C", "\\X", "CMD", "Y", "PASS");  // no title: nothing of it is stored
+  choices[1] = Choice("B", "P", "N", "D", "\\Y", "GO", "N", "");
+  EXPECT_EQ(PackMenuFile(choices), kBlankRecord + Rec("B", "P", "N", "D", "\\Y", "GO", "N", ""));
+}
+
+TEST(PackMenuFile, FieldsAreCutToTheirWidths) {
+  MenuChoices choices;
+  choices[0] = Choice(std::string(30, 'T'), "PX", "YX", "CX", std::string(20, 'D'), std::string(15, 'C'), "NX",
+                      "1234567890");
+  EXPECT_EQ(PackMenuFile(choices), Rec(std::string(25, 'T'), "P", "Y", "C", std::string(18, 'D'),
+                                       std::string(11, 'C'), "N", "12345678"));
+}
+
+TEST(PackMenuFile, NoTitledChoiceGivesNoBytes) {
+  MenuChoices choices;
+  choices[4].password = "PW";
+  choices[4].kind = "P";
+  EXPECT_EQ(PackMenuFile(choices), "");
+}
+
+TEST(ParseMenuFile, DamagedAndOddFiles) {
+  int count = -1;
+  // A blank title makes an empty choice whatever the other fields hold.
+  MenuChoices c = ParseMenuFile(Rec("", "P", "Y", "C", "\\DIR", "COMMAND", "Y", "PW") + Rec("B", "P"), &count);
+  EXPECT_EQ(c[0], MenuChoice{});
+  EXPECT_EQ(c[1].title, "B");
+  EXPECT_EQ(count, 1);
+
+  // 100 bytes: record 1 and a partial record 2, which is not read.
+  const std::string hundred = Rec("First", "P") + Rec("Second", "P").substr(0, 34);
+  c = ParseMenuFile(hundred, &count);
+  EXPECT_EQ(c[0].title, "First");
+  EXPECT_EQ(c[1], MenuChoice{});
+  EXPECT_EQ(count, 1);
+
+  // More than twenty records: only twenty are read.
+  std::string many;
+  for (int n = 1; n <= 25; ++n) many += Rec("R" + std::to_string(n), "P");
+  c = ParseMenuFile(many, &count);
+  EXPECT_EQ(count, 20);
+  EXPECT_EQ(c[19].title, "R20");
+
+  c = ParseMenuFile("", &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(c, MenuChoices{});
+}
+
+TEST(ParseMenuFile, GarbageBytesGiveFieldsWithinTheirWidths) {
+  std::string garbage;
+  unsigned state = 12345;
+  for (int i = 0; i < 20 * 66 + 7; ++i) {
+    state = state * 1103515245u + 12345u;
+    garbage.push_back(static_cast<char>(state >> 16));
+  }
+  int count = -1;
+  MenuChoices c = ParseMenuFile(garbage, &count);
+  EXPECT_GE(count, 0);
+  EXPECT_LE(count, 20);
+  for (const MenuChoice& m : c) {
+    EXPECT_LE(m.title.size(), 25u);
+    EXPECT_LE(m.kind.size(), 1u);
+    EXPECT_LE(m.return_flag.size(), 1u);
+    EXPECT_LE(m.drive.size(), 1u);
+    EXPECT_LE(m.directory.size(), 18u);
+    EXPECT_LE(m.command.size(), 11u);
+    EXPECT_LE(m.parameter.size(), 1u);
+    EXPECT_LE(m.password.size(), 8u);
+  }
+  // What was read packs to whole records and reads back the same, but that a
+  // menu choice loses its program fields.
+  const std::string packed = PackMenuFile(c);
+  EXPECT_EQ(packed.size() % 66, 0u);
+  const MenuChoices back = ParseMenuFile(packed);
+  for (size_t k = 0; k < 20; ++k) {
+    MenuChoice expected = c[k];
+    if (expected.kind == "M") {
+      expected.return_flag = expected.drive = " ";
+      expected.directory = expected.command = expected.parameter = "";
+    }
+    EXPECT_EQ(back[k].title, expected.title) << k;
+    EXPECT_EQ(back[k].kind, expected.kind) << k;
+    EXPECT_EQ(back[k].return_flag, expected.return_flag) << k;
+    EXPECT_EQ(back[k].drive, expected.drive) << k;
+    EXPECT_EQ(back[k].directory, expected.directory) << k;
+    EXPECT_EQ(back[k].command, expected.command) << k;
+    EXPECT_EQ(back[k].parameter, expected.parameter) << k;
+    EXPECT_EQ(back[k].password, expected.password) << k;
+  }
+  EXPECT_EQ(PackMenuFile(back), packed);
+}
+
+TEST(MenuNames, NameForLevelAndSubMenuName) {
+  struct Case { int level; const char* previous; int choice; const char* name; };
+  for (Case c : {Case{0, "DE", 3, "MAINMENU"}, Case{0, "MAINMENU", 0, "MAINMENU"},
+                 Case{1, "MAINMENU", 4, "D"}, Case{1, "MAINMENU", 20, "T"}, Case{1, "DE", 3, "D"},
+                 Case{1, "D", 0, "D"}, Case{2, "D", 5, "DE"}, Case{2, "DE", 0, "DE"}, Case{2, "DE", 7, "DE"}}) {
+    EXPECT_EQ(NameForLevel(c.level, c.previous, c.choice), c.name)
+        << c.level << " " << c.previous << " " << c.choice;
+  }
+  EXPECT_EQ(SubMenuName(1, "D", 20), "DT");
+  EXPECT_EQ(SubMenuName(0, "MAINMENU", 1), "A");
+  EXPECT_EQ(SubMenuName(1, "C", 5), "CE");
+  EXPECT_EQ(MenuFileName("DT"), "DT.VAR");
+  EXPECT_EQ(ChoiceLetter(1), 'A');
+  EXPECT_EQ(ChoiceLetter(20), 'T');
+}
+
+TEST(SaveMenuFile, WritesTheRecordsOrDeletesTheFile) {
+  test::World w;
+  MenuChoices choices;
+  choices[3] = Choice("Games", "M", "", "", "", "", "", "");
+  ASSERT_TRUE(SaveMenuFile(w.files, "MAINMENU", choices));
+  EXPECT_EQ(w.dir.Files(), std::vector<std::string>{"MAINMENU.VAR"});
+  EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), kBlankRecord + kBlankRecord + kBlankRecord + Rec("Games", "M"));
+
+  // A file of another case keeps its name.
+  w.dir.Write("d.var", kFixture);
+  ASSERT_TRUE(SaveMenuFile(w.files, "D", choices));
+  EXPECT_EQ(w.dir.Read("d.var").size(), 264u);
+
+  ASSERT_TRUE(SaveMenuFile(w.files, "MAINMENU", MenuChoices{}));
+  ASSERT_TRUE(SaveMenuFile(w.files, "D", MenuChoices{}));
+  EXPECT_EQ(w.dir.Files(), std::vector<std::string>{}) << "no titled choice: no file";
+  EXPECT_TRUE(SaveMenuFile(w.files, "E", MenuChoices{})) << "nothing to delete is no failure";
+  EXPECT_EQ(w.dir.Files(), std::vector<std::string>{});
+}
+
+TEST(SaveMenuFile, AFailedSaveLeavesTheOldFileWhole) {
+  for (test::Fault fault : {test::Fault::kCannotCreate, test::Fault::kDiskFull, test::Fault::kRenameFails}) {
+    test::World w;
+    test::FaultyFileSystem files(w.files);
+    w.dir.Write("D.VAR", kFixture);
+    files.FailAll(test::FileOp::kWriteAtomic, fault);
+    files.FailAll(test::FileOp::kDelete, fault);
+    MenuChoices choices;
+    choices[0] = Choice("New", "P", "N", "C", "\\", "X", "N", "");
+    EXPECT_FALSE(SaveMenuFile(files, "D", choices));
+    EXPECT_EQ(w.dir.Read("D.VAR"), kFixture);
+    EXPECT_FALSE(SaveMenuFile(files, "D", MenuChoices{})) << "a failed deletion is reported";
+    EXPECT_EQ(w.dir.Read("D.VAR"), kFixture);
+    EXPECT_EQ(w.dir.Files(), std::vector<std::string>{"D.VAR"}) << "no temporary file left behind";
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
