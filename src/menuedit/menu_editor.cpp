@@ -140,7 +140,8 @@ void EditTextField(MenuSession& session) {
   screen.cursor.row = m.field_row;
   screen.cursor.column = m.field_column;
   if (m.column == kDirectoryColumn && request.value.empty()) request.value = "\\";
-  const std::string before = request.value;
+  // A Drive is stored as one character, so a blank one reads back as a blank; it is no value either way.
+  const std::string before = Trim(request.value);
 
   const FieldResult result = EditField(app, session.keys, kMenuEditorFields, session.field_mode, request);
   std::string value = result.value;

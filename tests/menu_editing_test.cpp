@@ -1,0 +1,255 @@
+// Editing one menu: typing into the columns, the cursor's way across them, the
+// two-answer columns, and leaving through the save prompt. What is on disk
+// afterwards is compared byte for byte with records written from the layout.
+#include <gtest/gtest.h>
+
+#include "support/menu_fixture.h"
+
+namespace tarvo::test {
+namespace {
+
+constexpr uint8_t kUp = 72, kDown = 80, kShiftTab = 15, kF1 = 59;
+constexpr int kFieldAttr = 0x71;
+
+class MenuEditingTest : public MenuEditorTest {
+ protected:
+  std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
+  // Columns of a row that show the field highlight.
+  std::vector<int> Marked(int row) {
+    std::vector<int> columns;
+    for (int c = 1; c <= 80; ++c)
+      if (Attr(row, c) == kFieldAttr) columns.push_back(c);
+    return columns;
+  }
+};
+
+TEST_F(MenuEditingTest, TypingATitleAndSavingWritesTheRecord) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+  Down(3);
+  Keys("Games");
+  Keys("\x1b");  // leave the level
+  Keys("y");     // "Save changes"
+  auto ended = Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Menu(), ChoiceRecord("Apps", 'M') + BlankRecord() + BlankRecord() + ChoiceRecord("Games"));
+  EXPECT_EQ(HandedBack(), "S");
+}
+
+TEST_F(MenuEditingTest, SavePromptAnswers) {
+  struct Case { const char* name; std::vector<Key> answer; bool saved; bool leaves; };
+  const std::string before = ChoiceRecord("Apps", 'M');
+  for (const Case& c : {Case{"Y", {Plain('Y')}, true, true}, Case{"y", {Plain('y')}, true, true},
+                        Case{"N", {Plain('N')}, false, true}, Case{"Enter", {Plain(13)}, false, true},
+                        Case{"other key", {Plain('x')}, false, true}, Case{"F9", {Extended(67)}, false, true},
+                        Case{"Escape", {Plain(27)}, false, false}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.dir.Write("MAINMENU.VAR", before);
+    w.console.Type("Office");  // appended to the title: insert mode, cursor after the text
+    w.console.Type("\x1b");
+    for (Key k : c.answer) w.console.Press(k);
+    auto ended = RunMenuEditorIn(w);
+    EXPECT_EQ(ended.has_value(), c.leaves);
+    EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), c.saved ? ChoiceRecord("AppsOffice", 'M') : before);
+    if (!c.leaves) {
+      EXPECT_EQ(w.screen().ReadScreenText(25, 1, 60), std::string(60, ' ')) << "the prompt is taken away";
+      EXPECT_EQ(w.screen().At(24, 15).attr, 0x4F) << "still marked changed";
+    }
+  }
+}
+
+TEST_F(MenuEditingTest, EscapeWithoutChangesLeavesAtOnce) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+  Keys("\x1b");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(HandedBack(), "S");
+  EXPECT_EQ(Menu(), ChoiceRecord("Apps", 'M'));
+}
+
+TEST_F(MenuEditingTest, ClearingATitleKeepsTheStoredTitleButMarksTheMenuChanged) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+  Keys("\x04");  // Ctrl-D clears the field
+  Down();
+  Run();
+  EXPECT_EQ(world.screen().ReadScreenText(4, 5, 25), "Apps" + std::string(21, ' '));
+  EXPECT_EQ(Attr(24, 15), 0x4F) << "the save hint lit";
+}
+
+TEST_F(MenuEditingTest, EmptyDriveAndDirectoryGetDefaultsWithoutMarkingAChange) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P', ' ', ' ', "", "RUN"));
+  Tab(3);  // Password, Kind (its window), Drive
+  Tab(2);  // Directory, Command
+  Keys("\x1b");
+  ASSERT_TRUE(Run()) << "no save prompt: nothing changed";
+  EXPECT_EQ(world.screen().ReadScreenText(4, 42, 3), "C \\");
+  EXPECT_EQ(Menu(), ChoiceRecord("Tool", 'P', ' ', ' ', "", "RUN"));
+}
+
+TEST_F(MenuEditingTest, TheCursorSkipsTheHiddenColumnOfEachLevel) {
+  // Main menu: Next from Parameter (7) goes to the next choice's Title, never to Return (8).
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One", 'P', 'N', 'C', "\\", "X", 'N') + ChoiceRecord("Two", 'P'));
+  Tab(6);   // Password, Kind, Drive, Directory, Command, Parameter
+  Tab();    // past Parameter
+  Run();
+  EXPECT_EQ(Marked(5), (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                           24, 25, 26, 27, 28, 29}))
+      << "on Two's Title";
+}
+
+TEST_F(MenuEditingTest, LeftFromTheFirstChoiceWrapsToTheLastColumnOfChoiceT) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One", 'P'));
+  Press(kShiftTab);
+  Run();
+  // Choice T, Parameter, since Return is hidden on the main menu: its window opens above row 23.
+  EXPECT_EQ(world.screen().ReadScreenText(19, 26, 48), "Do you want Variable Parameter Passing?  Yes  No");
+  EXPECT_EQ(Attr(2, 76), kFieldAttr) << "the P header label";
+}
+
+TEST_F(MenuEditingTest, DownFromChoiceTWrapsToChoiceAInTheSameColumn) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One", 'P'));
+  Press(kUp);
+  Press(kDown);
+  Run();
+  EXPECT_EQ(Attr(4, 5), kFieldAttr);
+  EXPECT_EQ(Attr(23, 5), 0x1F);
+}
+
+TEST_F(MenuEditingTest, LevelTwoNeverStopsInTheKindColumn) {
+  world.dir.Write("DE.VAR", ChoiceRecord("Viewer", 'P', 'N', 'C', "\\V", "V", 'N'));
+  Tab(2);  // Password, then past the hidden Kind to Drive
+  Run("DE");
+  EXPECT_EQ(Marked(4), std::vector<int>{42});
+}
+
+TEST_F(MenuEditingTest, KindColumnOfAnUndecidedChoiceStoresProgramWithoutLightingTheSaveHint) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool"));
+  Tab(2);  // to Kind: its window opens and shows Program
+  Tab();   // leave it at once
+  Run();
+  EXPECT_EQ(world.screen().At(4, 40).ch, 'P');
+  EXPECT_EQ(Attr(24, 15), 0x47) << "save hint dim";
+}
+
+TEST_F(MenuEditingTest, KindToggleKeys) {
+  struct Case { const char* keys; bool menu; bool changed; };
+  for (Case c : {Case{" ", true, true}, Case{"  ", false, false}, Case{"m", true, true}, Case{"y", true, true},
+                 Case{"mp", false, false}, Case{"n", false, false}, Case{"x", false, false}}) {
+    SCOPED_TRACE(c.keys);
+    World w;
+    w.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P'));
+    w.console.Type("\t\t");
+    w.console.Type(c.keys);
+    w.console.Type("\x1b");  // leaves the column and the level
+    w.console.Type("y");     // saves when asked
+    auto ended = RunMenuEditorIn(w);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("Tool", c.menu ? 'M' : 'P'))
+        << (c.changed ? "saved at the prompt" : "no prompt, nothing written");
+  }
+}
+
+TEST_F(MenuEditingTest, ParameterColumnIgnoresMenuLetters) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P', ' ', 'C', "\\", "T", 'N'));
+  Tab(6);
+  Keys("m");
+  Run();
+  EXPECT_EQ(world.screen().At(4, 76).ch, 'N');
+}
+
+TEST_F(MenuEditingTest, SelectionWindowOpensBelowUpToChoiceMAndAboveFromChoiceN) {
+  std::string bytes;
+  for (int i = 0; i < 14; ++i) bytes += ChoiceRecord("C" + std::to_string(i + 1), 'P');
+  world.dir.Write("MAINMENU.VAR", bytes);
+  World other;
+  other.dir.Write("MAINMENU.VAR", bytes);
+
+  Down(12);  // M, row 16
+  Tab(2);
+  Run();
+  EXPECT_EQ(world.screen().At(17, 1).ch, 218) << "frame from row 17";
+  EXPECT_EQ(world.screen().At(22, 1).ch, 192) << "to row 22";
+  EXPECT_EQ(world.screen().At(23, 2).attr, 8) << "shadow on row 23";
+  EXPECT_EQ(world.screen().At(17, 40).ch, 24) << "arrow up at the column";
+
+  for (int i = 0; i < 13; ++i) other.console.PressExtended(kDown);  // N, row 17
+  other.console.Type("\t\t");
+  RunMenuEditorIn(other);
+  EXPECT_EQ(other.screen().At(11, 1).ch, 218);
+  EXPECT_EQ(other.screen().At(16, 1).ch, 192);
+  EXPECT_EQ(other.screen().At(16, 40).ch, 25) << "arrow down on the bottom frame line";
+  EXPECT_NE(other.screen().At(17, 2).attr, 8) << "no shadow";
+}
+
+TEST_F(MenuEditingTest, ParameterToReturnKeepsTheWindowOnASubMenu) {
+  world.dir.Write("D.VAR", ChoiceRecord("Tool", 'P', 'N', 'C', "\\", "T", 'N'));
+  Tab(6);  // Parameter
+  Tab();   // Return, same window
+  Run("D");
+  EXPECT_EQ(world.screen().ReadScreenText(5, 40, 21), " Return to Main Menu ");
+  EXPECT_EQ(world.screen().At(5, 78).ch, 24);
+  EXPECT_EQ(world.screen().At(5, 76).ch, 196) << "the old arrow wiped";
+}
+
+TEST_F(MenuEditingTest, EmptyReturnOpensOnTheSetupDefault) {
+  for (const char* setting : {"1", "0"}) {
+    SCOPED_TRACE(setting);
+    World w;
+    std::string cfg = std::string(64, ' ') + "2 11" + setting + "155 157 154 152 151 152 ";
+    w.dir.Write("tarvo.cfg", cfg);
+    w.dir.Write("D.VAR", ChoiceRecord("Tool", 'P', ' ', 'C', "\\", "T", 'N'));
+    w.console.Type("\t\t\t\t\t\t\t");  // to Return
+    RunMenuEditorIn(w, "D");
+    EXPECT_EQ(w.screen().At(4, 78).ch, std::string(setting) == "1" ? 'Y' : 'N');
+  }
+}
+
+TEST_F(MenuEditingTest, PasswordIsNeverOnTheScreen) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P'));
+  // Characters the menu screen never shows otherwise.
+  bool seen = false;
+  auto look = [&] {
+    for (int r = 1; r <= 25; ++r)
+      if (world.screen().RowBytes(r).find_first_of("~{}") != std::string::npos) seen = true;
+  };
+  auto key = [&](auto press) {
+    press();
+    world.console.Then(look);
+  };
+  key([&] { Tab(); });
+  for (char c : std::string("~{}")) key([&] { Keys(std::string(1, c)); });
+  key([&] { Press(kF1); });   // the help window over the field
+  key([&] { Keys(" "); });  // closes it
+  key([&] { Down(); });     // leave the field
+  key([&] { Press(kUp); });   // and come back to it
+  key([&] { Keys("\x1b"); });
+  key([&] { Keys("y"); });
+  ASSERT_TRUE(Run());
+  EXPECT_FALSE(seen);
+  EXPECT_EQ(Menu(), ChoiceRecord("Tool", 'P', ' ', ' ', "", "", ' ', "~{}"));
+}
+
+TEST_F(MenuEditingTest, HelpShowsTheColumnsTextAndPutsTheScreenBack) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P'));
+  Run();
+  const std::string before = world.ScreenText();
+  World w;
+  w.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P'));
+  w.console.PressExtended(kF1);
+  w.console.Then([&] { EXPECT_TRUE(w.ScreenText().find("SELECTION TITLE") != std::string::npos); });
+  w.console.Type("q");
+  RunMenuEditorIn(w);
+  EXPECT_EQ(w.ScreenText(), before);
+}
+
+TEST_F(MenuEditingTest, FilledCommandOnATitledChoiceOpensItsScript) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P', ' ', 'C', "\\", ""));
+  Tab(5);
+  Keys("ABCDEFGHIJK");  // 11 characters fill the Command column
+  Run();
+  EXPECT_TRUE(ScreenHolds(" *** SCRIPT:  Tool *** ")) << world.ScreenText();
+}
+
+
+
+}  // namespace
+}  // namespace tarvo::test

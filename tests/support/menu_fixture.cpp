@@ -1,0 +1,43 @@
+#include "support/menu_fixture.h"
+
+#include "menuedit/menu_editor.h"
+
+namespace tarvo::test {
+
+namespace {
+std::string Padded(const std::string& text, size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+}  // namespace
+
+std::string ChoiceRecord(const std::string& title, char kind, char ret, char drive, const std::string& directory,
+                         const std::string& command, char parameter, const std::string& password) {
+  std::string r = Padded(title, 25);
+  r += kind;
+  r += ret;
+  r += drive;
+  r += Padded(directory, 18);
+  r += Padded(command, 11);
+  r += parameter;
+  r += Padded(password, 8);
+  return r;
+}
+
+std::string BlankRecord() { return std::string(66, ' '); }
+
+std::optional<ProgramEnded> RunMenuEditorIn(World& world, const std::string& menu_name) {
+  if (!world.dir.Has("TARVO.EXE")) world.dir.Write("TARVO.EXE", "#!/bin/sh\n");
+  std::string start = "3" + menu_name + "\xAF";
+  world.platform.keyboard.Stuff(start);
+  try {
+    RunMenuEditor(world.platform);
+  } catch (const ProgramEnded& ended) {
+    return ended;
+  } catch (const ScriptExhausted&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvo::test

@@ -1,0 +1,44 @@
+// Runs the menu changes editor on a headless world, as the shell would start it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "menuedit/menu_file.h"
+#include "support/headless.h"
+
+namespace tarvo::test {
+
+// A choice record of 66 bytes written field by field from the record layout,
+// independent of the code that packs records.
+std::string ChoiceRecord(const std::string& title, char kind = ' ', char ret = ' ', char drive = ' ',
+                         const std::string& directory = "", const std::string& command = "", char parameter = ' ',
+                         const std::string& password = "");
+std::string BlankRecord();
+
+// Starts the editor on a menu ("" for the main menu) as the shell does and runs
+// it until it hands back (returned) or waits for a key the script lacks (nullopt).
+std::optional<ProgramEnded> RunMenuEditorIn(World& world, const std::string& menu_name = "");
+
+class MenuEditorTest : public ::testing::Test {
+ protected:
+  World world;
+
+  std::optional<ProgramEnded> Run(const std::string& menu_name = "") { return RunMenuEditorIn(world, menu_name); }
+  // tarvo.kbd as the shell found it after the editor ended.
+  std::string HandedBack() { return world.dir.Read("tarvo.kbd"); }
+  void Keys(std::string_view keys) { world.console.Type(keys); }
+  void Press(uint8_t scan_code) { world.console.PressExtended(scan_code); }
+  void Down(int times = 1) { for (int i = 0; i < times; ++i) Press(80); }
+  void Tab(int times = 1) { for (int i = 0; i < times; ++i) Keys("\t"); }
+  int Attr(int row, int column) { return world.screen().At(row, column).attr; }
+  // The grid holds this text somewhere.
+  bool ScreenHolds(const std::string& cp437) {
+    for (int r = 1; r <= 25; ++r)
+      if (world.screen().RowBytes(r).find(cp437) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace tarvo::test
