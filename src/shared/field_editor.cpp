@@ -373,7 +373,9 @@ FieldResult FieldSession::Run(KeyWait& keys) {
         break;
       }
       PlaceCursor();
-      if (HandleKey(press)) break;
+      const bool done = HandleKey(press);
+      PlaceCursor();
+      if (done) break;
     }
   }
   return Leave();

@@ -1,0 +1,133 @@
+// The two key waits: what each lets through, drops, and hands to help or to the screen.
+#include "shared/key_wait.h"
+
+#include <gtest/gtest.h>
+
+#include "shared/setup_file.h"
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+struct Waits {
+  Waits()
+      : menu_app(world.platform, Program::kMenuEditor),
+        setup_app(world.platform, Program::kSetup),
+        menu(menu_app,
+             [this](uint8_t s) {
+               offered.push_back(s);
+               return s == scan::kF7;
+             },
+             [this] { ++menu_help; }),
+        setup(setup_app, [this] { ++setup_help; }) {
+    for (AppContext* app : {&menu_app, &setup_app}) {
+      app->colors = DefaultColors(7);
+      app->setup.time_format = "2";
+      app->setup.date_format = "0";
+    }
+  }
+  test::World world;
+  AppContext menu_app, setup_app;
+  std::vector<uint8_t> offered;
+  int menu_help = 0, setup_help = 0;
+  MenuKeyWait menu;
+  SetupKeyWait setup;
+};
+
+TEST(MenuKeyWait, DropsQuotesEvenFunctionKeysAndHighScans) {
+  Waits w;
+  for (Key k : {Plain('"'), Extended(scan::kF2), Extended(scan::kF4), Extended(scan::kF6), Extended(scan::kF8),
+                Extended(scan::kF10), Extended(128), Extended(200), Plain('q')})
+    w.world.console.Press(k);
+  const KeyPress press = w.menu.Wait();
+  EXPECT_TRUE(press.Is('q'));
+  EXPECT_EQ(press.upper, 'Q');
+  EXPECT_EQ(press.pending, 0);
+  EXPECT_TRUE(w.world.console.ScriptDone());
+  EXPECT_TRUE(w.offered.empty());
+}
+
+TEST(MenuKeyWait, OffersOddFunctionKeysAndReturnsThemEitherWay) {
+  Waits w;
+  w.world.console.PressExtended(scan::kF3);
+  w.world.console.PressExtended(scan::kF7);
+  const KeyPress refused = w.menu.Wait();
+  const KeyPress taken = w.menu.Wait();
+  EXPECT_EQ(refused.pending, scan::kF3);
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_EQ(taken.pending, scan::kF7);
+  EXPECT_TRUE(taken.accepted);
+  EXPECT_EQ(taken.upper, 0);
+  EXPECT_EQ(w.offered, (std::vector<uint8_t>{scan::kF3, scan::kF7}));
+}
+
+TEST(MenuKeyWait, ArrowsAreNotOffered) {
+  Waits w;
+  w.world.console.PressExtended(scan::kUp);
+  const KeyPress press = w.menu.Wait();
+  EXPECT_EQ(press.pending, scan::kUp);
+  EXPECT_FALSE(press.accepted);
+  EXPECT_TRUE(w.offered.empty());
+}
+
+TEST(MenuKeyWait, F1OpensHelpAndTheWaitGoesOn) {
+  Waits w;
+  w.world.console.PressExtended(scan::kF1);
+  w.world.console.Type("x");
+  const KeyPress press = w.menu.Wait();
+  EXPECT_EQ(w.menu_help, 1);
+  EXPECT_TRUE(press.Is('x'));
+}
+
+TEST(MenuKeyWait, KeysTypedAheadAreDropped) {
+  Waits w;
+  w.world.console.TypeAhead({Plain('a'), Plain('b'), Plain('c')});
+  w.world.console.Type("d");
+  EXPECT_TRUE(w.menu.Wait().Is('a'));
+  EXPECT_TRUE(w.menu.Wait().Is('d'));
+}
+
+TEST(MenuKeyWait, QueuedKeysComeFirstAndTheClockRunsWhileWaiting) {
+  Waits w;
+  w.world.platform.keyboard.Stuff("k");
+  EXPECT_TRUE(w.menu.Wait().Is('k'));
+  w.world.console.Pause(3);
+  w.world.console.Type("z");
+  EXPECT_TRUE(w.menu.Wait().Is('z'));
+  // 09:05:30 at the start, three seconds of waiting later.
+  EXPECT_EQ(w.world.screen().ReadScreenText(1, 5, 12), " 9:05:33 am ");
+}
+
+TEST(SetupKeyWait, ReturnsEveryExtendedKeyBelow128AndTheQuote) {
+  Waits w;
+  for (Key k : {Extended(scan::kF2), Extended(scan::kF10), Plain('"'), Extended(130), Plain('a')})
+    w.world.console.Press(k);
+  EXPECT_TRUE(w.setup.Wait().IsExtended(scan::kF2));
+  EXPECT_TRUE(w.setup.Wait().IsExtended(scan::kF10));
+  EXPECT_TRUE(w.setup.Wait().Is('"'));
+  EXPECT_TRUE(w.setup.Wait().empty()) << "a scan code of 128 or more is dropped";
+  const KeyPress a = w.setup.Wait();
+  EXPECT_TRUE(a.Is('a'));
+  EXPECT_EQ(a.upper, 'A');
+}
+
+TEST(SetupKeyWait, F1OpensHelpAndReturnsNoKey) {
+  Waits w;
+  w.world.console.PressExtended(scan::kF1);
+  EXPECT_TRUE(w.setup.Wait().empty());
+  EXPECT_EQ(w.setup_help, 1);
+  w.world.console.PressExtended(scan::kF1);
+  EXPECT_TRUE(w.setup.WaitPlain().IsExtended(scan::kF1)) << "a window's own wait takes F1 as a key";
+  EXPECT_EQ(w.setup_help, 1);
+}
+
+TEST(AnyKeyPressed, ReadsAndDropsAWaitingKey) {
+  Waits w;
+  EXPECT_FALSE(AnyKeyPressed(w.menu_app));
+  w.world.platform.keyboard.Stuff("ab");
+  EXPECT_TRUE(AnyKeyPressed(w.menu_app));
+  EXPECT_EQ(w.world.platform.keyboard.queue().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvo
