@@ -282,17 +282,19 @@ class Shell {
     }
     const std::vector<std::string> lines = ScriptFileLines(*bytes);
     std::string relative;  // where the script's "cd" lines have led, below the menu directory
+    std::string directory = MenuDirectory();
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string line_name = "Line " + std::to_string(i + 1) + " of " + file;
       const ScriptStep step = ClassifyScriptLine(lines[i]);
       if (step.kind == ScriptStep::kSkip) continue;
       if (step.kind == ScriptStep::kChangeDirectory) {
-        std::optional<std::string> next = MapDirectory(step.text, relative);
-        if (!next || !DirectoryToRunIn(step.text, relative, line_name)) return;
-        relative = *next;
+        std::optional<std::string> next = DirectoryToRunIn(step.text, relative, line_name);
+        if (!next) return;
+        directory = *next;
+        relative = MapDirectory(step.text, relative).value_or("");
         continue;
       }
-      const int status = app_.console().RunCommand(step.text, ResolveDirectoryCase(MenuDirectory(), relative));
+      const int status = app_.console().RunCommand(step.text, directory);
       if (status != 0) {
         Redraw();
         Notice(line_name + " ended with exit status " + std::to_string(status) + ".");

@@ -1,0 +1,206 @@
+#include "shell/shell_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "shared/command_line.h"
+
+namespace tarvo {
+namespace {
+
+TEST(MapDirectory, DosPathsLandBelowTheMenuDirectory) {
+  struct Case {
+    std::string directory, from;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"\\TOOLS", "", "TOOLS"},
+      {"TOOLS\\BIN", "", "TOOLS/BIN"},
+      {"\\TOOLS\\", "", "TOOLS"},
+      {"", "", ""},
+      {".", "", ""},
+      {"\\", "", ""},
+      {"C:\\TOOLS", "", "TOOLS"},
+      {"D:", "", ""},
+      {"/etc", "", "etc"},  // a leading slash is the menu directory's root, not the system's
+      {"\\A\\..\\B", "", "B"},
+      {"A\\.\\B", "", "A/B"},
+      {"..", "", std::nullopt},
+      {"\\..\\X", "", std::nullopt},
+      {"A\\..\\..", "", std::nullopt},
+      {"../../etc", "", std::nullopt},
+      {"X", "A", "A/X"},
+      {"\\X", "A/B", "X"},
+      {"..", "A", ""},
+      {"..\\..", "A", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MapDirectory(c.directory, c.from), c.expected) << "'" << c.directory << "' from '" << c.from << "'";
+}
+
+TEST(MapDirectory, JoinsToTheMenuDirectory) {
+  EXPECT_EQ(JoinDirectory("/m", ""), "/m");
+  EXPECT_EQ(JoinDirectory("/m", "TOOLS/BIN"), "/m/TOOLS/BIN");
+}
+
+TEST(ClassifyScriptLine, DriveAndDirectoryLinesAreHandledHere) {
+  struct Case {
+    std::string line;
+    ScriptStep::Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"C:", ScriptStep::kSkip, ""},
+      {"  d:  ", ScriptStep::kSkip, ""},
+      {"", ScriptStep::kSkip, ""},
+      {"   ", ScriptStep::kSkip, ""},
+      {"cd \\LOTUS", ScriptStep::kChangeDirectory, "\\LOTUS"},
+      {"CD  WORK ", ScriptStep::kChangeDirectory, "WORK"},
+      {"cd\\X", ScriptStep::kChangeDirectory, "\\X"},
+      {"cd..", ScriptStep::kChangeDirectory, ".."},
+      {"chdir \\A", ScriptStep::kChangeDirectory, "\\A"},
+      {"cd", ScriptStep::kSkip, ""},
+      {"cd C:", ScriptStep::kSkip, ""},
+      {"cdrom -x", ScriptStep::kRun, "cdrom -x"},
+      {"  ls -l  ", ScriptStep::kRun, "ls -l"},
+      {"C:\\BIN\\X", ScriptStep::kRun, "C:\\BIN\\X"},
+  };
+  for (const Case& c : cases) {
+    const ScriptStep step = ClassifyScriptLine(c.line);
+    EXPECT_EQ(step.kind, c.kind) << "'" << c.line << "'";
+    EXPECT_EQ(step.text, c.text) << "'" << c.line << "'";
+  }
+}
+
+TEST(ScriptFileLines, ReadsCrLfAndLfLinesUpToTwenty) {
+  EXPECT_EQ(ScriptFileLines("a\r\n b \r\n\r\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
+  EXPECT_EQ(ScriptFileLines("x\ny\n"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_TRUE(ScriptFileLines("").empty());
+  std::string many;
+  for (int i = 1; i <= 25; ++i) many += "line" + std::to_string(i) + "\r\n";
+  const std::vector<std::string> lines = ScriptFileLines(many);
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines.back(), "line20");
+}
+
+MenuChoice Choice(std::string title, std::string kind, std::string drive, std::string command) {
+  MenuChoice c;
+  c.title = std::move(title);
+  c.kind = std::move(kind);
+  c.drive = std::move(drive);
+  c.command = std::move(command);
+  return c;
+}
+
+TEST(ActionOf, KindAndMarkerDecide) {
+  const std::string script(1, kScriptMarker);
+  struct Case {
+    MenuChoice choice;
+    int level;
+    ChoiceAction action;
+  };
+  const std::vector<Case> cases = {
+      {Choice("Tools", "M", "", ""), 0, ChoiceAction::kOpenMenu},
+      {Choice("Tools", "M", "", ""), 1, ChoiceAction::kOpenMenu},
+      {Choice("Deeper", "M", "", ""), 2, ChoiceAction::kNone},
+      {Choice("Run", "P", script, ""), 2, ChoiceAction::kRunScript},
+      {Choice("Run", "P", "C", "WP"), 0, ChoiceAction::kRunProgram},
+      {Choice("Undecided", " ", " ", "WP"), 0, ChoiceAction::kRunProgram},
+      {Choice("Empty", "P", "C", ""), 0, ChoiceAction::kNone},
+      {Choice("", "P", "C", "WP"), 0, ChoiceAction::kNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.action, ActionOf(c.choice, c.level)) << c.choice.title << " at level " << c.level;
+}
+
+TEST(ProgramCommandLine, ParametersFollowAfterABlankAsTyped) {
+  const MenuChoice c = Choice("Note", "P", ".", "echo>>NOTES");
+  EXPECT_EQ(ProgramCommandLine(c, ""), "echo>>NOTES");
+  EXPECT_EQ(ProgramCommandLine(c, "a  'b' $HOME"), "echo>>NOTES a  'b' $HOME");
+}
+
+TEST(ReturnsToMain, FlagDecidesAndBlankFollowsTheSetup) {
+  MenuChoice c;
+  SetupRecord stay, go;
+  go.return_to_main = "1";
+  stay.return_to_main = "0";
+  c.return_flag = "Y";
+  EXPECT_TRUE(ReturnsToMain(c, stay));
+  c.return_flag = "N";
+  EXPECT_FALSE(ReturnsToMain(c, go));
+  c.return_flag = " ";
+  EXPECT_TRUE(ReturnsToMain(c, go));
+  EXPECT_FALSE(ReturnsToMain(c, stay));
+  EXPECT_FALSE(ReturnsToMain(c, SetupRecord{}));
+}
+
+TEST(PasswordMatches, LettersCompareRegardlessOfCase) {
+  EXPECT_TRUE(PasswordMatches("secret", "SECRET"));
+  EXPECT_TRUE(PasswordMatches("SeCr3t", "SECR3T"));
+  EXPECT_FALSE(PasswordMatches("secre", "SECRET"));
+  EXPECT_FALSE(PasswordMatches("secret ", "SECRET"));
+  EXPECT_FALSE(PasswordMatches("", "SECRET"));
+}
+
+TEST(EditorStart, KeysAndHandOverLinesForEachLevel) {
+  ShellState main_menu;
+  EXPECT_EQ(MenuEditorStart(main_menu).key_bytes, "3\xAF");
+  EXPECT_FALSE(MenuEditorStart(main_menu).hand_over);
+
+  ShellState level1;
+  level1.menu_level = 1;
+  level1.menu_name = "D";
+  level1.path_titles = {"", "Word Processing", ""};
+  EXPECT_EQ(MenuEditorStart(level1).key_bytes, "3D\xAF");
+  EXPECT_EQ(MenuEditorStart(level1).hand_over, "Word Processing\r\n");
+
+  ShellState level2 = level1;
+  level2.menu_level = 2;
+  level2.menu_name = "DE";
+  level2.path_titles[2] = "Letters";
+  EXPECT_EQ(MenuEditorStart(level2).key_bytes, "3DE\xAF");
+  EXPECT_EQ(MenuEditorStart(level2).hand_over, "Word Processing\r\nLetters\r\n");
+
+  EXPECT_EQ(SetupStart().key_bytes, "2");
+  EXPECT_FALSE(SetupStart().hand_over);
+}
+
+TEST(ReadEditorMessage, OneKeyTellsHowTheEditorEnded) {
+  EXPECT_EQ(ReadEditorMessage({Plain('S')}), EditorMessage::kNormalEnd);
+  EXPECT_EQ(ReadEditorMessage({Plain(20)}), EditorMessage::kRefusedStart);
+  EXPECT_EQ(ReadEditorMessage({}), EditorMessage::kNone);
+  EXPECT_EQ(ReadEditorMessage({Plain('3'), Plain('D')}), EditorMessage::kNone);
+  EXPECT_EQ(ReadEditorMessage({Extended(31)}), EditorMessage::kNone);  // Alt+S is not "S"
+}
+
+TEST(StandardArguments, HelpAndVersionEndWellAnythingElseIsAnError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<int> status;
+    std::string out_starts, err_starts;
+  };
+  const std::vector<Case> cases = {
+      {{}, std::nullopt, "", ""},
+      {{"--help"}, 0, "Usage: tarvo3 [--help | --version]\nEdits menus.\n", ""},
+      {{"--version"}, 0, std::string("tarvo3 ") + TARVO_VERSION + "\n", ""},
+      {{"-h"}, 2, "", "tarvo3: unexpected argument '-h'\nUsage: tarvo3"},
+      {{"MAINMENU.VAR"}, 2, "", "tarvo3: unexpected argument 'MAINMENU.VAR'\n"},
+      {{"--help", "x"}, 2, "", "tarvo3: unexpected argument '--help'\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(StandardArgumentsOutcome(c.arguments, "tarvo3", "Edits menus.", out, err), c.status);
+    EXPECT_EQ(out.str().substr(0, c.out_starts.size()), c.out_starts);
+    EXPECT_EQ(err.str().substr(0, c.err_starts.size()), c.err_starts);
+    if (c.out_starts.empty()) {
+      EXPECT_EQ(out.str(), "");
+    }
+    if (c.err_starts.empty()) {
+      EXPECT_EQ(err.str(), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvo

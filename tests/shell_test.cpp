@@ -1,0 +1,460 @@
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "shared/setup_file.h"
+#include "shell/sample_tree.h"
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+const std::string kEditor3 = "/opt/tarvo/bin/tarvo3";
+const std::string kEditor2 = "/opt/tarvo/bin/tarvo2";
+
+// The shell on the sample tree, with TARVO.EXE beside it.
+struct ShellWorld {
+  ShellWorld() {
+    EXPECT_EQ(WriteSampleTree(w.dir.path()), SampleTreeOutcome::kWritten);
+    w.dir.Write("TARVO.EXE", "");
+    options.menu_editor_path = kEditor3;
+    options.setup_path = kEditor2;
+    options.remember_menu = [this](const std::string& menu) { remembered.push_back(menu); };
+  }
+  ShellWorld(const ShellWorld&) = delete;
+
+  // Runs the shell until it ends or the script has no more keys.
+  std::optional<ProgramEnded> Run() {
+    try {
+      RunShell(w.platform, options);
+    } catch (const ProgramEnded& e) {
+      return e;
+    } catch (const ScriptExhausted&) {
+    }
+    return std::nullopt;
+  }
+
+  void SetSetup(const std::function<void(SetupRecord&)>& change) {
+    SetupRecord setup = SampleSetup();
+    change(setup);
+    w.dir.Write("tarvo.cfg", PackSetupRecord(setup, DefaultColors(7)));
+  }
+
+  std::string Commands() const {
+    std::string all;
+    for (const auto& c : w.console.commands) all += c.command + " @" + c.directory + "\n";
+    return all;
+  }
+  // Checks made when the script reaches this point, while the shell runs.
+  void Check(std::function<void()> check) { w.console.Then(std::move(check)); }
+  void Keys(const std::string& keys) {
+    for (char k : keys) w.console.Type(std::string(1, k));
+  }
+  std::string Work() const { return w.dir.path() + "/WORK"; }
+  bool ScreenHas(const std::string& utf8) { return w.ScreenText().find(utf8) != std::string::npos; }
+
+  test::World w;
+  ShellOptions options;
+  std::vector<std::string> remembered;
+};
+
+std::string Spaces(size_t n) { return std::string(n, ' '); }
+std::string Times(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+// A row of the menu window of the sample main menu (columns 23 to 57).
+std::string WindowRow(const std::string& inside) { return Spaces(22) + "║" + inside + "║" + Spaces(23); }
+
+TEST(ShellScreen, MainMenuOfTheSampleTree) {
+  ShellWorld s;
+  s.Run();
+  test::World& w = s.w;
+  // Time format 1 at 9:05:30 (even second: the colon blinks off), date format 1.
+  EXPECT_EQ(w.Row(1), "╔═══ 9 05 am " + Times("═", 39) + "═══════════ 01-05-1990 ════╗");
+  EXPECT_EQ(w.Row(2), "║" + Spaces(30) + "TARVO SAMPLE MENUS" + Spaces(30) + "║");
+  EXPECT_EQ(w.Row(3), "╚" + Times("═", 78) + "╝");
+  EXPECT_EQ(w.Row(9), Spaces(80));
+  EXPECT_EQ(w.Row(10), Spaces(22) + "╔" + Times("═", 33) + "╗" + Spaces(23));
+  EXPECT_EQ(w.Row(11), WindowRow(Spaces(12) + "Main Menu" + Spaces(12)));
+  EXPECT_EQ(w.Row(12), Spaces(22) + "╟" + Times("─", 33) + "╢" + Spaces(23));
+  EXPECT_EQ(w.Row(13), WindowRow("  A  Tools" + Spaces(20) + " ► "));
+  EXPECT_EQ(w.Row(14), WindowRow("  B  List the files" + Spaces(11) + "   "));
+  EXPECT_EQ(w.Row(15), WindowRow("  C  Date and files (script)" + Spaces(2) + "   "));
+  EXPECT_EQ(w.Row(16), WindowRow("  D  Guarded: note the date" + Spaces(3) + "   "));
+  EXPECT_EQ(w.Row(17), Spaces(22) + "╚" + Times("═", 33) + "╝" + Spaces(23));
+  EXPECT_EQ(w.Row(25), Spaces(5) + "A-T or ↑↓ Enter: Choose    Esc: Leave    F2: Setup    F3: Change Menus" + Spaces(5));
+
+  const TextScreen& screen = w.screen();
+  EXPECT_EQ(screen.At(2, 40).attr, 0x5F) << "banner: hi white on magenta";
+  EXPECT_EQ(screen.At(25, 1).attr, 0x5F);
+  EXPECT_EQ(screen.At(6, 1).attr, 0x7F) << "desktop";
+  EXPECT_EQ(screen.At(13, 24).attr, 0x71) << "the highlight: the menu colours swapped";
+  EXPECT_EQ(screen.At(13, 56).attr, 0x71);
+  EXPECT_EQ(screen.At(14, 24).attr, 0x1F) << "menu window: hi white on blue";
+  EXPECT_EQ(screen.At(10, 23).attr, 0x1F);
+  EXPECT_EQ(screen.At(18, 24).attr, 0x08) << "shadow below";
+  EXPECT_EQ(screen.At(11, 58).attr, 0x08) << "shadow right";
+  EXPECT_EQ(screen.At(10, 58).attr, 0x7F);
+  EXPECT_FALSE(screen.cursor.visible);
+}
+
+TEST(ShellScreen, ArrowsMoveTheHighlightRoundTheTitledChoices) {
+  ShellWorld s;
+  s.w.console.PressExtended(scan::kUp);  // from A round to D
+  s.Check([&] {
+    EXPECT_EQ(s.w.screen().At(16, 24).attr, 0x71);
+    EXPECT_EQ(s.w.screen().At(13, 24).attr, 0x1F);
+  });
+  s.w.console.PressExtended(scan::kDown);
+  s.w.console.PressExtended(scan::kDown);
+  s.Run();
+  EXPECT_EQ(s.w.screen().At(14, 24).attr, 0x71);
+  EXPECT_EQ(s.w.screen().At(16, 24).attr, 0x1F);
+}
+
+TEST(ShellMenus, LetterOpensTheSubMenuAndEscapeGoesBack) {
+  ShellWorld s;
+  s.w.console.Type("a");
+  s.Check([&] {
+    EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(14) + "Tools" + Spaces(14)));
+    EXPECT_EQ(s.w.Row(13), WindowRow("  A  Write the date to a file" + Spaces(1) + "   "));
+    EXPECT_EQ(s.w.Row(15), WindowRow("  C  More tools" + Spaces(15) + " ► "));
+    EXPECT_EQ(s.w.Row(16), Spaces(22) + "╚" + Times("═", 33) + "╝" + Spaces(23));
+    EXPECT_EQ(s.w.Row(25),
+              Spaces(5) + "A-T or ↑↓ Enter: Choose    Esc: Back    F2: Setup    F3: Change Menus" + Spaces(6));
+  });
+  s.w.console.Type("c");
+  s.Check([&] { EXPECT_EQ(s.w.Row(12), WindowRow(Spaces(11) + "More tools" + Spaces(12))); });
+  s.w.console.Type("\x1b");
+  s.w.console.Type("\x1b");
+  s.Run();
+  EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(12) + "Main Menu" + Spaces(12)));
+  EXPECT_EQ(s.w.screen().At(13, 24).attr, 0x71) << "the highlight is back on the choice that was opened";
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
+TEST(ShellMenus, EnterRunsTheHighlightedChoiceAndUnusedLettersBeep) {
+  ShellWorld s;
+  s.w.console.Type("q");
+  s.w.console.PressExtended(scan::kDown);
+  s.w.console.Type("\r");
+  s.Run();
+  EXPECT_EQ(s.w.console.beeps, 1);
+  EXPECT_EQ(s.Commands(), "ls -l|less @" + s.w.dir.path() + "\n");
+}
+
+TEST(ShellEditors, MenuEditorStartsOnTheMenuShownWithItsKeysAndTitles) {
+  struct Case {
+    std::string keys;
+    std::string kbd;
+    std::optional<std::string> tmp;
+    std::string menu;
+  };
+  const std::vector<Case> cases = {
+      {"", "3\xAF", std::nullopt, "MAINMENU"},
+      {"a", "3A\xAF", "Tools\r\n", "A"},
+      {"ac", "3AC\xAF", "Tools\r\nMore tools\r\n", "AC"},
+  };
+  for (const Case& c : cases) {
+    ShellWorld s;
+    for (char k : c.keys) s.w.console.Type(std::string(1, k));
+    s.w.console.PressExtended(scan::kF3);
+    std::optional<ProgramEnded> ended = s.Run();
+    ASSERT_TRUE(ended) << c.keys;
+    EXPECT_EQ(ended->exec_path, kEditor3);
+    EXPECT_EQ(s.w.dir.Read("tarvo.kbd"), c.kbd);
+    EXPECT_EQ(s.w.dir.Has("tarvo.tmp"), c.tmp.has_value());
+    if (c.tmp) {
+      EXPECT_EQ(s.w.dir.Read("tarvo.tmp"), *c.tmp);
+    }
+    EXPECT_EQ(s.remembered, std::vector<std::string>{c.menu});
+  }
+}
+
+TEST(ShellEditors, SetupStartsWithItsKeyAlone) {
+  ShellWorld s;
+  s.w.console.Type("a");
+  s.w.console.PressExtended(scan::kF2);
+  std::optional<ProgramEnded> ended = s.Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exec_path, kEditor2);
+  EXPECT_EQ(s.w.dir.Read("tarvo.kbd"), "2");
+  EXPECT_FALSE(s.w.dir.Has("tarvo.tmp"));
+}
+
+TEST(ShellEditors, ModifyPasswordGuardsBothEditors) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) { r.modify_password = "BOSS"; });
+  s.w.console.PressExtended(scan::kF3);
+  s.Keys("bo");
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Password: **"));
+    EXPECT_FALSE(s.ScreenHas("Password: bo"));
+  });
+  s.Keys("x\r");
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Wrong password."));
+    EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
+  });
+  s.w.console.Type(" ");  // dismisses the notice
+  s.w.console.PressExtended(scan::kF2);
+  s.Keys("boss\r");
+  std::optional<ProgramEnded> ended = s.Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exec_path, kEditor2);
+}
+
+TEST(ShellEditors, WithoutTheWayBackOrTheProgramNothingStarts) {
+  {
+    ShellWorld s;
+    std::filesystem::remove(s.w.dir.path() + "/TARVO.EXE");
+    s.w.console.PressExtended(scan::kF3);
+    EXPECT_FALSE(s.Run());
+    EXPECT_TRUE(s.ScreenHas("No TARVO.EXE here to come back to: link it to tarvo first."));
+    EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
+  }
+  {
+    ShellWorld s;
+    s.options.setup_path.clear();
+    s.w.console.PressExtended(scan::kF2);
+    EXPECT_FALSE(s.Run());
+    EXPECT_TRUE(s.ScreenHas("tarvo2 was found neither next to tarvo nor on PATH."));
+    EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
+  }
+}
+
+TEST(ShellStart, TheEditorsMessageIsReadAndTheFileDeleted) {
+  {
+    ShellWorld s;
+    s.w.dir.Write("tarvo.kbd", "\x14");
+    s.Check([&] {
+      EXPECT_TRUE(s.ScreenHas("The editor refused to start."));
+      EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
+    });
+    s.w.console.Type("x");
+    s.Run();
+    EXPECT_FALSE(s.ScreenHas("refused"));
+  }
+  {
+    ShellWorld s;
+    s.w.dir.Write("tarvo.kbd", "S");
+    s.options.return_menu = "AC";
+    s.Check([&] {
+      EXPECT_EQ(s.w.Row(12), WindowRow(Spaces(11) + "More tools" + Spaces(12))) << "back where the editor was started";
+      EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
+    });
+    s.w.console.Type("\x1b");
+    s.Run();
+    EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(14) + "Tools" + Spaces(14))) << "with the path above it";
+    EXPECT_EQ(s.w.screen().At(15, 24).attr, 0x71) << "on the choice that leads there";
+  }
+  {
+    ShellWorld s;  // no message from an editor: a menu named from outside is not followed
+    s.options.return_menu = "A";
+    s.Run();
+    EXPECT_TRUE(s.ScreenHas("Main Menu"));
+  }
+  {
+    ShellWorld s;  // a path that no longer leads to a sub-menu stops where it breaks
+    s.w.dir.Write("tarvo.kbd", "S");
+    s.options.return_menu = "B";
+    s.Run();
+    EXPECT_TRUE(s.ScreenHas("Main Menu"));
+  }
+}
+
+TEST(ShellPrograms, ProgramRunsInItsDirectoryAndReturnsPerItsFlag) {
+  ShellWorld s;
+  s.Keys("aa");
+  s.Check([&] {
+    EXPECT_EQ(s.Commands(), "date>>DATES @" + s.Work() + "\n");
+    EXPECT_TRUE(s.ScreenHas("Tools" + Spaces(14) + "║")) << "Return N: the same menu";
+  });
+  s.Keys("ca");
+  s.Run();
+  EXPECT_EQ(s.w.console.commands.size(), 2u);
+  EXPECT_TRUE(s.ScreenHas("Main Menu")) << "Return Y: the main menu";
+}
+
+TEST(ShellPrograms, ParametersAreAskedAndAppended) {
+  ShellWorld s;
+  s.Keys("abhi there");
+  s.Check([&] { EXPECT_TRUE(s.ScreenHas("Parameters: hi there")); });
+  s.Keys("\rbx\x1b");  // the second time gives up: nothing runs
+  s.Run();
+  EXPECT_EQ(s.Commands(), "echo>>NOTES hi there @" + s.Work() + "\n");
+}
+
+TEST(ShellPrograms, WrongPasswordRunsNothingAndShowsOnlyAsterisks) {
+  ShellWorld s;
+  s.Keys("dnope");
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Password: ****"));
+    EXPECT_FALSE(s.ScreenHas("nope"));
+  });
+  s.Keys("\r");
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Wrong password."));
+    EXPECT_TRUE(s.w.console.commands.empty());
+  });
+  s.Keys(" dsecret\r");
+  s.Run();
+  EXPECT_EQ(s.Commands(), "date>>KEPT @" + s.Work() + "\n");
+}
+
+TEST(ShellPrograms, PasswordWindowUsesItsColours) {
+  ShellWorld s;
+  s.w.console.Type("d");
+  s.Run();
+  const TextScreen& screen = s.w.screen();
+  int row = 0, column = 0;
+  for (int r = 1; r <= kScreenRows && !row; ++r) {
+    const std::string text = screen.RowBytes(r);
+    if (size_t at = text.find("Password:"); at != std::string::npos) row = r, column = static_cast<int>(at) + 1;
+  }
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(screen.At(row, column).attr, 0x2F) << "Password Windows: hi white on green";
+  EXPECT_TRUE(screen.cursor.visible);
+  EXPECT_EQ(screen.cursor.row, row);
+}
+
+TEST(ShellPrograms, DirectoriesOutsideTheMenuDirectoryOrMissingRunNothing) {
+  struct Case {
+    std::string directory;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"..\\OUT", "The directory leads out of the menu directory."},
+      {"\\WORK\\..\\..", "The directory leads out of the menu directory."},
+      {"\\NOWHERE", "The directory: no directory \\NOWHERE."},
+  };
+  for (const Case& c : cases) {
+    ShellWorld s;
+    MenuChoices menu = SampleMainMenu();
+    menu[1].directory = c.directory;
+    ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", menu));
+    s.w.console.Type("b");
+    s.Run();
+    EXPECT_TRUE(s.ScreenHas(c.notice)) << c.directory;
+    EXPECT_TRUE(s.w.console.commands.empty()) << c.directory;
+  }
+}
+
+TEST(ShellPrograms, DirectoryNamesMatchRegardlessOfCase) {
+  ShellWorld s;
+  std::filesystem::create_directory(s.w.dir.path() + "/tools");
+  MenuChoices menu = SampleMainMenu();
+  menu[1].directory = "C:\\TOOLS";
+  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", menu));
+  s.w.console.Type("b");
+  s.Run();
+  EXPECT_EQ(s.Commands(), "ls -l|less @" + s.w.dir.path() + "/tools\n");
+}
+
+TEST(ShellPrograms, FailingProgramIsReported) {
+  ShellWorld s;
+  s.w.console.command_handler = [](const HeadlessConsole::Command&) { return 127; };
+  s.w.console.Type("b");
+  s.Run();
+  EXPECT_TRUE(s.ScreenHas("The program ended with exit status 127."));
+}
+
+TEST(ShellScripts, LinesRunInOrderWithDriveSkippedAndCdFollowed) {
+  ShellWorld s;
+  s.w.console.Type("c");
+  s.Run();
+  EXPECT_EQ(s.Commands(), "date @" + s.Work() + "\n" + "ls -l @" + s.Work() + "\n" +
+                              "printf '\\nPress Enter to return to the menu. ' @" + s.Work() + "\n" +
+                              "read answer @" + s.Work() + "\n");
+}
+
+TEST(ShellScripts, StopsAtTheFirstFailingLine) {
+  ShellWorld s;
+  s.w.console.command_handler = [](const HeadlessConsole::Command& c) { return c.command == "ls -l" ? 2 : 0; };
+  s.w.console.Type("c");
+  s.Run();
+  EXPECT_EQ(s.w.console.commands.size(), 2u);
+  EXPECT_TRUE(s.ScreenHas("Line 4 of C.SCR ended with exit status 2."));
+}
+
+TEST(ShellScripts, CdOutOfTheMenuDirectoryStopsTheScript) {
+  ShellWorld s;
+  s.w.dir.Write("C.SCR", "echo one\r\ncd \\WORK\r\ncd ..\\..\r\necho two\r\n");
+  s.w.console.Type("c");
+  s.Run();
+  EXPECT_EQ(s.Commands(), "echo one @" + s.w.dir.path() + "\n");
+  EXPECT_TRUE(s.ScreenHas("Line 3 of C.SCR leads out of the menu directory."));
+}
+
+TEST(ShellScripts, MissingScriptFileRunsNothing) {
+  ShellWorld s;
+  std::filesystem::remove(s.w.dir.path() + "/C.SCR");
+  s.w.console.Type("c");
+  s.Run();
+  EXPECT_TRUE(s.ScreenHas("The script C.SCR is missing."));
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
+TEST(ShellLeave, EscapeOnTheMainMenuLeaves) {
+  ShellWorld s;
+  s.w.console.Type("\x1b");
+  std::optional<ProgramEnded> ended = s.Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 0);
+  EXPECT_EQ(ended->exec_path, "");
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
+TEST(ShellLeave, ExitPasswordThenExitCommand) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) {
+    r.exit_password = "OUT";
+    r.exit_command = "echo bye";
+  });
+  s.Keys("\x1bx\r");
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Wrong password.")) << "a wrong exit password keeps the shell";
+    EXPECT_TRUE(s.w.console.commands.empty());
+  });
+  s.Keys(" \x1bout\r");
+  std::optional<ProgramEnded> ended = s.Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exec_path, "");
+  EXPECT_EQ(s.Commands(), "echo bye @" + s.w.dir.path() + "\n");
+}
+
+TEST(SampleTree, WritesTheTreeOnceAndLeavesItAfterwards) {
+  test::TempDir dir;
+  const std::string path = dir.path() + "/menus";
+  ASSERT_EQ(WriteSampleTree(path), SampleTreeOutcome::kWritten);
+  PosixFileSystem files(path);
+  auto main_bytes = files.Read("MAINMENU.VAR");
+  ASSERT_TRUE(main_bytes);
+  EXPECT_EQ(main_bytes->size(), 4 * kChoiceRecordSize);
+  MenuChoices main_menu = ParseMenuFile(*main_bytes);
+  EXPECT_TRUE(main_menu[0].IsMenu());
+  EXPECT_TRUE(main_menu[2].IsScript());
+  EXPECT_EQ(main_menu[3].password, "SECRET");
+  MenuChoices tools = ParseMenuFile(files.Read("A.VAR").value_or(""));
+  EXPECT_TRUE(tools[2].IsMenu());
+  EXPECT_EQ(tools[1].parameter, "Y");
+  EXPECT_EQ(ParseMenuFile(files.Read("AC.VAR").value_or(""))[0].return_flag, "Y");
+  EXPECT_EQ(files.Read("C.SCR")->substr(0, 14), "C:\r\ncd \\WORK\r\n");
+  SetupRecord setup;
+  ColorScheme colors;
+  ASSERT_TRUE(ReadSetupFile(files, setup, colors));
+  EXPECT_EQ(setup.banner_title, "TARVO SAMPLE MENUS");
+  EXPECT_TRUE(std::filesystem::is_directory(path + "/WORK"));
+
+  files.WriteAtomic("MAINMENU.VAR", "edited");
+  EXPECT_EQ(WriteSampleTree(path), SampleTreeOutcome::kAlreadyThere);
+  EXPECT_EQ(files.Read("MAINMENU.VAR"), "edited");
+}
+
+}  // namespace
+}  // namespace tarvo
