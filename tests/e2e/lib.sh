@@ -1,0 +1,257 @@
+# End-to-end test helpers: run the built programs in a private tmux server on
+# an 80x25 pane with TERM=tmux-256color and read the screen as a user sees it.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$1"                  # $1: the build directory holding tarvo3, tarvo2, tarvo
+#   e2e_install_fake_shell
+#   e2e_write_bytes tarvo.kbd '3\257'
+#   e2e_start tarvo3
+#   e2e_wait_row 1 "Main Menu"
+#   e2e_key Escape
+#   e2e_wait_exit
+#   e2e_assert_bytes "$E2E_META/kbd.seen" "83"
+#
+# The programs' key wait drops keys typed ahead: send one key, wait for its
+# effect on the screen, then send the next.
+
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+E2E_SESSION=e2e
+
+e2e_skip() {
+  echo "skipped: $*"
+  exit 0
+}
+
+# --- Set-up and clean-up ------------------------------------------------------
+
+e2e_init() {
+  command -v tmux >/dev/null 2>&1 || e2e_skip "tmux is not installed"
+  [ -n "${1:-}" ] || { echo "usage: bash $0 <build-dir>" >&2; exit 2; }
+  E2E_BUILD=$(cd "$1" && pwd)
+  E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/tarvo-e2e.XXXXXX")
+  E2E_DIR=$E2E_ROOT/dir      # the directory the programs run in
+  E2E_META=$E2E_ROOT/meta    # what the harness records, out of the programs' sight
+  mkdir -p "$E2E_DIR" "$E2E_META"
+  E2E_SOCKET="tarvo-e2e-$$-$RANDOM"
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$E2E_DIR" "sleep 86400" \; \
+    set -g status off \; set -g default-terminal tmux-256color \; set -g remain-on-exit on \; \
+    set -g window-size manual
+  E2E_SOCKET_PATH=$(e2e_tmux display-message -p '#{socket_path}')
+}
+
+e2e_cleanup() {
+  tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1 || true
+  [ -n "${E2E_SOCKET_PATH:-}" ] && rm -f "$E2E_SOCKET_PATH"
+  [ -n "${E2E_ROOT:-}" ] && rm -rf "$E2E_ROOT"
+}
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+# --- Failing and asserting ----------------------------------------------------
+
+e2e_fail() {
+  {
+    echo "FAIL: $*"
+    echo "--- screen (80x25) ---"
+    e2e_screen 2>/dev/null || echo "(no screen)"
+    echo "--- end of screen ---"
+    if [ -s "$E2E_META/stderr" ]; then echo "--- program's stderr ---"; cat "$E2E_META/stderr"; fi
+  } >&2
+  exit 1
+}
+
+# e2e_assert_eq EXPECTED ACTUAL WHAT
+e2e_assert_eq() {
+  [ "$1" = "$2" ] || e2e_fail "$3: expected [$1], got [$2]"
+}
+
+# e2e_bytes FILE: the file's bytes as decimal numbers, "51 175"
+e2e_bytes() {
+  [ -f "$1" ] || { echo "(no file)"; return 0; }
+  od -An -tu1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
+}
+
+# e2e_assert_bytes FILE "83": the file holds exactly these bytes
+e2e_assert_bytes() {
+  e2e_assert_eq "$2" "$(e2e_bytes "$1")" "bytes of ${1#"$E2E_ROOT"/}"
+}
+
+# e2e_write_bytes NAME FORMAT: a file in the test directory, printf-style ('3\257')
+e2e_write_bytes() {
+  # shellcheck disable=SC2059
+  printf "$2" >"$E2E_DIR/$1"
+}
+
+# --- Programs -----------------------------------------------------------------
+
+e2e_quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+
+# e2e_start PROGRAM [ARGS...]: runs it in the pane, in the test directory. A bare
+# name found in the build directory is taken from there. Its stderr is kept
+# apart ($E2E_META/stderr), every byte it sends to the terminal is recorded
+# ($E2E_META/output), and once it ends the runner records its exit status and
+# `stty -a` of the pane's terminal, then holds the pane so that its state can be read.
+e2e_start() {
+  local program=$1
+  shift
+  if [[ $program != */* && -x $E2E_BUILD/$program ]]; then program=$E2E_BUILD/$program; fi
+  local argv arg
+  argv=$(e2e_quote "$program")
+  for arg in "$@"; do argv+=" $(e2e_quote "$arg")"; done
+  rm -f "$E2E_META"/{status,stty,stderr,pid,output,go}
+  : >"$E2E_META/output"
+  cat >"$E2E_META/run.sh" <<EOF
+cd $(e2e_quote "$E2E_DIR") || exit 1
+while [ ! -e $(e2e_quote "$E2E_META/go") ]; do sleep 0.02; done
+env -u ESCDELAY LC_ALL=C.UTF-8 sh -c 'echo \$\$ > "\$0"; exec "\$@"' $(e2e_quote "$E2E_META/pid") $argv 2>$(e2e_quote "$E2E_META/stderr")
+echo \$? > $(e2e_quote "$E2E_META/status.new")
+stty -a > $(e2e_quote "$E2E_META/stty") 2>&1
+mv $(e2e_quote "$E2E_META/status.new") $(e2e_quote "$E2E_META/status")
+exec sleep 86400
+EOF
+  e2e_tmux respawn-pane -k -t "$E2E_SESSION" -c "$E2E_DIR" "sh $(e2e_quote "$E2E_META/run.sh")"
+  e2e_tmux pipe-pane -t "$E2E_SESSION" -O "cat >> $(e2e_quote "$E2E_META/output")"
+  : >"$E2E_META/go"
+  local waited=0
+  while [ ! -s "$E2E_META/pid" ] && [ ! -e "$E2E_META/status" ]; do
+    sleep 0.02
+    waited=$((waited + 1))
+    [ $waited -lt $((E2E_TIMEOUT * 50)) ] || e2e_fail "the program did not start: $program"
+  done
+}
+
+# e2e_pid: the process id of the program started last
+e2e_pid() { cat "$E2E_META/pid"; }
+
+# e2e_signal SIGNAL: sends it to the program started last (TERM, HUP, INT, ...)
+e2e_signal() { kill -s "$1" "$(e2e_pid)"; }
+
+# e2e_wait_exit [TIMEOUT]: waits until the program (and whatever it exec'ed) has ended
+e2e_wait_exit() {
+  local timeout=${1:-$E2E_TIMEOUT} waited=0
+  while [ ! -e "$E2E_META/status" ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the program did not end within ${timeout}s"
+  done
+}
+
+# e2e_status: exit status of the program started last (after e2e_wait_exit)
+e2e_status() { cat "$E2E_META/status"; }
+
+# e2e_stderr: what it wrote on stderr
+e2e_stderr() { cat "$E2E_META/stderr" 2>/dev/null || true; }
+
+# e2e_output_size: how many bytes it has sent to the terminal so far
+e2e_output_size() { wc -c <"$E2E_META/output" | tr -d ' '; }
+
+# e2e_pane FORMAT: a tmux format of the pane, e.g. '#{alternate_on}', '#{cursor_flag}'
+e2e_pane() { e2e_tmux display-message -p -t "$E2E_SESSION" "$1"; }
+
+# e2e_stty_flag NAME: "on" or "off" for a terminal flag (echo, icanon, ...) as
+# the program left the terminal (after e2e_wait_exit)
+e2e_stty_flag() {
+  if tr ' ;' '\n\n' <"$E2E_META/stty" | grep -qx -- "-$1"; then
+    echo off
+  elif tr ' ;' '\n\n' <"$E2E_META/stty" | grep -qx -- "$1"; then
+    echo on
+  else
+    echo unknown
+  fi
+}
+
+# --- Keys -----------------------------------------------------------------------
+
+# e2e_key KEY: sends one key. Names: F1..F10 Up Down Left Right Home End Ins Del
+# Enter Escape Tab BTab (Shift+Tab) Backspace Space C-x (Ctrl+x); anything else
+# must be one character and is sent as it is.
+e2e_key() {
+  local key=$1
+  case $key in
+    F[1-9] | F10 | Up | Down | Left | Right | Home | End | Enter | Escape | Tab | BTab | Space)
+      e2e_tmux send-keys -t "$E2E_SESSION" "$key" ;;
+    Ins) e2e_tmux send-keys -t "$E2E_SESSION" IC ;;
+    Del) e2e_tmux send-keys -t "$E2E_SESSION" DC ;;
+    Backspace) e2e_tmux send-keys -t "$E2E_SESSION" BSpace ;;
+    C-?) e2e_tmux send-keys -t "$E2E_SESSION" "$key" ;;
+    ?) e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$key" ;;
+    *) e2e_fail "e2e_key: unknown key name [$key]" ;;
+  esac
+}
+
+# e2e_type TEXT: types the characters one by one, each after the screen showed
+# the previous one (waits for any change of the screen)
+e2e_type() {
+  local text=$1 i before
+  for ((i = 0; i < ${#text}; i++)); do
+    before=$(e2e_screen)
+    e2e_key "${text:i:1}"
+    e2e_wait_change "$before"
+  done
+}
+
+# --- The screen -------------------------------------------------------------------
+
+# e2e_screen: the 25 rows as text
+e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+
+# e2e_row N: row N (1-25)
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# e2e_wait_for TEXT [TIMEOUT]: until the screen shows TEXT somewhere
+e2e_wait_for() {
+  local text=$1 timeout=${2:-$E2E_TIMEOUT} waited=0
+  until e2e_screen | grep -qF -- "$text"; do
+    sleep 0.05
+    waited=$((waited + 1))
+    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the screen did not show [$text] within ${timeout}s"
+  done
+}
+
+# e2e_wait_row N TEXT [TIMEOUT]: until row N shows TEXT
+e2e_wait_row() {
+  local row=$1 text=$2 timeout=${3:-$E2E_TIMEOUT} waited=0
+  until e2e_row "$row" | grep -qF -- "$text"; do
+    sleep 0.05
+    waited=$((waited + 1))
+    [ $waited -lt $((timeout * 20)) ] || e2e_fail "row $row did not show [$text] within ${timeout}s"
+  done
+}
+
+# e2e_wait_change BEFORE [TIMEOUT]: until the screen differs from BEFORE (an e2e_screen)
+e2e_wait_change() {
+  local before=$1 timeout=${2:-$E2E_TIMEOUT} waited=0
+  while [ "$(e2e_screen)" = "$before" ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the screen did not change within ${timeout}s"
+  done
+}
+
+# --- The menu shell's part ----------------------------------------------------------
+
+# e2e_install_fake_shell: a TARVO.EXE in the test directory that records the
+# keyboard message it was handed ($E2E_META/kbd.seen, a copy of tarvo.kbd) and
+# that it ran ($E2E_META/shell.ran), then ends.
+e2e_install_fake_shell() {
+  cat >"$E2E_DIR/TARVO.EXE" <<EOF
+#!/bin/sh
+: > $(e2e_quote "$E2E_META/shell.ran")
+if [ -f tarvo.kbd ]; then cp tarvo.kbd $(e2e_quote "$E2E_META/kbd.seen"); fi
+EOF
+  chmod +x "$E2E_DIR/TARVO.EXE"
+}
+
+# e2e_shell_ran: true when the fake TARVO.EXE ran
+e2e_shell_ran() { [ -e "$E2E_META/shell.ran" ]; }
+
+# e2e_require PROGRAM: fails unless the build directory holds it
+e2e_require() {
+  [ -x "$E2E_BUILD/$1" ] || e2e_fail "$E2E_BUILD/$1 is missing: build it first"
+}
