@@ -1,0 +1,377 @@
+// The pop-up window: its place on the screen, the exact restore, what closes it,
+// and the menu editor's help screens.
+#include "shared/popup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+#include "shared/help_texts.h"
+#include "shared/key_wait.h"
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+// A console on which Shift can be held down.
+class ShiftConsole : public HeadlessConsole {
+ public:
+  bool shift = false;
+  bool ShiftDown() override { return shift; }
+};
+
+struct PopupWorld {
+  explicit PopupWorld(Program program)
+      : files(dir.path()), platform(console, files), app(platform, program), setup_keys(app, [] {}) {
+    app.colors = DefaultColors(7);
+    app.setup.time_format = "0";
+    app.setup.date_format = "0";
+    if (program == Program::kSetup) popup.wait_for_key = [this] { setup_keys.WaitPlain(); };
+  }
+  std::string Row(int r) { return Cp437ToUtf8(console.Screen().RowBytes(r)); }
+  TextScreen& screen() { return console.Screen(); }
+
+  test::TempDir dir;
+  ShiftConsole console;
+  PosixFileSystem files;
+  Platform platform;
+  AppContext app;
+  SetupKeyWait setup_keys;
+  PopupState popup;
+};
+
+// Every cell different, so that a restore that misses one shows.
+void FillPattern(TextScreen& screen) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenColumns; ++c)
+      screen.Set(r, c, Cell{static_cast<uint8_t>('!' + (r * 7 + c) % 90), static_cast<uint8_t>((r * 3 + c) % 128)});
+}
+
+std::vector<Cell> Grid(const TextScreen& screen) {
+  std::vector<Cell> cells;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenColumns; ++c) cells.push_back(screen.At(r, c));
+  return cells;
+}
+
+TEST(PopupWindow, SixteenLinesSpanRowsTwoToTwentyWithTheShadowOnRow21) {
+  PopupWorld w(Program::kMenuEditor);
+  w.popup.text = ColumnHelpText(1);
+  std::vector<std::string> rows;
+  w.console.Then([&] {
+    for (int r = 1; r <= 22; ++r) rows.push_back(w.Row(r));
+  });
+  w.console.Type("x");
+  PopupWindow(w.app, w.popup);
+  ASSERT_EQ(rows.size(), 22u);
+  // Longest line 67 characters: inner width 71, left column 4 (3.5 to the even 4), right border column 76;
+  // centred lines start at (79 - length) / 2, the others at column 6.
+  EXPECT_EQ(rows[1].substr(0, 3), "   ");
+  EXPECT_EQ(w.console.Screen().At(1, 1).ch, ' ');
+  const std::string blank(80, ' ');
+  EXPECT_EQ(rows[0], blank);
+  EXPECT_EQ(rows[21], blank);
+  auto framed = [](std::string inner) {
+    return "   \u2502" + inner + std::string(71 - Utf8ToCp437(inner).size(), ' ') + "\u2502    ";
+  };
+  EXPECT_EQ(rows[1], "   \u250C" + std::string() +
+                         [] {
+                           std::string s;
+                           for (int i = 0; i < 28; ++i) s += "\u2500";
+                           s += " Help Window ";
+                           for (int i = 0; i < 30; ++i) s += "\u2500";
+                           return s;
+                         }() +
+                         "\u2510    ");
+  EXPECT_EQ(rows[2], framed(""));
+  EXPECT_EQ(rows[3], framed(std::string(27, ' ') + "SELECTION TITLE"));
+  EXPECT_EQ(rows[5], framed("   Type up to 25 characters identifying your Menu or Program name."));
+  EXPECT_EQ(rows[10], framed(" EDITING KEYS:"));
+  EXPECT_EQ(rows[11], framed(" Home/End         - Moves to the beginning/end of the field."));
+  EXPECT_EQ(rows[18], framed(std::string(21, ' ') + "Press any key to continue."));
+  EXPECT_EQ(rows[19].substr(0, 6), "   \u2514");
+}
+
+TEST(PopupWindow, ShadowAndColoursOfAHelpWindow) {
+  PopupWorld w(Program::kMenuEditor);
+  w.popup.text = ColumnHelpText(1);
+  TextScreen seen;
+  w.console.Then([&] { seen = w.screen(); });
+  w.console.Type("x");
+  PopupWindow(w.app, w.popup);
+  const int help = PackColor(15, 2), banner = PackColor(15, 5);
+  EXPECT_EQ(seen.At(2, 4).attr, help);
+  EXPECT_EQ(seen.At(10, 40).attr, help);
+  EXPECT_EQ(seen.At(2, 33).attr, banner);
+  EXPECT_EQ(seen.At(2, 45).attr, banner);
+  EXPECT_EQ(seen.At(2, 46).attr, help);
+  for (int c = 5; c <= 77; ++c) EXPECT_EQ(seen.At(21, c).attr, 8) << c;
+  for (int r = 3; r <= 20; ++r) EXPECT_EQ(seen.At(r, 77).attr, 8) << r;
+  EXPECT_NE(seen.At(21, 4).attr, 8);
+}
+
+TEST(PopupLayout, SeventyCharacterLineStartsAtColumnTwo) {
+  PopupWorld w(Program::kMenuEditor);
+  const std::string wide(70, 'W');
+  w.popup.text = {"3 1", wide, "left", "end"};
+  TextScreen seen;
+  w.console.Then([&] { seen = w.screen(); });
+  w.console.Type("x");
+  PopupWindow(w.app, w.popup);
+  const PopupGeometry g = PopupLayout(w.popup.text, Program::kMenuEditor);
+  EXPECT_EQ(g.left, 2);
+  EXPECT_EQ(g.width, 74);
+  EXPECT_EQ(seen.ReadScreenText(g.top + 2, 4, 70), wide);
+  EXPECT_EQ(seen.ReadScreenText(g.top + 3, 4, 4), "left");
+  EXPECT_EQ(seen.ReadScreenText(g.top + 4, 38, 3), "end");
+}
+
+TEST(PopupLayout, SetupWindowsSitTwoRowsLowerAndCentreEveryLine) {
+  const std::vector<std::string> text = {"4 2", "Unable to write", "ab", "", "Press any key"};
+  const PopupGeometry menu = PopupLayout(text, Program::kMenuEditor);
+  const PopupGeometry setup = PopupLayout(text, Program::kSetup);
+  EXPECT_EQ(menu.top, 8);
+  EXPECT_EQ(setup.top, 10);
+  EXPECT_EQ(menu.headings, 2);
+  EXPECT_EQ(setup.headings, 0);
+  PopupWorld w(Program::kSetup);
+  w.popup.text = text;
+  TextScreen seen;
+  w.console.Then([&] { seen = w.screen(); });
+  w.console.Type("x");
+  PopupWindow(w.app, w.popup);
+  EXPECT_EQ(seen.ReadScreenText(13, 40, 2), "ab") << "(81 - 2) / 2 rounds to 40";
+  EXPECT_EQ(seen.At(10, setup.left).ch, 0xC9) << "double frame";
+}
+
+TEST(PopupLayout, EmptyOrBadLayoutGivesAnEmptyBox) {
+  for (const std::vector<std::string>& text : {std::vector<std::string>{}, {"x"}, {""}}) {
+    const PopupGeometry g = PopupLayout(text, Program::kMenuEditor);
+    EXPECT_EQ(g.lines, 0);
+    EXPECT_EQ(g.width, 4);
+    EXPECT_EQ(g.height, 2);
+  }
+}
+
+TEST(PopupWindow, RestoresTheScreenExactly) {
+  for (Program program : {Program::kMenuEditor, Program::kSetup}) {
+    PopupWorld w(program);
+    FillPattern(w.screen());
+    const std::vector<Cell> before = Grid(w.screen());
+    w.popup.kind = program == Program::kSetup ? WindowKind::kError : WindowKind::kHelp;
+    w.popup.text = ColumnHelpText(8);
+    bool drawn = false;
+    w.console.Then([&] { drawn = Grid(w.screen()) != before; });
+    w.console.Type("x");
+    PopupWindow(w.app, w.popup);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(Grid(w.screen()) == before);
+  }
+}
+
+TEST(PopupWindow, KeysTypedBeforeTheWindowDoNotCloseIt) {
+  for (Program program : {Program::kMenuEditor, Program::kSetup}) {
+    PopupWorld w(program);
+    w.platform.keyboard.Stuff("abc");
+    w.console.TypeAhead({Plain('d'), Plain('e')});
+    w.console.WaitForInput();  // d and e are now waiting at the terminal
+    w.popup.text = {"1", "notice"};
+    bool open_at_key = false;
+    w.console.Then([&] {
+      for (int r = 1; r <= kScreenRows; ++r) open_at_key |= w.screen().RowBytes(r).find("notice") != std::string::npos;
+    });
+    w.console.Type("x");
+    PopupWindow(w.app, w.popup);
+    EXPECT_TRUE(open_at_key);
+    EXPECT_TRUE(w.console.ScriptDone());
+  }
+}
+
+TEST(PopupWindow, ShiftAloneClosesAMenuEditorWindowOnly) {
+  PopupWorld menu(Program::kMenuEditor);
+  menu.console.shift = true;
+  menu.popup.text = {"1", "notice"};
+  PopupWindow(menu.app, menu.popup);  // no key in the script: a wait would throw
+  SUCCEED();
+
+  PopupWorld setup(Program::kSetup);
+  setup.console.shift = true;
+  setup.popup.text = {"1", "notice"};
+  setup.console.Pause(1);
+  setup.console.Type("x");
+  PopupWindow(setup.app, setup.popup);
+  EXPECT_TRUE(setup.console.ScriptDone()) << "only a key closes the setup program's window";
+}
+
+TEST(PopupWindow, SetupOpensNoWindowWithinAFifthOfASecondOfTheLastClosing) {
+  PopupWorld w(Program::kSetup);
+  w.popup.text = {"1", "help"};
+  w.console.Type("x");
+  PopupWindow(w.app, w.popup);
+  EXPECT_EQ(w.popup.kind, WindowKind::kNone);
+  w.popup.kind = WindowKind::kHelp;
+  PopupWindow(w.app, w.popup);  // at once: no key needed, nothing drawn
+  EXPECT_EQ(w.screen().At(12, 38).ch, ' ');
+  w.console.WaitTicks(5);  // about 0.27 s
+  w.console.Type("y");
+  PopupWindow(w.app, w.popup);
+  EXPECT_TRUE(w.console.ScriptDone());
+}
+
+TEST(PopupWindow, ErrorWindowTitleAndColours) {
+  PopupWorld w(Program::kSetup);
+  w.popup.kind = WindowKind::kError;
+  w.popup.text = {"4", "Unable to write the setup information to disk.",
+                  "Please make sure that your disk is not write protected.", "",
+                  "Press any key to return to the Menu..."};
+  TextScreen seen;
+  w.console.Then([&] { seen = w.screen(); });
+  w.console.Type("x");
+  PopupWindow(w.app, w.popup);
+  // 55-character longest line: inner width 59, columns 10 to 70, rows 10 to 16.
+  EXPECT_EQ(Cp437ToUtf8(seen.RowBytes(10)),
+            std::string(9, ' ') + "\u2554" + [] {
+              std::string s;
+              for (int i = 0; i < 22; ++i) s += "\u2550";
+              s += " Error Window ";
+              for (int i = 0; i < 23; ++i) s += "\u2550";
+              return s;
+            }() + "\u2557" + std::string(10, ' '));
+  EXPECT_EQ(seen.ReadScreenText(12, 18, 46), "Unable to write the setup information to disk.");
+  EXPECT_EQ(seen.ReadScreenText(15, 22, 38), "Press any key to return to the Menu...");
+  EXPECT_EQ(seen.At(10, 40).attr, PackColor(15, 4));
+  EXPECT_EQ(seen.At(13, 40).attr, PackColor(15, 4));
+}
+
+TEST(PopupWindow, HelpHidesTheFieldCursorAndShowsItAgain) {
+  PopupWorld w(Program::kMenuEditor);
+  w.app.field_cursor = {true, 5, 10};
+  w.screen().cursor.visible = true;
+  bool active_during = true, visible_during = true;
+  w.console.Then([&] {
+    active_during = w.app.field_cursor.active;
+    visible_during = w.screen().cursor.visible;
+  });
+  w.console.Type("x");
+  w.popup.text = ColumnHelpText(2);
+  PopupWindow(w.app, w.popup);
+  EXPECT_FALSE(active_during);
+  EXPECT_FALSE(visible_during);
+  EXPECT_TRUE(w.app.field_cursor.active);
+  EXPECT_TRUE(w.screen().cursor.visible);
+}
+
+// The help screens as the design gives them: title, the padded explanation lines, the keys section.
+struct HelpCase {
+  int column;
+  const char* title;
+  const char* line3;
+  const char* line6;
+  size_t padded;
+  bool selection;
+};
+
+const HelpCase kHelpCases[] = {
+    {1, "SELECTION TITLE", "Type up to 25 characters identifying your Menu or Program name.",
+     "Example:  Word Perfect Version 5.0", 63, false},
+    {2, "PASSWORD", "Type an optional password of up to 8 characters for this program.", "Example:  HX47QB2M", 65,
+     false},
+    {3, "MENU / PROGRAM SELECTION", "HiLite 'Menu' if this selection will call a sub-menu...",
+     "HiLite 'Program' if this selection will run a program or Script.", 64, true},
+    {4, "DRIVE", "Enter the letter of the Disk Drive where your program is located.",
+     "Example:  C tells the menu that your program is on Disk Drive C.", 65, false},
+    {5, "DIRECTORY", "Enter the directory name where your program is located.",
+     "Example:  \\LOTUS tells the menu to switch to the \\LOTUS directory.", 66, false},
+    {6, "COMMAND", "Enter the command which this menu choice will run.  To run any",
+     "Example: To run a 'PRINTER' batch file, type  PRINTER.BAT .", 62, false},
+    {7, "PARAMETER PASSING", "HiLite 'Yes' to enter additional parameters when this menu is chosen.",
+     "Example: COPY <PARAMETER>  or  WP <PARAMETERS>", 69, true},
+    {8, "RETURN TO MAIN MENU AFTER A PROGRAM IS RUN", "HiLite 'Yes' to return to the Main Menu after a program is run.",
+     "Note: A default setting of Yes or No can be chosen from Program Setup.", 70, true},
+    {0, "SCRIPT EDITOR", "Scripts are entered in the same way as a DOS Batch file.",
+     "Ex.:  Line A. cd \\  B. wp my.doc  C. backup my.doc b:  D. dir b:", 65, false},
+};
+
+std::string Padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+TEST(HelpTexts, EveryScreenHasItsTitleLinesAndKeys) {
+  for (const HelpCase& c : kHelpCases) {
+    SCOPED_TRACE(c.title);
+    const std::vector<std::string> t = c.column == 0 ? ScriptEditorHelpText() : ColumnHelpText(c.column);
+    ASSERT_EQ(t.size(), 17u);
+    EXPECT_EQ(t[0], "16 6");
+    EXPECT_EQ(t[1], c.title);
+    EXPECT_EQ(t[2], "");
+    EXPECT_EQ(t[3], Padded(c.line3, c.padded));
+    EXPECT_EQ(t[6], Padded(c.line6, c.padded));
+    for (size_t k : {4u, 5u}) {
+      if (!t[k].empty()) {
+        EXPECT_EQ(t[k].size(), c.padded);
+      }
+    }
+    EXPECT_EQ(t[7], "");
+    EXPECT_EQ(t[8], c.selection ? "SELECTION KEYS:" : "EDITING KEYS:");
+    EXPECT_EQ(t[14], "Escape           - Exits to previous screen & asks to Save Changes.");
+    EXPECT_EQ(t[15], "");
+    EXPECT_EQ(t[16], "Press any key to continue.");
+  }
+  EXPECT_EQ(ColumnHelpText(3)[10], "'M' / 'P'        - Selects either 'Menu' or 'Program'. ");
+  EXPECT_EQ(ColumnHelpText(7)[11], "Space Bar        - Toggles between 'Yes' and 'No'.");
+  EXPECT_EQ(ColumnHelpText(8)[13], "                   from field to field.");
+  EXPECT_EQ(ColumnHelpText(4)[13], "Ctrl D / Ctrl R  - Deletes / Restores the contents of a field.");
+  EXPECT_EQ(ColumnHelpText(5)[4], "Remember to use the included '\\' if necessary.                    ");
+  EXPECT_EQ(ColumnHelpText(5)[5], "");
+  EXPECT_EQ(ColumnHelpText(4)[5], "If you enter a period, any current drive will be used.           ");
+}
+
+TEST(ShowHelp, ComposesForTheFieldAndKeepsTheLastWindowOtherwise) {
+  PopupWorld w(Program::kMenuEditor);
+  int column = 2;
+  std::vector<std::string> shown;
+  auto capture = [&] { shown.push_back(w.screen().ReadScreenText(4, 1, 80)); };
+  w.console.Then(capture);
+  w.console.Type("x");
+  ShowHelp(w.app, w.popup, HelpContext{true, false, 0}, column);
+  // A notice with layout "4" centres only its last line.
+  w.popup.text = {"4", "first", "second", "", "last"};
+  w.console.Then(capture);
+  w.console.Type("x");
+  PopupWindow(w.app, w.popup);
+  // F1 at a Yes/No prompt: no field is active, the last window comes again.
+  w.console.Then(capture);
+  w.console.Type("x");
+  ShowHelp(w.app, w.popup, HelpContext{false, false, 0}, column);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(shown[0].find("PASSWORD"), std::string::npos);
+  EXPECT_EQ(column, 2);
+  const PopupGeometry g = PopupLayout(w.popup.text, Program::kMenuEditor);
+  EXPECT_EQ(w.popup.text[1], "first");
+  EXPECT_EQ(g.headings, 0);
+
+  // The notice drawn with its lines at the left, last line centred.
+  TextScreen seen;
+  w.console.Then([&] { seen = w.screen(); });
+  w.console.Type("x");
+  ShowHelp(w.app, w.popup, HelpContext{false, false, 0}, column);
+  EXPECT_EQ(seen.ReadScreenText(g.top + 2, g.left + 2, 6), "first ");
+  EXPECT_EQ(seen.ReadScreenText(g.top + 5, 38, 4), "last");
+}
+
+TEST(ShowHelp, ScriptEditorTakesItsOwnTextAndSetsTheColumnToCommand) {
+  PopupWorld w(Program::kMenuEditor);
+  int column = 1;
+  w.console.Type("x");
+  ShowHelp(w.app, w.popup, HelpContext{true, false, 3}, column);
+  EXPECT_EQ(w.popup.text[1], "SCRIPT EDITOR");
+  EXPECT_EQ(column, 6);
+  column = 3;
+  w.console.Type("x");
+  ShowHelp(w.app, w.popup, HelpContext{true, false, 0}, column);
+  EXPECT_EQ(w.popup.text[1], "MENU / PROGRAM SELECTION");
+  EXPECT_EQ(w.popup.text[8], "SELECTION KEYS:");
+}
+
+}  // namespace
+}  // namespace tarvo
