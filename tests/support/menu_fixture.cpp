@@ -28,11 +28,15 @@ std::string ChoiceRecord(const std::string& title, char kind, char ret, char dri
 std::string BlankRecord() { return std::string(66, ' '); }
 
 std::optional<ProgramEnded> RunMenuEditorIn(World& world, const std::string& menu_name) {
+  return RunMenuEditorOn(world, world.platform, menu_name);
+}
+
+std::optional<ProgramEnded> RunMenuEditorOn(World& world, Platform& platform, const std::string& menu_name) {
   if (!world.dir.Has("TARVO.EXE")) world.dir.Write("TARVO.EXE", "#!/bin/sh\n");
   std::string start = "3" + menu_name + "\xAF";
-  world.platform.keyboard.Stuff(start);
+  platform.keyboard.Stuff(start);
   try {
-    RunMenuEditor(world.platform);
+    RunMenuEditor(platform);
   } catch (const ProgramEnded& ended) {
     return ended;
   } catch (const ScriptExhausted&) {

@@ -20,6 +20,8 @@ std::string BlankRecord();
 // Starts the editor on a menu ("" for the main menu) as the shell does and runs
 // it until it hands back (returned) or waits for a key the script lacks (nullopt).
 std::optional<ProgramEnded> RunMenuEditorIn(World& world, const std::string& menu_name = "");
+// The same on a platform of the test's own (a fault-injecting file system, say).
+std::optional<ProgramEnded> RunMenuEditorOn(World& world, Platform& platform, const std::string& menu_name = "");
 
 class MenuEditorTest : public ::testing::Test {
  protected:
