@@ -1,8 +1,299 @@
 #include "scripts/script_editor.h"
 
-namespace tarvo {
+#include <algorithm>
+#include <string_view>
 
-void EditScript(MenuSession&) {}
-bool ScriptAcceptsKey(MenuSession&, uint8_t) { return false; }
+#include "menuedit/menu_screen.h"
+#include "scripts/script_file.h"
+#include "shared/clock.h"
+#include "shared/field_editor.h"
+#include "shared/frame.h"
+#include "shared/text.h"
+
+namespace tarvo {
+namespace {
+
+constexpr std::string_view kInstruction = "Enter a SCRIPT of up to 20 lines and 70 characters per line.";
+constexpr std::string_view kKeyLine =
+    "   Press:  ESC to Exit/Save    F1 for Help    F7 to Insert    F9 to Delete      ";
+constexpr int kTextColumn = 5;
+constexpr int kGrey = 7;
+const std::string kBlock = "\xDB";
+
+// The colours the editor paints with, from the scheme and the menu editor's attributes.
+struct ScriptColors {
+  int banner, grey_on_banner, action, grey_on_action, menu, field;
+};
+
+ScriptColors ColorsOf(const MenuSession& session) {
+  const ColorScheme& c = session.app.colors;
+  return ScriptColors{PackColor(c[1], c[2]), PackColor(kGrey, c[2]),     PackColor(c[5], c[6]),
+                      PackColor(kGrey, c[6]), session.m.menu_attr,       session.m.field_attr};
+}
+
+int RowOf(int line) { return line + 3; }
+char LetterOf(int line) { return static_cast<char>('A' + line - 1); }
+// A hand-written line may be longer than its row; the screen shows its first 70 characters.
+std::string Shown(const std::string& line) { return line.substr(0, std::min(line.size(), kScriptLineWidth)); }
+
+void WriteLines(MenuSession& session, int first, int last) {
+  TextScreen& screen = session.app.screen();
+  for (int k = first; k <= last; ++k) {
+    screen.FillRect(RowOf(k), kTextColumn, RowOf(k), 78, session.m.menu_attr);
+    screen.PutText(RowOf(k), kTextColumn, Shown(session.script.line(k)), kKeepColors);
+  }
+}
+
+void DrawScriptScreen(MenuSession& session) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  const ColorScheme& c = app.colors;
+  const ScriptColors colors = ColorsOf(session);
+  screen.FillRect(1, 1, kScreenRows, kScreenColumns, colors.menu);
+  WindowSpec frame;
+  frame.foreground = c[9];
+  frame.background = c[10];
+  frame.top = 1;
+  frame.left = 1;
+  frame.width = 78;
+  frame.height = 2;
+  frame.style = 1;
+  DrawWindow(app, frame);
+  CenterTitle(app, 1, " *** SCRIPT:  " + session.m.current().title + " *** ", c[1], c[2]);
+  CenterTitle(app, 2, kInstruction, 0, 0);
+  for (int k = 1; k <= kScriptLines; ++k) {
+    screen.PutText(RowOf(k), 2, std::string(1, LetterOf(k)) + ". ", kKeepColors);
+    screen.PutText(RowOf(k), kTextColumn, Shown(session.script.line(k)), kKeepColors);
+  }
+  screen.PutText(24, 1, kKeyLine, colors.action);
+  // The clock was drawn on the screen now covered.
+  InvalidateClock(app);
+}
+
+// The F7/F9 hints follow the acceptance rules.
+void DrawHints(MenuSession& session) {
+  const ScriptEditorState& s = session.script;
+  const ScriptColors colors = ColorsOf(session);
+  TextScreen& screen = session.app.screen();
+  if (s.line_count == 0 || s.line_count < s.current_line) {
+    screen.SetRectAttr(24, 47, 24, 74, colors.grey_on_banner);
+  } else if (s.lines[kScriptLines].empty()) {
+    screen.SetRectAttr(24, 47, 24, 74, colors.banner);
+  } else {
+    screen.SetRectAttr(24, 47, 24, 60, colors.grey_on_banner);
+    screen.SetRectAttr(24, 61, 24, 74, colors.banner);
+  }
+}
+
+// Edits the current line and stores it; returns the FieldExit.
+int EditLine(MenuSession& session) {
+  ScriptEditorState& s = session.script;
+  MenuEditorState& m = session.m;
+  TextScreen& screen = session.app.screen();
+  const int row = RowOf(s.current_line);
+  std::string& line = s.line(s.current_line);
+  const bool was_empty = line.empty();
+
+  FieldRequest request;
+  request.value = Shown(line);
+  request.width = static_cast<int>(kScriptLineWidth);
+  request.attr = m.field_attr;
+  // What the field gives back when nobody touched it: only a different value is an edit,
+  // so a long or untidy hand-written line stays whole in the file.
+  const std::string unedited = Trim(request.value);
+  screen.cursor.row = row;
+  screen.cursor.column = kTextColumn;
+  const FieldResult result = EditField(session.app, session.keys, kMenuEditorFields, session.field_mode, request);
+  if (result.value != unedited) {
+    s.changed = true;
+    line = result.value;
+  }
+
+  screen.SetRectAttr(row, 1, row, kScreenColumns, m.menu_attr);
+  screen.PutText(row, kTextColumn, FitWidth(Shown(line), kScriptLineWidth), m.menu_attr);
+  if (was_empty && !line.empty()) s.line_count = std::min(s.line_count + 1, kScriptLines);
+  if (!was_empty && line.empty()) s.line_count = std::max(s.line_count - 1, 0);
+  return result.exit;
+}
+
+void InsertLine(MenuSession& session) {
+  ScriptEditorState& s = session.script;
+  for (int k = kScriptLines; k > s.current_line; --k) s.line(k) = s.line(k - 1);
+  s.line(s.current_line).clear();
+  WriteLines(session, s.current_line, kScriptLines);
+  // Only non-empty lines are saved, and none of them changed.
+  s.line_count = std::min(s.line_count + 1, kScriptLines);
+}
+
+// Asks "Delete Line X ( / )?"; true on Y.
+bool ConfirmDelete(MenuSession& session) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  const ColorScheme& c = app.colors;
+  const ScriptColors colors = ColorsOf(session);
+  const int line = session.script.current_line;
+  screen.PutText(25, 1, std::string(79, ' '), kKeepColors);
+  screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.field);
+  screen.SetRectAttr(24, 23, 24, 79, colors.grey_on_action);
+  screen.cursor.visible = false;
+  screen.PutText(25, 47, "Delete Line " + std::string(1, LetterOf(line)) + " ( / )?", kKeepColors);
+  screen.PutText(25, 62, "Y", colors.banner);
+  screen.PutText(25, 64, "N", colors.banner);
+  screen.PutText(25, 68, kBlock, PackColor(c[5] + 16, c[6]));
+
+  app.field_cursor.active = false;
+  const KeyPress key = session.WaitKey();
+  app.field_cursor.active = true;
+
+  if (key.upper == 'Y') {
+    screen.PutText(25, 68, "Y", colors.banner);
+    return true;
+  }
+  screen.PutText(25, 68, "N", colors.banner);
+  app.console().WaitTicks(9);
+  screen.FillRect(25, 1, 25, 75, colors.menu);
+  screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.menu);
+  return false;
+}
+
+void DeleteLine(MenuSession& session) {
+  ScriptEditorState& s = session.script;
+  TextScreen& screen = session.app.screen();
+  if (!s.line(s.current_line).empty() && !ConfirmDelete(session)) return;
+  s.line(kScriptLines + 1).clear();
+  for (int k = s.current_line; k <= kScriptLines; ++k) s.line(k) = s.line(k + 1);
+  WriteLines(session, s.current_line, kScriptLines);
+  s.line_count = std::max(s.line_count - 1, 0);
+  s.changed = true;
+  screen.FillRect(25, 1, 25, 75, session.m.menu_attr);
+  screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.m.menu_attr);
+}
+
+// Algorithm of the editing loop: runs until Escape.
+void RunEditingLoop(MenuSession& session) {
+  ScriptEditorState& s = session.script;
+  for (;;) {
+    if (s.current_line > kScriptLines) s.current_line = 1;
+    if (s.current_line < 1) s.current_line = kScriptLines;
+    DrawHints(session);
+    switch (EditLine(session)) {
+      case kFieldNext:
+      case kFieldDown: ++s.current_line; break;
+      case kFieldUp:
+      case kFieldPrevious: --s.current_line; break;
+      case kFieldEscape: return;
+      default: break;
+    }
+    DrawHints(session);
+    // The edit may have changed the count the key was accepted with.
+    const uint8_t pending = session.m.pending_key;
+    if (pending > 0)
+      ScriptAcceptsKey(session, pending);
+    else
+      s.key_accepted = false;
+    if (!s.key_accepted) continue;
+    if (pending == scan::kF7) InsertLine(session);
+    if (pending == scan::kF9) DeleteLine(session);
+  }
+}
+
+enum class SaveAnswer { kYes, kNo, kGoOn };
+
+SaveAnswer AskSaveChanges(MenuSession& session) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  const ColorScheme& c = app.colors;
+  const ScriptColors colors = ColorsOf(session);
+  screen.SetRectAttr(24, 23, 24, 79, colors.grey_on_action);
+  screen.cursor.visible = false;
+  screen.PutText(25, 4, "Save Changes ( / )? ", kKeepColors);
+  screen.PutText(25, 18, "Y", colors.banner);
+  screen.PutText(25, 20, "N", colors.banner);
+  screen.PutText(25, 24, kBlock, PackColor(c[1] + 16, c[10]));
+
+  app.field_cursor.active = false;
+  const KeyPress key = session.WaitKey();
+  app.field_cursor.active = true;
+
+  if (key.upper == 'Y') {
+    screen.PutText(25, 24, "Y", colors.banner);
+    return SaveAnswer::kYes;
+  }
+  screen.PutText(25, 24, "N", colors.banner);
+  if (key.upper == 'N') {
+    app.console().WaitTicks(9);
+    return SaveAnswer::kNo;
+  }
+  return SaveAnswer::kGoOn;
+}
+
+// Back from the save prompt into the editing loop, on the current line.
+void ResumeEditing(MenuSession& session) {
+  session.app.screen().FillRect(25, 1, 25, 60, session.m.menu_attr);
+  DrawHints(session);
+}
+
+// Where the menu editor's cursor goes on return.
+void AdjustMenuCursor(MenuEditorState& m) {
+  if (m.column == kKindColumn)
+    m.cursor_index -= 1;
+  else if (m.column == kDriveColumn || m.column == kDirectoryColumn)
+    m.cursor_index = IndexOf(m.choice, kPasswordColumn);
+}
+
+void CloseEditor(MenuSession& session, const SavedRect& under) {
+  ScriptEditorState& s = session.script;
+  MenuEditorState& m = session.m;
+  TextScreen& screen = session.app.screen();
+  screen.RestoreRect(under);
+  s.in_editor = false;
+  InvalidateClock(session.app);
+  if (s.row_repaint) {
+    screen.PutText(RowOf(m.choice), 40, ScriptText(m.menu_level), kKeepColors);
+    s.row_repaint = false;
+  }
+  AdjustMenuCursor(m);
+  s.current_line = 0;
+}
+
+}  // namespace
+
+bool ScriptAcceptsKey(MenuSession& session, uint8_t scan_code) {
+  ScriptEditorState& s = session.script;
+  s.key_accepted = false;
+  if (scan_code == scan::kF7)
+    s.key_accepted = s.lines[kScriptLines].empty() && s.line_count >= s.current_line;
+  else if (scan_code == scan::kF9)
+    s.key_accepted = s.line_count > 0 && s.line_count >= s.current_line;
+  return s.key_accepted;
+}
+
+void EditScript(MenuSession& session) {
+  ScriptEditorState& s = session.script;
+  s.in_editor = true;
+  s.changed = false;
+  s.row_repaint = false;
+  s.key_accepted = false;
+  if (!LoadScript(session)) {
+    s.in_editor = false;
+    AdjustMenuCursor(session.m);
+    s.current_line = 0;
+    return;
+  }
+  if (s.current_line == 0) s.current_line = 1;
+  const SavedRect under = session.app.screen().SaveRect(1, 1, kScreenRows, kScreenColumns);
+  DrawScriptScreen(session);
+
+  for (;;) {
+    RunEditingLoop(session);
+    if (!s.changed) break;
+    const SaveAnswer answer = AskSaveChanges(session);
+    if (answer == SaveAnswer::kNo) break;
+    // A script that could not be written stays in the editor, so nothing typed is lost.
+    if (answer == SaveAnswer::kYes && SaveScript(session)) break;
+    ResumeEditing(session);
+  }
+  CloseEditor(session, under);
+}
 
 }  // namespace tarvo

@@ -10,14 +10,18 @@ constexpr int kScriptLines = 20;
 constexpr size_t kScriptLineWidth = 70;
 
 struct ScriptEditorState {
-  // ScriptLines 1..20, plus the always-empty slot after line 20.
+  // ScriptLines 1..20, plus the always-empty slot after line 20. A line holds
+  // its whole text as loaded, even past the 70 characters the screen shows,
+  // so that a line nobody edits goes back to the file as it was.
   std::array<std::string, kScriptLines + 2> lines;
   int line_count = 0;        // ScriptLineCount
   bool changed = false;      // ScriptChanged
   int current_line = 0;      // CurrentScriptLine; 0 while the editor is closed
   bool in_editor = false;    // InScriptEditor
   bool row_repaint = false;  // ScriptRowRepaint
-  // Lines of a hand-written file beyond the twentieth: kept and written back after the editor's lines.
+  bool key_accepted = false; // ScriptKeyAccepted
+  // Lines of a hand-written file beyond the twentieth, each ended by CR LF:
+  // kept and written back after the editor's lines.
   std::string overflow;
 
   std::string& line(int n) { return lines[static_cast<size_t>(n)]; }

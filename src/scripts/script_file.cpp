@@ -1,0 +1,120 @@
+#include "scripts/script_file.h"
+
+#include "menuedit/menu_editor.h"
+#include "menuedit/menu_session.h"
+#include "platform/dos_names.h"
+
+namespace tarvo {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kDirectoryMarkers = 18;
+
+bool StartsWithMarker(const std::string& text) { return !text.empty() && text[0] == kScriptMarker; }
+
+void AppendLine(std::string& bytes, std::string_view line) {
+  bytes += line;
+  bytes += kLineEnd;
+}
+
+}  // namespace
+
+std::string ScriptFileName(int menu_level, std::string_view menu_name, int choice) {
+  return UpperAscii(SubMenuName(menu_level, menu_name, choice)) + ".SCR";
+}
+
+std::vector<std::string> LinesFromChoice(const MenuChoice& choice) {
+  std::vector<std::string> lines;
+  if (!choice.drive.empty() && choice.drive[0] >= 'A' && choice.drive[0] <= 'Z')
+    lines.push_back(std::string(1, choice.drive[0]) + ":");
+  if (!choice.directory.empty() && !StartsWithMarker(choice.directory)) lines.push_back("cd " + choice.directory);
+  if (!choice.command.empty() && !StartsWithMarker(choice.command)) lines.push_back(choice.command);
+  return lines;
+}
+
+std::vector<std::string> SplitTextLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end == std::string_view::npos) end = bytes.size();
+    if (end > start && bytes[end - 1] == '\r') --end;
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = next;
+  }
+  return lines;
+}
+
+void FillScript(ScriptEditorState& script, const MenuChoice& choice, const std::optional<std::string>& file) {
+  for (std::string& line : script.lines) line.clear();
+  script.overflow.clear();
+
+  int n = 0;
+  for (std::string& line : LinesFromChoice(choice)) script.line(++n) = std::move(line);
+  const int from_choice = n;
+  if (file) {
+    for (const std::string& line : SplitTextLines(*file)) {
+      if (n < kScriptLines) {
+        script.line(++n) = line;
+      } else if (!line.empty()) {
+        // A hand-written script may be longer than the editor shows; its tail is kept, not dropped.
+        AppendLine(script.overflow, line);
+      }
+    }
+  }
+  script.line_count = n;
+  // The lines made from the choice exist only in memory: the combined script must be saved to stay.
+  if (file && 0 < from_choice && from_choice < n) script.changed = true;
+  script.current_line = n;
+}
+
+std::string PackScript(const ScriptEditorState& script) {
+  std::string bytes;
+  for (int k = 1; k <= kScriptLines; ++k) {
+    const std::string& line = script.lines[static_cast<size_t>(k)];
+    if (!line.empty()) AppendLine(bytes, line);
+  }
+  return bytes + script.overflow;
+}
+
+bool LoadScript(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  FileSystem& files = session.app.files();
+  const std::string name = ScriptFileName(m.menu_level, m.menu_name, m.choice);
+  std::optional<std::string> bytes;
+  if (ValidFileName(name) && files.Exists(name)) {
+    bytes = files.Read(name);
+    if (!bytes) {
+      ShowNotice(session, "Unable to read the script " + name + ".", "The script has not been opened.");
+      return false;
+    }
+  }
+  FillScript(session.script, m.current(), bytes);
+  return true;
+}
+
+bool SaveScript(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  const std::string name = ScriptFileName(m.menu_level, m.menu_name, m.choice);
+  if (!ValidFileName(name) || !session.app.files().WriteAtomic(name, PackScript(session.script))) {
+    ShowNotice(session, "Unable to save the script " + name + ".", "The script and the menu have not been changed.");
+    return false;
+  }
+
+  MenuChoice& choice = m.current();
+  const MenuChoice before = choice;
+  choice.drive = std::string(1, kScriptMarker);
+  choice.directory = std::string(kDirectoryMarkers, kScriptMarker);
+  choice.command.clear();
+  if (!SaveMenu(session)) {
+    // The menu on disk still holds the program fields; so must the menu in memory.
+    choice = before;
+    return true;
+  }
+  session.script.row_repaint = true;
+  m.menu_changed = false;
+  return true;
+}
+
+}  // namespace tarvo
