@@ -1,1 +1,20 @@
-int main() { return 1; }
+// tarvo3, the menu changes editor. Started by the menu shell with its start key
+// and the menu name in tarvo.kbd; hands back to the shell when it ends.
+#include <unistd.h>
+
+#include <string>
+
+#include "menuedit/menu_editor.h"
+#include "platform/posix_file_system.h"
+#include "platform/terminal_console.h"
+#include "shared/command_line.h"
+
+int main(int argc, char** argv) {
+  if (!tarvo::HandleStandardArguments(argc, argv, "tarvo3", "the menu changes editor of the TARVO menu shell"))
+    return 0;
+  auto console = tarvo::CreateTerminalConsole("tarvo3");
+  tarvo::PosixFileSystem files(".");
+  tarvo::Platform platform(*console, files);
+  platform.keyboard.LoadQueueFile(files);
+  tarvo::RunMenuEditor(platform);
+}
