@@ -1,0 +1,56 @@
+# Choices that run things: a program that writes a file, one that asks for
+# parameters, a password-guarded one (a wrong password runs nothing), and
+# leaving the shell with its exit password and exit command.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/shell_common.sh"
+shell_e2e_setup "$1"
+shell_e2e_start
+
+# Tools, A: date>>DATES in \WORK; Return N keeps the Tools menu.
+shell_e2e_key a "Write the date to a file"
+e2e_key a
+waited=0
+until [ -s "$E2E_DIR/WORK/DATES" ]; do
+  sleep 0.05; waited=$((waited + 1))
+  [ $waited -lt 200 ] || e2e_fail "the program choice wrote no WORK/DATES"
+done
+e2e_wait_for "Add a note (asks for it)"
+
+# Tools, B: echo>>NOTES with the parameters typed.
+shell_e2e_key b "Parameters:"
+e2e_type "hello there"
+e2e_wait_for "Parameters: hello there"
+e2e_key Enter
+e2e_wait_for "Add a note (asks for it)"
+waited=0
+until [ -s "$E2E_DIR/WORK/NOTES" ]; do
+  sleep 0.05; waited=$((waited + 1))
+  [ $waited -lt 200 ] || e2e_fail "the parameters choice wrote no WORK/NOTES"
+done
+e2e_assert_eq "hello there" "$(cat "$E2E_DIR/WORK/NOTES")" "WORK/NOTES"
+
+# Main menu, D: guarded by SECRET. A wrong password runs nothing.
+shell_e2e_key Escape "Main Menu"
+shell_e2e_key d "Password:"
+e2e_type "nope"
+e2e_wait_for "Password: ****"
+e2e_screen | grep -qF "nope" && e2e_fail "the password was shown"
+shell_e2e_key Enter "Wrong password."
+sleep 0.3
+[ ! -e "$E2E_DIR/WORK/KEPT" ] || e2e_fail "a wrong password ran the choice"
+e2e_key Space
+e2e_wait_change "$(e2e_screen)"
+shell_e2e_key d "Password:"
+e2e_type "secret"
+e2e_key Enter
+waited=0
+until [ -s "$E2E_DIR/WORK/KEPT" ]; do
+  sleep 0.05; waited=$((waited + 1))
+  [ $waited -lt 200 ] || e2e_fail "the right password did not run the choice"
+done
+e2e_wait_for "Main Menu"
+
+e2e_key Escape
+e2e_wait_exit
+e2e_assert_eq 0 "$(e2e_status)" "exit status of the shell"
+echo "ok"
