@@ -1,0 +1,105 @@
+// Writes a seed corpus for each fuzz target, made by the project's own writers:
+//   tarvo_fuzz_seeds <directory>   ->  <directory>/<target>/seed-N
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "menuedit/menu_file.h"
+#include "platform/keyboard.h"
+#include "shared/setup_file.h"
+
+using namespace tarvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteSeeds(const fs::path& root, const std::string& target, const std::vector<std::string>& seeds) {
+  const fs::path dir = root / target;
+  fs::create_directories(dir);
+  int n = 0;
+  for (const std::string& seed : seeds) {
+    std::ofstream out(dir / ("seed-" + std::to_string(++n)), std::ios::binary | std::ios::trunc);
+    out << seed;
+  }
+}
+
+MenuChoice Program(std::string title, std::string drive, std::string dir, std::string command) {
+  return MenuChoice{std::move(title), "P", "N", std::move(drive), std::move(dir), std::move(command), "Y", ""};
+}
+
+std::vector<std::string> MenuSeeds() {
+  MenuChoices menu;
+  menu[0] = Program("Word Processing", "C", "\\WP51", "WP");
+  menu[1] = MenuChoice{"Games", "M", "", "", "", "", "", "PW"};
+  menu[3] = MenuChoice{"Backup", "P", "N", std::string(1, kScriptMarker), std::string(18, kScriptMarker), "", "N", ""};
+  menu[4] = MenuChoice{"Undecided", " ", " ", " ", "", "", "", ""};
+  MenuChoices full;
+  for (int k = 0; k < kChoicesPerMenu; ++k) full[static_cast<size_t>(k)] = Program("Choice " + std::string(1, ChoiceLetter(k + 1)), ".", "\\", "RUN.EXE");
+  MenuChoices only_d;
+  only_d[3] = MenuChoice{"Games", "M", "", "", "", "", "", ""};
+  const std::string packed = PackMenuFile(menu);
+  return {PackMenuFile(menu), PackMenuFile(full), PackMenuFile(only_d), packed.substr(0, 100), ""};
+}
+
+std::vector<std::string> SetupSeeds() {
+  SetupRecord custom{"My Menus", "LOGOUT.BAT", "EXIT", "MODIFY", "Of", "2", "8", "1"};
+  const std::string writer_values = std::string("Title\nEXIT\nPW\nMP\n10\n3\n6\n1\n") + std::string(48, '\x07');
+  return {PackSetupRecord(SetupProgramDefaults(), DefaultColors(7)),
+          PackSetupRecord(MenuEditorSetupDefaults(), DefaultColors(1)),
+          PackSetupRecord(custom, DefaultColors(7)), writer_values};
+}
+
+std::vector<std::string> KeySeeds() {
+  return {EncodeKeyBytes({Plain('3'), Plain('C'), Plain('E'), Plain(175)}),
+          EncodeKeyBytes({Plain('S')}), EncodeKeyBytes({Plain(20)}),
+          EncodeKeyBytes({Extended(59), Plain('x'), Extended(83), Extended(72)}),
+          std::string(20, 'A'), std::string("ab\0", 3)};
+}
+
+std::string HandshakeSeed(int flags, const std::string& kbd, const std::string& tmp) {
+  return std::string(1, static_cast<char>(flags)) + std::string(1, static_cast<char>(kbd.size())) + kbd + tmp;
+}
+
+std::vector<std::string> HandshakeSeeds() {
+  const std::string t = std::string(1, kScriptMarker);
+  return {HandshakeSeed(1, EncodeKeyBytes({Plain('3'), Plain('C'), Plain('E'), Plain(175)}), "Office\r\nLetters\r\n"),
+          HandshakeSeed(1, "3D", "Games\r\n"), HandshakeSeed(0, "3" + t, ""), HandshakeSeed(1, "2", "Games\r\n"),
+          HandshakeSeed(3, "2", "Games\r\n"), HandshakeSeed(3, "3D", ""), HandshakeSeed(1, "3ABCDEFGHIJK", "x\ny\n"),
+          HandshakeSeed(1, "3A", "Only line")};
+}
+
+std::vector<std::string> NameSeeds() {
+  return {"C*.VAR\nCA.VAR", "*.*\nREADME.TXT", "D?.VAR\nDE.VAR", "MAINMENU.VAR\nmainmenu.var",
+          "x\nC:\\MENUS\\A.VAR", "x\nA..VAR", "x\nDIR.X\\A.VAR", "*\nNOEXT"};
+}
+
+// Four bytes an input: the named key (0 a character), then the character's three bytes.
+std::string KeyInput(int key, char32_t c) {
+  return {static_cast<char>(key), static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+          static_cast<char>((c >> 16) & 0xFF)};
+}
+
+std::vector<std::string> DecoderSeeds() {
+  return {KeyInput(0, 'a') + KeyInput(0, 'b'), KeyInput(1, 0) + KeyInput(12, 0),
+          KeyInput(0, 27) + KeyInput(0, '[') + KeyInput(0, 'Z'), KeyInput(0, 27) + KeyInput(0, 'x'),
+          KeyInput(0, 0x2550) + KeyInput(0, 0xE9) + KeyInput(0, 0x1F600), KeyInput(0, 13) + KeyInput(0, 8)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = argv[1];
+  WriteSeeds(root, "menu_file_fuzz", MenuSeeds());
+  WriteSeeds(root, "setup_file_fuzz", SetupSeeds());
+  WriteSeeds(root, "key_bytes_fuzz", KeySeeds());
+  WriteSeeds(root, "handshake_fuzz", HandshakeSeeds());
+  WriteSeeds(root, "dos_names_fuzz", NameSeeds());
+  WriteSeeds(root, "key_decoder_fuzz", DecoderSeeds());
+  return 0;
+}
