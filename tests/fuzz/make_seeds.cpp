@@ -8,6 +8,7 @@
 
 #include "menuedit/menu_file.h"
 #include "platform/keyboard.h"
+#include "scripts/script_file.h"
 #include "shared/setup_file.h"
 
 using namespace tarvo;
@@ -87,6 +88,14 @@ std::vector<std::string> DecoderSeeds() {
           KeyInput(0, 0x2550) + KeyInput(0, 0xE9) + KeyInput(0, 0x1F600), KeyInput(0, 13) + KeyInput(0, 8)};
 }
 
+std::vector<std::string> ScriptSeeds() {
+  ScriptEditorState script;
+  FillScript(script, MenuChoice{"Lotus", "P", "N", "D", "\\LOTUS", "LOTUS", "N", ""}, std::nullopt);
+  std::string long_file;
+  for (int n = 1; n <= 25; ++n) long_file += "echo line " + std::to_string(n) + "\r\n";
+  return {PackScript(script), long_file, "dir\nver\n", "no line end", "\r\n\r\nver\r\n"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,5 +110,6 @@ int main(int argc, char** argv) {
   WriteSeeds(root, "handshake_fuzz", HandshakeSeeds());
   WriteSeeds(root, "dos_names_fuzz", NameSeeds());
   WriteSeeds(root, "key_decoder_fuzz", DecoderSeeds());
+  WriteSeeds(root, "script_file_fuzz", ScriptSeeds());
   return 0;
 }
