@@ -1,1 +1,15 @@
-int main() { return 1; }
+// tarvo2, the program setup. Started by the menu shell with its start key in
+// tarvo.kbd; hands back to the shell when it ends.
+#include "platform/posix_file_system.h"
+#include "platform/terminal_console.h"
+#include "setup/setup_program.h"
+#include "shared/command_line.h"
+
+int main(int argc, char** argv) {
+  if (!tarvo::HandleStandardArguments(argc, argv, "tarvo2", "the program setup of the TARVO menu shell")) return 0;
+  auto console = tarvo::CreateTerminalConsole("tarvo2");
+  tarvo::PosixFileSystem files(".");
+  tarvo::Platform platform(*console, files);
+  platform.keyboard.LoadQueueFile(files);
+  tarvo::RunSetupProgram(platform);
+}

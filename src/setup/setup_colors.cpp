@@ -1,0 +1,61 @@
+#include "setup/setup_colors.h"
+
+#include "setup/setup_screen.h"
+
+namespace tarvo {
+
+void RotateColor(SetupSession& session) {
+  AppContext& app = session.app;
+  const int field = session.s.field;
+  const int k = field - 8;
+  const int highest = MoveMarker(session, true);
+  int color = app.colors[k];
+  if (session.s.last_key == kKeyRight) color = color >= highest || color < 0 ? 0 : color + 1;
+  if (session.s.last_key == kKeyLeft) color = color <= 0 || color > highest ? highest : color - 1;
+  app.colors[k] = color;
+  const bool foreground = k % 2 == 1;
+  app.screen().PutText(RowOfField(field), foreground ? 37 : 53, ColorName(color), kKeepColors);
+
+  if (k == 9 || k == 10) {
+    DrawSetupScreen(session);
+    MoveMarker(session, true);
+  } else if (k == 1 || k == 2) {
+    DrawColorSection(session, true);
+    app.screen().SetRectAttr(1, 1, 3, 79, PackColor(app.colors[1], app.colors[2]));
+  } else {
+    DrawColorSection(session, true);
+  }
+}
+
+void RestoreOriginalColors(SetupSession& session) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  SetupState& s = session.s;
+  s.in_prompt = true;
+  s.last_key = 0;
+  s.prompt_rows = screen.SaveRect(22, 2, 23, 78);
+  screen.SetRectAttr(22, 22, 22, 45, DimOnMenu(app));
+  screen.PutText(23, 45, "Restore Original Colors ( / )? ", BrightOnMenu(app));
+  const int error = ErrorAttr(app);
+  screen.PutText(23, 70, "Y", error);
+  screen.PutText(23, 72, "N", error);
+  screen.PutText(23, 76, "N", error | 0x80);
+
+  const KeyPress answer = session.keys.Wait();
+  if (!answer.extended() && answer.upper == 'Y') {
+    s.changed = true;
+    screen.PutText(23, 76, "Y", error);
+    app.colors = s.original_colors;
+    app.console().WaitTicks(9);
+    DrawSetupScreen(session);
+  } else {
+    screen.PutText(23, 76, "N", error);
+    screen.RestoreRect(s.prompt_rows);
+    app.console().WaitTicks(9);
+  }
+  s.last_key = 0;
+  screen.PutText(23, 2, std::string(77, ' '), kKeepColors);
+  s.in_prompt = false;
+}
+
+}  // namespace tarvo

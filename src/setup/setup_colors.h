@@ -1,0 +1,16 @@
+// The colour cells (fields 9-20) and the restore of the original colours (F10).
+#pragma once
+
+#include "setup/setup_session.h"
+
+namespace tarvo {
+
+// RotateColor: the colour of SetupField one on (Right) or back (Left), shown at
+// once on everything that element colours.
+void RotateColor(SetupSession& session);
+
+// RestoreOriginalColors: the prompt on row 23; on Yes the adapter's default
+// colours come back and the whole screen is redrawn.
+void RestoreOriginalColors(SetupSession& session);
+
+}  // namespace tarvo

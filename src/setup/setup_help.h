@@ -1,0 +1,17 @@
+// The help window of each setup field (F1).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "setup/setup_session.h"
+
+namespace tarvo {
+
+// The PopupText (layout line "15" and 15 lines) of a field 1-20.
+std::vector<std::string> SetupHelpText(int field);
+
+// ShowSetupHelp: the help of SetupField; nothing while a Yes/No prompt is open.
+void ShowSetupHelp(SetupSession& session);
+
+}  // namespace tarvo

@@ -1,0 +1,221 @@
+#include "setup/setup_program.h"
+
+#include <cstdlib>
+
+#include "setup/setup_colors.h"
+#include "setup/setup_help.h"
+#include "setup/setup_screen.h"
+#include "shared/clock.h"
+#include "shared/handshake.h"
+#include "shared/setup_writer.h"
+#include "shared/text.h"
+
+namespace tarvo {
+
+SetupSession::SetupSession(Platform& platform)
+    : app(platform, Program::kSetup), keys(app, [this] { ShowSetupHelp(*this); }) {
+  // The help and error windows wait with the setup's own key wait; a window
+  // that is open takes F1 like any other key.
+  popup.wait_for_key = [this] { keys.WaitPlain(); };
+}
+
+namespace {
+
+std::string& SettingOf(SetupRecord& setup, int field) {
+  switch (field) {
+    case 1: return setup.banner_title;
+    case 2: return setup.exit_command;
+    case 3: return setup.exit_password;
+    default: return setup.modify_password;
+  }
+}
+
+int KeyCodeOf(const KeyPress& press) {
+  if (press.empty()) return 0;
+  return press.extended() ? ExtendedKeyCode(press.raw.scan) : press.upper;
+}
+
+// Text fields are edited in the menu colours exchanged.
+int EditAttr(const AppContext& app) {
+  if (MenuFg(app) == MenuBg(app)) return 0x0F;
+  return PackColor(MenuBg(app), MenuFg(app));
+}
+
+void EditTextField(SetupSession& session) {
+  AppContext& app = session.app;
+  SetupState& s = session.s;
+  const TextFieldSpec spec = TextFieldOf(s.field);
+  std::string& stored = SettingOf(app.setup, s.field);
+
+  FieldRequest request;
+  request.value = stored;
+  request.width = spec.max_length;
+  request.attr = EditAttr(app);
+  request.options.upper_case = spec.password;
+  request.options.mask_input = spec.password;
+  request.restore_colors = [&session] {
+    RestoreOriginalColors(session);
+    return EditAttr(session.app);
+  };
+  app.screen().cursor.row = spec.row;
+  app.screen().cursor.column = 39;
+  const FieldResult result = EditField(app, session.keys, kSetupFields, s.insert_mode, request);
+  // Between fields the keys are read outside any text field: the clock must not bring the cursor back.
+  app.field_cursor.active = false;
+
+  const std::string value = Trim(result.value);
+  if (value != stored) s.changed = true;
+  stored = value;
+  app.screen().PutText(spec.row, 39, ShownTextValue(value, spec), MenuAttr(app));
+  switch (result.exit) {
+    case kFieldUp:
+    case kFieldPrevious: s.last_key = kKeyUp; break;
+    case kFieldDown: s.last_key = kKeyDown; break;
+    case kFieldEscape: s.last_key = kKeyEscape; break;
+    default: s.last_key = kKeyEnter; break;
+  }
+}
+
+void RotateChoice(SetupSession& session) {
+  switch (session.s.field) {
+    case 5: RotateBlanking(session); break;
+    case 6: RotateTimeFormat(session); break;
+    case 7: RotateDateFormat(session); break;
+    case 8: ToggleReturnToMain(session); break;
+    default: RotateColor(session); break;
+  }
+}
+
+int Wrap(int field) {
+  if (field < 1) return field + kSetupFieldCount;
+  if (field > kSetupFieldCount) return field - kSetupFieldCount;
+  return field;
+}
+
+int FieldAbove(int field) {
+  if (field <= kFirstColorField) return Wrap(field - 1);
+  if (field == kFirstColorField + 1) return kSetupFieldCount - 1;
+  return field - 2;
+}
+
+int FieldBelow(int field) {
+  if (field < kFirstColorField) return field + 1;
+  if (field == kSetupFieldCount - 1) return kFirstColorField + 1;
+  if (field == kSetupFieldCount) return 1;
+  return field + 2;
+}
+
+void MoveTo(SetupSession& session, int field) {
+  MoveMarker(session, false);
+  session.s.field = field;
+  MoveMarker(session, true);
+}
+
+void ActOnKey(SetupSession& session) {
+  SetupState& s = session.s;
+  switch (s.last_key) {
+    case kKeyUp: MoveTo(session, FieldAbove(s.field)); break;
+    case kKeyShiftTab: MoveTo(session, Wrap(s.field - 1)); break;
+    case kKeyDown: MoveTo(session, FieldBelow(s.field)); break;
+    case kKeyTab:
+    case kKeyEnter: MoveTo(session, Wrap(s.field + 1)); break;
+    case kKeyRight:
+    case kKeyLeft:
+      if (s.field >= 5) {
+        s.changed = true;
+        RotateChoice(session);
+      }
+      break;
+    case kKeyF10: RestoreOriginalColors(session); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void EditSetup(SetupSession& session) {
+  AppContext& app = session.app;
+  SetupState& s = session.s;
+  s.last_key = 0;
+  while (s.last_key != kKeyEscape) {
+    if (s.changed && !s.changed_shown) {
+      app.screen().SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
+      s.changed_shown = true;
+    }
+    MoveMarker(session, s.marker_drawn);
+    if (s.field <= 4) {
+      EditTextField(session);
+    } else {
+      s.last_key = KeyCodeOf(session.keys.Wait());
+    }
+    ActOnKey(session);
+  }
+}
+
+bool SaveSetupPrompt(SetupSession& session) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  SetupState& s = session.s;
+  if (!s.changed) return true;
+  s.in_prompt = true;
+  s.prompt_rows = screen.SaveRect(22, 1, 23, 78);
+  screen.SetRectAttr(22, 30, 22, 78, DimOnMenu(app));
+  screen.SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
+  screen.PutText(23, 4, "Save Changes ( / )? ", BrightOnMenu(app));
+  const int error = ErrorAttr(app);
+  screen.PutText(23, 18, "Y", error);
+  screen.PutText(23, 20, "N", error);
+  screen.PutText(23, 24, "N", error | 0x80);
+
+  const KeyPress answer = session.keys.Wait();
+  const int key = KeyCodeOf(answer);
+  if (key == 'Y') {
+    screen.PutText(23, 24, "Y", error);
+    WriteSetupFile(app, session.popup);
+    app.console().WaitTicks(9);
+    return true;
+  }
+  if (key == 'N' || key == kKeyEnter) {
+    screen.PutText(23, 24, "N", error);
+    app.console().WaitTicks(9);
+    return true;
+  }
+  screen.RestoreRect(s.prompt_rows);
+  s.last_key = 0;
+  s.in_prompt = false;
+  return false;
+}
+
+void StartSetupProgram(SetupSession& session) {
+  AppContext& app = session.app;
+  Platform& platform = app.platform;
+  StartSetupHandshake(platform);
+  platform.keyboard.Clear();
+  platform.console.StartScreen();
+  app.screen().Clear(0x00);
+  app.adapter_kind = platform.console.DetectAdapter();
+  app.colors = DefaultColors(app.adapter_kind);
+  app.mono_screen = app.adapter_kind == 1 || app.adapter_kind == 2;
+  session.s.original_colors = app.colors;
+  app.setup = SetupProgramDefaults();
+  session.s.insert_mode = InsertMode::kUndecided;
+  ForceClockRedraw(app);
+  if (!ReadSetupFile(app.files(), app.setup, app.colors)) WriteSetupFile(app, session.popup);
+  session.s.field = 1;
+  DrawSetupScreen(session);
+}
+
+void RunSetupScreen(SetupSession& session) {
+  do {
+    EditSetup(session);
+  } while (!SaveSetupPrompt(session));
+}
+
+void RunSetupProgram(Platform& platform) {
+  SetupSession session(platform);
+  StartSetupProgram(session);
+  RunSetupScreen(session);
+  HandBack(platform, Editor::kSetup, false);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,60 @@
+// One run of the program setup: the shared context, the setup screen's state,
+// the pop-up window state and the key wait, held together and passed explicitly.
+#pragma once
+
+#include "shared/app_context.h"
+#include "shared/field_editor.h"
+#include "shared/key_wait.h"
+#include "shared/popup.h"
+
+namespace tarvo {
+
+// LastKey: 0 when empty; an ordinary key upper-cased; an extended key as
+// kExtendedKeyBase + scan code, so that no typed character can pass for one.
+constexpr int kExtendedKeyBase = 256;
+constexpr int ExtendedKeyCode(uint8_t scan_code) { return kExtendedKeyBase + scan_code; }
+constexpr int kKeyEnter = 13, kKeyTab = 9, kKeyEscape = 27;
+constexpr int kKeyUp = ExtendedKeyCode(scan::kUp), kKeyDown = ExtendedKeyCode(scan::kDown),
+              kKeyLeft = ExtendedKeyCode(scan::kLeft), kKeyRight = ExtendedKeyCode(scan::kRight),
+              kKeyShiftTab = ExtendedKeyCode(scan::kShiftTab), kKeyF10 = ExtendedKeyCode(scan::kF10);
+
+constexpr int kSetupFieldCount = 20;
+constexpr int kFirstColorField = 9;
+
+struct SetupState {
+  int field = 1;                 // SetupField, 1 to 20
+  bool changed = false;          // SetupChanged
+  bool changed_shown = false;    // "/Save" has been brightened
+  int last_key = 0;              // LastKey
+  bool in_prompt = false;        // InPrompt
+  InsertMode insert_mode = InsertMode::kUndecided;
+  ColorScheme original_colors;   // OriginalColors
+  bool marker_drawn = false;     // MoveMarker's current mode
+  SavedRect prompt_rows;         // rows 22-23 under a Yes/No prompt
+};
+
+struct SetupSession {
+  explicit SetupSession(Platform& platform);
+  SetupSession(const SetupSession&) = delete;
+  SetupSession& operator=(const SetupSession&) = delete;
+
+  AppContext app;
+  SetupState s;
+  PopupState popup;
+  SetupKeyWait keys;
+};
+
+// Makes the next clock update redraw. (InvalidateClock's inlined string
+// assignment trips a false -Wrestrict in GCC 12 at -O2.)
+inline void ForceClockRedraw(AppContext& app) { app.last_clock_time.assign(1, 'X'); }
+
+// The Menu Windows pair, the setup window's own colours.
+inline int MenuFg(const AppContext& app) { return app.colors[9]; }
+inline int MenuBg(const AppContext& app) { return app.colors[10]; }
+inline int MenuAttr(const AppContext& app) { return PackColor(MenuFg(app), MenuBg(app)); }
+inline int ErrorAttr(const AppContext& app) { return PackColor(app.colors[5], app.colors[6]); }
+// Bright white, or a dimmed grey, on the menu background.
+inline int BrightOnMenu(const AppContext& app) { return PackColor(15, MenuBg(app)); }
+inline int DimOnMenu(const AppContext& app) { return PackColor(MenuBg(app) == 7 ? 8 : 7, MenuBg(app)); }
+
+}  // namespace tarvo

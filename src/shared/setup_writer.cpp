@@ -1,0 +1,31 @@
+#include "shared/setup_writer.h"
+
+#include "shared/setup_file.h"
+
+namespace tarvo {
+namespace {
+
+void ShowWriteError(AppContext& app, PopupState& popup) {
+  popup.kind = WindowKind::kError;
+  popup.text = {"4", "Unable to write the setup information to disk.",
+                "Please make sure that your disk is not write protected.", "",
+                "Press any key to return to the Menu..."};
+  PopupWindow(app, popup);
+}
+
+}  // namespace
+
+bool WriteSetupFile(AppContext& app, PopupState& popup) {
+  FileSystem& files = app.files();
+  const std::string record = PackSetupRecord(app.setup, app.colors);
+  // Floppy drives are tested first; here the drive is never a floppy, and every
+  // other failure is caught by the write itself.
+  const bool floppy = kCurrentDrive < 'C';
+  if ((floppy && !files.Writable()) || !files.WriteAtomic(kSetupFileName, record)) {
+    ShowWriteError(app, popup);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarvo
