@@ -126,6 +126,10 @@ EOF
   done
 }
 
+# e2e_set_term NAME: the terminal type of the programs started from now on
+# (tmux-256color unless changed; screen-256color sends other key sequences)
+e2e_set_term() { e2e_tmux set -g default-terminal "$1"; }
+
 # e2e_pid: the process id of the program started last
 e2e_pid() { cat "$E2E_META/pid"; }
 
@@ -224,6 +228,16 @@ e2e_wait_row() {
   done
 }
 
+# e2e_wait_row_is N TEXT [TIMEOUT]: until row N is exactly TEXT (blanks at its end do not count)
+e2e_wait_row_is() {
+  local row=$1 text=$2 timeout=${3:-$E2E_TIMEOUT} waited=0
+  until [ "$(e2e_row "$row" | sed 's/ *$//')" = "$(printf '%s' "$text" | sed 's/ *$//')" ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+    [ $waited -lt $((timeout * 20)) ] || e2e_fail "row $row is not [$text] after ${timeout}s"
+  done
+}
+
 # e2e_wait_change BEFORE [TIMEOUT]: until the screen differs from BEFORE (an e2e_screen)
 e2e_wait_change() {
   local before=$1 timeout=${2:-$E2E_TIMEOUT} waited=0
@@ -231,6 +245,23 @@ e2e_wait_change() {
     sleep 0.05
     waited=$((waited + 1))
     [ $waited -lt $((timeout * 20)) ] || e2e_fail "the screen did not change within ${timeout}s"
+  done
+}
+
+# e2e_cursor: the cursor's place as "COLUMN,ROW", counted from 1
+e2e_cursor() {
+  local place
+  place=$(e2e_pane '#{cursor_x} #{cursor_y}')
+  echo "$((${place% *} + 1)),$((${place#* } + 1))"
+}
+
+# e2e_wait_cursor COLUMN ROW [TIMEOUT]: until the cursor stands there (counted from 1)
+e2e_wait_cursor() {
+  local want="$1,$2" timeout=${3:-$E2E_TIMEOUT} waited=0
+  until [ "$(e2e_cursor)" = "$want" ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the cursor is at $(e2e_cursor), not at $want"
   done
 }
 
