@@ -117,6 +117,37 @@ TEST(ShellScreen, ArrowsMoveTheHighlightRoundTheTitledChoices) {
   EXPECT_EQ(s.w.screen().At(16, 24).attr, 0x1F);
 }
 
+TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
+  ShellWorld s;
+  MenuChoices menu;
+  for (int n = 1; n <= kChoicesPerMenu; ++n) {
+    menu[static_cast<size_t>(n - 1)].title = std::string("Choice ") + ChoiceLetter(n);
+    menu[static_cast<size_t>(n - 1)].kind = "P";
+    menu[static_cast<size_t>(n - 1)].command = "true";
+  }
+  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", menu));
+  for (int i = 0; i < 10; ++i) s.w.console.PressExtended(scan::kDown);
+  s.Run();
+  auto item = [](char letter) { return std::string("  ") + letter + "  Choice " + letter + Spaces(17) + "   "; };
+  EXPECT_EQ(s.w.Row(7), Spaces(6) + "╔" + Times("═", 66) + "╗" + Spaces(6));
+  EXPECT_EQ(s.w.Row(10), Spaces(6) + "║" + item('A') + item('K') + "║" + Spaces(6));
+  EXPECT_EQ(s.w.Row(19), Spaces(6) + "║" + item('J') + item('T') + "║" + Spaces(6));
+  EXPECT_EQ(s.w.Row(20), Spaces(6) + "╚" + Times("═", 66) + "╝" + Spaces(6));
+  EXPECT_EQ(s.w.screen().At(10, 41).attr, 0x71) << "ten steps down: K, at the top of the second column";
+  EXPECT_EQ(s.w.screen().At(10, 8).attr, 0x1F);
+}
+
+TEST(ShellMenus, SubMenuWithoutItsFileIsEmptyAndNothingIsWritten) {
+  ShellWorld s;
+  std::filesystem::remove(s.w.dir.path() + "/A.VAR");
+  s.w.console.Type("a");
+  s.w.console.Type("\r");
+  s.Run();
+  EXPECT_EQ(s.w.Row(14), WindowRow("  This menu has no choices yet." + Spaces(2)));
+  EXPECT_FALSE(s.w.dir.Has("A.VAR"));
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
 TEST(ShellMenus, LetterOpensTheSubMenuAndEscapeGoesBack) {
   ShellWorld s;
   s.w.console.Type("a");
