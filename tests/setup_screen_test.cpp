@@ -1,0 +1,151 @@
+// The setup screen as the user sees it, in colour and on a monochrome display.
+#include <gtest/gtest.h>
+
+#include "setup/setup_program.h"
+#include "setup/setup_screen.h"
+#include "platform/cp437.h"
+#include "shared/setup_file.h"
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+struct SetupWorld {
+  explicit SetupWorld(int adapter = 7) : world({1990, 1, 5, 21, 5, 30, 0}, adapter), session(world.platform) {}
+  void Start() {
+    world.platform.keyboard.Stuff("2");
+    StartSetupProgram(session);
+  }
+  // The screen as it is while the program waits for its first key.
+  TextScreen FirstWait() {
+    TextScreen seen;
+    world.console.Then([&] { seen = world.screen(); });
+    world.console.Type("\x1b");
+    Start();
+    EditSetup(session);
+    return seen;
+  }
+  test::World world;
+  SetupSession session;
+};
+
+std::string Utf8Row(const TextScreen& screen, int row) { return Cp437ToUtf8(screen.RowBytes(row)); }
+
+std::vector<std::string> ExpectedRows(const char* banner_bg, const char* desktop_bg, const char* error_fg,
+                                      const char* error_bg, const char* help_bg, const char* menu_bg,
+                                      const char* password_bg, const char* banner_fg, const char* desktop_fg) {
+  const std::string e = "\u2550";
+  auto rep = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += e;
+    return s;
+  };
+  auto row = [](std::string inner) { return "\u2551" + inner + "\u2551 "; };
+  auto color_row = [&](std::string label, std::string fg, std::string bg) {
+    std::string s = std::string(12, ' ') + label + "[" + fg + "]    [" + bg + "]";
+    return row(s + std::string(77 - s.size(), ' '));
+  };
+  const std::string hi = "Hi White  ";
+  return {
+      "\u2554" + rep(3) + " 9 05 pm " + rep(50) + " 01-05-1990 " + rep(3) + "\u2557 ",
+      row(std::string(26, ' ') + "P R O G R A M   S E T U P" + std::string(26, ' ')),
+      "\u2560" + rep(77) + "\u2563 ",
+      row(std::string(77, ' ')),
+      row("  Menu Banner Title.................[TARVO                               ]   "),
+      row("  Command to run on 'Exit' program..[              ]                         "),
+      row("  'Exit' program password...........[         ]                              "),
+      row("  Password to modify program........[         ]                              "),
+      row("  Screen Blanking in Minutes........[  2]                                    "),
+      row("  Time Format.......................[12:00 am   ]                            "),
+      row("  Date Format.......................[MM-DD-YYYY             ]                "),
+      row("  Return to Main Menu by Default....[No ]                                    "),
+      row(std::string(77, ' ')),
+      row("            COLOR CHOICES:         FOREGROUND      BACKGROUND                "),
+      color_row("Banner................", banner_fg, banner_bg),
+      color_row("Desktop...............", desktop_fg, desktop_bg),
+      color_row("Error/Action Windows..", error_fg, error_bg),
+      color_row("Help Windows..........", hi, help_bg),
+      color_row("Menu Windows..........", hi, menu_bg),
+      color_row("Password Windows......", hi, password_bg),
+      row(std::string(77, ' ')),
+      row(" Press:  Esc to Exit/Save    F1 for Help    F10 to Restore Original Colors   "),
+      row(std::string(77, ' ')),
+      "\u255A" + rep(62) + " Insert " + rep(3) + rep(4) + "\u255D ",
+      std::string(80, ' '),
+  };
+}
+
+void ExpectRowAttrs(const TextScreen& screen, int row, int from, int to, int attr) {
+  for (int c = from; c <= to; ++c) EXPECT_EQ(screen.At(row, c).attr, attr) << "row " << row << " column " << c;
+}
+
+TEST(SetupScreen, SpaceOut) {
+  EXPECT_EQ(SpaceOut("PROGRAM SETUP"), "P R O G R A M   S E T U P");
+  EXPECT_EQ(SpaceOut(""), "");
+}
+
+TEST(SetupScreen, ColourScreenWithTheDefaults) {
+  SetupWorld w;
+  const TextScreen seen = w.FirstWait();
+  const std::vector<std::string> rows = ExpectedRows("Magenta   ", "White     ", "Hi White  ", "Red       ",
+                                                     "Green     ", "Blue      ", "Green     ", "Hi White  ", "Hi White  ");
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Utf8Row(seen, r), rows[static_cast<size_t>(r - 1)]) << "row " << r;
+
+  ExpectRowAttrs(seen, 1, 1, 79, 0x5F);
+  ExpectRowAttrs(seen, 3, 1, 79, 0x5F);
+  ExpectRowAttrs(seen, 5, 4, 37, 0x1F);
+  ExpectRowAttrs(seen, 5, 39, 74, 0x71);  // the field being edited, Menu Windows colours exchanged
+  ExpectRowAttrs(seen, 6, 39, 52, 0x1F);
+  ExpectRowAttrs(seen, 25, 1, 80, 0x07);
+  const int element_attr[6] = {0x5F, 0x7F, 0x4F, 0x2F, 0x1F, 0x2F};
+  for (int e = 0; e < 6; ++e) {
+    ExpectRowAttrs(seen, 15 + e, 14, 47, element_attr[e]);
+    ExpectRowAttrs(seen, 15 + e, 52, 63, element_attr[e]);
+    ExpectRowAttrs(seen, 15 + e, 48, 51, 0x1F);
+  }
+  ExpectRowAttrs(seen, 22, 3, 10, 0x1F);
+  ExpectRowAttrs(seen, 22, 11, 13, 0x4F);
+  ExpectRowAttrs(seen, 22, 22, 26, 0x17);  // "/Save" grey until something changes
+  ExpectRowAttrs(seen, 22, 31, 32, 0x4F);
+  ExpectRowAttrs(seen, 22, 46, 48, 0x4F);
+  ExpectRowAttrs(seen, 24, 64, 74, 0x1F);
+  EXPECT_TRUE(seen.cursor.visible);
+  EXPECT_EQ(seen.cursor.row, 5);
+  EXPECT_EQ(seen.cursor.column, 44);
+  EXPECT_EQ(seen.cursor.last_line, 7);
+}
+
+TEST(SetupScreen, MonochromeScreenWithTheDefaults) {
+  SetupWorld w(1);
+  const TextScreen seen = w.FirstWait();
+  const char* black = "Black     ";
+  const std::vector<std::string> rows =
+      ExpectedRows(black, black, "Hi White  ", black, black, black, black, "White     ", "White     ");
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Utf8Row(seen, r), rows[static_cast<size_t>(r - 1)]) << "row " << r;
+  ExpectRowAttrs(seen, 1, 1, 79, 0x07);
+  ExpectRowAttrs(seen, 5, 4, 37, 0x0F);
+  ExpectRowAttrs(seen, 5, 39, 74, 0x70);
+  ExpectRowAttrs(seen, 15, 14, 47, 0x07);
+  ExpectRowAttrs(seen, 17, 14, 47, 0x0F);
+  ExpectRowAttrs(seen, 22, 11, 13, 0x0F);
+  ExpectRowAttrs(seen, 22, 22, 26, 0x07);
+  EXPECT_EQ(seen.cursor.first_line, 12);
+  EXPECT_EQ(seen.cursor.last_line, 13);
+}
+
+TEST(SetupScreen, KeyLineColoursFollowTheirRules) {
+  SetupWorld w;
+  ColorScheme colors = DefaultColors(7);
+  colors[5] = 7;
+  colors[6] = 7;
+  colors[10] = 7;
+  w.world.files.WriteAtomic("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), colors));
+  const TextScreen seen = w.FirstWait();
+  ExpectRowAttrs(seen, 22, 11, 13, 0x0F);  // Error/Action foreground equals its background
+  ExpectRowAttrs(seen, 22, 31, 32, 0x0F);
+  ExpectRowAttrs(seen, 22, 22, 26, 0x70);  // black "/Save" on a white menu background
+  ExpectRowAttrs(seen, 23, 24, 24, 0x7F);
+}
+
+}  // namespace
+}  // namespace tarvo
