@@ -3,6 +3,7 @@
 // afterwards is compared byte for byte with records written from the layout.
 #include <gtest/gtest.h>
 
+#include "support/faulty_file_system.h"
 #include "support/menu_fixture.h"
 
 namespace tarvo::test {
@@ -250,6 +251,43 @@ TEST_F(MenuEditingTest, FilledCommandOnATitledChoiceOpensItsScript) {
 }
 
 
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// A save that fails must neither lose the user's changes nor the file on disk.
+TEST_F(MenuEditingTest, AFailedSaveAtThePromptKeepsEditingAndTheOldFile) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+  FaultyFileSystem files(world.files);
+  files.FailAll(FileOp::kWriteAtomic, Fault::kDiskFull);
+  Platform platform(world.console, files);
+  Keys("X");
+  Keys("\x1b");
+  Keys("y");
+  world.console.Then([&] { EXPECT_TRUE(ScreenHolds("Unable to save the menu MAINMENU.VAR.")); });
+  Keys(" ");  // closes the notice
+  auto ended = RunMenuEditorOn(world, platform);
+  EXPECT_FALSE(ended) << "the editor goes on: leaving would drop the changes";
+  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M'));
+  EXPECT_EQ(world.screen().ReadScreenText(4, 5, 5), "AppsX");
+  EXPECT_EQ(Attr(24, 15), 0x4F) << "still marked changed";
+}
+
+TEST_F(MenuEditingTest, AFailedSaveBeforeADescentStaysOnTheMenu) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+  FaultyFileSystem files(world.files);
+  files.FailAll(FileOp::kWriteAtomic, Fault::kCannotCreate);
+  Platform platform(world.console, files);
+  Keys("X");
+  Press(61);  // F3
+  Keys(" ");  // the notice
+  RunMenuEditorOn(world, platform);
+  EXPECT_EQ(world.screen().ReadScreenText(1, 35, 9), "Main Menu");
+  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M'));
+}
 
 }  // namespace
 }  // namespace tarvo::test
