@@ -85,7 +85,9 @@ void PrepareSignalRestore(int fd, const TerminalCapabilities& caps) {
 void InstallRestoringHandlers() {
   struct sigaction action {};
   action.sa_handler = RestoreTerminalAndReraise;
+  // One restore at a time: a second signal waits until the first has done its work.
   sigemptyset(&action.sa_mask);
+  for (int s : kRestoringSignals) sigaddset(&action.sa_mask, s);
   action.sa_flags = SA_RESETHAND;
   for (int s : kRestoringSignals) sigaction(s, &action, nullptr);
   g_signal_restore.armed = 1;
@@ -209,6 +211,7 @@ class TerminalConsole : public Console {
   bool too_small_shown_ = false;
   int shown_cursor_visibility_ = -1;
   int shown_cursor_shape_ = -1;
+  bool cursor_shape_set_ = false;  // the terminal's own shape must be put back
 
   short pair_of_[16][8] = {};  // 0: not yet allocated (pair 0 is the terminal's own)
   short next_pair_ = 1;
@@ -403,6 +406,7 @@ void TerminalConsole::Present() {
     if (shape != shown_cursor_shape_) {
       WriteToTerminal(CursorShapeSequence(caps_.cursor_shape_template, shape));
       shown_cursor_shape_ = shape;
+      cursor_shape_set_ = true;
     }
   }
 }
@@ -503,7 +507,7 @@ int TerminalConsole::DetectAdapter() {
 
 void TerminalConsole::LeaveScreen() {
   if (!started_) return;
-  if (shown_cursor_shape_ != -1) WriteToTerminal(caps_.reset_cursor_shape);
+  if (cursor_shape_set_) WriteToTerminal(caps_.reset_cursor_shape);
   endwin();
   g_signal_restore.armed = 0;
   started_ = false;
@@ -532,7 +536,7 @@ int TerminalConsole::RunCommand(const std::string& command, const std::string& d
   const bool was_started = started_;
   if (was_started) {
     def_prog_mode();
-    if (shown_cursor_shape_ != -1) WriteToTerminal(caps_.reset_cursor_shape);
+    if (cursor_shape_set_) WriteToTerminal(caps_.reset_cursor_shape);
     endwin();
   }
   std::fflush(nullptr);
