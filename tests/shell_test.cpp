@@ -321,6 +321,17 @@ TEST(ShellPrograms, ParametersAreAskedAndAppended) {
   EXPECT_EQ(s.Commands(), "echo>>NOTES hi there @" + s.Work() + "\n");
 }
 
+TEST(ShellPrograms, GivingUpTheParametersKeepsTheMenuEvenWhenTheChoiceReturnsToMain) {
+  ShellWorld s;
+  MenuChoices more = SampleMoreToolsMenu();
+  more[0].parameter = "Y";  // and Return "Y"
+  ASSERT_TRUE(SaveMenuFile(s.w.files, "AC", more));
+  s.Keys("aca\x1b");
+  s.Run();
+  EXPECT_EQ(s.w.Row(12), WindowRow(Spaces(11) + "More tools" + Spaces(12)));
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
 TEST(ShellPrograms, WrongPasswordRunsNothingAndShowsOnlyAsterisks) {
   ShellWorld s;
   s.Keys("dnope");

@@ -226,17 +226,18 @@ class Shell {
       return;
     }
     if (!PasswordGiven(choice.password)) return;
-    switch (action) {
-      case ChoiceAction::kOpenMenu:
-        Descend(number);
-        Redraw();
-        return;
-      case ChoiceAction::kRunProgram: RunProgram(choice); break;
-      case ChoiceAction::kRunScript: RunScript(number); break;
-      case ChoiceAction::kNone: return;
+    if (action == ChoiceAction::kOpenMenu) {
+      Descend(number);
+      Redraw();
+      return;
     }
-    if (ReturnsToMain(choice, app_.setup)) GoToMainMenu();
-    else LoadMenu();
+    // Nothing started (parameters given up, a directory refused): the user stays where they were.
+    const bool started = action == ChoiceAction::kRunProgram ? RunProgram(choice) : RunScript(number);
+    if (!started) return;
+    if (ReturnsToMain(choice, app_.setup))
+      GoToMainMenu();
+    else
+      LoadMenu();
     Redraw();
   }
 
@@ -259,48 +260,54 @@ class Shell {
     return path;
   }
 
-  void RunProgram(const MenuChoice& choice) {
+  // True when the program was started.
+  bool RunProgram(const MenuChoice& choice) {
     std::string parameters;
     if (choice.parameter == "Y") {
       std::optional<std::string> typed = AskLine("Parameters:", kParametersLength, false);
-      if (!typed) return;
+      if (!typed) return false;
       parameters = *typed;
     }
     std::optional<std::string> directory = DirectoryToRunIn(choice.directory, {}, "The directory");
-    if (!directory) return;
+    if (!directory) return false;
     const int status = app_.console().RunCommand(ProgramCommandLine(choice, parameters), *directory);
     Redraw();
     if (status != 0) Notice("The program ended with exit status " + std::to_string(status) + ".");
+    return true;
   }
 
-  void RunScript(int number) {
+  // True when at least one line was started.
+  bool RunScript(int number) {
     const std::string file = SubMenuName(state_.menu_level, state_.menu_name, number) + ".SCR";
     std::optional<std::string> bytes = app_.files().Read(file);
     if (!bytes) {
       Notice("The script " + file + " is missing.");
-      return;
+      return false;
     }
     const std::vector<std::string> lines = ScriptFileLines(*bytes);
     std::string relative;  // where the script's "cd" lines have led, below the menu directory
     std::string directory = MenuDirectory();
+    bool started = false;
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string line_name = "Line " + std::to_string(i + 1) + " of " + file;
       const ScriptStep step = ClassifyScriptLine(lines[i]);
       if (step.kind == ScriptStep::kSkip) continue;
       if (step.kind == ScriptStep::kChangeDirectory) {
         std::optional<std::string> next = DirectoryToRunIn(step.text, relative, line_name);
-        if (!next) return;
+        if (!next) return started;
         directory = *next;
         relative = MapDirectory(step.text, relative).value_or("");
         continue;
       }
+      started = true;
       const int status = app_.console().RunCommand(step.text, directory);
       if (status != 0) {
         Redraw();
         Notice(line_name + " ended with exit status " + std::to_string(status) + ".");
-        return;
+        return true;
       }
     }
+    return started;
   }
 
   // --- Editors and leaving.
