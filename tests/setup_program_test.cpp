@@ -1,0 +1,376 @@
+// The program setup end to end in the headless console: start, fields, colours, help, save.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/cp437.h"
+#include "setup/setup_program.h"
+#include "setup/setup_screen.h"
+#include "shared/setup_file.h"
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+std::vector<Key> ParseKeys(std::string_view text) {
+  static const std::map<std::string, Key> kNamed = {
+      {"Up", Extended(scan::kUp)},     {"Down", Extended(scan::kDown)},   {"Left", Extended(scan::kLeft)},
+      {"Right", Extended(scan::kRight)}, {"STab", Extended(scan::kShiftTab)}, {"F1", Extended(scan::kF1)},
+      {"F10", Extended(scan::kF10)},   {"Home", Extended(scan::kHome)},   {"Tab", Plain(9)},
+      {"Enter", Plain(13)},            {"Esc", Plain(27)},                {"BS", Plain(8)}};
+  std::vector<Key> keys;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '<') {
+      const size_t end = text.find('>', i);
+      keys.push_back(kNamed.at(std::string(text.substr(i + 1, end - i - 1))));
+      i = end;
+    } else {
+      keys.push_back(Plain(static_cast<uint8_t>(text[i])));
+    }
+  }
+  return keys;
+}
+
+struct SetupRun {
+  SetupRun() : session(world.platform) {}
+  void Keys(std::string_view keys) {
+    for (const Key& k : ParseKeys(keys)) world.console.Press(k);
+  }
+  void Check(std::function<void()> check) { world.console.Then(std::move(check)); }
+  // The whole program; it ends in the hand-back.
+  ProgramEnded Run(std::string_view start = "2") {
+    world.platform.keyboard.Stuff(start);
+    try {
+      RunSetupProgram(world.platform);
+    } catch (const ProgramEnded& ended) {
+      return ended;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return {};
+  }
+  // Start-up and editing without the hand-back, so the state can be read.
+  void Edit() {
+    world.platform.keyboard.Stuff("2");
+    StartSetupProgram(session);
+    RunSetupScreen(session);
+  }
+  std::string Cfg() { return world.dir.Read("tarvo.cfg"); }
+  test::World world;
+  SetupSession session;
+};
+
+TEST(SetupStart, WithoutTheStartKeyNothingIsShownOrWritten) {
+  SetupRun r;
+  const ProgramEnded ended = r.Run("3");
+  EXPECT_FALSE(r.world.console.screen_started);
+  EXPECT_TRUE(r.world.dir.Files().empty());
+  EXPECT_TRUE(ended.exec_path.empty());
+}
+
+TEST(SetupStart, MissingOrWrongSizedFileIsReplacedByTheDefaults) {
+  for (int size : {-1, 92, 94}) {
+    SetupRun r;
+    if (size >= 0) r.world.dir.Write("tarvo.cfg", std::string(static_cast<size_t>(size), '7'));
+    r.Keys("<Esc>");
+    r.Run();
+    EXPECT_EQ(r.Cfg(), PackSetupRecord(SetupProgramDefaults(), DefaultColors(7))) << size;
+  }
+}
+
+TEST(SetupStart, HandBackLeavesSAndDeletesTheHandOverFile) {
+  SetupRun r;
+  r.world.dir.Write("TARVO.EXE", "");
+  r.world.dir.Write("tarvo.tmp", "Title\r\n");
+  r.Keys("<Esc>");
+  const ProgramEnded ended = r.Run();
+  EXPECT_FALSE(ended.exec_path.empty());
+  EXPECT_FALSE(r.world.dir.Has("tarvo.tmp"));
+  EXPECT_EQ(r.world.dir.Read("tarvo.kbd"), "S");
+}
+
+struct FieldCase {
+  const char* name;
+  const char* keys;  // ends on the field editing loop's Esc
+  std::function<std::string(const SetupRecord&, const ColorScheme&)> value;
+  std::string expected;
+  int field;
+};
+
+std::string Banner(const SetupRecord& s, const ColorScheme&) { return s.banner_title; }
+std::string Command(const SetupRecord& s, const ColorScheme&) { return s.exit_command; }
+std::string ExitPw(const SetupRecord& s, const ColorScheme&) { return s.exit_password; }
+std::string Blanking(const SetupRecord& s, const ColorScheme&) { return s.blanking_minutes; }
+std::string Time(const SetupRecord& s, const ColorScheme&) { return s.time_format; }
+std::string Date(const SetupRecord& s, const ColorScheme&) { return s.date_format; }
+std::string Return(const SetupRecord& s, const ColorScheme&) { return s.return_to_main; }
+std::string Colors(const SetupRecord&, const ColorScheme& c) {
+  std::string t;
+  for (int k = 1; k <= 12; ++k) t += std::to_string(c[k]) + " ";
+  return t;
+}
+
+const FieldCase kFieldCases[] = {
+    {"TitleTyped", "ab<Esc>", Banner, "TARVOab", 1},
+    {"TitleBlanksTrimmed", "<Home>  <Esc>", Banner, "TARVO", 1},
+    {"CommandAfterEnter", "<Enter>cmd<Esc>", Command, "cmd", 2},
+    {"PasswordUpperCased", "<Down><Down>pw<Esc>", ExitPw, "PW", 3},
+    {"BlankingRight", "<Down><Down><Down><Down><Right><Esc>", Blanking, "3", 5},
+    {"BlankingLeftToOff", "<Down><Down><Down><Down><Left><Left><Left><Esc>", Blanking, "60", 5},
+    {"TimeRight", "<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Esc>", Time, "2", 6},
+    {"TimeWraps", "<Tab><Tab><Tab><Tab><Tab><Left><Left><Esc>", Time, "4", 6},
+    {"DateLeftToOff", "<Tab><Tab><Tab><Tab><Tab><Tab><Left><Esc>", Date, "0", 7},
+    {"ReturnToggled", "<STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><Right><Esc>",
+     Return, "1", 8},
+    {"BannerForegroundWraps", "<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Esc>", Colors,
+     "0 5 15 7 15 4 15 2 15 1 15 2 ", 9},
+    {"PasswordBackgroundRight", "<Up><Right><Right><Right><Esc>", Colors, "15 5 15 7 15 4 15 2 15 1 15 5 ", 20},
+    {"BackgroundWrapsAfterWhite", "<Up><Up><Up><Up><Up><Right><Esc>", Colors, "15 5 15 0 15 4 15 2 15 1 15 2 ", 12},
+    {"ForegroundLeftFromBlackToHiWhite", "<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Left><Left><Esc>",
+     Colors, "15 5 14 7 15 4 15 2 15 1 15 2 ", 11},
+};
+
+class SetupFieldTable : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(SetupFieldTable, KeysGiveTheValueInMemory) {
+  const FieldCase& c = GetParam();
+  SetupRun r;
+  r.Keys(c.keys);
+  r.Keys("n");  // the save prompt, when one comes
+  r.Edit();
+  EXPECT_EQ(c.value(r.session.app.setup, r.session.app.colors), c.expected);
+  EXPECT_EQ(r.session.s.field, c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, SetupFieldTable, testing::ValuesIn(kFieldCases),
+                         [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST(SetupFields, WalkingTheGrid) {
+  struct Walk {
+    const char* keys;
+    int field;
+  };
+  for (const Walk& w : {Walk{"<Up>", 20}, Walk{"<STab>", 20}, Walk{"<Down><Down><Down><Down><Down><Down><Down><Down>", 9},
+                        Walk{"<Up><Down>", 1}, Walk{"<Up><Up><Up><Up><Up><Up><Up><Down>", 10}, Walk{"<Up><Down>", 1}, Walk{"<Up><Up><Down>", 20}, Walk{"<Up><Up><Up>", 16},
+                        Walk{"<Up><Tab>", 1}, Walk{"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Tab>", 10},
+                        Walk{"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up>", 8}}) {
+    SetupRun r;
+    r.Keys(w.keys);
+    r.Keys("<Esc>");
+    r.Edit();
+    EXPECT_EQ(r.session.s.field, w.field) << w.keys;
+  }
+}
+
+TEST(SetupFields, PasswordsNeverShowInClear) {
+  SetupRun r;
+  bool clean = true;
+  auto look = [&] {
+    for (int row = 1; row <= 25; ++row)
+      if (r.world.screen().RowBytes(row).find_first_of("QZqz") != std::string::npos) clean = false;
+  };
+  r.Keys("<Down><Down>");
+  for (const Key& k : ParseKeys("qz<Home>z<Down>qq<Up><Up><Esc>")) {
+    r.world.console.Press(k);
+    r.Check(look);
+  }
+  r.Keys("y");
+  r.Edit();
+  EXPECT_TRUE(clean);
+  EXPECT_EQ(r.session.app.setup.exit_password, "ZQZ");
+  EXPECT_EQ(r.session.app.setup.modify_password, "QQ");
+  EXPECT_EQ(r.world.screen().ReadScreenText(7, 39, 9), "***      ");
+  EXPECT_EQ(r.Cfg().substr(48, 16), "ZQZ     QQ      ");
+}
+
+TEST(SetupFields, UnchangedTextLeavesSetupUnchangedButRightLeftDoesNot) {
+  SetupRun r;
+  r.Keys("x<BS><Esc>");
+  r.Edit();
+  EXPECT_FALSE(r.session.s.changed);
+  SetupRun t;
+  t.Keys("<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Left><Esc>n");
+  t.Edit();
+  EXPECT_TRUE(t.session.s.changed);
+  EXPECT_EQ(t.session.app.setup.return_to_main, "0");
+}
+
+TEST(SetupFields, StoredValuesOutsideTheListsAreShownAsTheirPositions) {
+  SetupRun r;
+  SetupRecord setup = SetupProgramDefaults();
+  setup.blanking_minutes = "7";
+  setup.time_format = "6";
+  setup.return_to_main = "1";
+  r.world.dir.Write("tarvo.cfg", PackSetupRecord(setup, DefaultColors(7)));
+  r.Keys("<Esc>");
+  r.Edit();
+  EXPECT_EQ(r.world.screen().ReadScreenText(9, 39, 3), " 15");
+  EXPECT_EQ(r.world.screen().ReadScreenText(10, 39, 11), "Off        ");
+  EXPECT_EQ(r.world.screen().ReadScreenText(12, 39, 3), "Yes");
+  EXPECT_EQ(r.session.app.setup.time_format, "0");
+}
+
+TEST(SetupColors, MenuBackgroundRedrawsTheWholeScreenAndTheEditColours) {
+  SetupRun r;
+  // Field 18: the Menu Windows background, then back to field 1.
+  r.Keys("<Up><Up><Right>");
+  int label_attr = 0, marker = 0;
+  r.Check([&] {
+    label_attr = r.world.screen().At(5, 4).attr;
+    marker = r.world.screen().At(19, 64).ch;
+  });
+  r.Keys("<Down><Down>");
+  int edit_attr = 0;
+  r.Check([&] { edit_attr = r.world.screen().At(5, 39).attr; });
+  r.Keys("<Esc>n");
+  r.Edit();
+  EXPECT_EQ(label_attr, PackColor(15, 2));
+  EXPECT_EQ(marker, 177);
+  EXPECT_EQ(edit_attr, PackColor(2, 15));
+}
+
+TEST(SetupColors, BannerChangeRecoloursTheTopRows) {
+  SetupRun r;
+  r.Keys("<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Tab><Right>");
+  int top = 0, clock = 0;
+  r.Check([&] {
+    top = r.world.screen().At(2, 40).attr;
+    clock = r.world.screen().At(1, 6).attr;
+  });
+  r.Keys("<Esc>n");
+  r.Edit();
+  EXPECT_EQ(top, PackColor(15, 6));
+  EXPECT_EQ(clock, PackColor(15, 6));
+  EXPECT_EQ(r.world.screen().ReadScreenText(15, 53, 10), "Brown     ");
+}
+
+TEST(SetupColors, RestoreOriginalColorsGivesTheAdapterDefaults) {
+  SetupRun r;
+  ColorScheme file = DefaultColors(7);
+  file[1] = 3;
+  file[10] = 4;
+  r.world.dir.Write("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), file));
+  r.Keys("<Up><F10>");
+  std::string prompt;
+  int answer_attr = 0;
+  r.Check([&] {
+    prompt = r.world.screen().ReadScreenText(23, 45, 32);
+    answer_attr = r.world.screen().At(23, 76).attr;
+  });
+  r.Keys("y<Esc>n");
+  r.Edit();
+  EXPECT_EQ(prompt, "Restore Original Colors (Y/N)? N");
+  EXPECT_EQ(answer_attr, PackColor(15, 4) | 0x80);
+  EXPECT_EQ(r.session.app.colors, DefaultColors(7));
+  EXPECT_EQ(r.world.screen().At(5, 4).attr, PackColor(15, 1));
+}
+
+TEST(SetupColors, EnterAtTheRestorePromptKeepsColoursAndRows) {
+  SetupRun r;
+  ColorScheme file = DefaultColors(7);
+  file[1] = 3;
+  r.world.dir.Write("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), file));
+  std::string before22, before23, after22, after23;
+  r.Keys("<Up>");
+  r.Check([&] {
+    before22 = r.world.screen().RowBytes(22);
+    before23 = r.world.screen().RowBytes(23);
+  });
+  r.Keys("<F10><Enter>");
+  r.Check([&] {
+    after22 = r.world.screen().RowBytes(22);
+    after23 = r.world.screen().RowBytes(23);
+  });
+  r.Keys("<Esc>");
+  r.Edit();
+  EXPECT_EQ(r.session.app.colors[1], 3);
+  EXPECT_EQ(after22, before22);
+  EXPECT_EQ(after23, before23);
+  EXPECT_FALSE(r.session.s.changed);
+}
+
+TEST(SetupColors, F10WhileEditingATextFieldKeepsTheTyping) {
+  SetupRun r;
+  ColorScheme file = DefaultColors(7);
+  file[9] = 14;
+  r.world.dir.Write("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), file));
+  r.Keys("ab<F10>yc<Esc>n");
+  r.Edit();
+  EXPECT_EQ(r.session.app.setup.banner_title, "TARVOabc");
+  EXPECT_EQ(r.session.app.colors, DefaultColors(7));
+}
+
+TEST(SetupHelp, F1ShowsTheFieldsHelpButNotInAPrompt) {
+  SetupRun r;
+  r.Keys("<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up>");  // field 5
+  std::string help;
+  r.Keys("<F1>");
+  r.Check([&] { help = r.world.ScreenText(); });
+  r.Keys("x<Right><Esc>");
+  std::string in_prompt;
+  r.Keys("<F1>");  // no help at the save prompt: counts as another key
+  r.Check([&] { in_prompt = r.world.ScreenText(); });
+  r.Keys("<Esc>n");
+  r.Edit();
+  EXPECT_NE(help.find("SCREEN BLANKING"), std::string::npos);
+  EXPECT_NE(help.find("Choice Selection Keys:"), std::string::npos);
+  EXPECT_EQ(in_prompt.find("SCREEN BLANKING"), std::string::npos);
+  EXPECT_EQ(r.session.app.setup.blanking_minutes, "3");
+}
+
+
+struct SaveCase {
+  const char* name;
+  const char* keys;
+  bool written;
+};
+
+const SaveCase kSaveCases[] = {
+    {"LowerCaseYesWrites", "Q<Esc>y", true},
+    {"UpperCaseYesWrites", "Q<Esc>Y", true},
+    {"EnterWritesNothing", "Q<Esc><Enter>", false},
+    {"NoWritesNothing", "Q<Esc>n", false},
+    {"EscapeGoesBackThenYes", "Q<Esc><Esc>R<Esc>y", true},
+    {"NoChangeNoPrompt", "<Esc>", false},
+};
+
+class SaveTable : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveTable, AnswersGiveTheBytesOnDisk) {
+  const SaveCase& c = GetParam();
+  SetupRun r;
+  const std::string old_bytes = PackSetupRecord(SetupProgramDefaults(), DefaultColors(7));
+  r.world.dir.Write("tarvo.cfg", old_bytes);
+  r.Keys(c.keys);
+  r.Run();
+  EXPECT_TRUE(r.world.console.ScriptDone());
+  if (c.written) {
+    SetupRecord expected = SetupProgramDefaults();
+    expected.banner_title = std::string(c.keys).find('R') != std::string::npos ? "TARVOQR" : "TARVOQ";
+    expected.return_to_main = "0";
+    EXPECT_EQ(r.Cfg(), PackSetupRecord(expected, DefaultColors(7)));
+  } else {
+    EXPECT_EQ(r.Cfg(), old_bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompt, SaveTable, testing::ValuesIn(kSaveCases),
+                         [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+TEST(SaveSetupPrompt, EscapePutsRowsBackAndEditingGoesOn) {
+  SetupRun r;
+  std::string before, after, prompt;
+  r.Keys("Q");
+  r.Check([&] { before = r.world.screen().RowBytes(23); });
+  r.Keys("<Esc>");
+  r.Check([&] { prompt = r.world.screen().ReadScreenText(23, 4, 21); });
+  r.Keys("<Esc>");
+  r.Check([&] { after = r.world.screen().RowBytes(23); });
+  r.Keys("<Esc>n");
+  r.Edit();
+  EXPECT_EQ(prompt, "Save Changes (Y/N)? N");
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(r.session.s.changed);
+}
+
+}  // namespace
+}  // namespace tarvo
