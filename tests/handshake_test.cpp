@@ -239,5 +239,18 @@ TEST(HandBack, StillStartsTheShellWhenTmpCannotBeDeleted) {
   EXPECT_EQ(w.dir.Read("tarvo.kbd"), "S");
 }
 
+TEST(HandBack, StartsTheShellEvenWhenTheMessageCannotBeWritten) {
+  test::World w;
+  test::FaultyFileSystem files(w.files);
+  Platform platform(w.console, files);
+  w.dir.Write("TARVO.EXE", "shell");
+  files.FailMatching(test::FileOp::kWriteAtomic, "tarvo.kbd", test::Fault::kDiskFull);
+  auto ended = Ended([&] { HandBack(platform, Editor::kMenuEditor, false); });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(files.failures(test::FileOp::kWriteAtomic), 1);
+  EXPECT_EQ(ended->exec_path, w.dir.path() + "/TARVO.EXE") << "the user is not left without the shell";
+  EXPECT_EQ(w.dir.Files(), std::vector<std::string>{"TARVO.EXE"});
+}
+
 }  // namespace
 }  // namespace tarvo
