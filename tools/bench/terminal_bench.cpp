@@ -1,0 +1,195 @@
+#include "terminal_bench.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "menuedit/menu_file.h"
+#include "pty_session.h"
+#include "stats.h"
+
+namespace bench {
+namespace {
+
+const milliseconds kSettleQuiet(150);
+// Between the keys of the latency run the answer of each key is long over by then.
+const milliseconds kLatencyQuiet(40);
+
+std::string MakeDirectory(const std::string& root, const std::string& name) {
+  std::string pattern = root + "/" + name + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed under " + root);
+  return pattern;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+  chmod(path.c_str(), mode);
+}
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The 93-byte setup record, field by field: banner 35, exit command 13, two
+// passwords 8 each, blanking 2, time format 1, date format 1, return 1, colours 24.
+std::string SetupRecordBytes(char time_format, char date_format) {
+  auto field = [](std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  std::string record = field("TARVO", 35) + field("", 13) + field("", 8) + field("", 8) + field("2", 2);
+  record += time_format;
+  record += date_format;
+  record += '0';
+  record += "155 157 154 152 151 152 ";
+  if (record.size() != 93) throw std::logic_error("setup record is not 93 bytes");
+  return record;
+}
+
+std::string TwentyProgramChoices() {
+  tarvo::MenuChoices choices;
+  for (int n = 1; n <= tarvo::kChoicesPerMenu; ++n) {
+    tarvo::MenuChoice& c = choices[n - 1];
+    c.title = std::string("Program ") + tarvo::ChoiceLetter(n);
+    c.kind = "P";
+    c.return_flag = "0";
+    c.drive = "C";
+    c.directory = "\\APPS";
+    c.command = std::string("RUN") + tarvo::ChoiceLetter(n);
+    c.parameter = "N";
+  }
+  return tarvo::PackMenuFile(choices);
+}
+
+// The menu editor's start as the shell gives it: start key, then the main menu's terminator.
+void PrepareMenuEditor(const std::string& dir, bool clock_with_seconds) {
+  WriteFile(dir + "/tarvo.kbd", std::string("3\xAF"));
+  WriteFile(dir + "/MAINMENU.VAR", TwentyProgramChoices());
+  // Time format 2 shows seconds; format 0 and date 0 keep the top line still.
+  WriteFile(dir + "/tarvo.cfg", clock_with_seconds ? SetupRecordBytes('2', '1') : SetupRecordBytes('0', '0'));
+  WriteFile(dir + "/TARVO.EXE", "#!/bin/sh\nexit 0\n", 0755);
+}
+
+Answer SendAndSettle(PtySession& session, const std::string& key, milliseconds quiet = kSettleQuiet) {
+  session.Send(key);
+  return session.Settle(quiet);
+}
+
+double MedianBytesOf(PtySession& session, const std::string& key, int repeats) {
+  std::vector<double> bytes;
+  for (int i = 0; i < repeats; ++i) bytes.push_back(static_cast<double>(SendAndSettle(session, key).bytes));
+  return Median(bytes);
+}
+
+double MedianStartMs(const TerminalProgram& program, const TerminalBenchOptions& options) {
+  std::vector<double> starts;
+  for (int i = 0; i < options.starts; ++i) {
+    const std::string dir = MakeDirectory(options.work_root, program.name + "-start");
+    program.prepare(dir);
+    PtySession session(program.argv, dir, BenchEnvironment(dir));
+    const Answer first = session.Settle(kSettleQuiet, milliseconds(10000), true);
+    if (first.bytes == 0) throw std::runtime_error(program.name + " showed nothing");
+    starts.push_back(Milliseconds(first.last - session.started()));
+  }
+  return Median(starts);
+}
+
+void MeasureLatency(PtySession& session, const TerminalProgram& program, int keys, TerminalFigures& figures) {
+  std::vector<double> latencies;
+  for (int i = 0; i < keys; ++i) {
+    const Clock::time_point sent = Clock::now();
+    const Answer answer = SendAndSettle(session, program.move_key, kLatencyQuiet);
+    if (answer.bytes > 0) latencies.push_back(Milliseconds(answer.last - sent));
+  }
+  figures.latency_ms = Median(latencies);
+  figures.latency_p90_ms = Percentile(latencies, 0.9);
+}
+
+void MeasureMenuEditorKeys(PtySession& session, const TerminalBenchOptions& options, TerminalFigures& figures) {
+  figures.type_bytes = MedianBytesOf(session, "x", options.byte_repeats);
+  std::vector<double> open, close;
+  for (int i = 0; i < options.byte_repeats; ++i) {
+    open.push_back(static_cast<double>(SendAndSettle(session, "\x1bOP").bytes));
+    close.push_back(static_cast<double>(SendAndSettle(session, " ").bytes));
+  }
+  figures.help_open_bytes = Median(open);
+  figures.help_close_bytes = Median(close);
+}
+
+}  // namespace
+
+std::vector<std::string> BenchEnvironment(const std::string& home) {
+  return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin"};
+}
+
+TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const TerminalBenchOptions& options,
+                                       bool menu_editor_keys) {
+  TerminalFigures figures;
+  figures.start_ms = MedianStartMs(program, options);
+
+  const std::string dir = MakeDirectory(options.work_root, program.name + "-keys");
+  program.prepare(dir);
+  PtySession session(program.argv, dir, BenchEnvironment(dir));
+  if (session.Settle(kSettleQuiet, milliseconds(10000), true).bytes == 0)
+    throw std::runtime_error(program.name + " showed nothing");
+  figures.move_bytes = MedianBytesOf(session, program.move_key, options.byte_repeats);
+  MeasureLatency(session, program, options.latency_keys, figures);
+  if (menu_editor_keys) MeasureMenuEditorKeys(session, options, figures);
+  figures.peak_rss_kib = static_cast<double>(ReadProcessCosts(session.pid()).peak_rss_kib);
+  const long maxrss = session.Finish();
+  if (figures.peak_rss_kib <= 0) figures.peak_rss_kib = static_cast<double>(maxrss);
+  return figures;
+}
+
+void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures) {
+  const std::string dir = MakeDirectory(options.work_root, program.name + "-idle");
+  program.prepare(dir);
+  PtySession session(program.argv, dir, BenchEnvironment(dir));
+  session.Settle(kSettleQuiet, milliseconds(10000), true);
+  const ProcessCosts before = ReadProcessCosts(session.pid());
+  const Clock::time_point from = Clock::now();
+  const Listening heard = session.ListenFor(milliseconds(options.idle_seconds * 1000), milliseconds(50));
+  const ProcessCosts after = ReadProcessCosts(session.pid());
+  const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+  figures.idle_cpu_percent = 100.0 * static_cast<double>(after.cpu_ns - before.cpu_ns) / (seconds * 1e9);
+  figures.idle_wakeups_per_s = static_cast<double>(after.wakeups - before.wakeups) / seconds;
+  figures.idle_bytes_per_s = static_cast<double>(heard.bytes) / seconds;
+  figures.idle_bursts_per_s = heard.bursts / seconds;
+  session.Finish();
+}
+
+TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds) {
+  return TerminalProgram{"tarvo3",
+                         {tarvo3},
+                         [clock_with_seconds](const std::string& dir) { PrepareMenuEditor(dir, clock_with_seconds); },
+                         "\x1bOB"};
+}
+
+TerminalProgram DialogFormProgram(const std::string& dialog) {
+  std::vector<std::string> argv = {dialog, "--form", "Six fields", "14", "60", "6"};
+  const char* labels[] = {"Name:", "Street:", "City:", "Phone:", "Mail:", "Note:"};
+  for (int n = 0; n < 6; ++n) {
+    const std::string y = std::to_string(n + 1);
+    argv.insert(argv.end(), {labels[n], y, "1", n == 0 ? "Ada" : "", y, "10", "40", "0"});
+  }
+  return TerminalProgram{"dialog", argv, [](const std::string&) {}, "\x1bOB"};
+}
+
+TerminalProgram NanoProgram(const std::string& nano) {
+  return TerminalProgram{"nano",
+                         {nano, "--ignorercfiles", "notes.txt"},
+                         [](const std::string& dir) {
+                           std::string text;
+                           for (int n = 1; n <= 200; ++n)
+                             text += "Line " + std::to_string(n) + " of a plain text file for the editor to show.\n";
+                           WriteFile(dir + "/notes.txt", text);
+                         },
+                         "\x1bOB"};
+}
+
+}  // namespace bench

@@ -1,0 +1,57 @@
+// The terminal figures of one program: what it sends for a key, how fast it
+// answers, what it costs while it waits, how fast it starts and how big it gets.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A program to measure: how to start it in a fresh directory, and its keys.
+struct TerminalProgram {
+  std::string name;
+  std::vector<std::string> argv;  // argv[0] a full path; run in the directory
+  // Writes the files the program needs into the (empty) directory.
+  std::function<void(const std::string& dir)> prepare;
+  std::string move_key;  // one cursor move to the next field or row
+};
+
+struct TerminalFigures {
+  double start_ms = 0;          // start to first full screen (median)
+  double move_bytes = 0;        // one move_key (median)
+  double latency_ms = 0;        // key written to last byte of the answer (median)
+  double latency_p90_ms = 0;
+  double idle_cpu_percent = 0;  // of one core, over the idle window
+  double idle_wakeups_per_s = 0;
+  double idle_bytes_per_s = 0;
+  double idle_bursts_per_s = 0;
+  double peak_rss_kib = 0;
+  // The menu editor's own keys (absent for the peers).
+  std::optional<double> type_bytes, help_open_bytes, help_close_bytes;
+};
+
+struct TerminalBenchOptions {
+  std::string work_root;  // fresh directories are made below it
+  int starts = 5;
+  int byte_repeats = 9;
+  int latency_keys = 200;
+  int idle_seconds = 10;
+};
+
+// The environment every program runs with: 80x25, TERM=xterm-256color, a UTF-8 locale.
+std::vector<std::string> BenchEnvironment(const std::string& home);
+
+TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const TerminalBenchOptions& options,
+                                       bool menu_editor_keys);
+
+// The idle window of a program started by prepare (for the menu editor: its clock running).
+void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures);
+
+// Peers and the menu editor, each ready to measure.
+TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds);
+TerminalProgram DialogFormProgram(const std::string& dialog);
+TerminalProgram NanoProgram(const std::string& nano);
+
+}  // namespace bench
