@@ -27,8 +27,14 @@ struct ScriptColors {
 
 ScriptColors ColorsOf(const MenuSession& session) {
   const ColorScheme& c = session.app.colors;
-  return ScriptColors{PackColor(c[1], c[2]), PackColor(kGrey, c[2]),     PackColor(c[5], c[6]),
-                      PackColor(kGrey, c[6]), session.m.menu_attr,       session.m.field_attr};
+  ScriptColors colors;
+  colors.banner = PackColor(c[1], c[2]);
+  colors.grey_on_banner = PackColor(kGrey, c[2]);
+  colors.action = PackColor(c[5], c[6]);
+  colors.grey_on_action = PackColor(kGrey, c[6]);
+  colors.menu = session.m.menu_attr;
+  colors.field = session.m.field_attr;
+  return colors;
 }
 
 int RowOf(int line) { return line + 3; }
@@ -169,7 +175,7 @@ void DeleteLine(MenuSession& session) {
   screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.m.menu_attr);
 }
 
-// Algorithm of the editing loop: runs until Escape.
+// The editing loop: one line after another until Escape.
 void RunEditingLoop(MenuSession& session) {
   ScriptEditorState& s = session.script;
   for (;;) {
