@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/cp437.h"
+#include "setup/setup_help.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
 #include "shared/setup_file.h"
@@ -317,6 +318,55 @@ TEST(SetupHelp, F1ShowsTheFieldsHelpButNotInAPrompt) {
   EXPECT_EQ(r.session.app.setup.blanking_minutes, "3");
 }
 
+
+TEST(SetupHelp, TextsOfEveryField) {
+  struct HelpCase {
+    int field;
+    const char* title;
+    size_t underline;
+    size_t lengths[3];
+  };
+  const HelpCase cases[] = {
+      {1, "MENU BANNER TITLE", 17, {52, 52, 52}},
+      {2, "COMMAND TO RUN ON 'EXIT' PROGRAM", 32, {55, 47, 0}},
+      {3, "'EXIT' PROGRAM PASSWORD", 23, {56, 56, 56}},
+      {4, "PASSWORD TO MODIFY PROGRAM", 26, {58, 58, 58}},
+      {5, "SCREEN BLANKING", 15, {54, 54, 54}},
+      {6, "TIME FORMAT", 11, {47, 47, 0}},
+      {7, "DATE FORMAT", 11, {47, 47, 0}},
+      {8, "RETURN TO MAIN MENU BY DEFAULT", 30, {70, 70, 70}},
+      {9, "COLOR CHOICES  ", 13, {0, 57, 53}},
+      {20, "COLOR CHOICES  ", 13, {0, 57, 53}},
+  };
+  for (const HelpCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::vector<std::string> t = SetupHelpText(c.field);
+    ASSERT_EQ(t.size(), 16u);
+    EXPECT_EQ(t[0], "15");
+    EXPECT_EQ(t[1], c.title);
+    EXPECT_EQ(t[2], std::string(c.underline, '\xDF') + std::string(std::string(c.title).size() - c.underline, ' '));
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(t[3 + k].size(), c.lengths[k]);
+    EXPECT_EQ(t[6], "");
+    for (size_t k = 7; k <= 13; ++k) {
+      if (!t[k].empty()) {
+        EXPECT_EQ(t[k].size(), 65u) << k;
+      }
+    }
+    EXPECT_EQ(t[14], "");
+    EXPECT_EQ(t[15], "Press any key to continue.");
+    if (c.field <= 4) {
+      EXPECT_EQ(t[7], "Editing Keys:" + std::string(52, ' '));
+      EXPECT_EQ(t[13], "Esc               - Exits Program Setup Screen and Saves changes.");
+    } else {
+      EXPECT_EQ(t[7], "Choice Selection Keys:" + std::string(43, ' '));
+      EXPECT_EQ(t[8], "");
+      EXPECT_EQ(t[10], "Right/Left Arrow - Rotates up/down through the available choices.");
+      EXPECT_EQ(t[13], "Esc              - Exits Program Setup Screen and Saves changes. ");
+    }
+  }
+  EXPECT_EQ(SetupHelpText(8)[4], " No:  Return to the program sub-menu when returning to the menu.      ");
+  EXPECT_EQ(SetupHelpText(3)[5], "thus keeping them within the menuing environment.       ");
+}
 
 struct SaveCase {
   const char* name;
