@@ -194,9 +194,20 @@ e2e_key() {
 e2e_type() {
   local text=$1 i before
   for ((i = 0; i < ${#text}; i++)); do
-    before=$(e2e_screen)
+    # A blank typed over a blank shows nothing new but the cursor's move.
+    before="$(e2e_screen)@$(e2e_cursor)"
     e2e_key "${text:i:1}"
-    e2e_wait_change "$before"
+    e2e_wait_state_change "$before"
+  done
+}
+
+# e2e_wait_state_change BEFORE: until the screen or the cursor differs from BEFORE
+e2e_wait_state_change() {
+  local before=$1 waited=0
+  while [ "$(e2e_screen)@$(e2e_cursor)" = "$before" ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+    [ $waited -lt $((E2E_TIMEOUT * 20)) ] || e2e_fail "neither the screen nor the cursor changed within ${E2E_TIMEOUT}s"
   done
 }
 
