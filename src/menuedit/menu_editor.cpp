@@ -264,15 +264,7 @@ void RunMenuEditor(Platform& platform) {
 
   m.menu_attr = PackColor(app.colors[9], app.colors[10]);
   screen.Clear(m.menu_attr);
-  WindowSpec header;
-  header.foreground = app.colors[9];
-  header.background = app.colors[10];
-  header.top = 1;
-  header.left = 1;
-  header.width = 78;
-  header.height = 2;
-  header.style = 1;
-  DrawWindow(app, header);
+  DrawHeaderWindow(app);
   m.first_drawing = true;
 
   while (m.menu_level >= 0) {

@@ -56,15 +56,7 @@ void DrawScriptScreen(MenuSession& session) {
   const ColorScheme& c = app.colors;
   const ScriptColors colors = ColorsOf(session);
   screen.FillRect(1, 1, kScreenRows, kScreenColumns, colors.menu);
-  WindowSpec frame;
-  frame.foreground = c[9];
-  frame.background = c[10];
-  frame.top = 1;
-  frame.left = 1;
-  frame.width = 78;
-  frame.height = 2;
-  frame.style = 1;
-  DrawWindow(app, frame);
+  DrawHeaderWindow(app);
   CenterTitle(app, 1, " *** SCRIPT:  " + session.m.current().title + " *** ", c[1], c[2]);
   CenterTitle(app, 2, kInstruction, 0, 0);
   for (int k = 1; k <= kScriptLines; ++k) {

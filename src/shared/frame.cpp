@@ -25,6 +25,18 @@ void DrawWindow(AppContext& app, const WindowSpec& spec) {
   }
 }
 
+void DrawHeaderWindow(AppContext& app) {
+  WindowSpec header;
+  header.foreground = app.colors[9];
+  header.background = app.colors[10];
+  header.top = 1;
+  header.left = 1;
+  header.width = 78;
+  header.height = 2;
+  header.style = 1;
+  DrawWindow(app, header);
+}
+
 void CenterTitle(AppContext& app, int row, std::string_view text, int foreground, int background) {
   const int attr = foreground > 0 && background > 0 ? PackColor(foreground, background) : kKeepColors;
   app.screen().PutText(row, CenterColumn(79, text.size()), text, attr);

@@ -20,6 +20,10 @@ struct WindowSpec {
 // DrawWindow. The shadow is drawn only on a colour screen.
 void DrawWindow(AppContext& app, const WindowSpec& spec);
 
+// The menu editor's header: a single-line box over rows 1 to 3, its inside
+// blank, in the Menu Windows colours (the menu screen and the script editor).
+void DrawHeaderWindow(AppContext& app);
+
 // CenterTitle of the menu editor: the text centred on row, in fg on bg when both
 // are above 0, else keeping the colours on the screen.
 void CenterTitle(AppContext& app, int row, std::string_view text, int foreground, int background);
