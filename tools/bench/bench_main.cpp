@@ -2,6 +2,7 @@
 // and the file work of the menu tree, printed as one table with the goals.
 //
 //   tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH [--work DIR] [--tree-runs N]
+//   tarvo_bench --tree-only [--work DIR] [--tree-runs N]
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -23,12 +24,20 @@ struct Arguments {
   std::string tarvo3, dialog, nano;
   std::string work = "/tmp";
   int tree_runs = 5;
+  bool tree_only = false;
 };
 
 Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i], value = argv[i + 1];
+  for (int i = 1; i < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--tree-only") {
+      args.tree_only = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    const std::string value = argv[i + 1];
     if (flag == "--tarvo3") args.tarvo3 = value;
     else if (flag == "--dialog") args.dialog = value;
     else if (flag == "--nano") args.nano = value;
@@ -37,11 +46,21 @@ Arguments ParseArguments(int argc, char** argv) {
   }
   for (std::string* path : {&args.tarvo3, &args.dialog, &args.nano})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
-  if (args.tarvo3.empty() || args.dialog.empty() || args.nano.empty()) {
-    std::fprintf(stderr, "usage: tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH [--work DIR] [--tree-runs N]\n");
+  if (!args.tree_only && (args.tarvo3.empty() || args.dialog.empty() || args.nano.empty())) {
+    std::fprintf(stderr,
+                 "usage: tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH [--work DIR] [--tree-runs N]\n"
+                 "       tarvo_bench --tree-only [--work DIR] [--tree-runs N]\n");
     std::exit(2);
   }
   return args;
+}
+
+// Other work on the machine moves the timings; the table says how busy it was.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 std::string CpuModel() {
@@ -124,6 +143,7 @@ std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& c
        Goal{"<= dialog's", d.peak_rss_kib, false}, 0},
       {"key latency (Down), ms, median", t.latency_ms, d.latency_ms, n.latency_ms, AtMost(0.35, "ms"), 3},
       {"key latency (Down), ms, 90th percentile", t.latency_p90_ms, d.latency_p90_ms, n.latency_p90_ms, {}, 3},
+      {"processor time per Down key, microseconds", t.cpu_us_per_key, d.cpu_us_per_key, n.cpu_us_per_key, {}, 1},
   };
 }
 
@@ -147,8 +167,15 @@ int Run(const Arguments& args) {
     std::perror("mkdtemp");
     return 1;
   }
-  std::printf("machine: %ld processors, %s\n\n", sysconf(_SC_NPROCESSORS_ONLN), CpuModel().c_str());
+  std::printf("machine: %ld processors, %s; load average at start %s\n\n", sysconf(_SC_NPROCESSORS_ONLN),
+              CpuModel().c_str(), LoadAverage().c_str());
   std::fflush(stdout);
+  if (args.tree_only) {
+    const TreeFigures tree = MeasureTree(root, args.tree_runs);
+    std::filesystem::remove_all(root);
+    PrintTable(TreeRows(tree));
+    return 0;
+  }
   TerminalBenchOptions options;
   options.work_root = root;
 
@@ -173,6 +200,7 @@ int Run(const Arguments& args) {
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,
               tree.script_files, args.tree_runs);
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }
 

@@ -101,6 +101,7 @@ double MedianStartMs(const TerminalProgram& program, const TerminalBenchOptions&
 
 void MeasureLatency(PtySession& session, const TerminalProgram& program, int keys, TerminalFigures& figures) {
   std::vector<double> latencies;
+  const ProcessCosts before = ReadProcessCosts(session.pid());
   for (int i = 0; i < keys; ++i) {
     const Clock::time_point sent = Clock::now();
     const Answer answer = SendAndSettle(session, program.move_key, kLatencyQuiet);
@@ -108,6 +109,7 @@ void MeasureLatency(PtySession& session, const TerminalProgram& program, int key
   }
   figures.latency_ms = Median(latencies);
   figures.latency_p90_ms = Percentile(latencies, 0.9);
+  figures.cpu_us_per_key = static_cast<double>(ReadProcessCosts(session.pid()).cpu_ns - before.cpu_ns) / 1000.0 / keys;
 }
 
 void MeasureMenuEditorKeys(PtySession& session, const TerminalBenchOptions& options, TerminalFigures& figures) {

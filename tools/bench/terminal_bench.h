@@ -23,6 +23,7 @@ struct TerminalFigures {
   double move_bytes = 0;        // one move_key (median)
   double latency_ms = 0;        // key written to last byte of the answer (median)
   double latency_p90_ms = 0;
+  double cpu_us_per_key = 0;    // the program's processor time over the latency run, per key
   double idle_cpu_percent = 0;  // of one core, over the idle window
   double idle_wakeups_per_s = 0;
   double idle_bytes_per_s = 0;
@@ -34,7 +35,7 @@ struct TerminalFigures {
 
 struct TerminalBenchOptions {
   std::string work_root;  // fresh directories are made below it
-  int starts = 5;
+  int starts = 15;
   int byte_repeats = 9;
   int latency_keys = 200;
   int idle_seconds = 10;
