@@ -291,3 +291,29 @@ TEST_F(MenuEditingTest, AFailedSaveBeforeADescentStaysOnTheMenu) {
 
 }  // namespace
 }  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+TEST_F(MenuEditingTest, ChoosingProgramAgainRestoresTheChoicesColumns) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P', 'Y', 'C', "\\T", "RUN", 'N'));
+  Tab(2);
+  Keys(" ");  // Menu: the menu text over the program columns
+  world.console.Then([&] { EXPECT_EQ(world.screen().ReadScreenText(4, 40, 39), "MENU" + std::string(35, '.')); });
+  Keys(" ");  // Program again
+  Run();
+  EXPECT_EQ(world.screen().ReadScreenText(4, 40, 39),
+            "P C \\T                  RUN         N Y");
+}
+
+TEST_F(MenuEditingTest, ComingOntoAScriptChoiceTakesTheHeaderHighlightAway) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P') +
+                                      ChoiceRecord("Backup", 'P', 'N', '\xAF', std::string(18, '\xAF'), "", 'N'));
+  Down();
+  Run();
+  EXPECT_EQ(Attr(2, 9), 0x1F) << "the Title label is not highlighted after Down onto a script choice";
+  EXPECT_EQ(Attr(5, 5), kFieldAttr);
+}
+
+}  // namespace
+}  // namespace tarvo::test

@@ -164,7 +164,6 @@ void EditSelectionField(MenuSession& session) {
       screen.FillRect(row, 40, row, 79, m.menu_attr);
       screen.PutText(row, 40, "P", m.field_attr);
       for (int col : {kDriveColumn, kDirectoryColumn, kCommandColumn, kParameterColumn, kReturnColumn}) {
-        if (col == kReturnColumn && m.menu_level == 0) continue;
         const ColumnLayout& l = LayoutOf(col);
         const std::string& v = col == kDriveColumn       ? c.drive
                                : col == kDirectoryColumn ? c.directory

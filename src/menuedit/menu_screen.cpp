@@ -125,20 +125,22 @@ void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
     m.column = ColumnOfIndex(m.cursor_index);
     const ColumnLayout& l = LayoutOf(m.column);
     screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
-  } else if (c.IsScript() && m.column > kPasswordColumn && m.column < kReturnColumn) {
+  } else if (c.IsScript()) {
     screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
-    const bool by_next = m.last_exit == kExitNext;
-    if (by_next && m.column <= kCommandColumn) {
-      if (m.menu_level > 0) {
-        m.column = kReturnColumn;
+    if (m.column > kPasswordColumn && m.column < kReturnColumn) {
+      const bool by_next = m.last_exit == kExitNext;
+      if (by_next && m.column <= kCommandColumn) {
+        if (m.menu_level > 0) {
+          m.column = kReturnColumn;
+        } else {
+          m.choice = m.choice % kChoicesPerMenu + 1;
+          m.column = kTitleColumn;
+        }
       } else {
-        m.choice = m.choice % kChoicesPerMenu + 1;
-        m.column = kTitleColumn;
+        m.column = kPasswordColumn;
       }
-    } else {
-      m.column = kPasswordColumn;
+      m.cursor_index = IndexOf(m.choice, m.column);
     }
-    m.cursor_index = IndexOf(m.choice, m.column);
   }
   const ColumnLayout& l = LayoutOf(m.column);
   m.field_row = m.choice + 3;
