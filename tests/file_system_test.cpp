@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/dos_names.h"
 #include "support/headless.h"
@@ -121,6 +124,35 @@ TEST_F(FilesTest, NoNameReachesOutsideTheDirectory) {
 TEST_F(FilesTest, WritableProbeLeavesNothing) {
   EXPECT_TRUE(files.Writable());
   EXPECT_TRUE(world.dir.Files().empty());
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// Lookups that miss the exact name go through an index of the directory; it must
+// follow the program's own changes and notice other people's.
+TEST_F(FilesTest, CaseInsensitiveLookupsFollowEveryChange) {
+  world.dir.Write("ab.var", "1");
+  EXPECT_TRUE(files.Exists("AB.VAR"));
+  ASSERT_EQ(files.Rename("AB.VAR", "cd.Var"), 0);
+  EXPECT_FALSE(files.Exists("AB.VAR"));
+  EXPECT_TRUE(files.Exists("CD.VAR"));
+  ASSERT_TRUE(files.WriteAtomic("ef.Scr", "2"));
+  EXPECT_EQ(files.Read("EF.SCR"), "2");
+  ASSERT_EQ(files.Delete("CD.VAR"), 0);
+  EXPECT_FALSE(files.Exists("cd.var"));
+  ASSERT_TRUE(files.CreateEmpty("gh.Var"));
+  EXPECT_TRUE(files.Exists("GH.VAR"));
+
+  // Someone else's changes, a moment later (directory times are coarse).
+  ::usleep(30000);
+  world.dir.Write("ij.var", "3");
+  EXPECT_TRUE(files.Exists("IJ.VAR"));
+  std::remove((world.dir.path() + "/gh.Var").c_str());
+  EXPECT_FALSE(files.Exists("GH.VAR"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/dos_names.h"
 
+#include <array>
+
 namespace tarvo {
 
 std::string UpperAscii(std::string_view text) {
@@ -15,50 +17,53 @@ bool HasWildcard(std::string_view pattern) {
   return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
-// Splits an 8.3 name into its blank-padded 8 + 3 form; false when it is not one.
-bool SplitDosName(std::string_view name, std::string& base, std::string& ext) {
-  size_t dot = name.find('.');
-  std::string_view b = name.substr(0, dot);
-  std::string_view e = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (e.find('.') != std::string_view::npos || b.size() > 8 || e.size() > 3) return false;
-  base = UpperAscii(b);
-  ext = UpperAscii(e);
-  base.resize(8, ' ');
-  ext.resize(3, ' ');
-  return true;
-}
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A pattern part with '*' widened into '?' up to the part's width; what follows a '*' is ignored.
-std::string WidenPart(std::string_view part, size_t width) {
-  std::string out;
+// A pattern part with '*' widened into '?' up to the part's width, blank-padded;
+// what follows a '*' is ignored.
+template <size_t Width>
+std::array<char, Width> WidenPart(std::string_view part) {
+  std::array<char, Width> out;
+  out.fill(' ');
+  size_t n = 0;
   for (char c : part) {
     if (c == '*') {
-      out.resize(width, '?');
-      return out;
+      for (; n < Width; ++n) out[n] = '?';
+      break;
     }
-    if (out.size() < width) out.push_back(c);
+    if (n < Width) out[n++] = UpperChar(c);
   }
-  out.resize(width, ' ');
   return out;
 }
 
-bool PartMatches(const std::string& pattern, const std::string& name) {
-  for (size_t i = 0; i < pattern.size(); ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+// The name part against its widened pattern, the name blank-padded to the width.
+template <size_t Width>
+bool PartMatches(const std::array<char, Width>& pattern, std::string_view part) {
+  for (size_t i = 0; i < Width; ++i) {
+    const char c = i < part.size() ? UpperChar(part[i]) : ' ';
+    if (pattern[i] != '?' && pattern[i] != c) return false;
+  }
   return true;
 }
 
 }  // namespace
 
-bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
-  if (!HasWildcard(pattern)) return UpperAscii(pattern) == UpperAscii(name);
-  std::string base, ext;
-  if (!SplitDosName(name, base, ext)) return false;
-  size_t dot = pattern.find('.');
-  std::string_view pb = pattern.substr(0, dot);
-  std::string_view pe = dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1);
-  return PartMatches(WidenPart(UpperAscii(pb), 8), base) && PartMatches(WidenPart(UpperAscii(pe), 3), ext);
+DosPattern::DosPattern(std::string_view pattern) : pattern_(pattern), wildcards_(HasWildcard(pattern)) {
+  const size_t dot = pattern.find('.');
+  base_ = WidenPart<8>(pattern.substr(0, dot));
+  ext_ = WidenPart<3>(dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1));
 }
+
+bool DosPattern::Matches(std::string_view name) const {
+  if (!wildcards_) return UpperAscii(pattern_) == UpperAscii(name);
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (ext.find('.') != std::string_view::npos || base.size() > 8 || ext.size() > 3) return false;
+  return PartMatches(base_, base) && PartMatches(ext_, ext);
+}
+
+bool DosWildcardMatch(std::string_view pattern, std::string_view name) { return DosPattern(pattern).Matches(name); }
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;

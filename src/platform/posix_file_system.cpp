@@ -42,28 +42,73 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
+
+bool PosixFileSystem::IndexIsCurrent() const {
+  struct stat st;
+  return index_.valid && ::stat(directory_.c_str(), &st) == 0 && SameTime(st.st_mtim, index_.time);
+}
+
+const PosixFileSystem::NameIndex& PosixFileSystem::CurrentIndex() const {
+  if (IndexIsCurrent()) return index_;
+  index_ = NameIndex{};
+  struct stat st;
+  if (::stat(directory_.c_str(), &st) != 0) return index_;
+  DIR* dir = ::opendir(directory_.c_str());
+  if (!dir) return index_;
+  while (dirent* entry = ::readdir(dir))
+    index_.names.emplace(UpperAscii(entry->d_name), NameIndex::Entry{entry->d_name, entry->d_type == DT_REG});
+  ::closedir(dir);
+  index_.time = st.st_mtim;
+  index_.valid = true;
+  return index_;
+}
+
+void PosixFileSystem::NoteChange(bool index_was_current, const std::string& removed, const std::string& added) const {
+  struct stat st;
+  if (!index_was_current || ::stat(directory_.c_str(), &st) != 0) {
+    index_.valid = false;
+    return;
+  }
+  if (!removed.empty()) {
+    auto range = index_.names.equal_range(UpperAscii(removed));
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second.stored == removed) {
+        index_.names.erase(it);
+        break;
+      }
+  }
+  if (!added.empty()) {
+    bool present = false;
+    auto range = index_.names.equal_range(UpperAscii(added));
+    for (auto it = range.first; it != range.second; ++it) present = present || it->second.stored == added;
+    if (!present) index_.names.emplace(UpperAscii(added), NameIndex::Entry{added, true});
+  }
+  index_.time = st.st_mtim;
+}
+
+bool PosixFileSystem::IsFileEntry(const NameIndex::Entry& entry) const {
+  // Links and entries of an unknown type are looked at; a regular file's entry suffices.
+  struct stat st;
+  return entry.regular || IsRegularFile(Full(entry.stored), &st);
+}
 
 std::optional<std::string> PosixFileSystem::Find(std::string_view name) const {
   if (!IsPlainFileName(name)) return std::nullopt;
   struct stat st;
   // The common case: the name as given, or in upper case as DOS programs wrote it.
-  for (const std::string& candidate : {std::string(name), UpperAscii(name)})
-    if (IsRegularFile(Full(candidate), &st)) return candidate;
-  DIR* dir = ::opendir(directory_.c_str());
-  if (!dir) return std::nullopt;
-  std::optional<std::string> found;
-  const std::string wanted = UpperAscii(name);
-  while (dirent* entry = ::readdir(dir)) {
-    if (UpperAscii(entry->d_name) == wanted && IsRegularFile(Full(entry->d_name), &st)) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
+  const std::string upper = UpperAscii(name);
+  if (IsRegularFile(Full(name), &st)) return std::string(name);
+  if (upper != name && IsRegularFile(Full(upper), &st)) return upper;
+  const NameIndex& index = CurrentIndex();
+  auto range = index.names.equal_range(upper);
+  for (auto it = range.first; it != range.second; ++it)
+    if (IsFileEntry(it->second)) return it->second.stored;
+  return std::nullopt;
 }
 
 std::vector<std::string> PosixFileSystem::List(std::string_view pattern) {
@@ -74,14 +119,9 @@ std::vector<std::string> PosixFileSystem::List(std::string_view pattern) {
     return names;
   }
   if (pattern.find_first_of("/\\:") != std::string_view::npos) return names;
-  DIR* dir = ::opendir(directory_.c_str());
-  if (!dir) return names;
-  struct stat st;
-  while (dirent* entry = ::readdir(dir)) {
-    if (DosWildcardMatch(pattern, entry->d_name) && IsRegularFile(Full(entry->d_name), &st))
-      names.push_back(entry->d_name);
-  }
-  ::closedir(dir);
+  const DosPattern wanted(pattern);
+  for (const auto& [upper, entry] : CurrentIndex().names)
+    if (wanted.Matches(upper) && IsFileEntry(entry)) names.push_back(entry.stored);
   return names;
 }
 
@@ -128,6 +168,7 @@ bool PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes)
     if (IsReadOnly(st)) return false;
     mode = st.st_mode & 07777;
   }
+  const bool index_current = IndexIsCurrent();
   std::string temp = directory_ + "/.tarvo-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
@@ -136,6 +177,7 @@ bool PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes)
   ok = ok && ::rename(temp.c_str(), Full(target).c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
+    NoteChange(index_current, "", "");
     return false;
   }
   // Make the rename itself durable.
@@ -144,15 +186,18 @@ bool PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes)
     ::fsync(dir_fd);
     ::close(dir_fd);
   }
+  NoteChange(index_current, "", target);
   return true;
 }
 
 bool PosixFileSystem::CreateEmpty(std::string_view name) {
   if (!IsPlainFileName(name)) return false;
   if (Find(name)) return true;
+  const bool index_current = IndexIsCurrent();
   int fd = ::open(Full(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   ::close(fd);
+  NoteChange(index_current, "", std::string(name));
   return true;
 }
 
@@ -161,7 +206,13 @@ int PosixFileSystem::Delete(std::string_view name) {
   if (!found) return -1;
   struct stat st;
   if (IsRegularFile(Full(*found), &st) && IsReadOnly(st)) return EACCES;
-  if (::unlink(Full(*found).c_str()) != 0) return errno ? errno : EIO;
+  const bool index_current = IndexIsCurrent();
+  if (::unlink(Full(*found).c_str()) != 0) {
+    const int error = errno ? errno : EIO;
+    NoteChange(index_current, "", "");
+    return error;
+  }
+  NoteChange(index_current, *found, "");
   return 0;
 }
 
@@ -172,18 +223,24 @@ int PosixFileSystem::Rename(std::string_view old_name, std::string_view new_name
   // DOS refuses to rename onto an existing file; a change of case alone is no clash.
   if (clash && UpperAscii(*clash) != UpperAscii(*found)) return -1;
   const std::string target(new_name);
+  const bool index_current = IndexIsCurrent();
   if (::renameat2(AT_FDCWD, Full(*found).c_str(), AT_FDCWD, Full(target).c_str(),
-                  clash ? 0 : RENAME_NOREPLACE) != 0)
+                  clash ? 0 : RENAME_NOREPLACE) != 0) {
+    NoteChange(index_current, "", "");
     return -1;
+  }
+  NoteChange(index_current, *found, target);
   return 0;
 }
 
 bool PosixFileSystem::Writable() {
   const std::string probe = Full("TARVOPRB.$$$");
+  const bool index_current = IndexIsCurrent();
   int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
   ::unlink(probe.c_str());
+  NoteChange(index_current, "", "");
   return true;
 }
 

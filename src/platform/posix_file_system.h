@@ -2,7 +2,10 @@
 // test's temporary one).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
+#include <unordered_map>
 
 #include "platform/file_system.h"
 
@@ -29,7 +32,27 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> Find(std::string_view name) const;
   std::string Full(std::string_view stored_name) const { return directory_ + "/" + std::string(stored_name); }
 
+  // Upper-cased names of the directory's entries, for the lookups that miss the
+  // exact name: a menu tree's directory holds thousands of files, and a move or
+  // a delete asks after hundreds of names that are not there. The index is read
+  // again only when the directory's time shows a change made by someone else.
+  struct NameIndex {
+    bool valid = false;
+    timespec time{};
+    struct Entry {
+      std::string stored;  // the name as stored
+      bool regular;        // known to be a regular file (from the directory entry's type)
+    };
+    std::unordered_multimap<std::string, Entry> names;  // by upper-cased name
+  };
+  bool IndexIsCurrent() const;
+  bool IsFileEntry(const NameIndex::Entry& entry) const;
+  const NameIndex& CurrentIndex() const;
+  // After a change of ours: keeps the index current when it was before.
+  void NoteChange(bool index_was_current, const std::string& removed, const std::string& added) const;
+
   std::string directory_;
+  mutable NameIndex index_;
 };
 
 }  // namespace tarvo
