@@ -189,15 +189,15 @@ TEST(StandardArguments, HelpAndVersionEndWellAnythingElseIsAnError) {
       {{"--help", "x"}, 2, "", "tarvo3: unexpected argument '--help'\n"},
   };
   for (const Case& c : cases) {
-    std::ostringstream out, err;
+    std::string out, err;
     EXPECT_EQ(StandardArgumentsOutcome(c.arguments, "tarvo3", "Edits menus.", out, err), c.status);
-    EXPECT_EQ(out.str().substr(0, c.out_starts.size()), c.out_starts);
-    EXPECT_EQ(err.str().substr(0, c.err_starts.size()), c.err_starts);
+    EXPECT_EQ(out.substr(0, c.out_starts.size()), c.out_starts);
+    EXPECT_EQ(err.substr(0, c.err_starts.size()), c.err_starts);
     if (c.out_starts.empty()) {
-      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(out, "");
     }
     if (c.err_starts.empty()) {
-      EXPECT_EQ(err.str(), "");
+      EXPECT_EQ(err, "");
     }
   }
 }

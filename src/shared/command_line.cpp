@@ -1,7 +1,7 @@
 #include "shared/command_line.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace tarvo {
 
@@ -16,26 +16,29 @@ std::string UsageText(std::string_view program, std::string_view description) {
 std::string VersionText(std::string_view program) { return std::string(program) + " " + TARVO_VERSION + "\n"; }
 
 std::optional<int> StandardArgumentsOutcome(const std::vector<std::string>& arguments, std::string_view program,
-                                            std::string_view description, std::ostream& out, std::ostream& err) {
+                                            std::string_view description, std::string& out, std::string& err) {
   if (arguments.empty()) return std::nullopt;
   if (arguments.size() == 1 && arguments[0] == "--help") {
-    out << UsageText(program, description);
+    out += UsageText(program, description);
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
-    out << VersionText(program);
+    out += VersionText(program);
     return 0;
   }
-  err << program << ": unexpected argument '" << arguments[0] << "'\n" << UsageText(program, description);
+  err += std::string(program) + ": unexpected argument '" + arguments[0] + "'\n" + UsageText(program, description);
   return 2;
 }
 
 bool HandleStandardArguments(int argc, char** argv, std::string_view program, std::string_view description) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  std::optional<int> status = StandardArgumentsOutcome(arguments, program, description, std::cout, std::cerr);
+  std::string out, err;
+  std::optional<int> status = StandardArgumentsOutcome(arguments, program, description, out, err);
   if (!status) return true;
-  std::cout.flush();
+  std::fputs(out.c_str(), stdout);
+  std::fputs(err.c_str(), stderr);
+  std::fflush(stdout);
   if (*status != 0) std::exit(*status);
   return false;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +18,7 @@ std::string VersionText(std::string_view program);
 // program goes on; otherwise the exit status, the text already written to out
 // (--help, --version: 0) or err (anything else: the usage, 2).
 std::optional<int> StandardArgumentsOutcome(const std::vector<std::string>& arguments, std::string_view program,
-                                            std::string_view description, std::ostream& out, std::ostream& err);
+                                            std::string_view description, std::string& out, std::string& err);
 
 // For a main: true when the program should go on. --help and --version print
 // to stdout and give false (the caller returns 0); any other argument prints
