@@ -192,6 +192,7 @@ class TerminalConsole : public Console {
   // Reads everything waiting (after waiting up to wait_ms for the first input,
   // -1: forever) into pending_keys_.
   void ReadBurst(int wait_ms);
+  void EndIfTerminalGone();
   void HandleResize();
   void LeaveScreen();
   void WriteToTerminal(const std::string& bytes) { WriteAll(fd_, bytes.data(), bytes.size()); }
@@ -465,8 +466,19 @@ void TerminalConsole::WaitForInput() {
   }
   if (!pending_keys_.empty()) return;
   // Too small: nothing to show, so no clock to keep; wait for the resize.
-  while (!TerminalLargeEnough()) ReadBurst(-1);
+  while (!TerminalLargeEnough()) {
+    ReadBurst(-1);
+    EndIfTerminalGone();
+  }
   ReadBurst(MillisecondsToNextSecond());
+  if (pending_keys_.empty()) EndIfTerminalGone();
+}
+
+void TerminalConsole::EndIfTerminalGone() {
+  // A terminal that went away without a SIGHUP (its window closed under a tracer,
+  // say) makes every read return at once: end as a hang-up would, not spin.
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) raise(SIGHUP);
 }
 
 // --- Time ------------------------------------------------------------------
