@@ -243,6 +243,10 @@ void TerminalConsole::StartScreen() {
   leaveok(stdscr, FALSE);
   if (has_colors()) {
     start_color();
+    // ncurses puts the terminal back to pair 0 after every update; as the
+    // terminal's own default colours that reset is the shortest it can be.
+    // Every colour the grid shows has a pair of its own, so none is drawn in pair 0.
+    use_default_colors();
     colors_ = COLORS;
   }
   RepaintEverything();
@@ -274,8 +278,6 @@ void TerminalConsole::ShowTooSmallNotice() {
 }
 
 short TerminalConsole::ColorPairOf(const CellStyle& style) {
-  // The terminal's pair 0 is white (light grey) on black already.
-  if (style.foreground == COLOR_WHITE && style.background == COLOR_BLACK) return 0;
   short& pair = pair_of_[style.foreground & 15][style.background & 7];
   if (pair == 0 && next_pair_ < COLOR_PAIRS) {
     if (init_pair(next_pair_, static_cast<short>(style.foreground), static_cast<short>(style.background)) == OK) {
