@@ -317,3 +317,27 @@ TEST_F(MenuEditingTest, ComingOntoAScriptChoiceTakesTheHeaderHighlightAway) {
 
 }  // namespace
 }  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFile) {
+  for (Fault fault : {Fault::kCannotCreate, Fault::kDiskFull, Fault::kRenameFails}) {
+    World w;
+    w.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+    FaultyFileSystem files(w.files);
+    files.FailNth(FileOp::kWriteAtomic, 1, fault);
+    Platform platform(w.console, files);
+    w.console.Type("X\x1by");  // change, leave, save: refused
+    w.console.Then([&] { EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M')); });
+    w.console.Type(" ");        // the notice
+    w.console.Type("\x1by");    // again: now it works
+    auto ended = RunMenuEditorOn(w, platform);
+    EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);
+    ASSERT_TRUE(ended) << static_cast<int>(fault);
+    EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("AppsX", 'M'));
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::test
