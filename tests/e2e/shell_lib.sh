@@ -1,0 +1,24 @@
+# Helpers of the shell's end-to-end tests, on top of lib.sh.
+
+# The sample tree in the test directory, TARVO.EXE linked to the built shell.
+# shell_e2e_setup BUILD-DIR
+shell_e2e_setup() {
+  e2e_init "$1"
+  e2e_require tarvo
+  e2e_require tarvo-sample
+  "$E2E_BUILD/tarvo-sample" "$E2E_DIR"
+  ln -s "$E2E_BUILD/tarvo" "$E2E_DIR/TARVO.EXE"
+}
+
+# shell_e2e_start: the shell on the main menu of the sample tree
+shell_e2e_start() {
+  e2e_start "$E2E_BUILD/tarvo"
+  e2e_wait_for "Main Menu"
+  e2e_wait_row 25 "Esc: Leave"
+}
+
+# shell_e2e_key KEY TEXT: sends a key and waits until the screen shows TEXT
+shell_e2e_key() {
+  e2e_key "$1"
+  e2e_wait_for "$2"
+}
