@@ -2,6 +2,7 @@
 
 #include "menuedit/menu_editor.h"
 #include "menuedit/subtree.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 namespace {
@@ -41,20 +42,24 @@ void DeleteChoice(MenuSession& session) {
   }
   const std::string question = DeleteQuestion(ChoiceLetter(choice), menu_count, script_count);
   screen.FillRect(25, 1, 25, 79, kKeepColors);
-  screen.PutText(25, 65 - static_cast<int>(question.size()), question, kKeepColors);
-  screen.PutText(25, 65, " ( / )?", kKeepColors);
-  screen.PutText(25, 67, "Y", m.status_attr);
-  screen.PutText(25, 69, "N", m.status_attr);
-  screen.PutText(25, 73, "N", PackColor(app.colors[5] + 16, app.colors[6]));
+  YesNoPrompt prompt;
+  prompt.question_column = 65 - static_cast<int>(question.size());
+  prompt.question = question + " ( / )?";
+  prompt.yes_column = 67;
+  prompt.no_column = 69;
+  prompt.letters_attr = m.status_attr;
+  prompt.answer_column = 73;
+  prompt.answer_cell = 'N';
+  prompt.answer_attr = PackColor(app.colors[5] + 16, app.colors[6]);
 
   const bool saved_cursor_flag = app.field_cursor.active;
-  app.field_cursor.active = false;
   m.subtree_failed = false;
-  const KeyPress key = session.WaitKey();
+  const KeyPress key = AskYesNo(app, session.keys, prompt);
+  app.field_cursor.active = false;  // no field is edited until the question is done with
   const bool yes = key.raw.extended() ? key.raw.scan == scan::kF9 : key.upper == 'Y';
 
   if (yes) {
-    screen.PutText(25, 73, "Y", m.status_attr);
+    EchoAnswer(app, prompt, 'Y', m.status_attr);
     if (has_subtree && !DeleteSubtree(app.files(), base)) {
       m.subtree_failed = true;
       ShowNotice(session, std::string("Choice ") + ChoiceLetter(choice) + " was not deleted:",
@@ -73,7 +78,7 @@ void DeleteChoice(MenuSession& session) {
       }
     }
   } else {
-    screen.PutText(25, 73, "N", m.status_attr);
+    EchoAnswer(app, prompt, 'N', m.status_attr);
     app.console().WaitTicks(9);
   }
 

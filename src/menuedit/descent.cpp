@@ -4,6 +4,7 @@
 #include "menuedit/menu_editor.h"
 #include "menuedit/move_choice.h"
 #include "scripts/script_editor.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 
@@ -54,18 +55,18 @@ void SaveMenuPrompt(MenuSession& session) {
   const ColorScheme& c = app.colors;
   const int banner = PackColor(c[1], c[2]);
   screen.SetRectAttr(24, 14, 24, 79, m.hint_dim_attr);
-  screen.cursor.visible = false;
-  screen.PutText(25, 4, "Save changes ( / )? ", kKeepColors);
-  screen.PutText(25, 18, "Y", banner);
-  screen.PutText(25, 20, "N", banner);
-  screen.PutText(25, 24, "\xDB", PackColor(c[1] + 16, c[10]));
-
-  app.field_cursor.active = false;
-  const KeyPress key = session.WaitKey();
+  YesNoPrompt prompt;
+  prompt.question = "Save changes ( / )? ";
+  prompt.yes_column = 18;
+  prompt.no_column = 20;
+  prompt.letters_attr = banner;
+  prompt.answer_column = 24;
+  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
+  const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = true;
 
   if (!key.raw.extended() && key.upper == 'Y') {
-    screen.PutText(25, 24, "Y", banner);
+    EchoAnswer(app, prompt, 'Y', banner);
     app.console().WaitTicks(9);
     if (SaveMenu(session)) {
       m.last_exit = kExitEscape;
@@ -76,7 +77,7 @@ void SaveMenuPrompt(MenuSession& session) {
     m.last_exit = kExitNext;
     return;
   }
-  screen.PutText(25, 24, "N", banner);
+  EchoAnswer(app, prompt, 'N', banner);
   app.console().WaitTicks(9);
   screen.FillRect(25, 1, 25, 60, m.menu_attr);
   const bool escape = !key.raw.extended() && key.upper == 27;

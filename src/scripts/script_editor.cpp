@@ -9,6 +9,7 @@
 #include "shared/field_editor.h"
 #include "shared/frame.h"
 #include "shared/text.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 namespace {
@@ -18,7 +19,6 @@ constexpr std::string_view kKeyLine =
     "   Press:  ESC to Exit/Save    F1 for Help    F7 to Insert    F9 to Delete      ";
 constexpr int kTextColumn = 5;
 constexpr int kGrey = 7;
-const std::string kBlock = "\xDB";
 
 // The colours the editor paints with, from the scheme and the menu editor's attributes.
 struct ScriptColors {
@@ -133,21 +133,22 @@ bool ConfirmDelete(MenuSession& session) {
   screen.PutText(25, 1, std::string(79, ' '), kKeepColors);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.field);
   screen.SetRectAttr(24, 23, 24, 79, colors.grey_on_action);
-  screen.cursor.visible = false;
-  screen.PutText(25, 47, "Delete Line " + std::string(1, LetterOf(line)) + " ( / )?", kKeepColors);
-  screen.PutText(25, 62, "Y", colors.banner);
-  screen.PutText(25, 64, "N", colors.banner);
-  screen.PutText(25, 68, kBlock, PackColor(c[5] + 16, c[6]));
-
-  app.field_cursor.active = false;
-  const KeyPress key = session.WaitKey();
+  YesNoPrompt prompt;
+  prompt.question_column = 47;
+  prompt.question = "Delete Line " + std::string(1, LetterOf(line)) + " ( / )?";
+  prompt.yes_column = 62;
+  prompt.no_column = 64;
+  prompt.letters_attr = colors.banner;
+  prompt.answer_column = 68;
+  prompt.answer_attr = PackColor(c[5] + 16, c[6]);
+  const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = true;
 
   if (key.upper == 'Y') {
-    screen.PutText(25, 68, "Y", colors.banner);
+    EchoAnswer(app, prompt, 'Y', colors.banner);
     return true;
   }
-  screen.PutText(25, 68, "N", colors.banner);
+  EchoAnswer(app, prompt, 'N', colors.banner);
   app.console().WaitTicks(9);
   screen.FillRect(25, 1, 25, 75, colors.menu);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.menu);
@@ -203,21 +204,21 @@ SaveAnswer AskSaveChanges(MenuSession& session) {
   const ColorScheme& c = app.colors;
   const ScriptColors colors = ColorsOf(session);
   screen.SetRectAttr(24, 23, 24, 79, colors.grey_on_action);
-  screen.cursor.visible = false;
-  screen.PutText(25, 4, "Save Changes ( / )? ", kKeepColors);
-  screen.PutText(25, 18, "Y", colors.banner);
-  screen.PutText(25, 20, "N", colors.banner);
-  screen.PutText(25, 24, kBlock, PackColor(c[1] + 16, c[10]));
-
-  app.field_cursor.active = false;
-  const KeyPress key = session.WaitKey();
+  YesNoPrompt prompt;
+  prompt.question = "Save Changes ( / )? ";
+  prompt.yes_column = 18;
+  prompt.no_column = 20;
+  prompt.letters_attr = colors.banner;
+  prompt.answer_column = 24;
+  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
+  const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = true;
 
   if (key.upper == 'Y') {
-    screen.PutText(25, 24, "Y", colors.banner);
+    EchoAnswer(app, prompt, 'Y', colors.banner);
     return SaveAnswer::kYes;
   }
-  screen.PutText(25, 24, "N", colors.banner);
+  EchoAnswer(app, prompt, 'N', colors.banner);
   if (key.upper == 'N') {
     app.console().WaitTicks(9);
     return SaveAnswer::kNo;

@@ -1,0 +1,24 @@
+#include "shared/yes_no_prompt.h"
+
+namespace tarvo {
+
+KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt) {
+  TextScreen& screen = app.screen();
+  screen.cursor.visible = false;
+  screen.PutText(prompt.row, prompt.question_column, prompt.question, kKeepColors);
+  screen.PutText(prompt.row, prompt.yes_column, "Y", prompt.letters_attr);
+  screen.PutText(prompt.row, prompt.no_column, "N", prompt.letters_attr);
+  screen.PutText(prompt.row, prompt.answer_column, std::string(1, prompt.answer_cell), prompt.answer_attr);
+  // Neither the clock redraw nor help may take the prompt for a field.
+  const bool field_cursor = app.field_cursor.active;
+  app.field_cursor.active = false;
+  KeyPress key = keys.Wait();
+  app.field_cursor.active = field_cursor;
+  return key;
+}
+
+void EchoAnswer(AppContext& app, const YesNoPrompt& prompt, char answer, int attr) {
+  app.screen().PutText(prompt.row, prompt.answer_column, std::string(1, answer), attr);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,28 @@
+// The Yes/No prompts of the menu changes editor: a question ending in "( / )?",
+// a coloured "Y" and "N" in the blanks, an answer cell after it, one key read
+// with the field cursor parked, and the answer echoed in the cell.
+#pragma once
+
+#include <string>
+
+#include "shared/app_context.h"
+#include "shared/key_wait.h"
+
+namespace tarvo {
+
+struct YesNoPrompt {
+  int row = 25;
+  int question_column = 4;
+  std::string question;  // written keeping the colours on the screen
+  int yes_column = 0, no_column = 0, letters_attr = 0x07;
+  int answer_column = 0;
+  char answer_cell = '\xDB';  // the default answer or a block, blinking
+  int answer_attr = 0x87;
+};
+
+// Shows the prompt, hides the cursor and waits for one key.
+KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt);
+// Writes the answer ('Y' or 'N') in the answer cell.
+void EchoAnswer(AppContext& app, const YesNoPrompt& prompt, char answer, int attr);
+
+}  // namespace tarvo
