@@ -97,16 +97,16 @@ void EditSelectionField(MenuSession& session) {
   if (!m.keep_selection_window) {
     const int saved_bottom = g.below ? g.top + 6 : g.top + 5;
     m.selection_window_under = screen.SaveRect(g.top, g.left, saved_bottom, g.left + 59);
-    WindowSpec spec;
-    spec.foreground = app.colors[3];
-    spec.background = app.colors[4];
-    spec.top = g.top;
-    spec.left = g.left;
-    spec.width = kWindowInnerWidth;
-    spec.height = kWindowInnerHeight;
-    spec.style = 1;
-    spec.shadow = g.below;
-    DrawWindow(app, spec);
+    WindowSpec window;
+    window.foreground = app.colors[3];
+    window.background = app.colors[4];
+    window.top = g.top;
+    window.left = g.left;
+    window.width = kWindowInnerWidth;
+    window.height = kWindowInnerHeight;
+    window.style = 1;
+    window.shadow = g.below;
+    DrawWindow(app, window);
   }
   const int option_attr = app.colors[4] == 7 ? PackColor(7, 0) : PackColor(0, 7);
   MarkField(m, screen);

@@ -44,20 +44,20 @@ int EditAttr(const AppContext& app) {
 void EditTextField(SetupSession& session) {
   AppContext& app = session.app;
   SetupState& s = session.s;
-  const TextFieldSpec spec = TextFieldOf(s.field);
+  const TextFieldSpec text_field = TextFieldOf(s.field);
   std::string& stored = SettingOf(app.setup, s.field);
 
   FieldRequest request;
   request.value = stored;
-  request.width = spec.max_length;
+  request.width = text_field.max_length;
   request.attr = EditAttr(app);
-  request.options.upper_case = spec.password;
-  request.options.mask_input = spec.password;
+  request.options.upper_case = text_field.password;
+  request.options.mask_input = text_field.password;
   request.restore_colors = [&session] {
     RestoreOriginalColors(session);
     return EditAttr(session.app);
   };
-  app.screen().cursor.row = spec.row;
+  app.screen().cursor.row = text_field.row;
   app.screen().cursor.column = 39;
   const FieldResult result = EditField(app, session.keys, kSetupFields, s.insert_mode, request);
   // Between fields the keys are read outside any text field: the clock must not bring the cursor back.
@@ -66,7 +66,7 @@ void EditTextField(SetupSession& session) {
   const std::string value = Trim(result.value);
   if (value != stored) s.changed = true;
   stored = value;
-  app.screen().PutText(spec.row, 39, ShownTextValue(value, spec), MenuAttr(app));
+  app.screen().PutText(text_field.row, 39, ShownTextValue(value, text_field), MenuAttr(app));
   switch (result.exit) {
     case kFieldUp:
     case kFieldPrevious: s.last_key = kKeyUp; break;

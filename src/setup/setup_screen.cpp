@@ -106,10 +106,10 @@ TextFieldSpec TextFieldOf(int field) {
 
 int RowOfField(int field) { return field < kFirstColorField ? field + 4 : 15 + (field - kFirstColorField) / 2; }
 
-std::string ShownTextValue(std::string_view value, const TextFieldSpec& spec) {
-  const std::string shown = spec.password ? std::string(value.size(), '*') : std::string(value);
+std::string ShownTextValue(std::string_view value, const TextFieldSpec& text_field) {
+  const std::string shown = text_field.password ? std::string(value.size(), '*') : std::string(value);
   // The box is one cell wider than the longest value: the field editor's extra cell.
-  return FitWidth(shown, static_cast<size_t>(spec.max_length + 1));
+  return FitWidth(shown, static_cast<size_t>(text_field.max_length + 1));
 }
 
 void DrawColorSection(SetupSession& session, bool only_current_row) {
@@ -144,9 +144,9 @@ void DrawSetupScreen(SetupSession& session) {
   screen.PutText(24, 64, session.s.insert_mode == InsertMode::kOn ? " Insert \xCD\xCD\xCD" : " Type Over ", menu);
   for (int i = 0; i < 8; ++i) screen.PutText(5 + i, 4, kSettingLabels[static_cast<size_t>(i)], menu);
   for (int field = 1; field <= 4; ++field) {
-    const TextFieldSpec spec = TextFieldOf(field);
+    const TextFieldSpec text_field = TextFieldOf(field);
     const std::string_view value = SettingValue(app.setup, field);
-    screen.PutText(spec.row, kValueColumn, spec.password ? std::string(value.size(), '*') : std::string(value), menu);
+    screen.PutText(text_field.row, kValueColumn, text_field.password ? std::string(value.size(), '*') : std::string(value), menu);
   }
   session.s.last_key = 0;
   RotateBlanking(session);

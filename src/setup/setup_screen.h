@@ -25,7 +25,7 @@ TextFieldSpec TextFieldOf(int field);
 // Screen row of a field 1-20.
 int RowOfField(int field);
 // What a text field shows: its value, masked for a password, padded to its box.
-std::string ShownTextValue(std::string_view value, const TextFieldSpec& spec);
+std::string ShownTextValue(std::string_view value, const TextFieldSpec& text_field);
 
 // MoveMarker: draws (or erases) the choice marker of SetupField; for a colour
 // cell returns its highest colour (15 foreground, 7 background), else 0.

@@ -4,24 +4,24 @@
 
 namespace tarvo {
 
-void DrawWindow(AppContext& app, const WindowSpec& spec) {
+void DrawWindow(AppContext& app, const WindowSpec& window) {
   TextScreen& screen = app.screen();
-  const int attr = PackColor(spec.foreground, spec.background);
-  const int right = spec.left + spec.width + 1;
-  const int bottom = spec.top + spec.height;
-  const int style = spec.style == 0 ? 2 : spec.style;
-  screen.DrawBox(spec.top, spec.left, bottom, right, style, attr);
-  if (spec.band_first > 0) {
+  const int attr = PackColor(window.foreground, window.background);
+  const int right = window.left + window.width + 1;
+  const int bottom = window.top + window.height;
+  const int style = window.style == 0 ? 2 : window.style;
+  screen.DrawBox(window.top, window.left, bottom, right, style, attr);
+  if (window.band_first > 0) {
     const int banner = PackColor(app.colors.Foreground(ScreenElement::kBanner),
                                  app.colors.Background(ScreenElement::kBanner));
-    screen.SetRectAttr(spec.band_first, spec.left, spec.band_last, right, banner);
-    if (spec.band_last + 1 <= bottom - 1) screen.SetRectAttr(spec.band_last + 1, spec.left, bottom - 1, right, attr);
-  } else if (bottom - 1 >= spec.top + 1 && right - 1 >= spec.left + 1) {
-    screen.FillRect(spec.top + 1, spec.left + 1, bottom - 1, right - 1, attr);
+    screen.SetRectAttr(window.band_first, window.left, window.band_last, right, banner);
+    if (window.band_last + 1 <= bottom - 1) screen.SetRectAttr(window.band_last + 1, window.left, bottom - 1, right, attr);
+  } else if (bottom - 1 >= window.top + 1 && right - 1 >= window.left + 1) {
+    screen.FillRect(window.top + 1, window.left + 1, bottom - 1, right - 1, attr);
   }
-  if (spec.shadow && !app.mono_screen) {
-    screen.SetRectAttr(bottom + 1, spec.left + 1, bottom + 1, right + 1, 8);
-    screen.SetRectAttr(spec.top + 1, right + 1, bottom, right + 1, 8);
+  if (window.shadow && !app.mono_screen) {
+    screen.SetRectAttr(bottom + 1, window.left + 1, bottom + 1, right + 1, 8);
+    screen.SetRectAttr(window.top + 1, right + 1, bottom, right + 1, 8);
   }
 }
 

@@ -18,7 +18,7 @@ struct WindowSpec {
 };
 
 // DrawWindow. The shadow is drawn only on a colour screen.
-void DrawWindow(AppContext& app, const WindowSpec& spec);
+void DrawWindow(AppContext& app, const WindowSpec& window);
 
 // The menu editor's header: a single-line box over rows 1 to 3, its inside
 // blank, in the Menu Windows colours (the menu screen and the script editor).

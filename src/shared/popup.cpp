@@ -71,16 +71,16 @@ void PopupWindow(AppContext& app, PopupState& popup) {
 
   const bool error = popup.kind == WindowKind::kError;
   const ScreenElement element = error ? ScreenElement::kErrorAction : ScreenElement::kHelp;
-  WindowSpec spec;
-  spec.foreground = app.colors.Foreground(element);
-  spec.background = app.colors.Background(element);
-  spec.top = g.top;
-  spec.left = g.left;
-  spec.width = g.width;
-  spec.height = g.height;
-  spec.style = setup ? 2 : 1;
-  spec.shadow = true;
-  DrawWindow(app, spec);
+  WindowSpec window;
+  window.foreground = app.colors.Foreground(element);
+  window.background = app.colors.Background(element);
+  window.top = g.top;
+  window.left = g.left;
+  window.width = g.width;
+  window.height = g.height;
+  window.style = setup ? 2 : 1;
+  window.shadow = true;
+  DrawWindow(app, window);
 
   const bool help = popup.kind == WindowKind::kHelp;
   const bool cursor_was_active = app.field_cursor.active;
