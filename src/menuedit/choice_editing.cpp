@@ -82,87 +82,74 @@ SelectionWindowGeometry SelectionWindowFor(int column, int row) {
   return {row - 6, left, false};
 }
 
-void EditSelectionField(MenuSession& session) {
-  AppContext& app = session.app;
-  MenuEditorState& m = session.m;
-  TextScreen& screen = app.screen();
-  const int column = m.column;
-  const int row = m.field_row;
-  const SelectionColumn& text = ColumnText(column);
-  const SelectionWindowGeometry g = SelectionWindowFor(column, row);
-  const int window_attr = PackColor(app.colors[3], app.colors[4]);
-  const int title_attr = PackColor(app.colors[1], app.colors[2]);
+namespace {
 
-  // Opening.
-  if (!m.keep_selection_window) {
-    const int saved_bottom = g.below ? g.top + 6 : g.top + 5;
-    m.selection_window_under = screen.SaveRect(g.top, g.left, saved_bottom, g.left + 59);
-    WindowSpec window;
-    window.foreground = app.colors[3];
-    window.background = app.colors[4];
-    window.top = g.top;
-    window.left = g.left;
-    window.width = kWindowInnerWidth;
-    window.height = kWindowInnerHeight;
-    window.style = 1;
-    window.shadow = g.below;
-    DrawWindow(app, window);
+// One opening of a two-answer column: where its window stands and its colours.
+class SelectionWindow {
+ public:
+  SelectionWindow(AppContext& app, MenuEditorState& m)
+      : app_(app),
+        m_(m),
+        screen_(app.screen()),
+        column_(m.column),
+        row_(m.field_row),
+        text_(ColumnText(m.column)),
+        g_(SelectionWindowFor(m.column, m.field_row)),
+        window_attr_(PackColor(app.colors[3], app.colors[4])),
+        option_attr_(app.colors[4] == 7 ? PackColor(7, 0) : PackColor(0, 7)) {}
+
+  // Opening: the window (unless the previous column left it open), its texts,
+  // and the answer shown stored in the choice at once.
+  void Open() {
+    if (!m_.keep_selection_window) {
+      const int saved_bottom = g_.below ? g_.top + 6 : g_.top + 5;
+      m_.selection_window_under = screen_.SaveRect(g_.top, g_.left, saved_bottom, g_.left + 59);
+      WindowSpec window;
+      window.foreground = app_.colors[3];
+      window.background = app_.colors[4];
+      window.top = g_.top;
+      window.left = g_.left;
+      window.width = kWindowInnerWidth;
+      window.height = kWindowInnerHeight;
+      window.style = 1;
+      window.shadow = g_.below;
+      DrawWindow(app_, window);
+    }
+    MarkField(m_, screen_);
+    screen_.PutText(g_.top, g_.left + 19, Repeat(static_cast<char>(196), kTitleFill), window_attr_);
+    const int title_attr = PackColor(app_.colors[1], app_.colors[2]);
+    screen_.PutText(g_.top, g_.left + 19, std::string(" ") + text_.title + " ", title_attr);
+    const int arrow_row = g_.below ? g_.top : g_.top + 5;
+    screen_.PutText(arrow_row, g_.left + 55, Repeat(static_cast<char>(196), 3), window_attr_);
+    const char arrow = static_cast<char>(g_.below ? 24 : 25);
+    screen_.PutText(arrow_row, text_.arrow_column, std::string(1, arrow), window_attr_);
+    screen_.FillRect(QuestionRow(), g_.left + 1, QuestionRow(), g_.left + 56, window_attr_);
+    screen_.PutText(QuestionRow(), g_.left + text_.question_offset, text_.question, window_attr_);
+
+    m_.first_option_selected = ShownFirstAtOpening(app_, m_.current(), column_);
+    if (column_ == kKindColumn) UpdateHints(m_, screen_, m_.first_option_selected);
+    screen_.PutText(g_.top + 4, g_.left + 9, "Press the SPACE BAR to choose an option.", kKeepColors);
+
+    const std::string shown = StoredValue(column_, m_.first_option_selected);
+    if (column_ == kKindColumn && m_.first_option_selected)
+      screen_.PutText(row_, 40, MenuText(), option_attr_);
+    else
+      screen_.PutText(row_, m_.field_column, shown, option_attr_);
+    StoreValue(m_.current(), column_, shown);
+    MarkAnswer(screen_, text_, QuestionRow(), g_.left, m_.first_option_selected, window_attr_, option_attr_);
   }
-  const int option_attr = app.colors[4] == 7 ? PackColor(7, 0) : PackColor(0, 7);
-  MarkField(m, screen);
 
-  screen.PutText(g.top, g.left + 19, Repeat(static_cast<char>(196), kTitleFill), window_attr);
-  screen.PutText(g.top, g.left + 19, std::string(" ") + text.title + " ", title_attr);
-  const int arrow_row = g.below ? g.top : g.top + 5;
-  screen.PutText(arrow_row, g.left + 55, Repeat(static_cast<char>(196), 3), window_attr);
-  screen.PutText(arrow_row, text.arrow_column, std::string(1, static_cast<char>(g.below ? 24 : 25)), window_attr);
-  const int question_row = g.top + 2;
-  screen.FillRect(question_row, g.left + 1, question_row, g.left + 56, window_attr);
-  screen.PutText(question_row, g.left + text.question_offset, text.question, window_attr);
-
-  MenuChoice& c = m.current();
-  m.first_option_selected = ShownFirstAtOpening(app, c, column);
-  if (column == kKindColumn) UpdateHints(m, screen, m.first_option_selected);
-  screen.PutText(g.top + 4, g.left + 9, "Press the SPACE BAR to choose an option.", kKeepColors);
-  const bool first_at_opening = m.first_option_selected;
-
-  const std::string shown = StoredValue(column, m.first_option_selected);
-  if (column == kKindColumn && m.first_option_selected)
-    screen.PutText(row, 40, MenuText(), option_attr);
-  else
-    screen.PutText(row, m.field_column, shown, option_attr);
-  StoreValue(c, column, shown);
-  MarkAnswer(screen, text, question_row, g.left, m.first_option_selected, window_attr, option_attr);
-
-  app.field_cursor.active = false;
-  m.selection_field_active = true;
-  int exit = kExitNone;
-
-  // Key loop.
-  while (exit == kExitNone) {
-    const KeyPress key = session.WaitKey();
-    if (key.accepted) {
-      exit = key.pending;
-      break;
-    }
-    if (!key.raw.extended()) {
-      uint8_t k = key.upper;
-      if (column == kKindColumn) k = k == 'M' ? 'Y' : k == 'P' ? 'N' : k;
-      if (k == ' ') m.first_option_selected = !m.first_option_selected;
-      else if (k == 'Y') m.first_option_selected = true;
-      else if (k == 'N') m.first_option_selected = false;
-    }
-    exit = ExitOfKey(key);
-    if (exit != kExitNone) break;
-
-    MarkAnswer(screen, text, question_row, g.left, m.first_option_selected, window_attr, option_attr);
-    if (column != kKindColumn) {
-      screen.PutText(row, m.field_column, StoredValue(column, m.first_option_selected), kKeepColors);
-    } else if (m.first_option_selected) {
-      screen.PutText(row, 40, MenuText(), m.field_attr);
+  // After an answer key: the answers and the choice's row follow the selection.
+  void ShowSelection() {
+    const MenuChoice& c = m_.current();
+    MarkAnswer(screen_, text_, QuestionRow(), g_.left, m_.first_option_selected, window_attr_, option_attr_);
+    if (column_ != kKindColumn) {
+      screen_.PutText(row_, m_.field_column, StoredValue(column_, m_.first_option_selected), kKeepColors);
+    } else if (m_.first_option_selected) {
+      screen_.PutText(row_, 40, MenuText(), m_.field_attr);
     } else {
-      screen.FillRect(row, 40, row, 79, m.menu_attr);
-      screen.PutText(row, 40, "P", m.field_attr);
+      screen_.FillRect(row_, 40, row_, 79, m_.menu_attr);
+      screen_.PutText(row_, 40, "P", m_.field_attr);
       for (int col : {kDriveColumn, kDirectoryColumn, kCommandColumn, kParameterColumn, kReturnColumn}) {
         const ColumnLayout& l = LayoutOf(col);
         const std::string& v = col == kDriveColumn       ? c.drive
@@ -170,26 +157,78 @@ void EditSelectionField(MenuSession& session) {
                                : col == kCommandColumn   ? c.command
                                : col == kParameterColumn ? c.parameter
                                                          : c.return_flag;
-        screen.PutText(row, l.screen_column, v.substr(0, static_cast<size_t>(l.width)), m.menu_attr);
+        screen_.PutText(row_, l.screen_column, v.substr(0, static_cast<size_t>(l.width)), m_.menu_attr);
       }
     }
-    if (column == kKindColumn) UpdateHints(m, screen, m.first_option_selected);
+    if (column_ == kKindColumn) UpdateHints(m_, screen_, m_.first_option_selected);
   }
 
-  // Closing.
-  const std::string value = StoredValue(column, m.first_option_selected);
-  StoreValue(c, column, value);
-  m.keep_selection_window = (exit == kExitNext && column == kParameterColumn && m.menu_level > 0) ||
-                            (exit == kExitPrevious && column == kReturnColumn && !c.IsScript());
-  if (!m.keep_selection_window) screen.RestoreRect(m.selection_window_under);
-  if (column == kKindColumn && m.first_option_selected) {
-    screen.PutText(row, 40, MenuText(), option_attr);
-    screen.SetRectAttr(row, 40, row, 79, m.menu_attr);
-  } else {
-    screen.PutText(row, m.field_column, value, option_attr);
+  // Closing: the final answer stored and shown; the window stays open only for
+  // the neighbouring column that uses it too.
+  void Close(int exit) {
+    const MenuChoice& c = m_.current();
+    const std::string value = StoredValue(column_, m_.first_option_selected);
+    StoreValue(m_.current(), column_, value);
+    m_.keep_selection_window = (exit == kExitNext && column_ == kParameterColumn && m_.menu_level > 0) ||
+                               (exit == kExitPrevious && column_ == kReturnColumn && !c.IsScript());
+    if (!m_.keep_selection_window) screen_.RestoreRect(m_.selection_window_under);
+    if (column_ == kKindColumn && m_.first_option_selected) {
+      screen_.PutText(row_, 40, MenuText(), option_attr_);
+      screen_.SetRectAttr(row_, 40, row_, 79, m_.menu_attr);
+    } else {
+      screen_.PutText(row_, m_.field_column, value, option_attr_);
+    }
+    m_.last_exit = exit;
+    UnmarkField(m_, screen_);
   }
-  m.last_exit = exit;
-  UnmarkField(m, screen);
+
+ private:
+  int QuestionRow() const { return g_.top + 2; }
+
+  AppContext& app_;
+  MenuEditorState& m_;
+  TextScreen& screen_;
+  const int column_, row_;
+  const SelectionColumn& text_;
+  const SelectionWindowGeometry g_;
+  const int window_attr_, option_attr_;
+};
+
+// The answer keys: the space bar toggles; Y and N (in the Kind column also M and P) choose.
+void ApplyAnswerKey(MenuEditorState& m, const KeyPress& key) {
+  if (key.raw.extended()) return;
+  uint8_t k = key.upper;
+  if (m.column == kKindColumn) k = k == 'M' ? 'Y' : k == 'P' ? 'N' : k;
+  if (k == ' ') m.first_option_selected = !m.first_option_selected;
+  else if (k == 'Y') m.first_option_selected = true;
+  else if (k == 'N') m.first_option_selected = false;
+}
+
+}  // namespace
+
+void EditSelectionField(MenuSession& session) {
+  AppContext& app = session.app;
+  MenuEditorState& m = session.m;
+  SelectionWindow window(app, m);
+  window.Open();
+  const bool first_at_opening = m.first_option_selected;
+  app.field_cursor.active = false;
+  m.selection_field_active = true;
+
+  int exit = kExitNone;
+  for (;;) {
+    const KeyPress key = session.WaitKey();
+    if (key.accepted) {
+      exit = key.pending;
+      break;
+    }
+    ApplyAnswerKey(m, key);
+    exit = ExitOfKey(key);
+    if (exit != kExitNone) break;
+    window.ShowSelection();
+  }
+
+  window.Close(exit);
   app.field_cursor.active = true;
   m.selection_field_active = false;
   if (m.first_option_selected != first_at_opening) m.menu_changed = true;
