@@ -62,7 +62,6 @@ struct MenuEditorState {
   int choice = 1;
   int column = kTitleColumn;
   int field_row = 4, field_column = 5, field_width = 25;
-  bool header_marked = false;
 
   // The selection columns (Kind, Parameter, Return).
   bool first_option_selected = false;

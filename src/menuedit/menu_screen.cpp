@@ -151,8 +151,8 @@ void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
 void MarkField(MenuEditorState& m, TextScreen& screen) {
   if (m.column == kKindColumn && !m.current().IsMenu()) m.field_width = 1;
   screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.field_attr);
-  m.header_marked = m.last_exit != kExitUp && m.last_exit != kExitDown;
-  if (m.header_marked) {
+  // The column did not change on Up and Down, so its label is lit already.
+  if (m.last_exit != kExitUp && m.last_exit != kExitDown) {
     const ColumnLayout& l = LayoutOf(m.column);
     screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
   }
