@@ -157,3 +157,20 @@ TEST_F(FilesTest, CaseInsensitiveLookupsFollowEveryChange) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+TEST_F(FilesTest, AHugeFileIsNotReadWholeButItsStartIs) {
+  world.dir.Write("MAINMENU.VAR", "start");
+  ASSERT_EQ(::truncate((world.dir.path() + "/MAINMENU.VAR").c_str(), static_cast<off_t>(kLargestFileRead) + 1), 0);
+  EXPECT_FALSE(files.Read("MAINMENU.VAR")) << "larger than any file of the menu system";
+  EXPECT_EQ(files.ReadStart("MAINMENU.VAR", 5), "start");
+  EXPECT_EQ(files.ReadStart("MAINMENU.VAR", 7), std::string("start\0\0", 7));
+  world.dir.Write("SMALL.VAR", "ab");
+  EXPECT_EQ(files.ReadStart("SMALL.VAR", 100), "ab");
+  EXPECT_EQ(files.Read("SMALL.VAR"), "ab");
+}
+
+}  // namespace
+}  // namespace tarvo

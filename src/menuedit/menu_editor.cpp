@@ -63,7 +63,9 @@ void LoadMenu(MenuSession& session) {
   // Opening a menu creates its file, so that a new menu choice opens on an empty sub-menu.
   files.CreateEmpty(file_name);
   UpdateClock(session.app);
-  if (auto bytes = files.Read(file_name)) m.choices = ParseMenuFile(*bytes, &m.choice_count);
+  // Only the first twenty records count, however long the file.
+  if (auto bytes = files.ReadStart(file_name, kChoicesPerMenu * kChoiceRecordSize))
+    m.choices = ParseMenuFile(*bytes, &m.choice_count);
 }
 
 bool SaveMenu(MenuSession& session) {

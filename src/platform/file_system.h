@@ -22,8 +22,10 @@ class FileSystem {
   virtual std::vector<std::string> List(std::string_view pattern) = 0;
   // Size in bytes; -1 when absent or the name is empty.
   virtual long Size(std::string_view name) = 0;
-  // Whole contents; none when absent or unreadable.
+  // Whole contents; none when absent, unreadable or larger than kLargestFileRead.
   virtual std::optional<std::string> Read(std::string_view name) = 0;
+  // The first max_bytes bytes (all of a smaller file); none when absent or unreadable.
+  virtual std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) = 0;
   // Replaces the file whole through a temporary file and a rename; a failure
   // leaves the former file as it was. A new file gets the name as given (the
   // programs give menu and script names in upper case); an existing one keeps
@@ -42,6 +44,10 @@ class FileSystem {
   // The directory these files are in.
   virtual std::string Directory() const = 0;
 };
+
+// No file of the menu system comes near this; a larger one is not read whole,
+// so that a stray huge file cannot exhaust the memory.
+constexpr size_t kLargestFileRead = 16 << 20;
 
 // The DOS services that have a fixed answer here.
 constexpr char kCurrentDrive = 'C';

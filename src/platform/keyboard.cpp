@@ -29,7 +29,8 @@ std::string EncodeKeyBytes(const std::deque<Key>& keys) {
 }
 
 void Keyboard::LoadQueueFile(FileSystem& files) {
-  if (auto bytes = files.Read(kKeyboardFile)) queue_ = DecodeKeyBytes(*bytes);
+  // Fifteen keys of at most two bytes each.
+  if (auto bytes = files.ReadStart(kKeyboardFile, 2 * kKeyboardBufferKeys)) queue_ = DecodeKeyBytes(*bytes);
   files.Delete(kKeyboardFile);
 }
 

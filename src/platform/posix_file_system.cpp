@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -138,14 +139,20 @@ long PosixFileSystem::Size(std::string_view name) {
 }
 
 std::optional<std::string> PosixFileSystem::Read(std::string_view name) {
+  auto bytes = ReadStart(name, kLargestFileRead + 1);
+  if (bytes && bytes->size() > kLargestFileRead) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::string> PosixFileSystem::ReadStart(std::string_view name, size_t max_bytes) {
   auto found = Find(name);
   if (!found) return std::nullopt;
   int fd = ::open(Full(*found).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (bytes.size() < max_bytes) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);

@@ -19,6 +19,7 @@ class PosixFileSystem : public FileSystem {
   std::vector<std::string> List(std::string_view pattern) override;
   long Size(std::string_view name) override;
   std::optional<std::string> Read(std::string_view name) override;
+  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override;
   bool WriteAtomic(std::string_view name, std::string_view bytes) override;
   bool CreateEmpty(std::string_view name) override;
   int Delete(std::string_view name) override;

@@ -21,7 +21,8 @@ char KeyChar(const Key& key) { return static_cast<char>(key.extended() ? 0 : key
 // Lines of tarvo.tmp without their line ends (CR LF, or LF alone from a hand-made file).
 std::array<std::string, 2> ReadPathTitles(FileSystem& files) {
   std::array<std::string, 2> titles;
-  auto bytes = files.Read(kHandOverFile);
+  // Two title lines are all that is read; a huge file is not read whole.
+  auto bytes = files.ReadStart(kHandOverFile, kLargestFileRead);
   if (!bytes) return titles;
   size_t pos = 0;
   for (std::string& title : titles) {

@@ -67,7 +67,7 @@ class Shell {
   int& Cursor() { return state_.cursor[static_cast<size_t>(state_.menu_level)]; }
 
   void LoadMenu() {
-    auto bytes = app_.files().Read(MenuFileName(state_.menu_name));
+    auto bytes = app_.files().ReadStart(MenuFileName(state_.menu_name), kChoicesPerMenu * kChoiceRecordSize);
     state_.choices = bytes ? ParseMenuFile(*bytes) : MenuChoices{};
     const std::vector<int> titled = TitledChoices(state_.choices);
     int& cursor = Cursor();

@@ -26,7 +26,7 @@
 //   kFileVanished: the file is first deleted through the wrapped file system,
 //     then the call fails: WriteAtomic and CreateEmpty false, Rename -1,
 //     Delete -1 (not found).
-// Read, Exists, List, Size and PathOf always pass through.
+// Read, ReadStart, Exists, List, Size and PathOf always pass through.
 #pragma once
 
 #include <string>
@@ -70,6 +70,9 @@ class FaultyFileSystem : public FileSystem {
   std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
   long Size(std::string_view name) override { return inner_.Size(name); }
   std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
+  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
+    return inner_.ReadStart(name, max_bytes);
+  }
   bool WriteAtomic(std::string_view name, std::string_view bytes) override;
   bool CreateEmpty(std::string_view name) override;
   int Delete(std::string_view name) override;
