@@ -1,8 +1,10 @@
-# Whatever ends tarvo3, the terminal is given back: normal screen, visible
+# Whatever ends a program, the terminal is given back: normal screen, visible
 # cursor, echo and line editing on.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_require tarvo3
+e2e_require tarvo2
+e2e_require tarvo
 e2e_install_fake_shell
 : >"$E2E_DIR/MAINMENU.VAR"
 
@@ -35,6 +37,26 @@ for signal in TERM HUP INT SEGV ABRT; do
   e2e_wait_exit
   e2e_assert_eq "$((128 + $(kill -l "$signal")))" "$(e2e_status)" "exit status after SIG$signal"
   expect_restored "SIG$signal"
+done
+
+# The setup program and the menu shell restore the terminal the same way.
+start_setup() {
+  e2e_write_bytes tarvo.kbd '2'
+  e2e_start tarvo2
+  e2e_wait_row 2 "P R O G R A M   S E T U P"
+}
+start_shell() {
+  e2e_start tarvo
+  e2e_wait_row 25 "Esc: Leave"
+}
+for program in setup shell; do
+  for signal in TERM HUP INT; do
+    "start_$program"
+    e2e_signal "$signal"
+    e2e_wait_exit
+    e2e_assert_eq "$((128 + $(kill -l "$signal")))" "$(e2e_status)" "exit status of the $program after SIG$signal"
+    expect_restored "SIG$signal to the $program"
+  done
 done
 
 # A real crash inside the program: tarvo3 again with the test-only crash key
