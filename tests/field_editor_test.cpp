@@ -92,6 +92,8 @@ struct EditCase {
   InsertMode mode_after = InsertMode::kOn;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr Program kMenu = Program::kMenuEditor;
 constexpr Program kSetup = Program::kSetup;
 constexpr InsertMode kOn = InsertMode::kOn, kOff = InsertMode::kOff, kUndecided = InsertMode::kUndecided;

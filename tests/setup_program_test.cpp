@@ -97,6 +97,8 @@ struct FieldCase {
   int field;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Banner(const SetupRecord& s, const ColorScheme&) { return s.banner_title; }
 std::string Command(const SetupRecord& s, const ColorScheme&) { return s.exit_command; }
 std::string ExitPw(const SetupRecord& s, const ColorScheme&) { return s.exit_password; }
@@ -373,6 +375,8 @@ struct SaveCase {
   const char* keys;
   bool written;
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 const SaveCase kSaveCases[] = {
     {"LowerCaseYesWrites", "Q<Esc>y", true},
