@@ -23,8 +23,6 @@ constexpr std::array<ColumnLayout, 9> kLayouts = {{
 
 constexpr int kMenuTextWidth = 39;
 
-std::string Masked(std::string_view password) { return std::string(password.size(), '*'); }
-
 std::string UpperAsciiText(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -105,7 +103,7 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
     const MenuChoice& c = m.choices[static_cast<size_t>(k - 1)];
     if (m.first_drawing) screen.PutText(row, 2, std::string(1, ChoiceLetter(k)) + ".", hidden);
     PutField(screen, row, kTitleColumn, c.title, hidden);
-    PutField(screen, row, kPasswordColumn, Masked(c.password), hidden);
+    PutField(screen, row, kPasswordColumn, MaskedText(c.password), hidden);
     DrawProgramColumns(m, screen, k, hidden);
   }
   m.first_drawing = false;

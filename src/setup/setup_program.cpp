@@ -199,7 +199,7 @@ void StartSetupProgram(SetupSession& session) {
   session.s.original_colors = app.colors;
   app.setup = SetupProgramDefaults();
   session.s.insert_mode = InsertMode::kUndecided;
-  ForceClockRedraw(app);
+  InvalidateClock(app);
   if (!ReadSetupFile(app.files(), app.setup, app.colors)) WriteSetupFile(app, session.popup);
   session.s.field = 1;
   DrawSetupScreen(session);

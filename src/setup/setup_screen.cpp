@@ -107,7 +107,7 @@ TextFieldSpec TextFieldOf(int field) {
 int RowOfField(int field) { return field < kFirstColorField ? field + 4 : 15 + (field - kFirstColorField) / 2; }
 
 std::string ShownTextValue(std::string_view value, const TextFieldSpec& text_field) {
-  const std::string shown = text_field.password ? std::string(value.size(), '*') : std::string(value);
+  const std::string shown = text_field.password ? MaskedText(value) : std::string(value);
   // The box is one cell wider than the longest value: the field editor's extra cell.
   return FitWidth(shown, static_cast<size_t>(text_field.max_length + 1));
 }
@@ -146,7 +146,7 @@ void DrawSetupScreen(SetupSession& session) {
   for (int field = 1; field <= 4; ++field) {
     const TextFieldSpec text_field = TextFieldOf(field);
     const std::string_view value = SettingValue(app.setup, field);
-    screen.PutText(text_field.row, kValueColumn, text_field.password ? std::string(value.size(), '*') : std::string(value), menu);
+    screen.PutText(text_field.row, kValueColumn, text_field.password ? MaskedText(value) : std::string(value), menu);
   }
   session.s.last_key = 0;
   RotateBlanking(session);
@@ -155,7 +155,7 @@ void DrawSetupScreen(SetupSession& session) {
   ToggleReturnToMain(session);
   DrawColorSection(session, false);
   // The frame was drawn over the clock.
-  ForceClockRedraw(app);
+  InvalidateClock(app);
 }
 
 int MoveMarker(SetupSession& session, bool draw) {
@@ -205,7 +205,7 @@ void RotateTimeFormat(SetupSession& session) {
   long code = NumberOfText(app.setup.time_format);
   const int position = Rotate(code < 0 || code > 4 ? 0 : static_cast<int>(code), Step(session.s), 5);
   app.setup.time_format = std::to_string(position);
-  ForceClockRedraw(app);
+  InvalidateClock(app);
   // Put back the frame line where a longer clock text may remain.
   TextScreen& screen = app.screen();
   if (position == 0) screen.PutText(1, 5, Repeat('\xCD', 11), kKeepColors);
@@ -220,7 +220,7 @@ void RotateDateFormat(SetupSession& session) {
   // A code the list does not hold is taken as Off.
   const int position = Rotate(code < 0 || code > 8 ? 0 : static_cast<int>(code), Step(session.s), 9);
   app.setup.date_format = std::to_string(position);
-  ForceClockRedraw(app);
+  InvalidateClock(app);
   app.screen().PutText(1, 45, Repeat('\xCD', position == 0 ? 33 : 19), kKeepColors);
   ShowChoice(session, 11, kDateTexts[static_cast<size_t>(position)]);
 }

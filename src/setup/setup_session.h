@@ -44,9 +44,6 @@ struct SetupSession {
   SetupKeyWait keys;
 };
 
-// Makes the next clock update redraw. (InvalidateClock's inlined string
-// assignment trips a false -Wrestrict in GCC 12 at -O2.)
-inline void ForceClockRedraw(AppContext& app) { app.last_clock_time.assign(1, 'X'); }
 
 // The Menu Windows pair, the setup window's own colours.
 inline int MenuFg(const AppContext& app) { return app.colors[9]; }

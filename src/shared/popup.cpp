@@ -111,8 +111,7 @@ void PopupWindow(AppContext& app, PopupState& popup) {
     WaitForAnyKey(app);
   }
 
-  // Not InvalidateClock: GCC 12 reports a false -Wrestrict on its inlined string assignment here.
-  if (!setup) app.last_clock_time.assign(1, 'X');
+  if (!setup) InvalidateClock(app);
   screen.RestoreRect(under);
   if (help) {
     app.field_cursor.active = cursor_was_active;

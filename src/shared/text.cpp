@@ -56,4 +56,6 @@ int CenterColumn(int base, size_t length) {
 
 std::string Repeat(char c, size_t count) { return std::string(count, c); }
 
+std::string MaskedText(std::string_view password) { return std::string(password.size(), '*'); }
+
 }  // namespace tarvo

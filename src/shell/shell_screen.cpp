@@ -150,7 +150,7 @@ PromptWindow ShowPrompt(AppContext& app, std::string_view label, int field_width
 
 void DrawPromptField(AppContext& app, const PromptWindow& window, std::string_view typed, bool masked) {
   TextScreen& screen = app.screen();
-  const std::string shown = masked ? std::string(typed.size(), '*') : std::string(typed);
+  const std::string shown = masked ? MaskedText(typed) : std::string(typed);
   screen.PutText(window.field_row, window.field_column, FitWidth(shown, static_cast<size_t>(window.field_width)),
                  window.attr);
   screen.cursor.row = window.field_row;
