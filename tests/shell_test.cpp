@@ -123,15 +123,20 @@ TEST(ShellScreen, ArrowsMoveTheHighlightRoundTheTitledChoices) {
   EXPECT_EQ(s.w.screen().At(16, 24).attr, 0x1F);
 }
 
-TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
-  ShellWorld s;
+// A main menu of twenty program choices, "Choice A" to "Choice T".
+MenuChoices TwentyChoices() {
   MenuChoices menu;
   for (int n = 1; n <= kChoicesPerMenu; ++n) {
     menu[static_cast<size_t>(n - 1)].title = std::string("Choice ") + ChoiceLetter(n);
     menu[static_cast<size_t>(n - 1)].kind = "P";
     menu[static_cast<size_t>(n - 1)].command = "true";
   }
-  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", menu));
+  return menu;
+}
+
+TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
+  ShellWorld s;
+  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", TwentyChoices()));
   for (int i = 0; i < 10; ++i) s.w.console.PressExtended(scan::kDown);
   s.Run();
   auto item = [](char letter) { return std::string("  ") + letter + "  Choice " + letter + Spaces(17) + "   "; };
@@ -145,13 +150,7 @@ TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
 
 TEST(ShellScreen, LeftAndRightGoBetweenTheColumns) {
   ShellWorld s;
-  MenuChoices menu;
-  for (int n = 1; n <= kChoicesPerMenu; ++n) {
-    menu[static_cast<size_t>(n - 1)].title = std::string("Choice ") + ChoiceLetter(n);
-    menu[static_cast<size_t>(n - 1)].kind = "P";
-    menu[static_cast<size_t>(n - 1)].command = "true";
-  }
-  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", menu));
+  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", TwentyChoices()));
   auto highlighted = [&](int row, int column) { return s.w.screen().At(row, column).attr == 0x71; };
   s.w.console.PressExtended(scan::kDown);
   s.w.console.PressExtended(scan::kRight);  // B to L

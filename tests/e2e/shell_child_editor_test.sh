@@ -12,15 +12,7 @@ e2e_require tarvo2
 rm "$E2E_DIR/TARVO.EXE"
 shell_e2e_start
 
-shell_e2e_key a "Write the date to a file"
-shell_e2e_key F3 "Menu Level 2: TOOLS"
-e2e_key End
-sleep 0.3  # End moves only the cursor, which the screen text does not show
-shell_e2e_key '!' "Write the date to a file!"
-shell_e2e_key Escape "Save changes"
-e2e_key y
-e2e_wait_for "Main Menu"
-e2e_key Escape
+shell_e2e_edit_tools_title
 
 # The editor ended; the shell goes on, on the same menu, with the new title.
 e2e_wait_for "TARVO SAMPLE MENUS"
