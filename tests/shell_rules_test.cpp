@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "shared/command_line.h"
+#include "shell/shell_screen.h"
 
 namespace tarvo {
 namespace {
@@ -114,10 +115,24 @@ TEST(ActionOf, KindAndMarkerDecide) {
     EXPECT_EQ(c.action, ActionOf(c.choice, c.level)) << c.choice.title << " at level " << c.level;
 }
 
-TEST(ProgramCommandLine, ParametersFollowAfterABlankAsTyped) {
+TEST(ProgramCommandLine, TypedWordsFollowTheCommandQuoted) {
   const MenuChoice c = Choice("Note", "P", ".", "echo>>NOTES");
   EXPECT_EQ(ProgramCommandLine(c, ""), "echo>>NOTES");
-  EXPECT_EQ(ProgramCommandLine(c, "a  'b' $HOME"), "echo>>NOTES a  'b' $HOME");
+  EXPECT_EQ(ProgramCommandLine(c, "   "), "echo>>NOTES");
+  EXPECT_EQ(ProgramCommandLine(c, "a  'b' $HOME"), R"(echo>>NOTES 'a' ''\''b'\''' '$HOME')");
+}
+
+TEST(ColumnNeighbour, LeftAndRightKeepTheRow) {
+  struct Case {
+    int index, count, step, expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 20, +1, 10}, {10, 20, -1, 0}, {9, 20, +1, 19}, {10, 20, +1, 10}, {0, 20, -1, 0},
+      {8, 17, +1, 16},  // I has no neighbour in the shorter right column: the last choice
+      {7, 17, +1, 16}, {16, 17, -1, 7}, {3, 16, +1, 3}, {3, 16, -1, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ColumnNeighbour(c.index, c.count, c.step), c.expected) << c.index << " of " << c.count << " step " << c.step;
 }
 
 TEST(ReturnsToMain, FlagDecidesAndBlankFollowsTheSetup) {
@@ -161,6 +176,10 @@ TEST(EditorStart, KeysAndHandOverLinesForEachLevel) {
   level2.path_titles[2] = "Letters";
   EXPECT_EQ(MenuEditorStart(level2).key_bytes, "3DE\xAF");
   EXPECT_EQ(MenuEditorStart(level2).hand_over, "Word Processing\r\nLetters\r\n");
+
+  ShellState odd_titles = level2;  // titles from a menu file written elsewhere
+  odd_titles.path_titles = {"", "Word\rProcessing\n", "Let\r\nters"};
+  EXPECT_EQ(MenuEditorStart(odd_titles).hand_over, "Word Processing \r\nLet  ters\r\n") << "two lines still";
 
   EXPECT_EQ(SetupStart().key_bytes, "2");
   EXPECT_FALSE(SetupStart().hand_over);

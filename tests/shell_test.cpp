@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "shared/setup_file.h"
 #include "shell/sample_tree.h"
+#include "shell/shell_rules.h"
 #include "support/headless.h"
 
 namespace tarvo {
@@ -87,7 +92,8 @@ TEST(ShellScreen, MainMenuOfTheSampleTree) {
   EXPECT_EQ(w.Row(15), WindowRow("  C  Date and files (script)" + Spaces(2) + "   "));
   EXPECT_EQ(w.Row(16), WindowRow("  D  Guarded: note the date" + Spaces(3) + "   "));
   EXPECT_EQ(w.Row(17), Spaces(22) + "╚" + Times("═", 33) + "╝" + Spaces(23));
-  EXPECT_EQ(w.Row(25), Spaces(5) + "A-T or ↑↓ Enter: Choose    Esc: Leave    F2: Setup    F3: Change Menus" + Spaces(5));
+  EXPECT_EQ(w.Row(25),
+            Spaces(1) + "A-T ↑↓←→ Enter: Choose   F1: Help   Esc: Leave   F2: Setup   F3: Change Menus" + Spaces(2));
 
   const TextScreen& screen = w.screen();
   EXPECT_EQ(screen.At(2, 40).attr, 0x5F) << "banner: hi white on magenta";
@@ -117,15 +123,20 @@ TEST(ShellScreen, ArrowsMoveTheHighlightRoundTheTitledChoices) {
   EXPECT_EQ(s.w.screen().At(16, 24).attr, 0x1F);
 }
 
-TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
-  ShellWorld s;
+// A main menu of twenty program choices, "Choice A" to "Choice T".
+MenuChoices TwentyChoices() {
   MenuChoices menu;
   for (int n = 1; n <= kChoicesPerMenu; ++n) {
     menu[static_cast<size_t>(n - 1)].title = std::string("Choice ") + ChoiceLetter(n);
     menu[static_cast<size_t>(n - 1)].kind = "P";
     menu[static_cast<size_t>(n - 1)].command = "true";
   }
-  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", menu));
+  return menu;
+}
+
+TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
+  ShellWorld s;
+  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", TwentyChoices()));
   for (int i = 0; i < 10; ++i) s.w.console.PressExtended(scan::kDown);
   s.Run();
   auto item = [](char letter) { return std::string("  ") + letter + "  Choice " + letter + Spaces(17) + "   "; };
@@ -135,6 +146,42 @@ TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
   EXPECT_EQ(s.w.Row(20), Spaces(6) + "╚" + Times("═", 66) + "╝" + Spaces(6));
   EXPECT_EQ(s.w.screen().At(10, 41).attr, 0x71) << "ten steps down: K, at the top of the second column";
   EXPECT_EQ(s.w.screen().At(10, 8).attr, 0x1F);
+}
+
+TEST(ShellScreen, LeftAndRightGoBetweenTheColumns) {
+  ShellWorld s;
+  ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", TwentyChoices()));
+  auto highlighted = [&](int row, int column) { return s.w.screen().At(row, column).attr == 0x71; };
+  s.w.console.PressExtended(scan::kDown);
+  s.w.console.PressExtended(scan::kRight);  // B to L
+  s.Check([&] { EXPECT_TRUE(highlighted(11, 41)); });
+  s.w.console.PressExtended(scan::kRight);  // nothing further right
+  s.Check([&] {
+    EXPECT_TRUE(highlighted(11, 41));
+    EXPECT_FALSE(highlighted(11, 8));
+  });
+  s.w.console.PressExtended(scan::kLeft);
+  s.Run();
+  EXPECT_TRUE(highlighted(11, 8)) << "back on B";
+  EXPECT_FALSE(highlighted(11, 41));
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
+TEST(ShellScreen, F1ShowsTheKeysUntilAKey) {
+  ShellWorld s;
+  std::string before;
+  s.Check([&] { before = s.w.ScreenText(); });
+  s.w.console.PressExtended(scan::kF1);
+  s.Check([&] {
+    for (const char* line : {"A-T            Runs or opens that choice", "F2             Starts the program setup",
+                             "F3             Starts the menu changes editor here",
+                             "Press any key to return to the menu"})
+      EXPECT_TRUE(s.ScreenHas(line)) << line;
+  });
+  s.w.console.Type("b");  // closes the window only: nothing runs
+  s.Run();
+  EXPECT_EQ(s.w.ScreenText(), before);
+  EXPECT_TRUE(s.w.console.commands.empty());
 }
 
 TEST(ShellMenus, SubMenuWithoutItsFileIsEmptyAndNothingIsWritten) {
@@ -157,7 +204,7 @@ TEST(ShellMenus, LetterOpensTheSubMenuAndEscapeGoesBack) {
     EXPECT_EQ(s.w.Row(15), WindowRow("  C  More tools" + Spaces(15) + " ► "));
     EXPECT_EQ(s.w.Row(16), Spaces(22) + "╚" + Times("═", 33) + "╝" + Spaces(23));
     EXPECT_EQ(s.w.Row(25),
-              Spaces(5) + "A-T or ↑↓ Enter: Choose    Esc: Back    F2: Setup    F3: Change Menus" + Spaces(6));
+              Spaces(2) + "A-T ↑↓←→ Enter: Choose   F1: Help   Esc: Back   F2: Setup   F3: Change Menus" + Spaces(2));
   });
   s.w.console.Type("c");
   s.Check([&] { EXPECT_EQ(s.w.Row(12), WindowRow(Spaces(11) + "More tools" + Spaces(12))); });
@@ -240,15 +287,59 @@ TEST(ShellEditors, ModifyPasswordGuardsBothEditors) {
   EXPECT_EQ(ended->exec_path, kEditor2);
 }
 
-TEST(ShellEditors, WithoutTheWayBackOrTheProgramNothingStarts) {
-  {
-    ShellWorld s;
-    std::filesystem::remove(s.w.dir.path() + "/TARVO.EXE");
-    s.w.console.PressExtended(scan::kF3);
-    EXPECT_FALSE(s.Run());
-    EXPECT_TRUE(s.ScreenHas("No TARVO.EXE here to come back to: link it to tarvo first."));
-    EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
-  }
+TEST(ShellEditors, WithoutTarvoExeTheEditorRunsAsAChildAndTheSameMenuShowsAgain) {
+  ShellWorld s;
+  std::filesystem::remove(s.w.dir.path() + "/TARVO.EXE");
+  // The editor as the shell sees it: it takes its keys, renames choice B of
+  // the menu it was started on, and ends without starting anything.
+  std::string keys_given, hand_over_given;
+  s.w.console.command_handler = [&](const HeadlessConsole::Command&) {
+    keys_given = s.w.dir.Read("tarvo.kbd");
+    hand_over_given = s.w.dir.Read("tarvo.tmp");
+    std::filesystem::remove(s.w.dir.path() + "/tarvo.kbd");
+    MenuChoices tools = SampleToolsMenu();
+    tools[1].title = "Notes, renamed";
+    EXPECT_TRUE(SaveMenuFile(s.w.files, "A", tools));
+    return 0;
+  };
+  s.Keys("a");
+  s.w.console.PressExtended(scan::kDown);
+  s.w.console.PressExtended(scan::kF3);
+  EXPECT_FALSE(s.Run()) << "the shell goes on";
+  EXPECT_EQ(s.Commands(), "exec '" + kEditor3 + "' @" + s.w.dir.path() + "\n");
+  EXPECT_EQ(keys_given, "3A\xAF");
+  EXPECT_EQ(hand_over_given, "Tools\r\n");
+  EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(14) + "Tools" + Spaces(14))) << "the same menu";
+  EXPECT_EQ(s.w.Row(14), WindowRow("  B  Notes, renamed" + Spaces(11) + "   ")) << "as the editor left it";
+  EXPECT_EQ(s.w.screen().At(14, 24).attr, 0x71) << "the highlight where it was";
+  EXPECT_TRUE(s.remembered.empty());
+}
+
+TEST(ShellEditors, AfterAChildEditorTheSetupIsReadAgainAndLeftoverKeysGo) {
+  ShellWorld s;
+  std::filesystem::remove(s.w.dir.path() + "/TARVO.EXE");
+  // An editor that ended before it read its keys (it leaves tarvo.kbd), after
+  // the setup got a new banner and the sub-menu the shell was on was deleted.
+  s.w.console.command_handler = [&](const HeadlessConsole::Command&) {
+    SetupRecord setup = SampleSetup();
+    setup.banner_title = "NEW BANNER";
+    s.w.dir.Write("tarvo.cfg", PackSetupRecord(setup, DefaultColors(7)));
+    MenuChoices main_menu = SampleMainMenu();
+    main_menu[0] = MenuChoice{};
+    EXPECT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", main_menu));
+    return 0;
+  };
+  s.Keys("a");
+  s.w.console.PressExtended(scan::kF2);
+  EXPECT_FALSE(s.Run());
+  EXPECT_EQ(s.Commands(), "exec '" + kEditor2 + "' @" + s.w.dir.path() + "\n");
+  EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
+  EXPECT_TRUE(s.ScreenHas("NEW BANNER"));
+  EXPECT_TRUE(s.ScreenHas("Main Menu")) << "the menu shown is gone: back to the main menu";
+  EXPECT_FALSE(s.ScreenHas("Tools"));
+}
+
+TEST(ShellEditors, WithoutTheProgramNothingStarts) {
   {
     ShellWorld s;
     s.options.setup_path.clear();
@@ -264,7 +355,7 @@ TEST(ShellStart, TheEditorsMessageIsReadAndTheFileDeleted) {
     ShellWorld s;
     s.w.dir.Write("tarvo.kbd", "\x14");
     s.Check([&] {
-      EXPECT_TRUE(s.ScreenHas("The editor refused to start."));
+      EXPECT_TRUE(s.ScreenHas("Start the editors from here: F3 changes the menus, F2 the program setup."));
       EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
     });
     s.w.console.Type("x");
@@ -318,7 +409,7 @@ TEST(ShellPrograms, ParametersAreAskedAndAppended) {
   s.Check([&] { EXPECT_TRUE(s.ScreenHas("Parameters: hi there")); });
   s.Keys("\rbx\x1b");  // the second time gives up: nothing runs
   s.Run();
-  EXPECT_EQ(s.Commands(), "echo>>NOTES hi there @" + s.Work() + "\n");
+  EXPECT_EQ(s.Commands(), "echo>>NOTES 'hi' 'there' @" + s.Work() + "\n");
 }
 
 TEST(ShellPrograms, GivingUpTheParametersKeepsTheMenuEvenWhenTheChoiceReturnsToMain) {
@@ -374,9 +465,14 @@ TEST(ShellPrograms, DirectoriesOutsideTheMenuDirectoryOrMissingRunNothing) {
       {"..\\OUT", "The directory leads out of the menu directory."},
       {"\\WORK\\..\\..", "The directory leads out of the menu directory."},
       {"\\NOWHERE", "The directory: no directory \\NOWHERE."},
+      {"\\OUTLINK", "The directory leads out of the menu directory."},
+      {"\\WORK\\UP", "The directory leads out of the menu directory."},
   };
   for (const Case& c : cases) {
     ShellWorld s;
+    test::TempDir outside;
+    std::filesystem::create_directory_symlink(outside.path(), s.w.dir.path() + "/OUTLINK");
+    std::filesystem::create_directory_symlink("../..", s.Work() + "/UP");
     MenuChoices menu = SampleMainMenu();
     menu[1].directory = c.directory;
     ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", menu));
@@ -404,6 +500,109 @@ TEST(ShellPrograms, FailingProgramIsReported) {
   s.w.console.Type("b");
   s.Run();
   EXPECT_TRUE(s.ScreenHas("The program ended with exit status 127."));
+  ASSERT_EQ(s.w.console.commands.size(), 1u);
+  EXPECT_EQ(s.w.console.commands[0].failure_line, "Press any key to return to the menu")
+      << "what the program said stays readable";
+}
+
+// Runs a command line as the terminal backend does: /bin/sh -c in directory.
+int RunWithSh(const std::string& command, const std::string& directory) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+std::vector<std::string> SplitAtNul(const std::string& bytes) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : bytes) {
+    if (c == '\0') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  return words;
+}
+
+// A choice in \WORK whose command writes each argument it gets to WORK/ARGS.
+struct RecorderWorld : ShellWorld {
+  RecorderWorld() {
+    w.dir.Write("WORK/rec", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >ARGS\n");
+    std::filesystem::permissions(w.dir.path() + "/WORK/rec", std::filesystem::perms::owner_all);
+    MenuChoices menu = SampleMainMenu();
+    menu[1] = MenuChoice{};
+    menu[1].title = "Recorder";
+    menu[1].kind = "P";
+    menu[1].directory = "\\WORK";
+    menu[1].command = "./rec";
+    menu[1].parameter = "Y";
+    EXPECT_TRUE(SaveMenuFile(w.files, "MAINMENU", menu));
+    w.console.command_handler = [](const HeadlessConsole::Command& c) { return RunWithSh(c.command, c.directory); };
+  }
+  std::vector<std::string> Arguments() const { return SplitAtNul(w.dir.Read("WORK/ARGS")); }
+  std::vector<std::string> AllFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(w.dir.path()))
+      names.push_back(entry.path().lexically_relative(w.dir.path()).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST(ShellPrograms, TypedParametersReachTheCommandAsLiteralWords) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {"hi $(id>../PWNED)", {"hi", "$(id>../PWNED)"}},
+      {"`touch${IFS}BACK`", {"`touch${IFS}BACK`"}},
+      {"x|touch PIPED", {"x|touch", "PIPED"}},
+      {"x&&touch ANDED", {"x&&touch", "ANDED"}},
+      {"x&", {"x&"}},
+      {"x>REDIR", {"x>REDIR"}},
+      {"<rec", {"<rec"}},
+      {";touch SEMI;", {";touch", "SEMI;"}},
+      {"* ?ec [r]ec", {"*", "?ec", "[r]ec"}},
+      {"~ ~root", {"~", "~root"}},
+      {"$HOME ${PATH} $0", {"$HOME", "${PATH}", "$0"}},
+      {"it's \"quoted\" 'x'", {"it's", "\"quoted\"", "'x'"}},
+      {"back\\slash \\", {"back\\slash", "\\"}},
+      {"  spaced   out  ", {"spaced", "out"}},
+      {"", {}},
+      // A line feed cannot be typed into the prompt: it is dropped.
+      {"a\ntouch LF", {"atouch", "LF"}},
+  };
+  for (const Case& c : cases) {
+    RecorderWorld s;
+    const std::vector<std::string> before = s.AllFiles();
+    s.Keys("b");
+    s.Keys(c.typed);
+    s.Keys("\r");
+    s.Run();
+    ASSERT_EQ(s.w.console.commands.size(), 1u) << c.typed;
+    EXPECT_EQ(s.Arguments(), c.arguments) << c.typed;
+    std::vector<std::string> expected = before;
+    expected.push_back("WORK/ARGS");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(s.AllFiles(), expected) << c.typed << ": no file made by the text";
+    EXPECT_FALSE(s.ScreenHas("exit status")) << c.typed;
+  }
+  // A line feed in the text itself (not typeable) stays inside its word too.
+  RecorderWorld s;
+  MenuChoice recorder;
+  recorder.command = "./rec";
+  ASSERT_EQ(RunWithSh(ProgramCommandLine(recorder, "a\ntouch LF"), s.Work()), 0);
+  EXPECT_EQ(s.Arguments(), (std::vector<std::string>{"a\ntouch", "LF"}));
+  EXPECT_FALSE(std::filesystem::exists(s.Work() + "/LF"));
 }
 
 TEST(ShellScripts, LinesRunInOrderWithDriveSkippedAndCdFollowed) {
@@ -430,6 +629,18 @@ TEST(ShellScripts, CdOutOfTheMenuDirectoryStopsTheScript) {
   s.w.console.Type("c");
   s.Run();
   EXPECT_EQ(s.Commands(), "echo one @" + s.w.dir.path() + "\n");
+  EXPECT_TRUE(s.ScreenHas("Line 3 of C.SCR leads out of the menu directory."));
+}
+
+TEST(ShellScripts, CdThroughALinkStaysInsideOrStopsTheScript) {
+  ShellWorld s;
+  test::TempDir outside;
+  std::filesystem::create_directory_symlink(outside.path(), s.w.dir.path() + "/OUT");
+  std::filesystem::create_directory_symlink("WORK", s.w.dir.path() + "/IN");
+  s.w.dir.Write("C.SCR", "cd in\r\necho one\r\ncd \\out\r\necho two\r\n");
+  s.w.console.Type("c");
+  s.Run();
+  EXPECT_EQ(s.Commands(), "echo one @" + s.w.dir.path() + "/IN\n") << "a link that stays inside is followed";
   EXPECT_TRUE(s.ScreenHas("Line 3 of C.SCR leads out of the menu directory."));
 }
 

@@ -6,7 +6,12 @@
 #include "shared/command_line.h"
 
 int main(int argc, char** argv) {
-  if (!tarvo::HandleStandardArguments(argc, argv, "tarvo2", "the program setup of the TARVO menu shell")) return 0;
+  if (!tarvo::HandleStandardArguments(argc, argv, "tarvo2",
+                                      "The program setup of the TARVO menu shell, started by tarvo (F2).\n"
+                                      "Reads its start key from tarvo.kbd; reads and writes tarvo.cfg. At its end,\n"
+                                      "when TARVO.EXE is here, it deletes tarvo.tmp and starts TARVO.EXE again\n"
+                                      "with \"S\" in tarvo.kbd."))
+    return 0;
   auto console = tarvo::CreateTerminalConsole("tarvo2");
   tarvo::PosixFileSystem files(".");
   tarvo::Platform platform(*console, files);

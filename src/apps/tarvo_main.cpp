@@ -35,8 +35,10 @@ std::string TakeReturnMenu() {
 int main(int argc, char** argv) {
   using namespace tarvo;
   if (!HandleStandardArguments(argc, argv, "tarvo",
-                               "The TARVO menu shell: shows the menus of the current directory, runs their\n"
-                               "choices, and starts the menu editor (F3) and the program setup (F2)."))
+                               "The TARVO menu shell: shows the menus of the current directory and runs them.\n"
+                               "F3 starts tarvo3, F2 tarvo2, with their start keys in tarvo.kbd (and the menu\n"
+                               "path in tarvo.tmp); with a TARVO.EXE here the editor starts it again, else\n"
+                               "the shell waits for it. Reads tarvo.cfg, the .VAR menus and .SCR scripts."))
     return 0;
 
   const std::string own_directory = OwnExecutableDirectory();

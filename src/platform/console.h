@@ -78,8 +78,11 @@ class Console {
 
   // The menu shell's job: hands the terminal to `/bin/sh -c command` run in
   // directory, waits for it and takes the terminal back. Returns its exit
-  // status (127 when it could not be started).
-  virtual int RunCommand(const std::string& command, const std::string& directory) = 0;
+  // status (127 when it could not be started). When the status is not 0 and
+  // failure_line is not empty, the command's output stays on the terminal's
+  // normal screen with failure_line under it until a key is pressed.
+  virtual int RunCommand(const std::string& command, const std::string& directory,
+                         std::string_view failure_line = {}) = 0;
 };
 
 }  // namespace tarvo

@@ -86,8 +86,9 @@ void HeadlessConsole::Exit(int status, std::string_view message) {
 
 void HeadlessConsole::Exec(const std::string& path) { throw ProgramEnded{0, path, ""}; }
 
-int HeadlessConsole::RunCommand(const std::string& command, const std::string& directory) {
-  commands.push_back({command, directory});
+int HeadlessConsole::RunCommand(const std::string& command, const std::string& directory,
+                                 std::string_view failure_line) {
+  commands.push_back({command, directory, std::string(failure_line)});
   return command_handler ? command_handler(commands.back()) : 0;
 }
 

@@ -45,6 +45,7 @@ class HeadlessConsole : public Console {
   bool screen_started = false;
   struct Command {
     std::string command, directory;
+    std::string failure_line;  // what stays under the output when the command fails
   };
   std::vector<Command> commands;
   std::function<int(const Command&)> command_handler;  // default: exit status 0
@@ -65,7 +66,8 @@ class HeadlessConsole : public Console {
   int DetectAdapter() override { return adapter_kind_; }
   [[noreturn]] void Exit(int status, std::string_view message = {}) override;
   [[noreturn]] void Exec(const std::string& path) override;
-  int RunCommand(const std::string& command, const std::string& directory) override;
+  int RunCommand(const std::string& command, const std::string& directory,
+                 std::string_view failure_line = {}) override;
 
  private:
   struct Event {

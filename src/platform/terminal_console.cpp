@@ -24,6 +24,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/normal_screen_wait.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminal_cells.h"
 
@@ -178,7 +179,7 @@ class TerminalConsole : public Console {
   int DetectAdapter() override;
   [[noreturn]] void Exit(int status, std::string_view message) override;
   [[noreturn]] void Exec(const std::string& path) override;
-  int RunCommand(const std::string& command, const std::string& directory) override;
+  int RunCommand(const std::string& command, const std::string& directory, std::string_view failure_line) override;
 
  private:
   bool TerminalLargeEnough() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
@@ -546,7 +547,8 @@ void TerminalConsole::Exec(const std::string& path) {
   std::exit(1);
 }
 
-int TerminalConsole::RunCommand(const std::string& command, const std::string& directory) {
+int TerminalConsole::RunCommand(const std::string& command, const std::string& directory,
+                                std::string_view failure_line) {
   const bool was_started = started_;
   if (was_started) {
     def_prog_mode();
@@ -579,6 +581,7 @@ int TerminalConsole::RunCommand(const std::string& command, const std::string& d
       else if (WIFSIGNALED(wait_status)) status = 128 + WTERMSIG(wait_status);
     }
   }
+  if (status != 0 && was_started && !failure_line.empty()) ShowLineAndWaitForKey(STDIN_FILENO, fd_, failure_line);
 
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);

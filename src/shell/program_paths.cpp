@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -73,6 +74,16 @@ std::string ResolveDirectoryCase(std::string_view base, std::string_view relativ
 bool IsDirectory(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
+}
+
+bool StaysInside(const std::string& base, const std::string& path) {
+  std::error_code ec;
+  const fs::path real_base = fs::canonical(base, ec);
+  if (ec) return false;
+  const fs::path real_path = fs::canonical(path, ec);
+  if (ec) return false;
+  return std::mismatch(real_base.begin(), real_base.end(), real_path.begin(), real_path.end()).first ==
+         real_base.end();
 }
 
 }  // namespace tarvo

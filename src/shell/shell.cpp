@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "shared/app_context.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr size_t kPasswordLength = 8;  // the width of a password on disk
 constexpr size_t kParametersLength = 50;
 constexpr uint8_t kEnter = 13, kEscape = 27, kBackspace = 8;
+// Under the output of a command that failed, so that the user can read why.
+constexpr std::string_view kFailureLine = "Press any key to return to the menu";
 
 enum class EditorKind { kMenuEditor, kSetup };
 
@@ -34,9 +37,7 @@ class Shell {
   void StartUp() {
     app_.adapter_kind = app_.console().DetectAdapter();
     app_.mono_screen = app_.adapter_kind <= 2;
-    app_.colors = DefaultColors(app_.adapter_kind);
-    app_.setup = SetupProgramDefaults();
-    ReadSetupFile(app_.files(), app_.setup, app_.colors);
+    ReadSettings();
 
     app_.keyboard().LoadQueueFile(app_.files());
     const EditorMessage message = ReadEditorMessage(app_.keyboard().queue());
@@ -48,7 +49,15 @@ class Shell {
       LoadMenu();
     app_.console().StartScreen();
     Redraw();
-    if (message == EditorMessage::kRefusedStart) Notice("The editor refused to start.");
+    // An editor started by hand hands back at once; tell the user where the editors start.
+    if (message == EditorMessage::kRefusedStart)
+      Notice("Start the editors from here: F3 changes the menus, F2 the program setup.");
+  }
+
+  void ReadSettings() {
+    app_.colors = DefaultColors(app_.adapter_kind);
+    app_.setup = SetupProgramDefaults();
+    ReadSetupFile(app_.files(), app_.setup, app_.colors);
   }
 
   // Walks down from the main menu along the letters of name, as far as they lead to sub-menus.
@@ -121,6 +130,9 @@ class Shell {
         case scan::kDown: MoveCursor(+1); break;
         case scan::kHome: MoveCursor(-kChoicesPerMenu); break;
         case scan::kEnd: MoveCursor(+kChoicesPerMenu); break;
+        case scan::kLeft: MoveAcross(-1); break;
+        case scan::kRight: MoveAcross(+1); break;
+        case scan::kF1: ShowKeys(); break;
         case scan::kF2: StartEditor(EditorKind::kSetup); break;
         case scan::kF3: StartEditor(EditorKind::kMenuEditor); break;
         default: break;
@@ -169,7 +181,25 @@ class Shell {
     DrawChoiceRows(app_, state_);
   }
 
+  // Left and Right go to the choice beside the highlighted one in the other
+  // column of a two-column menu.
+  void MoveAcross(int step) {
+    const std::vector<int> titled = TitledChoices(state_.choices);
+    const auto at = std::find(titled.begin(), titled.end(), Cursor());
+    if (at == titled.end()) return;
+    const int index = ColumnNeighbour(static_cast<int>(at - titled.begin()), static_cast<int>(titled.size()), step);
+    Cursor() = titled[static_cast<size_t>(index)];
+    DrawChoiceRows(app_, state_);
+  }
+
   // --- Small windows.
+
+  void ShowKeys() {
+    SavedRect covered = ShowKeysWindow(app_);
+    WaitKey();
+    app_.keyboard().Clear();
+    app_.screen().RestoreRect(covered);
+  }
 
   void Notice(std::string_view text) {
     SavedRect covered = ShowNotice(app_, text);
@@ -257,6 +287,10 @@ class Shell {
       Notice(std::string(where) + ": no directory " + std::string(directory) + ".");
       return std::nullopt;
     }
+    if (!StaysInside(MenuDirectory(), path)) {
+      Notice(std::string(where) + " leads out of the menu directory.");
+      return std::nullopt;
+    }
     return path;
   }
 
@@ -270,7 +304,7 @@ class Shell {
     }
     std::optional<std::string> directory = DirectoryToRunIn(choice.directory, {}, "The directory");
     if (!directory) return false;
-    const int status = app_.console().RunCommand(ProgramCommandLine(choice, parameters), *directory);
+    const int status = app_.console().RunCommand(ProgramCommandLine(choice, parameters), *directory, kFailureLine);
     Redraw();
     if (status != 0) Notice("The program ended with exit status " + std::to_string(status) + ".");
     return true;
@@ -300,7 +334,7 @@ class Shell {
         continue;
       }
       started = true;
-      const int status = app_.console().RunCommand(step.text, directory);
+      const int status = app_.console().RunCommand(step.text, directory, kFailureLine);
       if (status != 0) {
         Redraw();
         Notice(line_name + " ended with exit status " + std::to_string(status) + ".");
@@ -319,10 +353,6 @@ class Shell {
       Notice(std::string(menu_editor ? "tarvo3" : "tarvo2") + " was found neither next to tarvo nor on PATH.");
       return;
     }
-    if (!app_.files().Exists(kShellProgram)) {
-      Notice("No TARVO.EXE here to come back to: link it to tarvo first.");
-      return;
-    }
     if (!PasswordGiven(app_.setup.modify_password)) return;
     const EditorStart start = menu_editor ? MenuEditorStart(state_) : SetupStart();
     if (start.hand_over && !app_.files().WriteAtomic(kHandOverFile, *start.hand_over)) {
@@ -333,8 +363,31 @@ class Shell {
       Notice("Cannot write tarvo.kbd here.");
       return;
     }
-    if (options_.remember_menu) options_.remember_menu(state_.menu_name);
-    app_.console().Exec(path);
+    if (app_.files().Exists(kShellProgram)) {
+      // The editor starts TARVO.EXE again in its place when it ends.
+      if (options_.remember_menu) options_.remember_menu(state_.menu_name);
+      app_.console().Exec(path);
+    }
+    // Nothing for the editor to start again when it ends: it runs as a child of
+    // the shell and hands nothing back.
+    app_.console().RunCommand("exec " + ShellQuote(path), MenuDirectory(), kFailureLine);
+    // Keys an editor did not take (it ended before reading them) must not reach the next start.
+    app_.files().Delete(kKeyboardFile);
+    ShowMenuAgain();
+  }
+
+  // The same menu after an editor ran: the setup may have new colours and
+  // passwords, and the choices on the path to the menu may have moved or gone.
+  void ShowMenuAgain() {
+    const std::string name = state_.menu_name;
+    const int cursor = Cursor();
+    ReadSettings();
+    state_.menu_level = 0;
+    state_.menu_name = kMainMenuName;
+    state_.path_titles = {};
+    OpenMenuPath(name == kMainMenuName ? "" : name);
+    if (state_.menu_name == name && cursor > 0 && !Choice(cursor).title.empty()) Cursor() = cursor;
+    Redraw();
   }
 
   void Leave() {

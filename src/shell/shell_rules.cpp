@@ -49,6 +49,13 @@ std::optional<std::string> ChangeDirectoryArgument(std::string_view line) {
   return std::nullopt;
 }
 
+// A title that came from a menu file may hold any byte; in tarvo.tmp it must stay on its own line.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> MapDirectory(std::string_view directory, std::string_view from) {
@@ -107,9 +114,32 @@ ChoiceAction ActionOf(const MenuChoice& choice, int menu_level) {
   return choice.command.empty() ? ChoiceAction::kNone : ChoiceAction::kRunProgram;
 }
 
+std::string ShellQuote(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return quoted + "'";
+}
+
 std::string ProgramCommandLine(const MenuChoice& choice, std::string_view parameters) {
-  if (parameters.empty()) return choice.command;
-  return choice.command + " " + std::string(parameters);
+  std::string line = choice.command;
+  size_t pos = 0;
+  while (pos < parameters.size()) {
+    if (parameters[pos] == ' ' || parameters[pos] == '\t') {
+      ++pos;
+      continue;
+    }
+    size_t end = parameters.find_first_of(" \t", pos);
+    if (end == std::string_view::npos) end = parameters.size();
+    line += " " + ShellQuote(parameters.substr(pos, end - pos));
+    pos = end;
+  }
+  return line;
 }
 
 bool ReturnsToMain(const MenuChoice& choice, const SetupRecord& setup) {
@@ -130,7 +160,7 @@ EditorStart MenuEditorStart(const ShellState& state) {
   if (state.menu_level > 0) {
     std::string lines;
     for (int level = 1; level <= state.menu_level; ++level)
-      lines += state.path_titles[static_cast<size_t>(level)] + "\r\n";
+      lines += OneLine(state.path_titles[static_cast<size_t>(level)]) + "\r\n";
     start.hand_over = lines;
   }
   return start;

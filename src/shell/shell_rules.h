@@ -44,8 +44,13 @@ enum class ChoiceAction { kNone, kOpenMenu, kRunProgram, kRunScript };
 // menu to open (the tree is three levels deep).
 ChoiceAction ActionOf(const MenuChoice& choice, int menu_level);
 
-// The command run for a program choice: its Command, and the parameters the
-// user typed after a blank, as typed.
+// Text quoted for /bin/sh so that it reaches a command as one literal word,
+// whatever it holds ("it's" becomes 'it'\''s').
+std::string ShellQuote(std::string_view text);
+// The command run for a program choice: its Command as the menu's author wrote
+// it (shell code of their own), then each blank-separated word the user typed
+// as a literal argument. The typed text is never shell code: "$(id)", ";",
+// "|", "*" and the like reach the command as they were typed.
 std::string ProgramCommandLine(const MenuChoice& choice, std::string_view parameters);
 // After a program or script: back to the main menu, or stay in the menu the
 // choice was made in. "Y" and "N" decide; a blank Return follows the setup's default.
@@ -60,7 +65,8 @@ struct EditorStart {
   std::optional<std::string> hand_over;    // tarvo.tmp, when one is written
 };
 // TARVO3 on the menu shown: its start key, the menu name and "»"; tarvo.tmp
-// with the titles of the level-1 and level-2 menus on the path (CR LF lines).
+// with the titles of the level-1 and level-2 menus on the path (CR LF lines;
+// a CR or LF inside a title becomes a blank, so that a title is one line).
 EditorStart MenuEditorStart(const ShellState& state);
 // TARVO2: its start key alone.
 EditorStart SetupStart();

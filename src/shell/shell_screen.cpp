@@ -54,6 +54,15 @@ MenuWindowLayout LayoutForChoices(int titled) {
   return layout;
 }
 
+int ColumnNeighbour(int index, int count, int step) {
+  const MenuWindowLayout layout = LayoutForChoices(count);
+  if (layout.columns == 1 || index < 0 || index >= count) return index;
+  const int target = index + step * layout.rows_per_column;
+  if (target < 0) return index;
+  if (target >= count) return index < layout.rows_per_column ? count - 1 : index;
+  return target;
+}
+
 std::vector<int> TitledChoices(const MenuChoices& choices) {
   std::vector<int> numbers;
   for (int n = 1; n <= kChoicesPerMenu; ++n)
@@ -68,7 +77,8 @@ std::string MenuWindowTitle(const ShellState& state) {
 
 std::string KeyLine(int menu_level) {
   const std::string escape = menu_level == 0 ? "Esc: Leave" : "Esc: Back";
-  const std::string text = "A-T or \x18\x19 Enter: Choose    " + escape + "    F2: Setup    F3: Change Menus";
+  const std::string text =
+      "A-T \x18\x19\x1B\x1A Enter: Choose   F1: Help   " + escape + "   F2: Setup   F3: Change Menus";
   const size_t left = (kScreenColumns - text.size()) / 2;
   return FitWidth(std::string(left, ' ') + text, kScreenColumns);
 }
@@ -129,6 +139,35 @@ SavedRect ShowNotice(AppContext& app, std::string_view text) {
                              app.colors.Background(ScreenElement::kErrorAction), kPopupTop, left, width, 2, 2, true,
                              0, 0});
   app.screen().PutText(kPopupTop + 1, left + 1, line, kKeepColors);
+  return covered;
+}
+
+SavedRect ShowKeysWindow(AppContext& app) {
+  static constexpr std::string_view kLines[] = {
+      "A-T            Runs or opens that choice",
+      "\x18 \x19            Moves to the choice above or below",
+      "\x1B \x1A            Moves to the other column",
+      "Home End       Moves to the first or the last choice",
+      "Enter          Runs or opens the highlighted choice",
+      "Esc            Goes back a menu; leaves on the main menu",
+      "F1             Shows these keys",
+      "F2             Starts the program setup",
+      "F3             Starts the menu changes editor here",
+      "",
+      "Press any key to return to the menu",
+  };
+  const int lines = static_cast<int>(std::size(kLines));
+  int width = 0;
+  for (std::string_view line : kLines) width = std::max(width, static_cast<int>(line.size()));
+  width += 4;
+  const int height = lines + 3;  // a blank row above and below the lines
+  const int top = kDesktopTop + (kDesktopBottom - kDesktopTop + 1 - (height + 2)) / 2;
+  const int left = CenteredLeft(width);
+  SavedRect covered = SaveWithShadow(app.screen(), top, left, top + height, left + width + 1);
+  DrawWindow(app, WindowSpec{app.colors.Foreground(ScreenElement::kHelp), app.colors.Background(ScreenElement::kHelp),
+                             top, left, width, height, 2, true, 0, 0});
+  app.screen().PutText(top, left + (width + 2 - 6) / 2, " Keys ", kKeepColors);
+  for (int i = 0; i < lines; ++i) app.screen().PutText(top + 2 + i, left + 3, kLines[i], kKeepColors);
   return covered;
 }
 

@@ -19,6 +19,11 @@ struct MenuWindowLayout {
   int columns = 1, rows_per_column = 1;
 };
 MenuWindowLayout LayoutForChoices(int titled);
+// Where Left (step -1) or Right (+1) leads from the index-th of count titled
+// choices: the same row of the other column; from the last row of the left
+// column, whose right neighbour is missing, to the last choice. Nowhere else
+// (the index itself) in a one-column menu or at an outer column.
+int ColumnNeighbour(int index, int count, int step);
 
 // The numbers (1..20) of the titled choices, in letter order.
 std::vector<int> TitledChoices(const MenuChoices& choices);
@@ -34,6 +39,8 @@ void DrawChoiceRows(AppContext& app, const ShellState& state);
 
 // A window in the middle of the screen with one line of text; returns what it covers.
 SavedRect ShowNotice(AppContext& app, std::string_view text);
+// The window that F1 opens: the shell's keys, in the Help Windows colours.
+SavedRect ShowKeysWindow(AppContext& app);
 
 // A window asking for a line of text, in the Password Windows colours when
 // masked (every character shows as an asterisk), else in the Menu Windows

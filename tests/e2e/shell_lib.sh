@@ -22,3 +22,21 @@ shell_e2e_key() {
   e2e_key "$1"
   e2e_wait_for "$2"
 }
+
+# shell_e2e_edit_tools_title: from the main menu, opens Tools, starts the menu
+# editor on it (F3), adds "!" to the title of its choice A, saves, and leaves
+# the editor from its main menu
+shell_e2e_edit_tools_title() {
+  shell_e2e_key a "Write the date to a file"
+  e2e_wait_row 25 "Esc: Back"
+  shell_e2e_key F3 "Menu Level 2: TOOLS"
+  e2e_assert_eq "Tools" "$(tr -d '\r' <"$E2E_DIR/tarvo.tmp")" "tarvo.tmp"
+
+  e2e_key End
+  sleep 0.3  # End moves only the cursor, which the screen text does not show
+  shell_e2e_key '!' "Write the date to a file!"
+  shell_e2e_key Escape "Save changes"
+  e2e_key y
+  e2e_wait_for "Main Menu"
+  e2e_key Escape
+}

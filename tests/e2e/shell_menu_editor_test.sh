@@ -9,18 +9,7 @@ shell_e2e_setup "$1"
 e2e_require tarvo3
 shell_e2e_start
 
-shell_e2e_key a "Write the date to a file"
-e2e_wait_row 25 "Esc: Back"
-shell_e2e_key F3 "Menu Level 2: TOOLS"
-e2e_assert_eq "Tools" "$(tr -d '\r' <"$E2E_DIR/tarvo.tmp")" "tarvo.tmp"
-
-e2e_key End
-sleep 0.3  # End moves only the cursor, which the screen text does not show
-shell_e2e_key '!' "Write the date to a file!"
-shell_e2e_key Escape "Save changes"
-e2e_key y
-e2e_wait_for "Main Menu"
-e2e_key Escape
+shell_e2e_edit_tools_title
 
 # The editor hands back to TARVO.EXE: the shell again, on the menu it was left on.
 e2e_wait_for "TARVO SAMPLE MENUS"

@@ -31,6 +31,22 @@ until [ -s "$E2E_DIR/WORK/NOTES" ]; do
 done
 e2e_assert_eq "hello there" "$(cat "$E2E_DIR/WORK/NOTES")" "WORK/NOTES"
 
+# What is typed there is words for the command, never shell code.
+hostile='$(touch ../PWNED) `touch TICK` x|touch PIPED && *'
+shell_e2e_key b "Parameters:"
+e2e_type "$hostile"
+e2e_key Enter
+e2e_wait_for "Add a note (asks for it)"
+waited=0
+until [ "$(wc -l <"$E2E_DIR/WORK/NOTES")" -ge 2 ]; do
+  sleep 0.05; waited=$((waited + 1))
+  [ $waited -lt 200 ] || e2e_fail "the second note was not written"
+done
+e2e_assert_eq "$hostile" "$(sed -n 2p "$E2E_DIR/WORK/NOTES")" "the note, as typed"
+for made in PWNED WORK/TICK WORK/PIPED; do
+  [ ! -e "$E2E_DIR/$made" ] || e2e_fail "the typed text made $made"
+done
+
 # Main menu, D: guarded by SECRET. A wrong password runs nothing.
 shell_e2e_key Escape "Main Menu"
 shell_e2e_key d "Password:"
