@@ -156,29 +156,39 @@ TEST_F(MenuScreenTest, FirstScreenPaintsTheStatusLineInTheSetupColours) {
 }
 
 // The first window of a run is an empty box whose title is wider than the box:
-// F1 at the save prompt shows it, and closing it must leave the screen as it was.
-TEST_F(MenuScreenTest, FirstHelpWindowAtTheSavePromptLeavesNothingBehind) {
-  WriteMainMenu();
-  std::vector<std::string> before, during, after;
-  auto rows = [&](std::vector<std::string>& into) {
-    return [&] {
-      for (int r = 1; r <= 25; ++r) into.push_back(world.Row(r));
-    };
+// F1 at a prompt shows it, and closing it must leave the screen as it was.
+TEST_F(MenuScreenTest, FirstHelpWindowAtAPromptLeavesNothingBehind) {
+  struct Case { const char* prompt; std::vector<Key> keys; const char* asking; };
+  const Case cases[] = {
+      {"save", {Plain('x'), Plain(27)}, "Save changes (Y/N)? "},
+      {"move", {Extended(65)}, "Enter the letter A-T"},  // F7 on choice A
+      {"delete", {Extended(67)}, "(Y/N)?"},              // F9 on choice A
   };
-  Keys("x");
-  Keys("\x1b");  // "Save changes ( / )? "
-  world.console.Then(rows(before));
-  Press(59);     // F1: no help text yet, so the empty box
-  world.console.Then(rows(during));
-  Keys(" ");     // closes the window; the prompt waits on
-  world.console.Then(rows(after));
-  Run();
-  ASSERT_EQ(during.size(), 25u);
-  EXPECT_EQ(during[9], " G.                              Help Window" + std::string(36, ' '));
-  EXPECT_EQ(during[10], " H.                                 │    │" + std::string(38, ' '));
-  EXPECT_EQ(during[11], " I.                                 └────┘" + std::string(38, ' '));
-  EXPECT_EQ(after, before);
-  EXPECT_EQ(after[9], " G." + std::string(77, ' '));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    World w;
+    w.dir.Write("MAINMENU.VAR", MainMenuBytes());
+    std::vector<std::string> before, during, after;
+    auto rows = [&](std::vector<std::string>& into) {
+      return [&] {
+        for (int r = 1; r <= 25; ++r) into.push_back(w.Row(r));
+      };
+    };
+    for (const Key& k : c.keys) w.console.Press(k);
+    w.console.Then(rows(before));
+    w.console.PressExtended(59);  // F1: no help text yet, so the empty box
+    w.console.Then(rows(during));
+    w.console.Type(" ");  // closes the window; the prompt waits on
+    w.console.Then(rows(after));
+    RunMenuEditorIn(w);
+    ASSERT_EQ(during.size(), 25u);
+    EXPECT_NE(before[24].find(c.asking), std::string::npos) << before[24];
+    EXPECT_EQ(during[9], " G.                              Help Window" + std::string(36, ' '));
+    EXPECT_EQ(during[10], " H.                                 │    │" + std::string(38, ' '));
+    EXPECT_EQ(during[11], " I.                                 └────┘" + std::string(38, ' '));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after[9], " G." + std::string(77, ' '));
+  }
 }
 
 // Space twice in the Kind column of a main-menu program choice redraws its row:
