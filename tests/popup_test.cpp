@@ -292,7 +292,7 @@ TEST(PopupWindow, HelpHidesTheFieldCursorAndShowsItAgain) {
   EXPECT_TRUE(w.screen().cursor.visible);
 }
 
-// The help screens as the design gives them: title, the padded explanation lines, the keys section.
+// Every help screen: title, the padded explanation lines, the keys section.
 struct HelpCase {
   int column;
   const char* title;

@@ -98,7 +98,7 @@ class FieldSession {
     screen_.cursor.column = column_ + edit_pos_ - 1;
   }
   void SetExit(int code) { exit_ = code; }
-  // The first ContentLength characters: what was entered, blanks typed at its end included.
+  // The first content_length_ characters: what was entered, blanks typed at its end included.
   std::string Content() const {
     return buffer_.substr(0, static_cast<size_t>(std::clamp(content_length_, 0, static_cast<int>(buffer_.size()))));
   }
@@ -118,9 +118,9 @@ class FieldSession {
   const int row_, column_;  // the field origin
 
   std::string buffer_;
-  int edit_pos_ = 1;        // EditPos
-  int content_length_ = 0;  // ContentLength
-  bool insert_ = false;     // InsertMode
+  int edit_pos_ = 1;        // 1-based position of the cursor in the field
+  int content_length_ = 0;  // highest position holding entered text, typed blanks included
+  bool insert_ = false;     // typed characters are inserted, else they replace
   bool typed_past_end_ = false;
   int exit_ = 0;
 };
