@@ -296,12 +296,13 @@ namespace tarvo::test {
 namespace {
 
 TEST_F(MenuEditingTest, ChoosingProgramAgainRestoresTheChoicesColumns) {
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Tool", 'P', 'Y', 'C', "\\T", "RUN", 'N'));
+  // A sub-menu, where the Return column is shown too.
+  world.dir.Write("D.VAR", ChoiceRecord("Tool", 'P', 'Y', 'C', "\\T", "RUN", 'N'));
   Tab(2);
   Keys(" ");  // Menu: the menu text over the program columns
   world.console.Then([&] { EXPECT_EQ(world.screen().ReadScreenText(4, 40, 39), "MENU" + std::string(35, '.')); });
   Keys(" ");  // Program again
-  Run();
+  Run("D");
   EXPECT_EQ(world.screen().ReadScreenText(4, 40, 39),
             "P C \\T                  RUN         N Y");
 }

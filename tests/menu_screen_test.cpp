@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
+#include "shared/setup_file.h"
 #include "support/menu_fixture.h"
 
 namespace tarvo::test {
@@ -132,6 +133,102 @@ TEST_F(MenuScreenTest, LowestLevelHidesTheKindHeader) {
   EXPECT_EQ(world.Row(2), HeaderRow(2));
   // 19 characters: (79 - 19) / 2 = 30.
   EXPECT_EQ(world.screen().ReadScreenText(1, 29, 21), "\xC4Menu Level 3: TOOLS\xC4");
+}
+
+// The status line of the very first screen, in the Error/Action colours of the
+// setup file: S the line's own colours, B a hint that applies, D one that does not.
+TEST_F(MenuScreenTest, FirstScreenPaintsTheStatusLineInTheSetupColours) {
+  ColorScheme colors = DefaultColors(7);
+  colors[5] = 11;  // Error/Action Windows: light cyan on red
+  colors[6] = 4;
+  world.dir.Write("tarvo.cfg", PackSetupRecord(MenuEditorSetupDefaults(), colors));
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Editor", 'P', ' ', 'C', "\\ED", "ED", 'N'));
+  Run();
+  EXPECT_EQ(world.Row(24), "    Esc: Exit/Save   F1: Help   F3: Sub-Menu/Script   F7: Move   F9: Delete     ");
+  const std::string expected =
+      "SSSSSSSSSSSSSDDDDDDBBBBBBBBBBBSSBBBDDDDDDDDDDBBBBBBSSSBBBBBBBBBBBBBBBBBBBBBBBBSS";
+  std::string seen;
+  for (int c = 1; c <= 80; ++c) {
+    const int a = Attr(24, c);
+    seen += a == PackColor(11, 4) ? 'S' : a == PackColor(15, 4) ? 'B' : a == PackColor(7, 4) ? 'D' : '?';
+  }
+  EXPECT_EQ(seen, expected);
+}
+
+// The first window of a run is an empty box whose title is wider than the box:
+// F1 at a prompt shows it, and closing it must leave the screen as it was.
+TEST_F(MenuScreenTest, FirstHelpWindowAtAPromptLeavesNothingBehind) {
+  struct Case { const char* prompt; std::vector<Key> keys; const char* asking; };
+  const Case cases[] = {
+      {"save", {Plain('x'), Plain(27)}, "Save changes (Y/N)? "},
+      {"move", {Extended(65)}, "Enter the letter A-T"},  // F7 on choice A
+      {"delete", {Extended(67)}, "(Y/N)?"},              // F9 on choice A
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    World w;
+    w.dir.Write("MAINMENU.VAR", MainMenuBytes());
+    std::vector<std::string> before, during, after;
+    auto rows = [&](std::vector<std::string>& into) {
+      return [&] {
+        for (int r = 1; r <= 25; ++r) into.push_back(w.Row(r));
+      };
+    };
+    for (const Key& k : c.keys) w.console.Press(k);
+    w.console.Then(rows(before));
+    w.console.PressExtended(59);  // F1: no help text yet, so the empty box
+    w.console.Then(rows(during));
+    w.console.Type(" ");  // closes the window; the prompt waits on
+    w.console.Then(rows(after));
+    RunMenuEditorIn(w);
+    ASSERT_EQ(during.size(), 25u);
+    EXPECT_NE(before[24].find(c.asking), std::string::npos) << before[24];
+    EXPECT_EQ(during[9], " G.                              Help Window" + std::string(36, ' '));
+    EXPECT_EQ(during[10], " H.                                 │    │" + std::string(38, ' '));
+    EXPECT_EQ(during[11], " I.                                 └────┘" + std::string(38, ' '));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after[9], " G." + std::string(77, ' '));
+  }
+}
+
+// Space twice in the Kind column of a main-menu program choice redraws its row:
+// the main menu has no Return column, so nothing may appear under its blank header.
+TEST_F(MenuScreenTest, KindToggleOnTheMainMenuShowsNoReturnValue) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Lister", 'P', 'N', 'C', "\\BIN", "LS", 'Y'));
+  std::string header, row;
+  Tab(2);  // to the Kind column
+  Keys(" ");
+  Keys(" ");
+  world.console.Then([&] {
+    header = world.Row(2);
+    row = world.Row(4);
+  });
+  Run();
+  EXPECT_EQ(header, HeaderRow(0));
+  EXPECT_EQ(row, " A. " + Pad("Lister", 25) + " " + Pad("", 8) + " P C " + Pad("\\BIN", 18) + "  " + Pad("LS", 11) +
+                     " Y    ");
+  EXPECT_EQ(world.screen().At(4, 78).ch, ' ');
+}
+
+// A command typed past its column goes on in the script editor, the blank that
+// filled the column included.
+TEST_F(MenuScreenTest, CommandOverflowKeepsTheSpaceTypedIntoTheLastCell) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Greeting", 'P', ' ', 'C', "\\", "", 'N'));
+  std::vector<std::string> rows;
+  Tab(5);  // Title, Password, Kind, Drive, Directory: to the empty Command
+  Keys("echo Hello from");
+  world.console.Then([&] {
+    for (int r = 4; r <= 7; ++r) rows.push_back(world.Row(r));
+  });
+  Keys("\x1b");
+  Keys("Y");
+  Run();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], " A. C:" + std::string(74, ' '));
+  EXPECT_EQ(rows[1], " B. cd \\" + std::string(72, ' '));
+  EXPECT_EQ(rows[2], " C. echo Hello from" + std::string(61, ' '));
+  EXPECT_EQ(rows[3], " D." + std::string(77, ' '));
+  EXPECT_EQ(world.dir.Read("A.SCR"), "C:\r\ncd \\\r\necho Hello from\r\n");
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ TEST(PopupLayout, SetupWindowsSitTwoRowsLowerAndCentreEveryLine) {
   const PopupGeometry setup = PopupLayout(text, Program::kSetup);
   EXPECT_EQ(menu.top, 8);
   EXPECT_EQ(setup.top, 10);
+  // An odd count: (22 - 15) / 2 + 1 is 4.5, which rounds to 4.
+  std::vector<std::string> fifteen(16, "line");
+  fifteen[0] = "15";
+  EXPECT_EQ(PopupLayout(fifteen, Program::kSetup).top, 4);
+  EXPECT_EQ(PopupLayout(fifteen, Program::kMenuEditor).top, 2);
   EXPECT_EQ(menu.headings, 2);
   EXPECT_EQ(setup.headings, 0);
   PopupWorld w(Program::kSetup);
@@ -164,6 +169,33 @@ TEST(PopupWindow, RestoresTheScreenExactly) {
     w.console.Type("x");
     PopupWindow(w.app, w.popup);
     EXPECT_TRUE(drawn);
+    EXPECT_TRUE(Grid(w.screen()) == before);
+  }
+}
+
+// Windows narrower than their title: the title stands outside the box and goes back too.
+TEST(PopupWindow, RestoresTheTitleOfANarrowWindow) {
+  struct Case { Program program; WindowKind kind; std::vector<std::string> text; };
+  const Case cases[] = {
+      {Program::kMenuEditor, WindowKind::kHelp, {}},  // the empty box F1 shows before any help
+      {Program::kMenuEditor, WindowKind::kHelp, {"1", "ok"}},
+      {Program::kSetup, WindowKind::kHelp, {"1", "ok"}},
+      {Program::kSetup, WindowKind::kError, {"1", "ok"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "program " << static_cast<int>(c.program) << " kind "
+                                    << static_cast<int>(c.kind) << " lines " << c.text.size());
+    PopupWorld w(c.program);
+    FillPattern(w.screen());
+    const std::vector<Cell> before = Grid(w.screen());
+    w.popup.kind = c.kind;
+    w.popup.text = c.text;
+    std::string top_row;
+    const PopupGeometry g = PopupLayout(c.text, c.program);
+    w.console.Then([&] { top_row = w.Row(g.top); });
+    w.console.Type("x");
+    PopupWindow(w.app, w.popup);
+    EXPECT_NE(top_row.find(c.kind == WindowKind::kError ? " Error Window " : " Help Window "), std::string::npos);
     EXPECT_TRUE(Grid(w.screen()) == before);
   }
 }
@@ -260,7 +292,7 @@ TEST(PopupWindow, HelpHidesTheFieldCursorAndShowsItAgain) {
   EXPECT_TRUE(w.screen().cursor.visible);
 }
 
-// The help screens as the design gives them: title, the padded explanation lines, the keys section.
+// Every help screen: title, the padded explanation lines, the keys section.
 struct HelpCase {
   int column;
   const char* title;

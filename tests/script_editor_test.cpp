@@ -469,5 +469,42 @@ TEST_F(HandWrittenScript, AnEditedLongLineIsReplacedByWhatTheScreenShows) {
   EXPECT_EQ(FileOf("DC.SCR"), "copy x b:\r\nver\r\n");
 }
 
+// Ctrl-D empties line A, F9 then deletes it: one line gone, so the one left is
+// still counted and F7/F9 still apply to it.
+TEST_F(HandWrittenScript, EmptiedAndDeletedLineLeavesTheNextOneUsable) {
+  world.dir.Write("DC.SCR", "x\r\nsecond\r\n");
+  std::vector<std::string> rows;
+  std::vector<int> hints;
+  std::string asking;
+  Do({X(kUp), T(kCtrlD), X(scan::kF9)});
+  Then([&] {
+    for (int r = 4; r <= 6; ++r) rows.push_back(Row(r));
+    hints = {Attr(24, 46), Attr(24, 47), Attr(24, 60), Attr(24, 61), Attr(24, 74), Attr(24, 75)};
+  });
+  Do({X(scan::kF9)});
+  Then([&] { asking = Row(25); });
+  Do({T("n"), T(kEsc), T("Y")});
+  Edit();
+  EXPECT_EQ(rows, (std::vector<std::string>{" A. second" + std::string(70, ' '), " B." + std::string(77, ' '),
+                                            " C." + std::string(77, ' ')}));
+  EXPECT_EQ(hints, (std::vector<int>{kAction, kBanner, kBanner, kBanner, kBanner, kAction}));
+  EXPECT_EQ(asking, std::string(46, ' ') + "Delete Line A (Y/N)? █" + std::string(12, ' '));
+  EXPECT_EQ(FileOf("DC.SCR"), "second\r\n");
+}
+
+// The first window of a run, F1 at the save prompt, is an empty box narrower
+// than its title; closing it leaves the editor's screen as it was.
+TEST_F(ScriptEditorTest, HelpAtTheSavePromptLeavesTheScreenAsItWas) {
+  std::vector<Cell> before, after;
+  Do({X(kDown), T("dir"), T(kEsc)});
+  Then([&] { before = Grid(); });
+  Do({X(scan::kF1), T(" ")});
+  Then([&] { after = Grid(); });
+  Do({T("n")});
+  Edit();
+  ASSERT_FALSE(before.empty());
+  EXPECT_TRUE(after == before);
+}
+
 }  // namespace
 }  // namespace tarvo

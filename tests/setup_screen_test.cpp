@@ -147,5 +147,38 @@ TEST(SetupScreen, KeyLineColoursFollowTheirRules) {
   ExpectRowAttrs(seen, 23, 24, 24, 0x7F);
 }
 
+// The fifteen lines of a field's help fill rows 4 to 21; the shadow falls on the
+// key line's colours, never on its characters, and the prompt row stays free.
+TEST(SetupScreen, HelpWindowStandsAboveTheKeyLine) {
+  SetupWorld w;
+  TextScreen before, during;
+  w.world.console.Then([&] { before = w.world.screen(); });
+  w.world.console.PressExtended(scan::kF1);
+  w.world.console.Then([&] { during = w.world.screen(); });
+  w.world.console.Type(" ");
+  w.world.console.Type("\x1b");
+  w.Start();
+  EditSetup(w.session);
+
+  auto line = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\u2550";
+    return s;
+  };
+  auto inside = [](std::string text) { return "\u2551  \u2551" + text + "\u2551    \u2551 "; };
+  EXPECT_EQ(Utf8Row(during, 3), Utf8Row(before, 3));
+  EXPECT_EQ(Utf8Row(during, 4), "\u2551  \u2554" + line(28) + " Help Window " + line(28) + "\u2557    \u2551 ");
+  EXPECT_EQ(Utf8Row(during, 5), "\u2551  \u2551" + std::string(69, ' ') + "\u2551]   \u2551 ")
+      << "the shadow keeps the field's bracket";
+  EXPECT_EQ(Utf8Row(during, 6), inside(std::string(27, ' ') + "MENU BANNER TITLE" + std::string(25, ' ')));
+  EXPECT_EQ(Utf8Row(during, 20), inside(std::string(23, ' ') + "Press any key to continue." + std::string(20, ' ')));
+  EXPECT_EQ(Utf8Row(during, 21), "\u2551  \u255A" + line(69) + "\u255D    \u2551 ");
+  EXPECT_EQ(Utf8Row(during, 22), Utf8Row(before, 22));
+  ExpectRowAttrs(during, 22, 5, 75, 0x08);
+  for (int c : {1, 4, 76, 80}) EXPECT_EQ(during.At(22, c), before.At(22, c)) << c;
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(during.At(23, c), before.At(23, c)) << c;
+  ExpectRowAttrs(during, 4, 33, 45, 0x2F);  // the title in the Help Windows colours
+}
+
 }  // namespace
 }  // namespace tarvo

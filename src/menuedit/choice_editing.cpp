@@ -151,6 +151,8 @@ class SelectionWindow {
       screen_.FillRect(row_, 40, row_, 79, m_.menu_attr);
       screen_.PutText(row_, 40, "P", m_.field_attr);
       for (int col : {kDriveColumn, kDirectoryColumn, kCommandColumn, kParameterColumn, kReturnColumn}) {
+        // The main menu has no Return column: its header is blank.
+        if (col == kReturnColumn && m_.menu_level == 0) continue;
         const ColumnLayout& l = LayoutOf(col);
         const std::string& v = col == kDriveColumn       ? c.drive
                                : col == kDirectoryColumn ? c.directory

@@ -11,7 +11,7 @@ namespace tarvo {
 
 // Loads the menu of m.menu_level into the session (LoadMenu).
 void LoadMenu(MenuSession& session);
-// Writes the menu to its file and recounts ChoiceCount (SaveMenu). On failure
+// Writes the menu to its file and recounts choice_count (SaveMenu). On failure
 // the former file stays whole, the user is told, and false is returned.
 bool SaveMenu(MenuSession& session);
 // EditLevel: edits the current menu until its level is left or changed.

@@ -36,17 +36,17 @@ enum Column : int {
   kReturnColumn,
 };
 
-constexpr int kCursorPositions = kChoicesPerMenu * 8;  // CursorIndex runs 1..160
+constexpr int kCursorPositions = kChoicesPerMenu * 8;  // cursor_index runs 1..160
 
 struct MenuEditorState {
-  int menu_level = 0;                      // MenuLevel; -1 ends the program
-  std::string menu_name{kMainMenuName};    // MenuName
-  std::array<std::string, 3> menu_path;    // MenuPath
-  std::array<int, 3> level_cursor{1, 1, 1};  // LevelCursor
+  int menu_level = 0;                      // 0 main menu, 1 and 2 sub-menus; -1 ends the program
+  std::string menu_name{kMainMenuName};    // base name of the menu's file
+  std::array<std::string, 3> menu_path;    // title of the menu at each level of the path
+  std::array<int, 3> level_cursor{1, 1, 1};  // where editing of each level resumes
   MenuChoices choices;
-  int choice_count = 0;  // ChoiceCount
+  int choice_count = 0;  // titled choices
   bool menu_changed = false;
-  int cursor_index = 1;  // CursorIndex
+  int cursor_index = 1;  // (choice - 1) * 8 + column
   bool leave_level = false;
   bool keep_row = false;
   int last_exit = kExitNone;

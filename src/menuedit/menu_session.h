@@ -14,8 +14,8 @@ namespace tarvo {
 
 struct MenuSession;
 
-// WaitForKey as the menu editor uses it: every wait starts with no function key
-// pending or accepted, and leaves PendingKey in the editor's state.
+// The key wait as the menu editor uses it: every wait starts with no function key
+// pending or accepted, and leaves the pending key in the editor's state.
 class MenuSessionKeys : public KeyWait {
  public:
   explicit MenuSessionKeys(MenuSession& session);

@@ -29,7 +29,7 @@ class Keyboard {
   void LoadQueueFile(FileSystem& files);
   // Queued keys first, then the terminal's; none when no key is waiting.
   std::optional<Key> ReadNoWait();
-  // ClearKeyboard: empties the queue and drops terminal keys typed ahead.
+  // Empties the queue and drops terminal keys typed ahead.
   void Clear();
   // StuffKeys: replaces the queue by the keys of the text; an empty text leaves it.
   void Stuff(std::string_view text);

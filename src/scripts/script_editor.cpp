@@ -38,6 +38,13 @@ ScriptColors ColorsOf(const MenuSession& session) {
 }
 
 int RowOf(int line) { return line + 3; }
+
+// ScriptAcceptsKey compares this with the line number: the lines that hold text.
+// Counted, not stepped, so that two steps can never both take one line off.
+int NonEmptyLines(const ScriptEditorState& s) {
+  return static_cast<int>(std::count_if(s.lines.begin() + 1, s.lines.begin() + 1 + kScriptLines,
+                                        [](const std::string& line) { return !line.empty(); }));
+}
 char LetterOf(int line) { return static_cast<char>('A' + line - 1); }
 // A hand-written line may be longer than its row; the screen shows its first 70 characters.
 std::string Shown(const std::string& line) { return line.substr(0, std::min(line.size(), kScriptLineWidth)); }
@@ -90,7 +97,6 @@ int EditLine(MenuSession& session) {
   TextScreen& screen = session.app.screen();
   const int row = RowOf(s.current_line);
   std::string& line = s.line(s.current_line);
-  const bool was_empty = line.empty();
 
   FieldRequest request;
   request.value = Shown(line);
@@ -109,8 +115,7 @@ int EditLine(MenuSession& session) {
 
   screen.SetRectAttr(row, 1, row, kScreenColumns, m.menu_attr);
   screen.PutText(row, kTextColumn, FitWidth(Shown(line), kScriptLineWidth), m.menu_attr);
-  if (was_empty && !line.empty()) s.line_count = std::min(s.line_count + 1, kScriptLines);
-  if (!was_empty && line.empty()) s.line_count = std::max(s.line_count - 1, 0);
+  s.line_count = NonEmptyLines(s);
   return result.exit;
 }
 
@@ -119,8 +124,9 @@ void InsertLine(MenuSession& session) {
   for (int k = kScriptLines; k > s.current_line; --k) s.line(k) = s.line(k - 1);
   s.line(s.current_line).clear();
   WriteLines(session, s.current_line, kScriptLines);
-  // Only non-empty lines are saved, and none of them changed.
-  s.line_count = std::min(s.line_count + 1, kScriptLines);
+  // Only non-empty lines are saved, and none of them changed; an empty line
+  // adds nothing to the count either.
+  s.line_count = NonEmptyLines(s);
 }
 
 // Asks "Delete Line X ( / )?"; true on Y.
@@ -162,7 +168,8 @@ void DeleteLine(MenuSession& session) {
   s.line(kScriptLines + 1).clear();
   for (int k = s.current_line; k <= kScriptLines; ++k) s.line(k) = s.line(k + 1);
   WriteLines(session, s.current_line, kScriptLines);
-  s.line_count = std::max(s.line_count - 1, 0);
+  // A line emptied by Ctrl-D was taken off the count by its edit already.
+  s.line_count = NonEmptyLines(s);
   s.changed = true;
   screen.FillRect(25, 1, 25, 75, session.m.menu_attr);
   screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.m.menu_attr);
@@ -280,6 +287,7 @@ void EditScript(MenuSession& session) {
     return;
   }
   if (s.current_line == 0) s.current_line = 1;
+  s.line_count = NonEmptyLines(s);
   const SavedRect under = session.app.screen().SaveRect(1, 1, kScreenRows, kScreenColumns);
   DrawScriptScreen(session);
 

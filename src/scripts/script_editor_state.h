@@ -10,16 +10,16 @@ constexpr int kScriptLines = 20;
 constexpr size_t kScriptLineWidth = 70;
 
 struct ScriptEditorState {
-  // ScriptLines 1..20, plus the always-empty slot after line 20. A line holds
+  // Lines 1..20, plus the always-empty slot after line 20. A line holds
   // its whole text as loaded, even past the 70 characters the screen shows,
   // so that a line nobody edits goes back to the file as it was.
   std::array<std::string, kScriptLines + 2> lines;
-  int line_count = 0;        // ScriptLineCount
-  bool changed = false;      // ScriptChanged
-  int current_line = 0;      // CurrentScriptLine; 0 while the editor is closed
-  bool in_editor = false;    // InScriptEditor
-  bool row_repaint = false;  // ScriptRowRepaint
-  bool key_accepted = false; // ScriptKeyAccepted
+  int line_count = 0;        // lines that hold text
+  bool changed = false;      // the script differs from what is on disk
+  int current_line = 0;      // the line being edited; 0 while the editor is closed
+  bool in_editor = false;    // function keys go to ScriptAcceptsKey
+  bool row_repaint = false;  // saved: the choice's row shows the script mark on return
+  bool key_accepted = false; // F7 or F9 applies to the current line
   // Lines of a hand-written file beyond the twentieth, each ended by CR LF:
   // kept and written back after the editor's lines.
   std::string overflow;

@@ -5,7 +5,7 @@
 
 namespace tarvo {
 
-// RotateColor: the colour of SetupField one on (Right) or back (Left), shown at
+// RotateColor: the colour of the current field one on (Right) or back (Left), shown at
 // once on everything that element colours.
 void RotateColor(SetupSession& session);
 

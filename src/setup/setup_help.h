@@ -8,10 +8,10 @@
 
 namespace tarvo {
 
-// The PopupText (layout line "15" and 15 lines) of a field 1-20.
+// The popup text (layout line "15" and 15 lines) of a field 1-20.
 std::vector<std::string> SetupHelpText(int field);
 
-// ShowSetupHelp: the help of SetupField; nothing while a Yes/No prompt is open.
+// ShowSetupHelp: the help of the current field; nothing while a Yes/No prompt is open.
 void ShowSetupHelp(SetupSession& session);
 
 }  // namespace tarvo

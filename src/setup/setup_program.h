@@ -7,7 +7,7 @@
 
 namespace tarvo {
 
-// EditSetup: the editing loop; returns when LastKey is Esc.
+// EditSetup: the editing loop; returns when the last key is Esc.
 void EditSetup(SetupSession& session);
 
 // SaveSetupPrompt: true when the editing ends (nothing changed, Yes, No or

@@ -12,7 +12,7 @@ namespace tarvo {
 std::string SpaceOut(std::string_view text);
 
 void DrawSetupScreen(SetupSession& session);
-// With only_current_row, of the six colour rows only the one holding SetupField.
+// With only_current_row, of the six colour rows only the one holding the current field.
 void DrawColorSection(SetupSession& session, bool only_current_row);
 
 // The text fields 1-4.
@@ -27,11 +27,11 @@ int RowOfField(int field);
 // What a text field shows: its value, masked for a password, padded to its box.
 std::string ShownTextValue(std::string_view value, const TextFieldSpec& text_field);
 
-// MoveMarker: draws (or erases) the choice marker of SetupField; for a colour
+// MoveMarker: draws (or erases) the choice marker of the current field; for a colour
 // cell returns its highest colour (15 foreground, 7 background), else 0.
 int MoveMarker(SetupSession& session, bool draw);
 
-// The four choice operations: rotate on Right/Left in LastKey, else only show.
+// The four choice operations: rotate on Right/Left in last_key, else only show.
 void RotateBlanking(SetupSession& session);
 void RotateTimeFormat(SetupSession& session);
 void RotateDateFormat(SetupSession& session);

@@ -9,7 +9,7 @@
 
 namespace tarvo {
 
-// LastKey: 0 when empty; an ordinary key upper-cased; an extended key as
+// The last key (SetupState::last_key): 0 when empty; an ordinary key upper-cased; an extended key as
 // kExtendedKeyBase + scan code, so that no typed character can pass for one.
 constexpr int kExtendedKeyBase = 256;
 constexpr int ExtendedKeyCode(uint8_t scan_code) { return kExtendedKeyBase + scan_code; }
@@ -22,13 +22,13 @@ constexpr int kSetupFieldCount = 20;
 constexpr int kFirstColorField = 9;
 
 struct SetupState {
-  int field = 1;                 // SetupField, 1 to 20
-  bool changed = false;          // SetupChanged
+  int field = 1;                 // the field under the cursor, 1 to 20
+  bool changed = false;          // a value was changed
   bool changed_shown = false;    // "/Save" has been brightened
-  int last_key = 0;              // LastKey
-  bool in_prompt = false;        // InPrompt
+  int last_key = 0;              // the last key read, as above
+  bool in_prompt = false;        // a Yes/No prompt is open: F1 opens no help
   InsertMode insert_mode = InsertMode::kUndecided;
-  ColorScheme original_colors;   // OriginalColors
+  ColorScheme original_colors;   // the defaults F10 restores
   bool marker_drawn = false;     // MoveMarker's current mode
   SavedRect prompt_rows;         // rows 22-23 under a Yes/No prompt
 };

@@ -14,7 +14,7 @@ enum class Program { kMenuEditor, kSetup };
 
 // Where the field editor left the cursor, so the clock redraw can put it back.
 struct FieldCursor {
-  bool active = false;  // FieldCursorActive
+  bool active = false;  // the clock redraw puts the cursor back at row, column and shows it
   int row = 1;
   int column = 1;
 };
@@ -36,7 +36,7 @@ struct AppContext {
   ColorScheme colors;
   int adapter_kind = 7;
   bool mono_screen = false;
-  std::string last_clock_time;  // LastClockTime; any text that is not a time forces a redraw
+  std::string last_clock_time;  // the time text last drawn; any text that is not a time forces a redraw
   FieldCursor field_cursor;
 };
 

@@ -98,6 +98,10 @@ class FieldSession {
     screen_.cursor.column = column_ + edit_pos_ - 1;
   }
   void SetExit(int code) { exit_ = code; }
+  // The first content_length_ characters: what was entered, blanks typed at its end included.
+  std::string Content() const {
+    return buffer_.substr(0, static_cast<size_t>(std::clamp(content_length_, 0, static_cast<int>(buffer_.size()))));
+  }
   int TrimmedLength() const {
     size_t end = buffer_.find_last_not_of(' ');
     return end == std::string::npos ? 0 : static_cast<int>(end + 1);
@@ -114,9 +118,9 @@ class FieldSession {
   const int row_, column_;  // the field origin
 
   std::string buffer_;
-  int edit_pos_ = 1;        // EditPos
-  int content_length_ = 0;  // ContentLength
-  bool insert_ = false;     // InsertMode
+  int edit_pos_ = 1;        // 1-based position of the cursor in the field
+  int content_length_ = 0;  // highest position holding entered text, typed blanks included
+  bool insert_ = false;     // typed characters are inserted, else they replace
   bool typed_past_end_ = false;
   int exit_ = 0;
 };
@@ -344,7 +348,7 @@ FieldResult FieldSession::Leave() {
   if (v_.trims_value) {
     result.value = Trim(buffer_);
   } else {
-    result.value = buffer_.substr(0, static_cast<size_t>(std::clamp(content_length_, 0, static_cast<int>(buffer_.size()))));
+    result.value = Content();
   }
   screen_.cursor.visible = false;
   if (v_.resets_cursor_shape) SetBlockShape(false);
@@ -352,6 +356,9 @@ FieldResult FieldSession::Leave() {
   if (typed_past_end_ && request_.overflow_applies) {
     result.exit = kFieldF3;
     result.overflow_f3 = true;
+    // The text goes on in the script editor: a blank typed into the last cell
+    // is the one between two words and must not be lost.
+    result.value = TrimLeft(Content());
   }
   return result;
 }

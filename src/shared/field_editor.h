@@ -39,10 +39,10 @@ constexpr int kFieldF7 = 65;
 constexpr int kFieldF9 = 67;
 
 struct FieldOptions {
-  bool upper_case = false;         // UpperCase: a-z stored and shown as capitals
-  bool letters_or_period = false;  // LettersOrPeriod: only A-Z and "."
-  bool no_spaces = false;          // NoSpaces
-  bool mask_input = false;         // MaskInput: the content is never shown, asterisks instead
+  bool upper_case = false;         // a-z stored and shown as capitals
+  bool letters_or_period = false;  // only A-Z and "."
+  bool no_spaces = false;          // the space is refused
+  bool mask_input = false;         // the content is never shown, asterisks instead
 };
 
 // The insert mode as the program setup keeps it from field to field.
@@ -61,8 +61,8 @@ struct FieldVariant {
   bool right_at_end_leaves;        // Right on or after the last character ends with Next
   int tab_exit, shift_tab_exit;
   bool clear_and_restore_keys;     // Ctrl-D / Ctrl-R
-  bool insert_refused_at_content_length;  // also refuse when ContentLength reached Width
-  bool trims_value;                // else the first ContentLength characters are returned
+  bool insert_refused_at_content_length;  // also refuse when the content's length reached the width
+  bool trims_value;                // else the content as entered is returned, typed blanks included
   bool resets_cursor_shape;        // at exit, back to the underline
 };
 
@@ -72,7 +72,7 @@ extern const FieldVariant kSetupFields;
 struct FieldRequest {
   std::string value;
   int width = 1;
-  int attr = 0x07;  // FieldAttr
+  int attr = 0x07;  // the colours the field's characters are written in
   FieldOptions options;
   bool overflow_applies = false;  // the Directory or Command column of a choice with a title
   // Program setup, F10: runs the colour restore prompt and returns the new field attribute.
@@ -81,8 +81,8 @@ struct FieldRequest {
 
 struct FieldResult {
   std::string value;
-  int exit = kFieldNext;     // FieldExit
-  bool overflow_f3 = false;  // OverflowF3
+  int exit = kFieldNext;     // how the field was left: kFieldNext ... kFieldF9
+  bool overflow_f3 = false;  // kFieldF3 came from typing past the end of the field
 };
 
 // EditField. Keeps app.field_cursor and the grid's cursor (position, visibility,

@@ -75,7 +75,7 @@ void StartSetupHandshake(Platform& platform) {
 
 void HandBack(Platform& platform, Editor editor, bool refused_start) {
   FileSystem& files = platform.files;
-  // The current drive is never A or B here, so the floppy test of the original has no place.
+  // The current drive is never A or B here, so a floppy test has no place.
   auto shell = files.PathOf(kShellProgram);
   if (!shell) {
     const std::string hint = std::string(editor == Editor::kMenuEditor ? "tarvo3" : "tarvo2") +

@@ -10,17 +10,17 @@
 namespace tarvo {
 
 struct HelpContext {
-  bool text_field_active = false;       // FieldCursorActive
-  bool selection_field_active = false;  // SelectionFieldActive
+  bool text_field_active = false;       // a text field is being edited
+  bool selection_field_active = false;  // a two-answer column waits for a key
   int script_line = 0;                  // the script editor's current line; 0 when it is not open
 };
 
-// The PopupText (layout line "16 6" and 16 lines) for a column 1-8 of a choice.
+// The popup text (layout line "16 6" and 16 lines) for a column 1-8 of a choice.
 std::vector<std::string> ColumnHelpText(int column);
-// The PopupText of the script editor.
+// The popup text of the script editor.
 std::vector<std::string> ScriptEditorHelpText();
 
-// ShowHelp: composes the help for the context (or keeps the last PopupText when
+// ShowHelp: composes the help for the context (or keeps the last popup.text when
 // no field is active) and shows it. While the script editor runs, column becomes 6.
 void ShowHelp(AppContext& app, PopupState& popup, const HelpContext& context, int& column);
 

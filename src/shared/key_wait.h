@@ -13,10 +13,10 @@ namespace tarvo {
 
 // One key as a wait hands it over.
 struct KeyPress {
-  Key raw;               // RawKey: the key as read (ordinary: code; extended: code 0 + scan)
-  uint8_t upper = 0;     // UpperKey: an ordinary key with a-z upper-cased; 0 for an extended key
-  uint8_t pending = 0;   // PendingKey: scan code of the extended key that ended the wait, else 0
-  bool accepted = false; // KeyAccepted / ScriptKeyAccepted: the screen took this function key
+  Key raw;               // the key as read (ordinary: code; extended: code 0 + scan)
+  uint8_t upper = 0;     // an ordinary key with a-z upper-cased; 0 for an extended key
+  uint8_t pending = 0;   // scan code of the extended key that ended the wait, else 0
+  bool accepted = false; // the screen took this function key
 
   bool extended() const { return raw.extended(); }
   bool Is(uint8_t code) const { return !raw.extended() && raw.code == code; }
@@ -31,7 +31,7 @@ class KeyWait {
   virtual KeyPress Wait() = 0;
 };
 
-// WaitForKey of the menu changes editor. `accept` is given F3, F5, F7 and F9
+// The key wait of the menu changes editor. `accept` is given F3, F5, F7 and F9
 // and says whether the current choice (or script line) takes the key; the key
 // is returned either way, with `accepted` set from the answer. `help` runs on F1,
 // after which the wait goes on for another key.
@@ -51,7 +51,7 @@ class MenuKeyWait : public KeyWait {
   HelpHook help_;
 };
 
-// WaitSetupKey of the program setup: every extended key below 128 is returned,
+// The key wait of the program setup: every extended key below 128 is returned,
 // no double-quote filter. F1 runs `help` (which itself does nothing while a
 // Yes/No prompt is open) and the wait returns an empty key.
 class SetupKeyWait : public KeyWait {

@@ -15,6 +15,11 @@ namespace {
 // none: a held F1 would otherwise reopen help as soon as its repeat closed it.
 constexpr long kReopenGuardMs = 200;
 
+// The error title's last character blends into the frame line.
+constexpr std::string_view kErrorTitle = " Error Window \xCD";
+constexpr std::string_view kHelpTitle = " Help Window ";
+constexpr int kHelpTitleColumn = 33;
+
 long MillisecondOfDay(const LocalTime& t) {
   return ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond;
 }
@@ -52,7 +57,9 @@ PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program)
   if (program == Program::kMenuEditor) {
     g.top = static_cast<int>(RoundHalfEven((20 - g.lines) / 2.0));
   } else {
-    g.top = static_cast<int>(RoundHalfEven((22 - g.lines) / 2.0)) + 1;
+    // The setup program rounds after adding its row, so an odd line count sits
+    // one row higher than rounding first would put it, clear of the key line.
+    g.top = static_cast<int>(RoundHalfEven((22 - g.lines) / 2.0 + 1));
   }
   g.height = g.lines + 2;
   return g;
@@ -67,9 +74,15 @@ void PopupWindow(AppContext& app, PopupState& popup) {
 
   TextScreen& screen = app.screen();
   const PopupGeometry g = PopupLayout(popup.text, app.program);
-  const SavedRect under = screen.SaveRect(g.top, g.left, g.top + g.height + 1, g.left + g.width + 2);
-
   const bool error = popup.kind == WindowKind::kError;
+  const std::string_view title = error ? kErrorTitle : kHelpTitle;
+  const int title_column = error ? CenterColumn(app.CenterBase(), title.size()) : kHelpTitleColumn;
+  // The box with its shadow, and the title on its top line, which is wider
+  // than a narrow box: all of it goes back when the window closes.
+  const int last_title_column = title_column + static_cast<int>(title.size()) - 1;
+  const SavedRect under = screen.SaveRect(g.top, std::min(g.left, title_column), g.top + g.height + 1,
+                                          std::max(g.left + g.width + 2, last_title_column));
+
   const ScreenElement element = error ? ScreenElement::kErrorAction : ScreenElement::kHelp;
   WindowSpec window;
   window.foreground = app.colors.Foreground(element);
@@ -85,11 +98,11 @@ void PopupWindow(AppContext& app, PopupState& popup) {
   const bool help = popup.kind == WindowKind::kHelp;
   const bool cursor_was_active = app.field_cursor.active;
   if (error) {
-    CenterPrint(app, g.top, " Error Window \xCD");
+    screen.PutText(g.top, title_column, title, kKeepColors);
   } else {
-    const ScreenElement title = setup ? ScreenElement::kHelp : ScreenElement::kBanner;
-    screen.PutText(g.top, 33, " Help Window ",
-                   PackColor(app.colors.Foreground(title), app.colors.Background(title)));
+    const ScreenElement colors = setup ? ScreenElement::kHelp : ScreenElement::kBanner;
+    screen.PutText(g.top, title_column, title,
+                   PackColor(app.colors.Foreground(colors), app.colors.Background(colors)));
   }
   if (help) {
     app.field_cursor.active = false;

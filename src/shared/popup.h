@@ -16,7 +16,7 @@ enum class WindowKind { kNone = 0, kHelp = 1, kError = 2 };
 // What survives between windows; owned by the caller.
 struct PopupState {
   WindowKind kind = WindowKind::kHelp;
-  // PopupText: the layout line ("n" or "n m": n lines, the first m centred) then the lines.
+  // The layout line ("n" or "n m": n lines, the first m centred) then the lines.
   std::vector<std::string> text;
   // Waits for the closing key. Empty: the menu editor's wait (any key or a held
   // Shift, Ctrl or Alt, the clock running). The program setup plugs in its key wait.
@@ -27,12 +27,12 @@ struct PopupState {
 
 struct PopupGeometry {
   int lines = 0, headings = 0;
-  int width = 4;   // inner width W
+  int width = 4;   // inner width
   int top = 0, left = 0;
-  int height = 2;  // inner height H; the box spans rows top..top+height, columns left..left+width+1
+  int height = 2;  // inner height; the box spans rows top..top+height, columns left..left+width+1
 };
 
-// The window's place and size for a PopupText in the given program.
+// The window's place and size for a popup text in the given program.
 PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program);
 
 // PopupWindow: shows popup.text as a window of popup.kind, waits, restores.
