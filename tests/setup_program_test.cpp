@@ -442,14 +442,17 @@ TEST(SaveSetupPrompt, ASetupChangedOnDiskIsWrittenOverOnlyAfterYes) {
   std::string shown, row22_before, row22_after;
   std::vector<int> attrs;
   std::optional<std::string> after_no;
+  uint8_t border = 0, border_before = 0;
   r.Keys("Q");
   r.Check([&] {
     r.world.dir.Write("tarvo.cfg", theirs);
     row22_before = r.world.screen().RowBytes(22);
+    border_before = r.world.screen().At(23, 1).ch;
   });
   r.Keys("<Esc>y");
   r.Check([&] {
     shown = r.world.screen().ReadScreenText(23, 1, 52);
+    border = r.world.screen().At(23, 1).ch;
     attrs = {r.world.screen().At(23, 4).attr, r.world.screen().At(23, 46).attr, r.world.screen().At(23, 52).attr};
   });
   r.Keys("n");
@@ -459,7 +462,9 @@ TEST(SaveSetupPrompt, ASetupChangedOnDiskIsWrittenOverOnlyAfterYes) {
   });
   r.Keys("<Esc>yY");
   r.Edit();
-  EXPECT_EQ(shown, "   tarvo.cfg was changed on disk. Overwrite (Y/N)? N");
+  EXPECT_EQ(shown.substr(1), "  tarvo.cfg was changed on disk. Overwrite (Y/N)? N");
+  EXPECT_EQ(border_before, 0xBA);
+  EXPECT_EQ(border, border_before) << "the window's border stays";
   const int error = PackColor(r.session.app.colors[5], r.session.app.colors[6]);
   EXPECT_EQ(attrs, (std::vector<int>{PackColor(15, r.session.app.colors[10]), error, error | 0x80}));
   EXPECT_EQ(after_no, theirs) << "N writes nothing";

@@ -161,7 +161,7 @@ bool ConfirmSetupOverwrite(SetupSession& session) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const int error = ErrorAttr(app);
-  screen.FillRect(23, 1, 23, 78, MenuAttr(app));
+  // Written over "Save Changes ( / )? ", which it is longer than, inside the window's border.
   YesNoPrompt prompt;
   prompt.row = 23;
   prompt.question = OverwriteQuestion(kSetupFileName);
