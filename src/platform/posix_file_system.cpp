@@ -114,13 +114,16 @@ bool WriteFromStart(int fd, std::string_view bytes) {
          ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
-// Writes bytes into a new hidden file beside path, synced, under the name given;
-// that name therefore only ever holds a whole copy.
-bool WriteSyncedCopy(const std::string& path, std::string_view bytes) {
-  std::string temp = DirName(path) + "/.tarvo-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+// A new hidden file beside path for its next content; -1 when none can be made.
+int CreateTempBeside(const std::string& path, std::string& temp) {
+  temp = DirName(path) + "/.tarvo-XXXXXX";
+  return ::mkostemp(temp.data(), O_CLOEXEC);
+}
+
+// Syncs and closes the temporary file (ok: all went well so far) and renames it
+// to path, durably; on any failure it is removed and path is as it was.
+bool InstallTemp(int fd, const std::string& temp, const std::string& path, bool ok) {
+  ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -129,6 +132,14 @@ bool WriteSyncedCopy(const std::string& path, std::string_view bytes) {
   }
   SyncDirectoryOf(path);
   return true;
+}
+
+// Writes bytes into a new hidden file beside path, synced, under the name given;
+// that name therefore only ever holds a whole copy.
+bool WriteSyncedCopy(const std::string& path, std::string_view bytes) {
+  std::string temp;
+  int fd = CreateTempBeside(path, temp);
+  return fd >= 0 && InstallTemp(fd, temp, path, WriteAll(fd, bytes));
 }
 
 // An in-place rewrite that a crash cut short leaves its copy of the former
@@ -244,25 +255,16 @@ bool ReplaceFile(const std::string& target, std::string_view bytes) {
   if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(st))) return false;
   if (exists && st.st_nlink > 1) return WriteInPlace(target, bytes, st);
 
-  std::string temp = DirName(target) + "/.tarvo-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = CreateTempBeside(target, temp);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (ok && exists && !CarryOver(target, st, fd)) {
+  const bool written = WriteAll(fd, bytes);
+  if (written && exists && !CarryOver(target, st, fd)) {
     ::close(fd);
     ::unlink(temp.c_str());
     return WriteInPlace(target, bytes, st);
   }
-  ok = ok && (exists || ::fchmod(fd, 0644) == 0) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  SyncDirectoryOf(target);
-  return true;
+  return InstallTemp(fd, temp, target, written && (exists || ::fchmod(fd, 0644) == 0));
 }
 
 }  // namespace
