@@ -84,34 +84,45 @@ TEST_F(KeepingTest, ASaveKeepsOwnerGroupModeAttributesAndAcl) {
   ExpectOnly(world.dir, {"MAINMENU.VAR"});
 }
 
-// A user who may not give a new file the owner (or group) of the old one gets
-// the old file rewritten in place: it stays theirs to edit and its owner's.
-TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsItByAnInPlaceWrite) {
+// A user who may not give a new file the owner of the old one gets the old file
+// rewritten in place, so that it stays its owner's; one they may not write
+// (only replace, in their own directory) becomes theirs but keeps its group and mode.
+TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
   if (::geteuid() != 0) GTEST_SKIP() << "setting up a file of another owner takes root";
   constexpr uid_t kUser = 65534;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool in_place;  // else replaced, with the user as owner
+  };
   ASSERT_EQ(::chown(world.dir.path().c_str(), kUser, kUser), 0);
-  world.dir.Write("D.VAR", "old");
-  const std::string path = Path("D.VAR");
-  ASSERT_EQ(::chown(path.c_str(), 0, kUser), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
-  const struct stat before = Stat(path);
+  for (const Case& c : {Case{"group-writable", 0664, true}, Case{"only replaceable", 0644, false}}) {
+    SCOPED_TRACE(c.name);
+    world.dir.Write("D.VAR", "old");
+    const std::string path = Path("D.VAR");
+    ASSERT_EQ(::chown(path.c_str(), 0, kUser), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const struct stat before = Stat(path);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
-    PosixFileSystem as_user(world.dir.path());
-    ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") ? 0 : 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
+      PosixFileSystem as_user(world.dir.path());
+      ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const struct stat after = Stat(path);
+    EXPECT_EQ(world.dir.Read("D.VAR"), "by the user");
+    EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
+    EXPECT_EQ(after.st_uid, c.in_place ? 0u : kUser);
+    EXPECT_EQ(after.st_gid, kUser);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    ExpectOnly(world.dir, {"D.VAR"});
+    ::unlink(path.c_str());
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const struct stat after = Stat(path);
-  EXPECT_EQ(world.dir.Read("D.VAR"), "by the user");
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_uid, 0u);
-  EXPECT_EQ(after.st_gid, kUser);
-  ExpectOnly(world.dir, {"D.VAR"});
 }
 
 TEST_F(KeepingTest, ASymlinkStaysALinkAndItsTargetGetsTheContent) {

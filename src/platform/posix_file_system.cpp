@@ -230,15 +230,16 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
-// Gives the replacement what the user set on the former file: owner and group,
-// extended attributes and mode (last, since a change of owner may clear set-id bits).
-// False when any of it cannot be given.
-bool CarryOver(const std::string& target, const struct stat& seen, int to) {
+// Gives the replacement what the user set on the former file: owner (unless
+// keep_owner is false) and group, extended attributes and mode (last, since a
+// change of owner may clear set-id bits). False when any of it cannot be given.
+bool CarryOver(const std::string& target, const struct stat& seen, int to, bool keep_owner) {
   int from = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return false;
   struct stat st;
   const bool ok = ::fstat(from, &st) == 0 && st.st_ino == seen.st_ino && st.st_dev == seen.st_dev &&
-                  ::fchown(to, st.st_uid, st.st_gid) == 0 && CopyAttributes(from, to) &&
+                  ::fchown(to, keep_owner ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) == 0 &&
+                  CopyAttributes(from, to) &&
                   ::fchmod(to, st.st_mode & 07777) == 0;
   ::close(from);
   return ok;
@@ -259,10 +260,16 @@ bool ReplaceFile(const std::string& target, std::string_view bytes) {
   int fd = CreateTempBeside(target, temp);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes);
-  if (written && exists && !CarryOver(target, st, fd)) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return WriteInPlace(target, bytes, st);
+  // What a new file cannot be given (another owner, say) the file itself keeps
+  // when it is rewritten in place. A file the user may not write but replace
+  // (their directory, somebody else's file) becomes theirs, keeping at least its group.
+  if (written && exists && !CarryOver(target, st, fd, true)) {
+    const bool in_place = WriteInPlace(target, bytes, st);
+    if (in_place || !CarryOver(target, st, fd, false)) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return in_place;
+    }
   }
   return InstallTemp(fd, temp, target, written && (exists || ::fchmod(fd, 0644) == 0));
 }
