@@ -218,5 +218,18 @@ TEST_F(KeepingTest, OnlyRegularFilesAreReadOrWrittenOver) {
   ExpectOnly(world.dir, {"D.VAR", "E.VAR", "F.VAR", "MAINMENU.VAR"});
 }
 
+// A regular file swapped for a FIFO behind the name index's back (the directory's
+// time put back, as a coarse clock would leave it): the read must still not block.
+TEST_F(KeepingTest, AFifoSwappedInUnderAnIndexedNameDoesNotBlockTheRead) {
+  world.dir.Write("mainmenu.var", "menu");
+  ASSERT_EQ(files.Read("MAINMENU.VAR"), "menu");  // found through the index
+  const struct stat dir_before = Stat(world.dir.path());
+  ASSERT_EQ(::unlink(Path("mainmenu.var").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("mainmenu.var").c_str(), 0644), 0);
+  const timespec times[2] = {dir_before.st_atim, dir_before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, world.dir.path().c_str(), times, 0), 0);
+  EXPECT_FALSE(ReadWithin(files, "MAINMENU.VAR", Path("mainmenu.var")));
+}
+
 }  // namespace
 }  // namespace tarvo
