@@ -342,3 +342,73 @@ TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFile) {
 
 }  // namespace
 }  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// Another program changed the menu file while it was edited here: the save asks
+// before it writes over that, and N keeps both the file and the edits.
+TEST_F(MenuEditingTest, AMenuChangedOnDiskIsWrittenOverOnlyAfterYes) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> theirs;  // what the other program left; none: it removed the file
+    char answer;                        // 0: no question is expected
+  };
+  const std::string before = ChoiceRecord("Apps", 'M');
+  const std::string mine = ChoiceRecord("AppsX", 'M');
+  const std::string question = "MAINMENU.VAR was changed on disk. Overwrite (Y/N)? ";
+  for (const Case& c : {Case{"Y", ChoiceRecord("Theirs", 'M'), 'Y'}, Case{"y", ChoiceRecord("Theirs", 'M'), 'y'},
+                        Case{"N", ChoiceRecord("Theirs", 'M'), 'N'}, Case{"Escape", ChoiceRecord("Theirs", 'M'), 27},
+                        Case{"removed, then Y", std::nullopt, 'Y'},
+                        Case{"the same bytes written again", before, 0}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.dir.Write("MAINMENU.VAR", before);
+    w.console.Type("X");
+    w.console.Then([&] {
+      if (c.theirs)
+        w.dir.Write("MAINMENU.VAR", *c.theirs);
+      else
+        std::remove((w.dir.path() + "/MAINMENU.VAR").c_str());
+    });
+    w.console.Type("\x1b");
+    std::vector<int> save_prompt_attrs, attrs;
+    std::string shown;
+    w.console.Then([&] { save_prompt_attrs = {w.screen().At(25, 18).attr, w.screen().At(25, 24).attr}; });
+    w.console.Type("y");
+    if (c.answer) {
+      w.console.Then([&] {
+        shown = w.screen().RowBytes(25).substr(3, question.size() + 1);
+        attrs = {w.screen().At(25, 4 + 45).attr, w.screen().At(25, 4 + static_cast<int>(question.size())).attr};
+      });
+      w.console.Press(Plain(static_cast<uint8_t>(c.answer)));
+    }
+    auto ended = RunMenuEditorIn(w);
+    const bool yes = c.answer == 0 || c.answer == 'Y' || c.answer == 'y';
+    EXPECT_EQ(ended.has_value(), yes) << "N goes on editing";
+    EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), yes ? mine : *c.theirs);
+    if (c.answer) {
+      EXPECT_EQ(shown, question + "\xDB");
+      EXPECT_EQ(attrs, save_prompt_attrs) << "the Y and the blinking cell as at the save prompt";
+    }
+    if (!yes) {
+      EXPECT_EQ(w.screen().ReadScreenText(4, 5, 5), "AppsX") << "the edit stays on the screen";
+      EXPECT_EQ(w.screen().At(24, 15).attr, 0x4F) << "still marked changed";
+    }
+  }
+}
+
+TEST_F(MenuEditingTest, AZeroFilledMenuShowsNoTitledChoice) {
+  world.dir.Write("MAINMENU.VAR", std::string(kMenuFileBytes, '\0'));
+  std::vector<std::string> titles;
+  world.console.Then([&] {
+    for (int row = 4; row <= 23; ++row) titles.push_back(world.screen().ReadScreenText(row, 5, 25));
+  });
+  Keys("\x1b");
+  auto ended = Run();
+  EXPECT_TRUE(ended) << "nothing to save: Escape leaves at once";
+  EXPECT_EQ(titles, std::vector<std::string>(20, std::string(25, ' ')));
+}
+
+}  // namespace
+}  // namespace tarvo::test

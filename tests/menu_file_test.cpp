@@ -122,6 +122,21 @@ TEST(ParseMenuFile, DamagedAndOddFiles) {
   EXPECT_EQ(c, MenuChoices{});
 }
 
+TEST(ParseMenuFile, RecordsOfNulBytesAreEmptyChoices) {
+  int count = -1;
+  // A file preallocated, or zero-filled by a crash, is no menu of twenty titled blanks.
+  MenuChoices c = ParseMenuFile(std::string(kMenuFileBytes, '\0'), &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(c, MenuChoices{});
+  // A title of NULs and blanks is as blank as one of blanks, whatever follows it.
+  std::string mixed = std::string(10, '\0') + std::string(5, ' ') + std::string(10, '\0') + "PYC\\DIR";
+  mixed.resize(kChoiceRecordSize, ' ');
+  c = ParseMenuFile(mixed + Rec("B", "P"), &count);
+  EXPECT_EQ(c[0], MenuChoice{});
+  EXPECT_EQ(c[1].title, "B");
+  EXPECT_EQ(count, 1);
+}
+
 TEST(ParseMenuFile, GarbageBytesGiveFieldsWithinTheirWidths) {
   std::string garbage;
   unsigned state = 12345;

@@ -508,3 +508,42 @@ TEST_F(ScriptEditorTest, HelpAtTheSavePromptLeavesTheScreenAsItWas) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// The script did not exist when the editor opened it; another program wrote one
+// meanwhile. The save asks; N goes on editing, and a later Y writes over it.
+TEST_F(ScriptEditorTest, AScriptChangedOnDiskIsWrittenOverOnlyAfterYes) {
+  const std::string theirs = "echo theirs\r\n";
+  std::string shown;
+  std::vector<int> attrs;
+  std::optional<std::string> after_no;
+  Do({X(kDown), T("dir")});
+  Then([&] { world.dir.Write("DC.SCR", theirs); });
+  Do({T(kEsc), T("Y")});
+  Then([&] {
+    shown = world.screen().RowBytes(25).substr(0, 49);
+    attrs = {Attr(25, 43), Attr(25, 45), Attr(25, 49), Attr(24, 23)};
+  });
+  Do({T("n")});
+  Then([&] { after_no = FileOf("DC.SCR"); });
+  Do({T("/w"), T(kEsc), T("Y"), T("y")});
+  Edit();
+  EXPECT_EQ(shown, "   DC.SCR was changed on disk. Overwrite (Y/N)? \xDB");
+  EXPECT_EQ(attrs, (std::vector<int>{kBanner, kBanner, kSaveBlock, kGreyOnAction}));
+  EXPECT_EQ(after_no, theirs) << "N writes nothing";
+  EXPECT_EQ(FileOf("DC.SCR"), kFirst + "dir/w\r\n") << "the editing went on after N";
+  EXPECT_EQ(FileOf("D.VAR"), kWordRecord + kToolsRecord + kMarkedLotus);
+}
+
+TEST_F(ScriptEditorTest, AZeroFilledScriptHoldsNoCommand) {
+  world.dir.Write("DC.SCR", std::string(512, '\0'));
+  Do({T(kEsc)});  // nothing to save: no question
+  Edit();
+  EXPECT_EQ(FileOf("DC.SCR"), std::string(512, '\0'));
+  EXPECT_EQ(session.script.line_count, 3) << "the choice's own lines only";
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -428,3 +428,58 @@ TEST(SaveSetupPrompt, EscapePutsRowsBackAndEditingGoesOn) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+TEST(SaveSetupPrompt, ASetupChangedOnDiskIsWrittenOverOnlyAfterYes) {
+  SetupRun r;
+  const std::string before = PackSetupRecord(SetupProgramDefaults(), DefaultColors(7));
+  SetupRecord other = SetupProgramDefaults();
+  other.banner_title = "Theirs";
+  const std::string theirs = PackSetupRecord(other, DefaultColors(7));
+  r.world.dir.Write("tarvo.cfg", before);
+  std::string shown, row22_before, row22_after;
+  std::vector<int> attrs;
+  std::optional<std::string> after_no;
+  uint8_t border = 0, border_before = 0;
+  r.Keys("Q");
+  r.Check([&] {
+    r.world.dir.Write("tarvo.cfg", theirs);
+    row22_before = r.world.screen().RowBytes(22);
+    border_before = r.world.screen().At(23, 1).ch;
+  });
+  r.Keys("<Esc>y");
+  r.Check([&] {
+    shown = r.world.screen().ReadScreenText(23, 1, 52);
+    border = r.world.screen().At(23, 1).ch;
+    attrs = {r.world.screen().At(23, 4).attr, r.world.screen().At(23, 46).attr, r.world.screen().At(23, 52).attr};
+  });
+  r.Keys("n");
+  r.Check([&] {
+    after_no = r.world.dir.Read("tarvo.cfg");
+    row22_after = r.world.screen().RowBytes(22);
+  });
+  r.Keys("<Esc>yY");
+  r.Edit();
+  EXPECT_EQ(shown.substr(1), "  tarvo.cfg was changed on disk. Overwrite (Y/N)? N");
+  EXPECT_EQ(border_before, 0xBA);
+  EXPECT_EQ(border, border_before) << "the window's border stays";
+  const int error = PackColor(r.session.app.colors[5], r.session.app.colors[6]);
+  EXPECT_EQ(attrs, (std::vector<int>{PackColor(15, r.session.app.colors[10]), error, error | 0x80}));
+  EXPECT_EQ(after_no, theirs) << "N writes nothing";
+  EXPECT_EQ(row22_after, row22_before) << "N goes back to editing";
+  EXPECT_EQ(r.Cfg(), PackSetupRecord(r.session.app.setup, r.session.app.colors));
+  EXPECT_NE(r.Cfg(), theirs);
+}
+
+TEST(SetupStart, AZeroFilledFileIsReplacedByTheDefaults) {
+  SetupRun r;
+  r.world.dir.Write("tarvo.cfg", std::string(kSetupRecordSize, '\0'));
+  r.Keys("<Esc>");
+  r.Run();
+  EXPECT_EQ(r.Cfg(), PackSetupRecord(SetupProgramDefaults(), DefaultColors(7)));
+}
+
+}  // namespace
+}  // namespace tarvo

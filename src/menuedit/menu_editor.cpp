@@ -13,6 +13,7 @@
 #include "shared/handshake.h"
 #include "shared/help_texts.h"
 #include "shared/text.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 
@@ -57,6 +58,7 @@ void LoadMenu(MenuSession& session) {
   m.choice_count = 0;
   m.menu_name = NameForLevel(level, m.menu_name, choice);
   const std::string file_name = MenuFileName(m.menu_name);
+  m.menu_seen = FileSnapshot{};
   if (level > 2 || !ValidFileName(file_name)) return;
 
   FileSystem& files = session.app.files();
@@ -64,19 +66,50 @@ void LoadMenu(MenuSession& session) {
   files.CreateEmpty(file_name);
   UpdateClock(session.app);
   // Only the first twenty records count, however long the file.
-  if (auto bytes = files.ReadStart(file_name, kChoicesPerMenu * kChoiceRecordSize))
+  if (auto bytes = ReadNoting(files, file_name, kMenuFileBytes, m.menu_seen))
     m.choices = ParseMenuFile(*bytes, &m.choice_count);
 }
 
 bool SaveMenu(MenuSession& session) {
   MenuEditorState& m = session.m;
-  if (!SaveMenuFile(session.app.files(), m.menu_name, m.choices)) {
-    ShowNotice(session, "Unable to save the menu " + MenuFileName(m.menu_name) + ".",
-               "The menu on the disk has not been changed.");
+  FileSystem& files = session.app.files();
+  const std::string file_name = MenuFileName(m.menu_name);
+  // Another program's change to the menu is not written over unasked.
+  if (ChangedOnDisk(files, file_name, m.menu_seen) && !ConfirmOverwrite(session, file_name)) return false;
+  if (!SaveMenuFile(files, m.menu_name, m.choices)) {
+    ShowNotice(session, "Unable to save the menu " + file_name + ".", "The menu on the disk has not been changed.");
     return false;
   }
+  const std::string bytes = PackMenuFile(m.choices);
+  m.menu_seen = SnapshotOfWrite(bytes.empty() ? std::nullopt : std::optional<std::string_view>(bytes), kMenuFileBytes);
   m.choice_count = CountTitled(m.choices);
   return true;
+}
+
+bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  const ColorScheme& c = app.colors;
+  const int banner = PackColor(c[1], c[2]);
+  const SavedRect under = screen.SaveRect(24, 1, 25, kScreenColumns);
+  // The status line is dimmed as under the program's other questions.
+  if (session.script.in_editor)
+    screen.SetRectAttr(24, 23, 24, 79, PackColor(7, c[6]));
+  else
+    screen.SetRectAttr(24, 14, 24, 79, session.m.hint_dim_attr);
+  screen.FillRect(25, 1, 25, 64, session.m.menu_attr);
+  YesNoPrompt prompt;
+  prompt.question = OverwriteQuestion(file_name);
+  PlaceAnswerCells(prompt);
+  prompt.letters_attr = banner;
+  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
+  const KeyPress key = AskYesNo(app, session.keys, prompt);
+  app.field_cursor.active = true;
+  const bool yes = !key.raw.extended() && key.upper == 'Y';
+  EchoAnswer(app, prompt, yes ? 'Y' : 'N', banner);
+  app.console().WaitTicks(9);
+  screen.RestoreRect(under);
+  return yes;
 }
 
 bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {

@@ -14,6 +14,11 @@ void LoadMenu(MenuSession& session);
 // Writes the menu to its file and recounts choice_count (SaveMenu). On failure
 // the former file stays whole, the user is told, and false is returned.
 bool SaveMenu(MenuSession& session);
+// Asked before a save writes over a menu or script file that was changed on disk
+// since it was read: "<name> was changed on disk. Overwrite ( / )? " on row 25,
+// in the style of the screen under it. True for Y; any other key keeps the file,
+// and the caller keeps the edits.
+bool ConfirmOverwrite(MenuSession& session, const std::string& file_name);
 // EditLevel: edits the current menu until its level is left or changed.
 void EditLevel(MenuSession& session);
 void EditTextField(MenuSession& session);

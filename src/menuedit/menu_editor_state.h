@@ -8,6 +8,7 @@
 
 #include "menuedit/menu_file.h"
 #include "platform/text_screen.h"
+#include "shared/file_snapshot.h"
 
 namespace tarvo {
 
@@ -44,6 +45,7 @@ struct MenuEditorState {
   std::array<std::string, 3> menu_path;    // title of the menu at each level of the path
   std::array<int, 3> level_cursor{1, 1, 1};  // where editing of each level resumes
   MenuChoices choices;
+  FileSnapshot menu_seen;  // the menu file as read or last written
   int choice_count = 0;  // titled choices
   bool menu_changed = false;
   int cursor_index = 1;  // (choice - 1) * 8 + column

@@ -22,8 +22,10 @@ MenuChoices ParseMenuFile(std::string_view bytes, int* count) {
     if (bytes.size() < n * kChoiceRecordSize) break;
     std::string_view record = bytes.substr((n - 1) * kChoiceRecordSize, kChoiceRecordSize);
     MenuChoice& choice = choices[static_cast<size_t>(n - 1)];
-    choice.title = Trim(record.substr(kTitle.offset, kTitle.width));
-    if (choice.title.empty()) continue;
+    // A title of NUL bytes is as blank as one of blanks: a zero-filled file is no menu of titled blanks.
+    const std::string_view title = record.substr(kTitle.offset, kTitle.width);
+    if (IsBlankOrNul(title)) continue;
+    choice.title = Trim(title);
     choice.kind = std::string(record.substr(kKind.offset, kKind.width));
     choice.return_flag = std::string(record.substr(kReturn.offset, kReturn.width));
     choice.drive = std::string(record.substr(kDrive.offset, kDrive.width));

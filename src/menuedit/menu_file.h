@@ -12,6 +12,7 @@ namespace tarvo {
 
 constexpr size_t kChoiceRecordSize = 66;
 constexpr int kChoicesPerMenu = 20;
+constexpr size_t kMenuFileBytes = kChoicesPerMenu * kChoiceRecordSize;  // all of a file that counts
 constexpr char kScriptMarker = static_cast<char>(175);  // "»"
 constexpr std::string_view kMainMenuName = "MAINMENU";
 

@@ -22,14 +22,19 @@ class FileSystem {
   virtual std::vector<std::string> List(std::string_view pattern) = 0;
   // Size in bytes; -1 when absent or the name is empty.
   virtual long Size(std::string_view name) = 0;
-  // Whole contents; none when absent, unreadable or larger than kLargestFileRead.
+  // Whole contents; none when absent, unreadable, not a regular file (a FIFO or a
+  // device is never waited on) or larger than kLargestFileRead.
   virtual std::optional<std::string> Read(std::string_view name) = 0;
-  // The first max_bytes bytes (all of a smaller file); none when absent or unreadable.
+  // The first max_bytes bytes (all of a smaller file); none as for Read.
   virtual std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) = 0;
   // Replaces the file whole through a temporary file and a rename; a failure
   // leaves the former file as it was. A new file gets the name as given (the
   // programs give menu and script names in upper case); an existing one keeps
-  // the name it has on disk.
+  // the name it has on disk, and its owner, group, mode and extended attributes.
+  // A symlink of the user's stays a link: the file it leads to is replaced. A
+  // hard-linked file, or one whose owner a new file could not be given, is
+  // rewritten in place beside a synced copy of its former content, which the next
+  // read puts back if the rewrite was cut short. Nothing but a regular file is replaced.
   virtual bool WriteAtomic(std::string_view name, std::string_view bytes) = 0;
   // Creates an empty file when none exists; an existing one is left alone.
   virtual bool CreateEmpty(std::string_view name) = 0;

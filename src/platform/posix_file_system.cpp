@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,234 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::string DirName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  int dir_fd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}
+
+// Reads from fd until its end or max_bytes; false on a read error.
+bool ReadUpTo(int fd, size_t max_bytes, std::string& bytes) {
+  char buffer[65536];
+  while (bytes.size() < max_bytes) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A symlink is followed for a write only when the running user or the owner of
+// its directory made it: one planted by somebody else in a shared directory
+// must not steer the write to a file of their choosing.
+bool TrustedLink(const struct stat& link, const std::string& dir) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat dir_st;
+  return ::stat(dir.c_str(), &dir_st) == 0 && dir_st.st_uid == link.st_uid;
+}
+
+// The file a write to path must replace: path itself, or, through the user's
+// symlinks, the file they lead to (which need not exist yet), so that the links
+// stay links. None for a loop or a link that is not to be trusted.
+std::optional<std::string> WriteTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    const std::string dir = DirName(path);
+    if (!TrustedLink(st, dir)) return std::nullopt;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return std::nullopt;
+    link.resize(static_cast<size_t>(n));
+    path = link[0] == '/' ? link : dir + "/" + link;
+  }
+  return std::nullopt;
+}
+
+// Beside a file rewritten in place: the synced copy of its former content,
+// there only while the rewrite is under way (or was cut short by a crash).
+std::string KeepPathOf(const std::string& target) { return DirName(target) + "/." + BaseName(target) + ".tarvo-keep"; }
+
+bool WriteFromStart(int fd, std::string_view bytes) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
+         ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// A new hidden file beside path for its next content; -1 when none can be made.
+int CreateTempBeside(const std::string& path, std::string& temp) {
+  temp = DirName(path) + "/.tarvo-XXXXXX";
+  return ::mkostemp(temp.data(), O_CLOEXEC);
+}
+
+// Syncs and closes the temporary file (ok: all went well so far) and renames it
+// to path, durably; on any failure it is removed and path is as it was.
+bool InstallTemp(int fd, const std::string& temp, const std::string& path, bool ok) {
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncDirectoryOf(path);
+  return true;
+}
+
+// Writes bytes into a new hidden file beside path, synced, under the name given;
+// that name therefore only ever holds a whole copy.
+bool WriteSyncedCopy(const std::string& path, std::string_view bytes) {
+  std::string temp;
+  int fd = CreateTempBeside(path, temp);
+  return fd >= 0 && InstallTemp(fd, temp, path, WriteAll(fd, bytes));
+}
+
+// An in-place rewrite that a crash cut short leaves its copy of the former
+// content: that content is put back, so the file is whole again, as before the save.
+void FinishInPlaceWrite(const std::string& target) {
+  const std::string keep = KeepPathOf(target);
+  int keep_fd = ::open(keep.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (keep_fd < 0) return;
+  struct stat keep_st;
+  std::string old;
+  const bool usable = ::fstat(keep_fd, &keep_st) == 0 && S_ISREG(keep_st.st_mode) &&
+                      keep_st.st_uid == ::geteuid() && ReadUpTo(keep_fd, kLargestFileRead, old);
+  ::close(keep_fd);
+  if (!usable) return;
+  int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  const bool restored = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteFromStart(fd, old);
+  ::close(fd);
+  if (restored) {
+    ::unlink(keep.c_str());
+    SyncDirectoryOf(keep);
+  }
+}
+
+// Rewrites the file itself, so that every name of a hard-linked file (and its
+// owner, which the user could not give a new file) keeps it. A synced copy of
+// the former content stands beside it meanwhile; a failed write puts that back.
+bool WriteInPlace(const std::string& target, std::string_view bytes, const struct stat& seen) {
+  int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  std::string old;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == seen.st_ino &&
+            st.st_dev == seen.st_dev && ReadUpTo(fd, kLargestFileRead + 1, old) && old.size() <= kLargestFileRead;
+  const std::string keep = KeepPathOf(target);
+  ok = ok && WriteSyncedCopy(keep, old);
+  if (!ok) {
+    ::close(fd);
+    return false;
+  }
+  const bool written = WriteFromStart(fd, bytes);
+  const bool settled = written || WriteFromStart(fd, old);
+  ::close(fd);
+  if (settled) {
+    ::unlink(keep.c_str());
+    SyncDirectoryOf(keep);
+  }
+  return written;
+}
+
+// The names of fd's extended attributes; false when they cannot be listed
+// (a file system without them has none).
+bool AttributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    std::string list(static_cast<size_t>(size), '\0');
+    size = ::flistxattr(fd, list.data(), list.size());
+    if (size < 0 && errno == ERANGE) continue;
+    if (size < 0) return false;
+    for (size_t at = 0; at < static_cast<size_t>(size);) {
+      const size_t end = list.find('\0', at);
+      names.push_back(list.substr(at, end - at));
+      at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Extended attributes, POSIX ACLs among them, copied from one open file to
+// another; the copy loses any the source does not have (say, from a default ACL).
+bool CopyAttributes(int from, int to) {
+  std::vector<std::string> names, present;
+  if (!AttributeNames(from, names) || !AttributeNames(to, present)) return false;
+  for (const std::string& name : present)
+    if (std::find(names.begin(), names.end(), name) == names.end() && ::fremovexattr(to, name.c_str()) != 0)
+      return false;
+  for (const std::string& name : names) {
+    ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    std::string value(static_cast<size_t>(size), '\0');
+    size = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (size < 0 || ::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Gives the replacement what the user set on the former file: owner (unless
+// keep_owner is false) and group, extended attributes and mode (last, since a
+// change of owner may clear set-id bits). False when any of it cannot be given.
+bool CarryOver(const std::string& target, const struct stat& seen, int to, bool keep_owner) {
+  int from = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0) return false;
+  struct stat st;
+  const bool ok = ::fstat(from, &st) == 0 && st.st_ino == seen.st_ino && st.st_dev == seen.st_dev &&
+                  ::fchown(to, keep_owner ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) == 0 &&
+                  CopyAttributes(from, to) &&
+                  ::fchmod(to, st.st_mode & 07777) == 0;
+  ::close(from);
+  return ok;
+}
+
+// Replaces the file at target (not a symlink) with bytes: through a new file
+// beside it and a rename, so that a failure or a crash leaves the former file;
+// in place where a new file could not be the same file to the user.
+bool ReplaceFile(const std::string& target, std::string_view bytes) {
+  FinishInPlaceWrite(target);
+  struct stat st;
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(st))) return false;
+  if (exists && st.st_nlink > 1) return WriteInPlace(target, bytes, st);
+
+  std::string temp;
+  int fd = CreateTempBeside(target, temp);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
+  // What a new file cannot be given (another owner, say) the file itself keeps
+  // when it is rewritten in place. A file the user may not write but replace
+  // (their directory, somebody else's file) becomes theirs, keeping at least its group.
+  if (written && exists && !CarryOver(target, st, fd, true)) {
+    const bool in_place = WriteInPlace(target, bytes, st);
+    if (in_place || !CarryOver(target, st, fd, false)) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return in_place;
+    }
+  }
+  return InstallTemp(fd, temp, target, written && (exists || ::fchmod(fd, 0644) == 0));
+}
 
 }  // namespace
 
@@ -147,54 +376,32 @@ std::optional<std::string> PosixFileSystem::Read(std::string_view name) {
 std::optional<std::string> PosixFileSystem::ReadStart(std::string_view name, size_t max_bytes) {
   auto found = Find(name);
   if (!found) return std::nullopt;
-  int fd = ::open(Full(*found).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string path = Full(*found);
+  if (auto target = WriteTarget(path)) FinishInPlaceWrite(*target);
+  // Only a regular file is read: a FIFO or a device swapped in under the name
+  // must neither block the open nor be read for ever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct stat st;
   std::string bytes;
-  char buffer[65536];
-  while (bytes.size() < max_bytes) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadUpTo(fd, max_bytes, bytes);
   ::close(fd);
+  if (!ok) return std::nullopt;
   return bytes;
 }
 
 bool PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
   if (!IsPlainFileName(name)) return false;
   auto existing = Find(name);
-  const std::string target = existing ? *existing : std::string(name);
-  mode_t mode = 0644;
-  struct stat st;
-  if (existing && IsRegularFile(Full(*existing), &st)) {
-    if (IsReadOnly(st)) return false;
-    mode = st.st_mode & 07777;
-  }
-  const bool index_current = IndexIsCurrent();
-  std::string temp = directory_ + "/.tarvo-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), Full(target).c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    NoteChange(index_current, "", "");
-    return false;
-  }
-  // Make the rename itself durable.
-  int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
-  NoteChange(index_current, "", target);
-  return true;
+  const std::string entry = existing ? *existing : std::string(name);
+  // The name itself never leaves the directory; a symlink the user put under it is theirs, and followed.
+  const auto target = WriteTarget(Full(entry));
+  if (!target) return false;
+  // A link may lead to a new file of another name here: the index is then read again.
+  const bool index_current = IndexIsCurrent() && *target == Full(entry);
+  const bool written = ReplaceFile(*target, bytes);
+  NoteChange(index_current, "", written ? entry : "");
+  return written;
 }
 
 bool PosixFileSystem::CreateEmpty(std::string_view name) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "shared/file_snapshot.h"
+
 namespace tarvo {
 
 constexpr int kScriptLines = 20;
@@ -23,6 +25,7 @@ struct ScriptEditorState {
   // Lines of a hand-written file beyond the twentieth, each ended by CR LF:
   // kept and written back after the editor's lines.
   std::string overflow;
+  FileSnapshot file_seen;  // the script file as read or last written
 
   std::string& line(int n) { return lines[static_cast<size_t>(n)]; }
 };

@@ -53,7 +53,8 @@ void FillScript(ScriptEditorState& script, const MenuChoice& choice, const std::
   int n = 0;
   for (std::string& line : LinesFromChoice(choice)) script.line(++n) = std::move(line);
   const int from_choice = n;
-  if (file) {
+  // A file of NUL bytes only (preallocated, or left so by a crash) holds no command.
+  if (file && file->find_first_not_of('\0') != std::string::npos) {
     for (const std::string& line : SplitTextLines(*file)) {
       if (n < kScriptLines) {
         script.line(++n) = line;
@@ -83,9 +84,10 @@ bool LoadScript(MenuSession& session) {
   FileSystem& files = session.app.files();
   const std::string name = ScriptFileName(m.menu_level, m.menu_name, m.choice);
   std::optional<std::string> bytes;
-  if (ValidFileName(name) && files.Exists(name)) {
-    bytes = files.Read(name);
-    if (!bytes) {
+  session.script.file_seen = FileSnapshot{};
+  if (ValidFileName(name)) {
+    bytes = ReadNoting(files, name, kWholeFile, session.script.file_seen);
+    if (session.script.file_seen.present && !bytes) {
       ShowNotice(session, "Unable to read the script " + name + ".", "The script has not been opened.");
       return false;
     }
@@ -97,10 +99,15 @@ bool LoadScript(MenuSession& session) {
 bool SaveScript(MenuSession& session) {
   MenuEditorState& m = session.m;
   const std::string name = ScriptFileName(m.menu_level, m.menu_name, m.choice);
-  if (!ValidFileName(name) || !session.app.files().WriteAtomic(name, PackScript(session.script))) {
+  FileSystem& files = session.app.files();
+  // Another program's change to the script is not written over unasked; N goes on editing.
+  if (ChangedOnDisk(files, name, session.script.file_seen) && !ConfirmOverwrite(session, name)) return false;
+  const std::string bytes = PackScript(session.script);
+  if (!ValidFileName(name) || !files.WriteAtomic(name, bytes)) {
     ShowNotice(session, "Unable to save the script " + name + ".", "The script and the menu have not been changed.");
     return false;
   }
+  session.script.file_seen = SnapshotOfWrite(bytes, kWholeFile);
 
   MenuChoice& choice = m.current();
   const MenuChoice before = choice;

@@ -9,6 +9,7 @@
 #include "shared/handshake.h"
 #include "shared/setup_writer.h"
 #include "shared/text.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 
@@ -152,6 +153,31 @@ void EditSetup(SetupSession& session) {
   }
 }
 
+namespace {
+
+// "tarvo.cfg was changed on disk. Overwrite ( / )? " on row 23, in the colours of
+// the save question it replaces; true for Y.
+bool ConfirmSetupOverwrite(SetupSession& session) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  const int error = ErrorAttr(app);
+  // Written over "Save Changes ( / )? ", which it is longer than, inside the window's border.
+  YesNoPrompt prompt;
+  prompt.row = 23;
+  prompt.question = OverwriteQuestion(kSetupFileName);
+  PlaceAnswerCells(prompt);
+  screen.PutText(prompt.row, prompt.question_column, prompt.question, BrightOnMenu(app));
+  prompt.letters_attr = error;
+  prompt.answer_cell = 'N';
+  prompt.answer_attr = error | 0x80;
+  const bool yes = KeyCodeOf(AskYesNo(app, session.keys, prompt)) == 'Y';
+  EchoAnswer(app, prompt, yes ? 'Y' : 'N', error);
+  app.console().WaitTicks(9);
+  return yes;
+}
+
+}  // namespace
+
 bool SaveSetupPrompt(SetupSession& session) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
@@ -171,7 +197,14 @@ bool SaveSetupPrompt(SetupSession& session) {
   const int key = KeyCodeOf(answer);
   if (key == 'Y') {
     screen.PutText(23, 24, "Y", error);
-    WriteSetupFile(app, session.popup);
+    // Another program's change to the setup is not written over unasked; N goes on editing.
+    if (ChangedOnDisk(app.files(), kSetupFileName, s.setup_seen) && !ConfirmSetupOverwrite(session)) {
+      screen.RestoreRect(s.prompt_rows);
+      s.last_key = 0;
+      s.in_prompt = false;
+      return false;
+    }
+    WriteSetupFile(app, session.popup, &s.setup_seen);
     app.console().WaitTicks(9);
     return true;
   }
@@ -200,7 +233,8 @@ void StartSetupProgram(SetupSession& session) {
   app.setup = SetupProgramDefaults();
   session.s.insert_mode = InsertMode::kUndecided;
   InvalidateClock(app);
-  if (!ReadSetupFile(app.files(), app.setup, app.colors)) WriteSetupFile(app, session.popup);
+  if (!ReadSetupFile(app.files(), app.setup, app.colors, &session.s.setup_seen))
+    WriteSetupFile(app, session.popup, &session.s.setup_seen);
   session.s.field = 1;
   DrawSetupScreen(session);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shared/app_context.h"
+#include "shared/file_snapshot.h"
 #include "shared/field_editor.h"
 #include "shared/key_wait.h"
 #include "shared/popup.h"
@@ -31,6 +32,7 @@ struct SetupState {
   ColorScheme original_colors;   // the defaults F10 restores
   bool marker_drawn = false;     // MoveMarker's current mode
   SavedRect prompt_rows;         // rows 22-23 under a Yes/No prompt
+  FileSnapshot setup_seen;       // tarvo.cfg as read or last written
 };
 
 struct SetupSession {

@@ -52,7 +52,8 @@ SetupRecord SetupProgramDefaults() {
 }
 
 bool ParseSetupRecord(std::string_view bytes, SetupRecord& setup, ColorScheme& colors) {
-  if (bytes.size() != kSetupRecordSize) return false;
+  // A record of NUL bytes is what a crash leaves of a file that was being written, not settings.
+  if (bytes.size() != kSetupRecordSize || bytes.find_first_not_of('\0') == std::string_view::npos) return false;
   setup.banner_title = Field(bytes, kBanner);
   setup.exit_command = Field(bytes, kExitCommand);
   setup.exit_password = Field(bytes, kExitPassword);
@@ -95,10 +96,11 @@ std::string PackSetupRecord(const SetupRecord& setup, const ColorScheme& colors)
   return record;
 }
 
-bool ReadSetupFile(FileSystem& files, SetupRecord& setup, ColorScheme& colors) {
-  if (files.Size(kSetupFileName) != static_cast<long>(kSetupRecordSize)) return false;
-  auto bytes = files.Read(kSetupFileName);
-  return bytes && ParseSetupRecord(*bytes, setup, colors);
+bool ReadSetupFile(FileSystem& files, SetupRecord& setup, ColorScheme& colors, FileSnapshot* seen) {
+  FileSnapshot local;
+  FileSnapshot& noted = seen ? *seen : local;
+  auto bytes = ReadNoting(files, kSetupFileName, kSetupFileBytes, noted);
+  return bytes && noted.size == static_cast<long>(kSetupRecordSize) && ParseSetupRecord(*bytes, setup, colors);
 }
 
 }  // namespace tarvo

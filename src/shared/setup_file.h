@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "shared/file_snapshot.h"
 
 namespace tarvo {
 
@@ -46,13 +47,17 @@ ColorScheme DefaultColors(int adapter_kind);
 SetupRecord MenuEditorSetupDefaults();
 SetupRecord SetupProgramDefaults();
 
-// Reads a 93-byte record into the values; false (values untouched) for any other size.
+// Reads a 93-byte record into the values; false (values untouched) for any other
+// size and for a record of NUL bytes only.
 // A colour field without a digit 1-9 among its first 23 characters leaves the colours.
 bool ParseSetupRecord(std::string_view bytes, SetupRecord& setup, ColorScheme& colors);
 // The 93 bytes of the record, every field left-justified and cut to its width.
 std::string PackSetupRecord(const SetupRecord& setup, const ColorScheme& colors);
 
 // Reads tarvo.cfg; false when it is absent or not 93 bytes (the values are left as they were).
-bool ReadSetupFile(FileSystem& files, SetupRecord& setup, ColorScheme& colors);
+// seen, when given, notes what was read, for the save to tell a change made since.
+bool ReadSetupFile(FileSystem& files, SetupRecord& setup, ColorScheme& colors, FileSnapshot* seen = nullptr);
+// All of tarvo.cfg that a read looks at: one byte more than a record tells a longer file.
+constexpr size_t kSetupFileBytes = kSetupRecordSize + 1;
 
 }  // namespace tarvo

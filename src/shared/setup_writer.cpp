@@ -15,7 +15,7 @@ void ShowWriteError(AppContext& app, PopupState& popup) {
 
 }  // namespace
 
-bool WriteSetupFile(AppContext& app, PopupState& popup) {
+bool WriteSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen) {
   FileSystem& files = app.files();
   const std::string record = PackSetupRecord(app.setup, app.colors);
   // Floppy drives are tested first; here the drive is never a floppy, and every
@@ -25,6 +25,7 @@ bool WriteSetupFile(AppContext& app, PopupState& popup) {
     ShowWriteError(app, popup);
     return false;
   }
+  if (seen) *seen = SnapshotOfWrite(record, kSetupFileBytes);
   return true;
 }
 

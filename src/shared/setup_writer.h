@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shared/app_context.h"
+#include "shared/file_snapshot.h"
 #include "shared/popup.h"
 
 namespace tarvo {
@@ -10,6 +11,7 @@ namespace tarvo {
 // When the disk cannot take it (a write-protected floppy, a read-only file, a
 // full disk, a failed rename) the error window is shown, the former file stays
 // as it was, and false is returned.
-bool WriteSetupFile(AppContext& app, PopupState& popup);
+// seen, when given, then notes what the file holds.
+bool WriteSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen = nullptr);
 
 }  // namespace tarvo

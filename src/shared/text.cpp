@@ -58,4 +58,6 @@ std::string Repeat(char c, size_t count) { return std::string(count, c); }
 
 std::string MaskedText(std::string_view password) { return std::string(password.size(), '*'); }
 
+bool IsBlankOrNul(std::string_view text) { return text.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos; }
+
 }  // namespace tarvo

@@ -19,6 +19,8 @@ long RoundHalfEven(double x);
 // base 79 in the menu editor and 81 in the setup program.
 int CenterColumn(int base, size_t length);
 std::string Repeat(char c, size_t count);
+// Nothing but blanks and NUL bytes: what a preallocated or zero-filled (crashed) file holds.
+bool IsBlankOrNul(std::string_view text);
 // A password as the screen shows it: one asterisk per character, never the characters.
 std::string MaskedText(std::string_view password);
 

@@ -2,6 +2,14 @@
 
 namespace tarvo {
 
+void PlaceAnswerCells(YesNoPrompt& prompt) {
+  const size_t blanks = prompt.question.find("( / )");
+  const int open = prompt.question_column + static_cast<int>(blanks == std::string::npos ? 0 : blanks);
+  prompt.yes_column = open + 1;
+  prompt.no_column = open + 3;
+  prompt.answer_column = prompt.question_column + static_cast<int>(prompt.question.size());
+}
+
 KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt) {
   TextScreen& screen = app.screen();
   screen.cursor.visible = false;

@@ -20,6 +20,9 @@ struct YesNoPrompt {
   int answer_attr = 0x87;
 };
 
+// The Y and N in the blanks of the question's "( / )" and the answer cell two
+// columns after its end, the way the programs' own questions are laid out.
+void PlaceAnswerCells(YesNoPrompt& prompt);
 // Shows the prompt, hides the cursor and waits for one key.
 KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt);
 // Writes the answer ('Y' or 'N') in the answer cell.

@@ -1,6 +1,7 @@
 // Any bytes as a script file: loading keeps at most twenty lines in the table,
 // and saving what was loaded writes every non-empty line of the file again, in
-// order, after the lines made from the choice; saving twice gives the same bytes.
+// order, after the lines made from the choice (none from a file of NUL bytes
+// only); saving twice gives the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,7 +32,9 @@ void Check(const MenuChoice& choice, const std::string& file) {
   const std::string packed = PackScript(script);
   FUZZ_CHECK(packed.empty() || packed.ends_with("\r\n"));
   std::vector<std::string> expected = LinesFromChoice(choice);
-  for (const std::string& line : NonEmpty(SplitTextLines(file))) expected.push_back(line);
+  // A file of NUL bytes only (preallocated, or left so by a crash) holds no command.
+  if (file.find_first_not_of('\0') != std::string::npos)
+    for (const std::string& line : NonEmpty(SplitTextLines(file))) expected.push_back(line);
   FUZZ_CHECK(NonEmpty(SplitTextLines(packed)) == NonEmpty(expected));
 
   ScriptEditorState again;

@@ -1,0 +1,235 @@
+// What a save keeps of the file it replaces (owner, group, mode, extended
+// attributes and ACLs, symlinks, hard links), and what a read refuses to touch
+// (FIFOs, devices, directories under a file's name).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+#include "support/headless.h"
+
+namespace tarvo {
+namespace {
+
+struct stat Stat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string("<none>") : std::string(value, static_cast<size_t>(n));
+}
+
+// An access ACL in the kernel's xattr form: user rw, user 4321 r, group r, mask r, other none.
+std::string AccessAcl() {
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const Entry entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 4, 0xFFFFFFFF},
+                           {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+  std::string bytes(4, '\0');
+  bytes[0] = 2;  // version
+  for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+  return bytes;
+}
+
+class KeepingTest : public ::testing::Test {
+ protected:
+  test::World world;
+  FileSystem& files = world.files;
+  std::string Path(const std::string& name) { return world.dir.path() + "/" + name; }
+  // Nothing of the save's own is left beside the files.
+  void ExpectOnly(const test::TempDir& dir, std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.Files(), names);
+  }
+};
+
+TEST_F(KeepingTest, ASaveKeepsOwnerGroupModeAttributesAndAcl) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner takes root";
+  world.dir.Write("MAINMENU.VAR", "old");
+  const std::string path = Path("MAINMENU.VAR");
+  ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  if (::setxattr(path.c_str(), "user.colour", "blue", 4, 0) != 0)
+    GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+  const std::string acl = AccessAcl();
+  const bool with_acl = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const struct stat before = Stat(path);
+
+  ASSERT_TRUE(files.WriteAtomic("MAINMENU.VAR", "new bytes"));
+  const struct stat after = Stat(path);
+  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), "new bytes");
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced through a new file, not rewritten";
+  EXPECT_EQ(after.st_uid, 1234u);
+  EXPECT_EQ(after.st_gid, 5678u);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(Attribute(path, "user.colour"), "blue");
+  if (with_acl)
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+  else
+    std::cout << "[ note ] no POSIX ACLs on this file system; the ACL part was not checked\n";
+  ExpectOnly(world.dir, {"MAINMENU.VAR"});
+}
+
+// A user who may not give a new file the owner of the old one gets the old file
+// rewritten in place, so that it stays its owner's; one they may not write
+// (only replace, in their own directory) becomes theirs but keeps its group and mode.
+TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "setting up a file of another owner takes root";
+  constexpr uid_t kUser = 65534;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool in_place;  // else replaced, with the user as owner
+  };
+  ASSERT_EQ(::chown(world.dir.path().c_str(), kUser, kUser), 0);
+  for (const Case& c : {Case{"group-writable", 0664, true}, Case{"only replaceable", 0644, false}}) {
+    SCOPED_TRACE(c.name);
+    world.dir.Write("D.VAR", "old");
+    const std::string path = Path("D.VAR");
+    ASSERT_EQ(::chown(path.c_str(), 0, kUser), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const struct stat before = Stat(path);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
+      PosixFileSystem as_user(world.dir.path());
+      ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const struct stat after = Stat(path);
+    EXPECT_EQ(world.dir.Read("D.VAR"), "by the user");
+    EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
+    EXPECT_EQ(after.st_uid, c.in_place ? 0u : kUser);
+    EXPECT_EQ(after.st_gid, kUser);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    ExpectOnly(world.dir, {"D.VAR"});
+    ::unlink(path.c_str());
+  }
+}
+
+TEST_F(KeepingTest, ASymlinkStaysALinkAndItsTargetGetsTheContent) {
+  test::TempDir store;
+  store.Write("kept.var", "old");
+  struct Case {
+    const char* name;
+    std::string link_to;  // what the link holds
+    std::string target;   // the file it leads to, in store
+  };
+  ASSERT_EQ(::symlink(store.path().c_str(), Path("store").c_str()), 0);
+  for (const Case& c : {Case{"A.VAR", "store/kept.var", "kept.var"},
+                        Case{"B.VAR", store.path() + "/kept.var", "kept.var"},
+                        Case{"C.VAR", "store/new.var", "new.var"},  // dangling: the save makes the file
+                        Case{"E.VAR", "A.VAR", "kept.var"}}) {        // a link to a link
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::symlink(c.link_to.c_str(), Path(c.name).c_str()), 0);
+    const std::string bytes = std::string("via ") + c.name;
+    ASSERT_TRUE(files.WriteAtomic(c.name, bytes));
+    EXPECT_TRUE(S_ISLNK(Stat(Path(c.name)).st_mode));
+    char held[4096];
+    const ssize_t n = ::readlink(Path(c.name).c_str(), held, sizeof held);
+    EXPECT_EQ(std::string(held, static_cast<size_t>(n > 0 ? n : 0)), c.link_to);
+    EXPECT_EQ(store.Read(c.target), bytes);
+    EXPECT_EQ(files.Read(c.name), bytes);
+  }
+  ExpectOnly(store, {"kept.var", "new.var"});
+  ExpectOnly(world.dir, {"A.VAR", "B.VAR", "C.VAR", "E.VAR", "store"});
+}
+
+TEST_F(KeepingTest, ALinkSomebodyElsePlantedIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another owner takes root";
+  test::TempDir store;
+  store.Write("passwd", "precious");
+  ASSERT_EQ(::symlink((store.path() + "/passwd").c_str(), Path("MAINMENU.VAR").c_str()), 0);
+  ASSERT_EQ(::lchown(Path("MAINMENU.VAR").c_str(), 1234, 1234), 0);
+  EXPECT_FALSE(files.WriteAtomic("MAINMENU.VAR", "overwritten"));
+  EXPECT_EQ(store.Read("passwd"), "precious");
+  EXPECT_TRUE(S_ISLNK(Stat(Path("MAINMENU.VAR")).st_mode));
+}
+
+TEST_F(KeepingTest, AHardLinkedFileIsRewrittenInPlace) {
+  world.dir.Write("D.VAR", "old content");
+  ASSERT_EQ(::link(Path("D.VAR").c_str(), Path("other-name").c_str()), 0);
+  const struct stat before = Stat(Path("D.VAR"));
+  ASSERT_TRUE(files.WriteAtomic("D.VAR", "new"));
+  EXPECT_EQ(Stat(Path("D.VAR")).st_ino, before.st_ino);
+  EXPECT_EQ(Stat(Path("D.VAR")).st_nlink, 2u);
+  EXPECT_EQ(world.dir.Read("other-name"), "new");
+  ExpectOnly(world.dir, {"D.VAR", "other-name"});
+}
+
+// A crash in the middle of an in-place rewrite leaves the synced copy of the
+// former content beside the file; the next read puts it back.
+TEST_F(KeepingTest, AnInPlaceRewriteCutShortIsUndoneByTheNextRead) {
+  world.dir.Write("D.VAR", "half writ");
+  ASSERT_EQ(::link(Path("D.VAR").c_str(), Path("other-name").c_str()), 0);
+  world.dir.Write(".D.VAR.tarvo-keep", "the whole former content");
+  EXPECT_EQ(files.Read("D.VAR"), "the whole former content");
+  EXPECT_EQ(world.dir.Read("other-name"), "the whole former content");
+  ExpectOnly(world.dir, {"D.VAR", "other-name"});
+}
+
+// Reads run on a thread of their own, so that a read that blocks fails the test
+// instead of hanging it (the FIFO is then opened from here to free it).
+std::optional<std::string> ReadWithin(FileSystem& files, const std::string& name, const std::string& fifo) {
+  auto read = std::async(std::launch::async, [&] { return files.Read(name); });
+  if (read.wait_for(std::chrono::seconds(2)) == std::future_status::timeout) {
+    ADD_FAILURE() << name << ": the read blocked";
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  return read.get();
+}
+
+TEST_F(KeepingTest, OnlyRegularFilesAreReadOrWrittenOver) {
+  ASSERT_EQ(::mkfifo(Path("MAINMENU.VAR").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(Path("D.VAR").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("/dev/zero", Path("E.VAR").c_str()), 0);
+  ASSERT_EQ(::symlink("MAINMENU.VAR", Path("F.VAR").c_str()), 0);
+  for (const char* name : {"MAINMENU.VAR", "mainmenu.var", "D.VAR", "E.VAR", "F.VAR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ReadWithin(files, name, Path("MAINMENU.VAR")));
+    EXPECT_FALSE(files.ReadStart(name, 66));
+    EXPECT_EQ(files.Size(name), -1);
+  }
+  for (const char* name : {"MAINMENU.VAR", "D.VAR", "F.VAR"}) {
+    EXPECT_FALSE(files.WriteAtomic(name, "x")) << name << ": no file of the user's is replaced by ours";
+    EXPECT_FALSE(files.CreateEmpty(name)) << name;
+  }
+  EXPECT_TRUE(S_ISFIFO(Stat(Path("MAINMENU.VAR")).st_mode));
+  EXPECT_TRUE(S_ISDIR(Stat(Path("D.VAR")).st_mode));
+  ExpectOnly(world.dir, {"D.VAR", "E.VAR", "F.VAR", "MAINMENU.VAR"});
+}
+
+// A regular file swapped for a FIFO behind the name index's back (the directory's
+// time put back, as a coarse clock would leave it): the read must still not block.
+TEST_F(KeepingTest, AFifoSwappedInUnderAnIndexedNameDoesNotBlockTheRead) {
+  world.dir.Write("mainmenu.var", "menu");
+  ASSERT_EQ(files.Read("MAINMENU.VAR"), "menu");  // found through the index
+  const struct stat dir_before = Stat(world.dir.path());
+  ASSERT_EQ(::unlink(Path("mainmenu.var").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("mainmenu.var").c_str(), 0644), 0);
+  const timespec times[2] = {dir_before.st_atim, dir_before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, world.dir.path().c_str(), times, 0), 0);
+  EXPECT_FALSE(ReadWithin(files, "MAINMENU.VAR", Path("mainmenu.var")));
+}
+
+}  // namespace
+}  // namespace tarvo
