@@ -136,9 +136,9 @@ TEST(SetupScreen, MonochromeScreenWithTheDefaults) {
 TEST(SetupScreen, KeyLineColoursFollowTheirRules) {
   SetupWorld w;
   ColorScheme colors = DefaultColors(7);
-  colors[5] = 7;
-  colors[6] = 7;
-  colors[10] = 7;
+  colors.Foreground(ScreenElement::kErrorAction) = 7;
+  colors.Background(ScreenElement::kErrorAction) = 7;
+  colors.Background(ScreenElement::kMenu) = 7;
   w.world.files.WriteAtomic("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), colors));
   const TextScreen seen = w.FirstWait();
   ExpectRowAttrs(seen, 22, 11, 13, 0x0F);  // Error/Action foreground equals its background
