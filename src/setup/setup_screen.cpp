@@ -51,6 +51,18 @@ void DrawColorCell(SetupSession& session, const SetupFieldSpec& spec) {
   screen.PutText(spec.row, spec.value_column, ColorName(app.colors.Color(spec.element, spec.layer)), attr);
 }
 
+// The time and date formats are stored as their position in the list; a code
+// the list does not hold is taken as Off. The clock line redraws in the new format.
+int RotateClockFormat(SetupSession& session, const SetupFieldSpec& spec, size_t formats) {
+  std::string& stored = session.app.setup.*spec.setting;
+  const long code = NumberOfText(stored);
+  const int count = static_cast<int>(formats);
+  const int position = Rotate(code < 0 || code >= count ? 0 : static_cast<int>(code), Step(session.s), count);
+  stored = std::to_string(position);
+  InvalidateClock(session.app);
+  return position;
+}
+
 void ShowChoice(SetupSession& session, const SetupFieldSpec& spec, std::string_view text) {
   session.app.screen().PutText(spec.row, spec.value_column, FitWidth(text, static_cast<size_t>(spec.width)),
                                kKeepColors);
@@ -161,12 +173,7 @@ void RotateBlanking(SetupSession& session, const SetupFieldSpec& spec) {
 
 void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& spec) {
   AppContext& app = session.app;
-  std::string& stored = app.setup.*spec.setting;
-  const long code = NumberOfText(stored);
-  const int count = static_cast<int>(kTimeTexts.size());
-  const int position = Rotate(code < 0 || code >= count ? 0 : static_cast<int>(code), Step(session.s), count);
-  stored = std::to_string(position);
-  InvalidateClock(app);
+  const int position = RotateClockFormat(session, spec, kTimeTexts.size());
   // Put back the frame line where a longer clock text may remain.
   TextScreen& screen = app.screen();
   if (position == 0) screen.PutText(1, 5, Repeat('\xCD', 11), kKeepColors);
@@ -177,13 +184,7 @@ void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& spec) {
 
 void RotateDateFormat(SetupSession& session, const SetupFieldSpec& spec) {
   AppContext& app = session.app;
-  std::string& stored = app.setup.*spec.setting;
-  const long code = NumberOfText(stored);
-  const int count = static_cast<int>(kDateTexts.size());
-  // A code the list does not hold is taken as Off.
-  const int position = Rotate(code < 0 || code >= count ? 0 : static_cast<int>(code), Step(session.s), count);
-  stored = std::to_string(position);
-  InvalidateClock(app);
+  const int position = RotateClockFormat(session, spec, kDateTexts.size());
   app.screen().PutText(1, 45, Repeat('\xCD', position == 0 ? 33 : 19), kKeepColors);
   ShowChoice(session, spec, kDateTexts[static_cast<size_t>(position)]);
 }
