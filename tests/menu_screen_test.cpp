@@ -139,8 +139,8 @@ TEST_F(MenuScreenTest, LowestLevelHidesTheKindHeader) {
 // setup file: S the line's own colours, B a hint that applies, D one that does not.
 TEST_F(MenuScreenTest, FirstScreenPaintsTheStatusLineInTheSetupColours) {
   ColorScheme colors = DefaultColors(7);
-  colors[5] = 11;  // Error/Action Windows: light cyan on red
-  colors[6] = 4;
+  colors.Foreground(ScreenElement::kErrorAction) = 11;  // light cyan on red
+  colors.Background(ScreenElement::kErrorAction) = 4;
   world.dir.Write("tarvo.cfg", PackSetupRecord(MenuEditorSetupDefaults(), colors));
   world.dir.Write("MAINMENU.VAR", ChoiceRecord("Editor", 'P', ' ', 'C', "\\ED", "ED", 'N'));
   Run();

@@ -11,6 +11,10 @@
 #include "support/headless.h"
 
 namespace tarvo {
+
+// Failures name a setup field by its place in Tab order, counted from 1.
+void PrintTo(SetupField field, std::ostream* os) { *os << "setup field " << static_cast<int>(field) + 1; }
+
 namespace {
 
 std::vector<Key> ParseKeys(std::string_view text) {
@@ -94,7 +98,7 @@ struct FieldCase {
   const char* keys;  // ends on the field editing loop's Esc
   std::function<std::string(const SetupRecord&, const ColorScheme&)> value;
   std::string expected;
-  int field;
+  SetupField field;
 };
 
 void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
@@ -113,23 +117,27 @@ std::string Colors(const SetupRecord&, const ColorScheme& c) {
 }
 
 const FieldCase kFieldCases[] = {
-    {"TitleTyped", "ab<Esc>", Banner, "TARVOab", 1},
-    {"TitleBlanksTrimmed", "<Home>  <Esc>", Banner, "TARVO", 1},
-    {"CommandAfterEnter", "<Enter>cmd<Esc>", Command, "cmd", 2},
-    {"PasswordUpperCased", "<Down><Down>pw<Esc>", ExitPw, "PW", 3},
-    {"BlankingRight", "<Down><Down><Down><Down><Right><Esc>", Blanking, "3", 5},
-    {"BlankingLeftToOff", "<Down><Down><Down><Down><Left><Left><Left><Esc>", Blanking, "60", 5},
-    {"TimeRight", "<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Esc>", Time, "2", 6},
-    {"TimeWraps", "<Tab><Tab><Tab><Tab><Tab><Left><Left><Esc>", Time, "4", 6},
-    {"DateLeftToOff", "<Tab><Tab><Tab><Tab><Tab><Tab><Left><Esc>", Date, "0", 7},
+    {"TitleTyped", "ab<Esc>", Banner, "TARVOab", SetupField::kBannerTitle},
+    {"TitleBlanksTrimmed", "<Home>  <Esc>", Banner, "TARVO", SetupField::kBannerTitle},
+    {"CommandAfterEnter", "<Enter>cmd<Esc>", Command, "cmd", SetupField::kExitCommand},
+    {"PasswordUpperCased", "<Down><Down>pw<Esc>", ExitPw, "PW", SetupField::kExitPassword},
+    {"BlankingRight", "<Down><Down><Down><Down><Right><Esc>", Blanking, "3", SetupField::kBlankingMinutes},
+    {"BlankingLeftToOff", "<Down><Down><Down><Down><Left><Left><Left><Esc>", Blanking, "60",
+     SetupField::kBlankingMinutes},
+    {"TimeRight", "<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Esc>", Time, "2",
+     SetupField::kTimeFormat},
+    {"TimeWraps", "<Tab><Tab><Tab><Tab><Tab><Left><Left><Esc>", Time, "4", SetupField::kTimeFormat},
+    {"DateLeftToOff", "<Tab><Tab><Tab><Tab><Tab><Tab><Left><Esc>", Date, "0", SetupField::kDateFormat},
     {"ReturnToggled", "<STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><STab><Right><Esc>",
-     Return, "1", 8},
+     Return, "1", SetupField::kReturnToMain},
     {"BannerForegroundWraps", "<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Esc>", Colors,
-     "0 5 15 7 15 4 15 2 15 1 15 2 ", 9},
-    {"PasswordBackgroundRight", "<Up><Right><Right><Right><Esc>", Colors, "15 5 15 7 15 4 15 2 15 1 15 5 ", 20},
-    {"BackgroundWrapsAfterWhite", "<Up><Up><Up><Up><Up><Right><Esc>", Colors, "15 5 15 0 15 4 15 2 15 1 15 2 ", 12},
+     "0 5 15 7 15 4 15 2 15 1 15 2 ", SetupField::kBannerForeground},
+    {"PasswordBackgroundRight", "<Up><Right><Right><Right><Esc>", Colors, "15 5 15 7 15 4 15 2 15 1 15 5 ",
+     SetupField::kPasswordBackground},
+    {"BackgroundWrapsAfterWhite", "<Up><Up><Up><Up><Up><Right><Esc>", Colors, "15 5 15 0 15 4 15 2 15 1 15 2 ",
+     SetupField::kDesktopBackground},
     {"ForegroundLeftFromBlackToHiWhite", "<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Right><Left><Left><Esc>",
-     Colors, "15 5 14 7 15 4 15 2 15 1 15 2 ", 11},
+     Colors, "15 5 14 7 15 4 15 2 15 1 15 2 ", SetupField::kDesktopForeground},
 };
 
 class SetupFieldTable : public testing::TestWithParam<FieldCase> {};
@@ -150,12 +158,16 @@ INSTANTIATE_TEST_SUITE_P(Fields, SetupFieldTable, testing::ValuesIn(kFieldCases)
 TEST(SetupFields, WalkingTheGrid) {
   struct Walk {
     const char* keys;
-    int field;
+    SetupField field;
   };
-  for (const Walk& w : {Walk{"<Up>", 20}, Walk{"<STab>", 20}, Walk{"<Down><Down><Down><Down><Down><Down><Down><Down>", 9},
-                        Walk{"<Up><Down>", 1}, Walk{"<Up><Up><Up><Up><Up><Up><Up><Down>", 10}, Walk{"<Up><Down>", 1}, Walk{"<Up><Up><Down>", 20}, Walk{"<Up><Up><Up>", 16},
-                        Walk{"<Up><Tab>", 1}, Walk{"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Tab>", 10},
-                        Walk{"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up>", 8}}) {
+  using enum SetupField;
+  for (const Walk& w : {Walk{"<Up>", kPasswordBackground}, Walk{"<STab>", kPasswordBackground},
+                        Walk{"<Down><Down><Down><Down><Down><Down><Down><Down>", kBannerForeground},
+                        Walk{"<Up><Down>", kBannerTitle}, Walk{"<Up><Up><Up><Up><Up><Up><Up><Down>", kBannerBackground},
+                        Walk{"<Up><Down>", kBannerTitle}, Walk{"<Up><Up><Down>", kPasswordBackground},
+                        Walk{"<Up><Up><Up>", kHelpBackground}, Walk{"<Up><Tab>", kBannerTitle},
+                        Walk{"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Tab>", kBannerBackground},
+                        Walk{"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up>", kReturnToMain}}) {
     SetupRun r;
     r.Keys(w.keys);
     r.Keys("<Esc>");
@@ -214,7 +226,7 @@ TEST(SetupFields, StoredValuesOutsideTheListsAreShownAsTheirPositions) {
 
 TEST(SetupColors, MenuBackgroundRedrawsTheWholeScreenAndTheEditColours) {
   SetupRun r;
-  // Field 18: the Menu Windows background, then back to field 1.
+  // The Menu Windows background, then back to the first field.
   r.Keys("<Up><Up><Right>");
   int label_attr = 0, marker = 0;
   r.Check([&] {
@@ -249,8 +261,8 @@ TEST(SetupColors, BannerChangeRecoloursTheTopRows) {
 TEST(SetupColors, RestoreOriginalColorsGivesTheAdapterDefaults) {
   SetupRun r;
   ColorScheme file = DefaultColors(7);
-  file[1] = 3;
-  file[10] = 4;
+  file.Foreground(ScreenElement::kBanner) = 3;
+  file.Background(ScreenElement::kMenu) = 4;
   r.world.dir.Write("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), file));
   r.Keys("<Up><F10>");
   std::string prompt;
@@ -270,7 +282,7 @@ TEST(SetupColors, RestoreOriginalColorsGivesTheAdapterDefaults) {
 TEST(SetupColors, EnterAtTheRestorePromptKeepsColoursAndRows) {
   SetupRun r;
   ColorScheme file = DefaultColors(7);
-  file[1] = 3;
+  file.Foreground(ScreenElement::kBanner) = 3;
   r.world.dir.Write("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), file));
   std::string before22, before23, after22, after23;
   r.Keys("<Up>");
@@ -285,7 +297,7 @@ TEST(SetupColors, EnterAtTheRestorePromptKeepsColoursAndRows) {
   });
   r.Keys("<Esc>");
   r.Edit();
-  EXPECT_EQ(r.session.app.colors[1], 3);
+  EXPECT_EQ(r.session.app.colors.Foreground(ScreenElement::kBanner), 3);
   EXPECT_EQ(after22, before22);
   EXPECT_EQ(after23, before23);
   EXPECT_FALSE(r.session.s.changed);
@@ -294,7 +306,7 @@ TEST(SetupColors, EnterAtTheRestorePromptKeepsColoursAndRows) {
 TEST(SetupColors, F10WhileEditingATextFieldKeepsTheTyping) {
   SetupRun r;
   ColorScheme file = DefaultColors(7);
-  file[9] = 14;
+  file.Foreground(ScreenElement::kMenu) = 14;
   r.world.dir.Write("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), file));
   r.Keys("ab<F10>yc<Esc>n");
   r.Edit();
@@ -323,25 +335,26 @@ TEST(SetupHelp, F1ShowsTheFieldsHelpButNotInAPrompt) {
 
 TEST(SetupHelp, TextsOfEveryField) {
   struct HelpCase {
-    int field;
+    SetupField field;
+    bool editing_keys;  // a typed field, else the choice keys
     const char* title;
     size_t underline;
     size_t lengths[3];
   };
   const HelpCase cases[] = {
-      {1, "MENU BANNER TITLE", 17, {52, 52, 52}},
-      {2, "COMMAND TO RUN ON 'EXIT' PROGRAM", 32, {55, 47, 0}},
-      {3, "'EXIT' PROGRAM PASSWORD", 23, {56, 56, 56}},
-      {4, "PASSWORD TO MODIFY PROGRAM", 26, {58, 58, 58}},
-      {5, "SCREEN BLANKING", 15, {54, 54, 54}},
-      {6, "TIME FORMAT", 11, {47, 47, 0}},
-      {7, "DATE FORMAT", 11, {47, 47, 0}},
-      {8, "RETURN TO MAIN MENU BY DEFAULT", 30, {70, 70, 70}},
-      {9, "COLOR CHOICES  ", 13, {0, 57, 53}},
-      {20, "COLOR CHOICES  ", 13, {0, 57, 53}},
+      {SetupField::kBannerTitle, true, "MENU BANNER TITLE", 17, {52, 52, 52}},
+      {SetupField::kExitCommand, true, "COMMAND TO RUN ON 'EXIT' PROGRAM", 32, {55, 47, 0}},
+      {SetupField::kExitPassword, true, "'EXIT' PROGRAM PASSWORD", 23, {56, 56, 56}},
+      {SetupField::kModifyPassword, true, "PASSWORD TO MODIFY PROGRAM", 26, {58, 58, 58}},
+      {SetupField::kBlankingMinutes, false, "SCREEN BLANKING", 15, {54, 54, 54}},
+      {SetupField::kTimeFormat, false, "TIME FORMAT", 11, {47, 47, 0}},
+      {SetupField::kDateFormat, false, "DATE FORMAT", 11, {47, 47, 0}},
+      {SetupField::kReturnToMain, false, "RETURN TO MAIN MENU BY DEFAULT", 30, {70, 70, 70}},
+      {SetupField::kBannerForeground, false, "COLOR CHOICES  ", 13, {0, 57, 53}},
+      {SetupField::kPasswordBackground, false, "COLOR CHOICES  ", 13, {0, 57, 53}},
   };
   for (const HelpCase& c : cases) {
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(testing::PrintToString(c.field));
     const std::vector<std::string> t = SetupHelpText(c.field);
     ASSERT_EQ(t.size(), 16u);
     EXPECT_EQ(t[0], "15");
@@ -356,7 +369,7 @@ TEST(SetupHelp, TextsOfEveryField) {
     }
     EXPECT_EQ(t[14], "");
     EXPECT_EQ(t[15], "Press any key to continue.");
-    if (c.field <= 4) {
+    if (c.editing_keys) {
       EXPECT_EQ(t[7], "Editing Keys:" + std::string(52, ' '));
       EXPECT_EQ(t[13], "Esc               - Exits Program Setup Screen and Saves changes.");
     } else {
@@ -366,8 +379,9 @@ TEST(SetupHelp, TextsOfEveryField) {
       EXPECT_EQ(t[13], "Esc              - Exits Program Setup Screen and Saves changes. ");
     }
   }
-  EXPECT_EQ(SetupHelpText(8)[4], " No:  Return to the program sub-menu when returning to the menu.      ");
-  EXPECT_EQ(SetupHelpText(3)[5], "thus keeping them within the menuing environment.       ");
+  EXPECT_EQ(SetupHelpText(SetupField::kReturnToMain)[4],
+            " No:  Return to the program sub-menu when returning to the menu.      ");
+  EXPECT_EQ(SetupHelpText(SetupField::kExitPassword)[5], "thus keeping them within the menuing environment.       ");
 }
 
 struct SaveCase {

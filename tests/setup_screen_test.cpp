@@ -1,6 +1,7 @@
 // The setup screen as the user sees it, in colour and on a monochrome display.
 #include <gtest/gtest.h>
 
+#include "setup/setup_fields.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
 #include "platform/cp437.h"
@@ -136,15 +137,65 @@ TEST(SetupScreen, MonochromeScreenWithTheDefaults) {
 TEST(SetupScreen, KeyLineColoursFollowTheirRules) {
   SetupWorld w;
   ColorScheme colors = DefaultColors(7);
-  colors[5] = 7;
-  colors[6] = 7;
-  colors[10] = 7;
+  colors.Foreground(ScreenElement::kErrorAction) = 7;
+  colors.Background(ScreenElement::kErrorAction) = 7;
+  colors.Background(ScreenElement::kMenu) = 7;
   w.world.files.WriteAtomic("tarvo.cfg", PackSetupRecord(SetupProgramDefaults(), colors));
   const TextScreen seen = w.FirstWait();
   ExpectRowAttrs(seen, 22, 11, 13, 0x0F);  // Error/Action foreground equals its background
   ExpectRowAttrs(seen, 22, 31, 32, 0x0F);
   ExpectRowAttrs(seen, 22, 22, 26, 0x70);  // black "/Save" on a white menu background
   ExpectRowAttrs(seen, 23, 24, 24, 0x7F);
+}
+
+// Every row of the field table against the screen it draws: Tab reaches the
+// fields in the table's order; each value starts just inside the box its label
+// drew, the box holds the field's width (a text field one cell more, for the
+// cursor), and the cursor or the marker stands at that box and nowhere else.
+TEST(SetupScreen, EveryFieldStandsInTheBoxItsLabelDrew) {
+  SetupWorld w;
+  std::vector<SetupField> visited;
+  std::vector<TextScreen> screens;
+  for (size_t i = 0; i < kSetupFieldCount; ++i) {
+    w.world.console.Then([&] {
+      visited.push_back(w.session.s.field);
+      screens.push_back(w.world.screen());
+    });
+    w.world.console.Type("\t");
+  }
+  w.world.console.Type("\x1b");
+  w.Start();
+  EditSetup(w.session);
+
+  ASSERT_EQ(screens.size(), kSetupFieldCount);
+  for (size_t i = 0; i < kSetupFieldCount; ++i) {
+    const SetupFieldSpec& spec = SetupFieldTable()[i];
+    const TextScreen& seen = screens[i];
+    SCOPED_TRACE(std::string(spec.help.title) + " on row " + std::to_string(spec.row));
+    EXPECT_EQ(visited[i], spec.field);
+    const std::string row = seen.RowBytes(spec.row);
+    const size_t open = static_cast<size_t>(spec.value_column - 2);  // 0-based, the cell left of the value
+    ASSERT_EQ(row[open], '[');
+    const size_t close = row.find(']', open);
+    ASSERT_NE(close, std::string::npos);
+    EXPECT_EQ(row.substr(open + 1, close - open - 1).find('['), std::string::npos) << "no box inside the box";
+    const bool typed = spec.kind == SetupFieldKind::kText || spec.kind == SetupFieldKind::kPassword;
+    EXPECT_EQ(close - open - 1, static_cast<size_t>(spec.width + (typed ? 1 : 0)));
+
+    int markers = 0;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c)
+        if (seen.At(r, c).ch == 177) ++markers;
+    if (typed) {
+      EXPECT_EQ(markers, 0);
+      EXPECT_EQ(seen.cursor.row, spec.row);
+      EXPECT_GT(seen.cursor.column, static_cast<int>(open) + 1);
+      EXPECT_LE(seen.cursor.column, static_cast<int>(close) + 1);
+    } else {
+      EXPECT_EQ(markers, 1);
+      EXPECT_EQ(static_cast<uint8_t>(row[close + 1]), 177) << "the marker right of the box";
+    }
+  }
 }
 
 // The fifteen lines of a field's help fill rows 4 to 21; the shadow falls on the

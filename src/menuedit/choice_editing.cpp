@@ -95,8 +95,8 @@ class SelectionWindow {
         row_(m.field_row),
         text_(ColumnText(m.column)),
         g_(SelectionWindowFor(m.column, m.field_row)),
-        window_attr_(PackColor(app.colors[3], app.colors[4])),
-        option_attr_(app.colors[4] == 7 ? PackColor(7, 0) : PackColor(0, 7)) {}
+        window_attr_(app.colors.Attr(ScreenElement::kDesktop)),
+        option_attr_(app.colors.Background(ScreenElement::kDesktop) == 7 ? PackColor(7, 0) : PackColor(0, 7)) {}
 
   // Opening: the window (unless the previous column left it open), its texts,
   // and the answer shown stored in the choice at once.
@@ -105,8 +105,8 @@ class SelectionWindow {
       const int saved_bottom = g_.below ? g_.top + 6 : g_.top + 5;
       m_.selection_window_under = screen_.SaveRect(g_.top, g_.left, saved_bottom, g_.left + 59);
       WindowSpec window;
-      window.foreground = app_.colors[3];
-      window.background = app_.colors[4];
+      window.foreground = app_.colors.Foreground(ScreenElement::kDesktop);
+      window.background = app_.colors.Background(ScreenElement::kDesktop);
       window.top = g_.top;
       window.left = g_.left;
       window.width = kWindowInnerWidth;
@@ -117,7 +117,7 @@ class SelectionWindow {
     }
     MarkField(m_, screen_);
     screen_.PutText(g_.top, g_.left + 19, Repeat(static_cast<char>(196), kTitleFill), window_attr_);
-    const int title_attr = PackColor(app_.colors[1], app_.colors[2]);
+    const int title_attr = app_.colors.Attr(ScreenElement::kBanner);
     screen_.PutText(g_.top, g_.left + 19, std::string(" ") + text_.title + " ", title_attr);
     const int arrow_row = g_.below ? g_.top : g_.top + 5;
     screen_.PutText(arrow_row, g_.left + 55, Repeat(static_cast<char>(196), 3), window_attr_);

@@ -50,7 +50,8 @@ void DeleteChoice(MenuSession& session) {
   prompt.letters_attr = m.status_attr;
   prompt.answer_column = 73;
   prompt.answer_cell = 'N';
-  prompt.answer_attr = PackColor(app.colors[5] + 16, app.colors[6]);
+  prompt.answer_attr = PackColor(app.colors.Foreground(ScreenElement::kErrorAction) + 16,
+                                 app.colors.Background(ScreenElement::kErrorAction));
 
   const bool saved_cursor_flag = app.field_cursor.active;
   m.subtree_failed = false;

@@ -53,7 +53,7 @@ void SaveMenuPrompt(MenuSession& session) {
   if (!m.menu_changed) return;
 
   const ColorScheme& c = app.colors;
-  const int banner = PackColor(c[1], c[2]);
+  const int banner = c.Attr(ScreenElement::kBanner);
   screen.SetRectAttr(24, 14, 24, 79, m.hint_dim_attr);
   YesNoPrompt prompt;
   prompt.question = "Save changes ( / )? ";
@@ -61,7 +61,7 @@ void SaveMenuPrompt(MenuSession& session) {
   prompt.no_column = 20;
   prompt.letters_attr = banner;
   prompt.answer_column = 24;
-  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
+  prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + 16, c.Background(ScreenElement::kMenu));
   const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = true;
 

@@ -297,7 +297,7 @@ void RunMenuEditor(Platform& platform) {
   app.setup = MenuEditorSetupDefaults();
   ReadSetupFile(app.files(), app.setup, app.colors);
 
-  m.menu_attr = PackColor(app.colors[9], app.colors[10]);
+  m.menu_attr = app.colors.Attr(ScreenElement::kMenu);
   screen.Clear(m.menu_attr);
   DrawHeaderWindow(app);
   m.first_drawing = true;

@@ -53,11 +53,13 @@ std::string TitleLine(int menu_level, std::string_view path_title) {
 
 void ComputeLevelAttributes(const AppContext& app, MenuEditorState& m) {
   const ColorScheme& c = app.colors;
-  m.menu_attr = PackColor(c[9], c[10]);
-  m.field_attr = c[10] == 7 ? PackColor(7, 0) : PackColor(c[10], c[9]);
-  m.status_attr = PackColor(c[5], c[6]);
-  m.hint_bright_attr = PackColor(15, c[6]);
-  m.hint_dim_attr = PackColor(7, c[6]);
+  const int menu_fg = c.Foreground(ScreenElement::kMenu), menu_bg = c.Background(ScreenElement::kMenu);
+  const int action_bg = c.Background(ScreenElement::kErrorAction);
+  m.menu_attr = PackColor(menu_fg, menu_bg);
+  m.field_attr = menu_bg == 7 ? PackColor(7, 0) : PackColor(menu_bg, menu_fg);
+  m.status_attr = c.Attr(ScreenElement::kErrorAction);
+  m.hint_bright_attr = PackColor(15, action_bg);
+  m.hint_dim_attr = PackColor(7, action_bg);
 }
 
 void DrawProgramColumns(const MenuEditorState& m, TextScreen& screen, int choice, int attr) {
@@ -87,7 +89,8 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
   screen.FillRect(25, 1, 25, 79, m.menu_attr);
   screen.PutText(1, 15, Repeat(static_cast<char>(196), 48), m.menu_attr);
   const std::string title = TitleLine(m.menu_level, m.menu_path[static_cast<size_t>(m.menu_level)]);
-  CenterTitle(app, 1, title, colors[5], colors[6]);
+  CenterTitle(app, 1, title, colors.Foreground(ScreenElement::kErrorAction),
+              colors.Background(ScreenElement::kErrorAction));
 
   screen.PutText(2, 9, kColumnHeader, kKeepColors);
   if (m.menu_level == 2) screen.PutText(2, 40, " ", kKeepColors);
@@ -99,7 +102,7 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
   InvalidateClock(app);
 
   // The table is written unseen and then shown in one pass.
-  const int hidden = PackColor(colors[10], colors[10]);
+  const int hidden = PackColor(colors.Background(ScreenElement::kMenu), colors.Background(ScreenElement::kMenu));
   screen.FillRect(4, 4, 23, 80, hidden);
   for (int k = kChoicesPerMenu; k >= 1; --k) {
     const int row = k + 3;

@@ -48,7 +48,9 @@ void MoveChoice(MenuSession& session) {
                  std::string("Enter the letter A-T or \x18 \x19 where you wish move choice ") + letter +
                      ":           ",
                  kKeepColors);
-  screen.PutText(25, 62, "\xDB", PackColor(colors[5] + 16, colors[6]));
+  screen.PutText(25, 62, "\xDB",
+                 PackColor(colors.Foreground(ScreenElement::kErrorAction) + 16,
+                           colors.Background(ScreenElement::kErrorAction)));
 
   const bool saved_cursor_flag = app.field_cursor.active;
   app.field_cursor.active = false;

@@ -28,10 +28,10 @@ struct ScriptColors {
 ScriptColors ColorsOf(const MenuSession& session) {
   const ColorScheme& c = session.app.colors;
   ScriptColors colors;
-  colors.banner = PackColor(c[1], c[2]);
-  colors.grey_on_banner = PackColor(kGrey, c[2]);
-  colors.action = PackColor(c[5], c[6]);
-  colors.grey_on_action = PackColor(kGrey, c[6]);
+  colors.banner = c.Attr(ScreenElement::kBanner);
+  colors.grey_on_banner = PackColor(kGrey, c.Background(ScreenElement::kBanner));
+  colors.action = c.Attr(ScreenElement::kErrorAction);
+  colors.grey_on_action = PackColor(kGrey, c.Background(ScreenElement::kErrorAction));
   colors.menu = session.m.menu_attr;
   colors.field = session.m.field_attr;
   return colors;
@@ -64,7 +64,8 @@ void DrawScriptScreen(MenuSession& session) {
   const ScriptColors colors = ColorsOf(session);
   screen.FillRect(1, 1, kScreenRows, kScreenColumns, colors.menu);
   DrawHeaderWindow(app);
-  CenterTitle(app, 1, " *** SCRIPT:  " + session.m.current().title + " *** ", c[1], c[2]);
+  CenterTitle(app, 1, " *** SCRIPT:  " + session.m.current().title + " *** ", c.Foreground(ScreenElement::kBanner),
+              c.Background(ScreenElement::kBanner));
   CenterTitle(app, 2, kInstruction, 0, 0);
   for (int k = 1; k <= kScriptLines; ++k) {
     screen.PutText(RowOf(k), 2, std::string(1, LetterOf(k)) + ". ", kKeepColors);
@@ -146,7 +147,8 @@ bool ConfirmDelete(MenuSession& session) {
   prompt.no_column = 64;
   prompt.letters_attr = colors.banner;
   prompt.answer_column = 68;
-  prompt.answer_attr = PackColor(c[5] + 16, c[6]);
+  prompt.answer_attr =
+      PackColor(c.Foreground(ScreenElement::kErrorAction) + 16, c.Background(ScreenElement::kErrorAction));
   const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = true;
 
@@ -217,7 +219,7 @@ SaveAnswer AskSaveChanges(MenuSession& session) {
   prompt.no_column = 20;
   prompt.letters_attr = colors.banner;
   prompt.answer_column = 24;
-  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
+  prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + 16, c.Background(ScreenElement::kMenu));
   const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = true;
 

@@ -6,24 +6,28 @@ namespace tarvo {
 
 void RotateColor(SetupSession& session) {
   AppContext& app = session.app;
-  const int field = session.s.field;
-  const int k = field - 8;
-  const int highest = MoveMarker(session, true);
-  int color = app.colors[k];
+  const SetupFieldSpec& spec = SpecOf(session.s.field);
+  MoveMarker(session, true);
+  const int highest = HighestColor(spec.layer);
+  int& color = app.colors.Color(spec.element, spec.layer);
   if (session.s.last_key == kKeyRight) color = color >= highest || color < 0 ? 0 : color + 1;
   if (session.s.last_key == kKeyLeft) color = color <= 0 || color > highest ? highest : color - 1;
-  app.colors[k] = color;
-  const bool foreground = k % 2 == 1;
-  app.screen().PutText(RowOfField(field), foreground ? 37 : 53, ColorName(color), kKeepColors);
+  app.screen().PutText(spec.row, spec.value_column, ColorName(color), kKeepColors);
 
-  if (k == 9 || k == 10) {
-    DrawSetupScreen(session);
-    MoveMarker(session, true);
-  } else if (k == 1 || k == 2) {
-    DrawColorSection(session, true);
-    app.screen().SetRectAttr(1, 1, 3, 79, PackColor(app.colors[1], app.colors[2]));
-  } else {
-    DrawColorSection(session, true);
+  // Everything the element colours on this screen shows the new colour at once.
+  switch (spec.element) {
+    case ScreenElement::kMenu:
+      DrawSetupScreen(session);
+      MoveMarker(session, true);
+      break;
+    case ScreenElement::kBanner:
+      DrawColorSection(session, true);
+      app.screen().SetRectAttr(1, 1, 3, 79, app.colors.Attr(ScreenElement::kBanner));
+      break;
+    case ScreenElement::kErrorAction:  // the key line, which every row redraw includes
+    case ScreenElement::kDesktop:
+    case ScreenElement::kHelp:
+    case ScreenElement::kPassword: DrawColorSection(session, true); break;
   }
 }
 

@@ -1,4 +1,4 @@
-// The colour cells (fields 9-20) and the restore of the original colours (F10).
+// The colour cells and the restore of the original colours (F10).
 #pragma once
 
 #include "setup/setup_session.h"

@@ -22,15 +22,6 @@ SetupSession::SetupSession(Platform& platform)
 
 namespace {
 
-std::string& SettingOf(SetupRecord& setup, int field) {
-  switch (field) {
-    case 1: return setup.banner_title;
-    case 2: return setup.exit_command;
-    case 3: return setup.exit_password;
-    default: return setup.modify_password;
-  }
-}
-
 int KeyCodeOf(const KeyPress& press) {
   if (press.empty()) return 0;
   return press.extended() ? ExtendedKeyCode(press.raw.scan) : press.upper;
@@ -45,21 +36,22 @@ int EditAttr(const AppContext& app) {
 void EditTextField(SetupSession& session) {
   AppContext& app = session.app;
   SetupState& s = session.s;
-  const TextFieldSpec text_field = TextFieldOf(s.field);
-  std::string& stored = SettingOf(app.setup, s.field);
+  const SetupFieldSpec& spec = SpecOf(s.field);
+  std::string& stored = app.setup.*spec.setting;
+  const bool password = spec.kind == SetupFieldKind::kPassword;
 
   FieldRequest request;
   request.value = stored;
-  request.width = text_field.max_length;
+  request.width = spec.width;
   request.attr = EditAttr(app);
-  request.options.upper_case = text_field.password;
-  request.options.mask_input = text_field.password;
+  request.options.upper_case = password;
+  request.options.mask_input = password;
   request.restore_colors = [&session] {
     RestoreOriginalColors(session);
     return EditAttr(session.app);
   };
-  app.screen().cursor.row = text_field.row;
-  app.screen().cursor.column = 39;
+  app.screen().cursor.row = spec.row;
+  app.screen().cursor.column = spec.value_column;
   const FieldResult result = EditField(app, session.keys, kSetupFields, s.insert_mode, request);
   // Between fields the keys are read outside any text field: the clock must not bring the cursor back.
   app.field_cursor.active = false;
@@ -67,7 +59,7 @@ void EditTextField(SetupSession& session) {
   const std::string value = Trim(result.value);
   if (value != stored) s.changed = true;
   stored = value;
-  app.screen().PutText(text_field.row, 39, ShownTextValue(value, text_field), MenuAttr(app));
+  app.screen().PutText(spec.row, spec.value_column, ShownTextValue(value, spec), MenuAttr(app));
   switch (result.exit) {
     case kFieldUp:
     case kFieldPrevious: s.last_key = kKeyUp; break;
@@ -77,36 +69,25 @@ void EditTextField(SetupSession& session) {
   }
 }
 
-void RotateChoice(SetupSession& session) {
-  switch (session.s.field) {
-    case 5: RotateBlanking(session); break;
-    case 6: RotateTimeFormat(session); break;
-    case 7: RotateDateFormat(session); break;
-    case 8: ToggleReturnToMain(session); break;
-    default: RotateColor(session); break;
+// Right or Left: a choice or a colour changes, and counts as a change even when
+// it comes round to its old value.
+void RotateField(SetupSession& session) {
+  const SetupFieldSpec& spec = SpecOf(session.s.field);
+  switch (spec.kind) {
+    case SetupFieldKind::kText:
+    case SetupFieldKind::kPassword: break;
+    case SetupFieldKind::kChoice:
+      session.s.changed = true;
+      spec.rotate(session, spec);
+      break;
+    case SetupFieldKind::kColor:
+      session.s.changed = true;
+      RotateColor(session);
+      break;
   }
 }
 
-int Wrap(int field) {
-  if (field < 1) return field + kSetupFieldCount;
-  if (field > kSetupFieldCount) return field - kSetupFieldCount;
-  return field;
-}
-
-int FieldAbove(int field) {
-  if (field <= kFirstColorField) return Wrap(field - 1);
-  if (field == kFirstColorField + 1) return kSetupFieldCount - 1;
-  return field - 2;
-}
-
-int FieldBelow(int field) {
-  if (field < kFirstColorField) return field + 1;
-  if (field == kSetupFieldCount - 1) return kFirstColorField + 1;
-  if (field == kSetupFieldCount) return 1;
-  return field + 2;
-}
-
-void MoveTo(SetupSession& session, int field) {
+void MoveTo(SetupSession& session, SetupField field) {
   MoveMarker(session, false);
   session.s.field = field;
   MoveMarker(session, true);
@@ -116,17 +97,12 @@ void ActOnKey(SetupSession& session) {
   SetupState& s = session.s;
   switch (s.last_key) {
     case kKeyUp: MoveTo(session, FieldAbove(s.field)); break;
-    case kKeyShiftTab: MoveTo(session, Wrap(s.field - 1)); break;
+    case kKeyShiftTab: MoveTo(session, PreviousField(s.field)); break;
     case kKeyDown: MoveTo(session, FieldBelow(s.field)); break;
     case kKeyTab:
-    case kKeyEnter: MoveTo(session, Wrap(s.field + 1)); break;
+    case kKeyEnter: MoveTo(session, NextField(s.field)); break;
     case kKeyRight:
-    case kKeyLeft:
-      if (s.field >= 5) {
-        s.changed = true;
-        RotateChoice(session);
-      }
-      break;
+    case kKeyLeft: RotateField(session); break;
     case kKeyF10: RestoreOriginalColors(session); break;
     default: break;
   }
@@ -144,7 +120,7 @@ void EditSetup(SetupSession& session) {
       s.changed_shown = true;
     }
     MoveMarker(session, s.marker_drawn);
-    if (s.field <= 4) {
+    if (IsTyped(SpecOf(s.field).kind)) {
       EditTextField(session);
     } else {
       s.last_key = KeyCodeOf(session.keys.Wait());
@@ -235,7 +211,7 @@ void StartSetupProgram(SetupSession& session) {
   InvalidateClock(app);
   if (!ReadSetupFile(app.files(), app.setup, app.colors, &session.s.setup_seen))
     WriteSetupFile(app, session.popup, &session.s.setup_seen);
-  session.s.field = 1;
+  session.s.field = SetupField::kBannerTitle;
   DrawSetupScreen(session);
 }
 

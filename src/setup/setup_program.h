@@ -1,5 +1,5 @@
 // The program setup from its start to its hand-back: the editing loop over the
-// twenty fields and the closing save prompt.
+// setup fields and the closing save prompt.
 #pragma once
 
 #include "platform/platform.h"

@@ -9,25 +9,7 @@
 namespace tarvo {
 namespace {
 
-constexpr int kValueColumn = 39;
 constexpr uint8_t kChoiceMarker = 177;
-
-constexpr std::array<const char*, 8> kSettingLabels = {
-    "Menu Banner Title.................[                                    ]",
-    "Command to run on 'Exit' program..[              ]",
-    "'Exit' program password...........[         ]",
-    "Password to modify program........[         ]",
-    "Screen Blanking in Minutes........[   ]",
-    "Time Format.......................[           ]",
-    "Date Format.......................[                       ]",
-    "Return to Main Menu by Default....[   ]",
-};
-
-constexpr std::array<const char*, 6> kColorLabels = {
-    "Banner................[          ]", "Desktop...............[          ]",
-    "Error/Action Windows..[          ]", "Help Windows..........[          ]",
-    "Menu Windows..........[          ]", "Password Windows......[          ]",
-};
 
 constexpr std::array<const char*, 5> kTimeTexts = {"Off        ", "12:00 am   ", "12:00:00 am", "24:00      ",
                                                    "24:00:00   "};
@@ -36,15 +18,6 @@ constexpr std::array<const char*, 9> kDateTexts = {
     "DD.MM.YYYY             ", "Weekday, DD.MM.YYYY    ", "Month DD, YYYY         ",
     "Weekday, Month DD, YYYY", "DD Month, YYYY         ", "Weekday, DD Month, YYYY"};
 constexpr std::array<int, 12> kBlankingMinutes = {0, 1, 2, 3, 4, 5, 10, 15, 20, 30, 45, 60};
-
-std::string_view SettingValue(const SetupRecord& setup, int field) {
-  switch (field) {
-    case 1: return setup.banner_title;
-    case 2: return setup.exit_command;
-    case 3: return setup.exit_password;
-    default: return setup.modify_password;
-  }
-}
 
 // Right gives +1, Left -1, anything else 0.
 int Step(const SetupState& s) {
@@ -59,7 +32,9 @@ void DrawKeyLine(SetupSession& session) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   screen.PutText(22, 3, "Press:      to Exit            for Help        to Restore Original Colors", BrightOnMenu(app));
-  const int keys = app.colors[5] == app.colors[6] ? 0x0F : ErrorAttr(app);
+  const bool keys_unseen = app.colors.Foreground(ScreenElement::kErrorAction) ==
+                           app.colors.Background(ScreenElement::kErrorAction);
+  const int keys = keys_unseen ? 0x0F : ErrorAttr(app);
   screen.PutText(22, 11, "Esc", keys);
   screen.PutText(22, 31, "F1", keys);
   screen.PutText(22, 46, "F10", keys);
@@ -67,20 +42,46 @@ void DrawKeyLine(SetupSession& session) {
   screen.PutText(22, 22, "/Save", PackColor(save_fg, MenuBg(app)));
 }
 
-void DrawColorRow(SetupSession& session, int element) {
+// A colour cell in its element's own colours: the label or box, and the colour's name.
+void DrawColorCell(SetupSession& session, const SetupFieldSpec& spec) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
-  const int row = 14 + element;
-  const int fg = app.colors[2 * element - 1], bg = app.colors[2 * element];
-  const int attr = PackColor(fg, bg);
-  screen.PutText(row, 14, kColorLabels[static_cast<size_t>(element - 1)], attr);
-  screen.PutText(row, 52, "[          ]", attr);
-  screen.PutText(row, 37, ColorName(fg), attr);
-  screen.PutText(row, 53, ColorName(bg), attr);
+  const int attr = app.colors.Attr(spec.element);
+  screen.PutText(spec.row, spec.label_column, spec.label, attr);
+  screen.PutText(spec.row, spec.value_column, ColorName(app.colors.Color(spec.element, spec.layer)), attr);
 }
 
-void ShowChoice(SetupSession& session, int row, std::string_view text) {
-  session.app.screen().PutText(row, kValueColumn, text, kKeepColors);
+// The time and date formats are stored as their position in the list; a code
+// the list does not hold is taken as Off. The clock line redraws in the new format.
+int RotateClockFormat(SetupSession& session, const SetupFieldSpec& spec, size_t formats) {
+  std::string& stored = session.app.setup.*spec.setting;
+  const long code = NumberOfText(stored);
+  const int count = static_cast<int>(formats);
+  const int position = Rotate(code < 0 || code >= count ? 0 : static_cast<int>(code), Step(session.s), count);
+  stored = std::to_string(position);
+  InvalidateClock(session.app);
+  return position;
+}
+
+void ShowChoice(SetupSession& session, const SetupFieldSpec& spec, std::string_view text) {
+  session.app.screen().PutText(spec.row, spec.value_column, FitWidth(text, static_cast<size_t>(spec.width)),
+                               kKeepColors);
+}
+
+// A setting's label, and its value: a text field's as stored, a choice's as its rotation shows it.
+void DrawSetting(SetupSession& session, const SetupFieldSpec& spec) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  const int menu = MenuAttr(app);
+  screen.PutText(spec.row, spec.label_column, spec.label, menu);
+  switch (spec.kind) {
+    case SetupFieldKind::kText: screen.PutText(spec.row, spec.value_column, app.setup.*spec.setting, menu); break;
+    case SetupFieldKind::kPassword:
+      screen.PutText(spec.row, spec.value_column, MaskedText(app.setup.*spec.setting), menu);
+      break;
+    case SetupFieldKind::kChoice: spec.rotate(session, spec); break;
+    case SetupFieldKind::kColor: break;
+  }
 }
 
 }  // namespace
@@ -95,30 +96,18 @@ std::string SpaceOut(std::string_view text) {
   return spaced;
 }
 
-TextFieldSpec TextFieldOf(int field) {
-  switch (field) {
-    case 1: return {5, 35, false};
-    case 2: return {6, 13, false};
-    case 3: return {7, 8, true};
-    default: return {8, 8, true};
-  }
-}
-
-int RowOfField(int field) { return field < kFirstColorField ? field + 4 : 15 + (field - kFirstColorField) / 2; }
-
-std::string ShownTextValue(std::string_view value, const TextFieldSpec& text_field) {
-  const std::string shown = text_field.password ? MaskedText(value) : std::string(value);
-  // The box is one cell wider than the longest value: the field editor's extra cell.
-  return FitWidth(shown, static_cast<size_t>(text_field.max_length + 1));
+std::string ShownTextValue(std::string_view value, const SetupFieldSpec& spec) {
+  const std::string shown = spec.kind == SetupFieldKind::kPassword ? MaskedText(value) : std::string(value);
+  return FitWidth(shown, static_cast<size_t>(BoxEndColumn(spec) - spec.value_column));
 }
 
 void DrawColorSection(SetupSession& session, bool only_current_row) {
   TextScreen& screen = session.app.screen();
   screen.PutText(14, 14, "COLOR CHOICES:         FOREGROUND      BACKGROUND", kKeepColors);
-  const int field = session.s.field;
-  for (int element = 1; element <= 6; ++element) {
-    if (only_current_row && (field < kFirstColorField || RowOfField(field) != 14 + element)) continue;
-    DrawColorRow(session, element);
+  const int current_row = SpecOf(session.s.field).row;
+  for (const SetupFieldSpec& spec : SetupFieldTable()) {
+    if (spec.kind != SetupFieldKind::kColor || (only_current_row && spec.row != current_row)) continue;
+    DrawColorCell(session, spec);
   }
   DrawKeyLine(session);
 }
@@ -142,41 +131,22 @@ void DrawSetupScreen(SetupSession& session) {
   screen.PutText(25, 1, std::string(80, ' '), 0x07);
   CenterPrint(app, 2, SpaceOut("PROGRAM SETUP"));
   screen.PutText(24, 64, session.s.insert_mode == InsertMode::kOn ? " Insert \xCD\xCD\xCD" : " Type Over ", menu);
-  for (int i = 0; i < 8; ++i) screen.PutText(5 + i, 4, kSettingLabels[static_cast<size_t>(i)], menu);
-  for (int field = 1; field <= 4; ++field) {
-    const TextFieldSpec text_field = TextFieldOf(field);
-    const std::string_view value = SettingValue(app.setup, field);
-    screen.PutText(text_field.row, kValueColumn, text_field.password ? MaskedText(value) : std::string(value), menu);
-  }
+  // The choices only show their values: no key is given to them.
   session.s.last_key = 0;
-  RotateBlanking(session);
-  RotateTimeFormat(session);
-  RotateDateFormat(session);
-  ToggleReturnToMain(session);
+  for (const SetupFieldSpec& spec : SetupFieldTable())
+    if (spec.kind != SetupFieldKind::kColor) DrawSetting(session, spec);
   DrawColorSection(session, false);
   // The frame was drawn over the clock.
   InvalidateClock(app);
 }
 
-int MoveMarker(SetupSession& session, bool draw) {
-  const int field = session.s.field;
+void MoveMarker(SetupSession& session, bool draw) {
+  const SetupFieldSpec& spec = SpecOf(session.s.field);
   session.s.marker_drawn = draw;
-  if (field < 5) return 0;
-  int column = 43, highest = 0;
-  switch (field) {
-    case 5: column = 43; break;
-    case 6: column = 51; break;
-    case 7: column = 63; break;
-    case 8: column = 43; break;
-    default:
-      const bool foreground = (field - kFirstColorField) % 2 == 0;
-      column = foreground ? 48 : 64;
-      highest = foreground ? 15 : 7;
-      break;
-  }
+  const int column = MarkerColumn(spec);
+  if (column == 0) return;
   const char marker[2] = {draw ? static_cast<char>(kChoiceMarker) : ' ', '\0'};
-  session.app.screen().PutText(RowOfField(field), column, marker, MenuAttr(session.app));
-  return highest;
+  session.app.screen().PutText(spec.row, column, marker, MenuAttr(session.app));
 }
 
 int BlankingPosition(std::string_view stored) {
@@ -193,44 +163,38 @@ std::string BlankingText(int position) {
   return std::string(3 - digits.size(), ' ') + digits;
 }
 
-void RotateBlanking(SetupSession& session) {
-  const int position = Rotate(BlankingPosition(session.app.setup.blanking_minutes), Step(session.s), 12);
+void RotateBlanking(SetupSession& session, const SetupFieldSpec& spec) {
+  std::string& stored = session.app.setup.*spec.setting;
+  const int position = Rotate(BlankingPosition(stored), Step(session.s), static_cast<int>(kBlankingMinutes.size()));
   const std::string text = BlankingText(position);
-  ShowChoice(session, 9, text);
-  session.app.setup.blanking_minutes = TrimLeft(text);
+  ShowChoice(session, spec, text);
+  stored = TrimLeft(text);
 }
 
-void RotateTimeFormat(SetupSession& session) {
+void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& spec) {
   AppContext& app = session.app;
-  long code = NumberOfText(app.setup.time_format);
-  const int position = Rotate(code < 0 || code > 4 ? 0 : static_cast<int>(code), Step(session.s), 5);
-  app.setup.time_format = std::to_string(position);
-  InvalidateClock(app);
+  const int position = RotateClockFormat(session, spec, kTimeTexts.size());
   // Put back the frame line where a longer clock text may remain.
   TextScreen& screen = app.screen();
   if (position == 0) screen.PutText(1, 5, Repeat('\xCD', 11), kKeepColors);
   if (position == 1) screen.PutText(1, 14, Repeat('\xCD', 4), kKeepColors);
   if (position == 3) screen.PutText(1, 11, Repeat('\xCD', 7), kKeepColors);
-  ShowChoice(session, 10, kTimeTexts[static_cast<size_t>(position)]);
+  ShowChoice(session, spec, kTimeTexts[static_cast<size_t>(position)]);
 }
 
-void RotateDateFormat(SetupSession& session) {
+void RotateDateFormat(SetupSession& session, const SetupFieldSpec& spec) {
   AppContext& app = session.app;
-  long code = NumberOfText(app.setup.date_format);
-  // A code the list does not hold is taken as Off.
-  const int position = Rotate(code < 0 || code > 8 ? 0 : static_cast<int>(code), Step(session.s), 9);
-  app.setup.date_format = std::to_string(position);
-  InvalidateClock(app);
+  const int position = RotateClockFormat(session, spec, kDateTexts.size());
   app.screen().PutText(1, 45, Repeat('\xCD', position == 0 ? 33 : 19), kKeepColors);
-  ShowChoice(session, 11, kDateTexts[static_cast<size_t>(position)]);
+  ShowChoice(session, spec, kDateTexts[static_cast<size_t>(position)]);
 }
 
-void ToggleReturnToMain(SetupSession& session) {
-  AppContext& app = session.app;
-  long value = NumberOfText(app.setup.return_to_main);
+void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& spec) {
+  std::string& stored = session.app.setup.*spec.setting;
+  long value = NumberOfText(stored);
   if (Step(session.s) != 0) value = value == 0 ? 1 : 0;
-  app.setup.return_to_main = std::to_string(value);
-  ShowChoice(session, 12, value == 0 ? "No " : "Yes");
+  stored = std::to_string(value);
+  ShowChoice(session, spec, value == 0 ? "No " : "Yes");
 }
 
 }  // namespace tarvo

@@ -2,6 +2,7 @@
 // the pop-up window state and the key wait, held together and passed explicitly.
 #pragma once
 
+#include "setup/setup_fields.h"
 #include "shared/app_context.h"
 #include "shared/file_snapshot.h"
 #include "shared/field_editor.h"
@@ -19,11 +20,8 @@ constexpr int kKeyUp = ExtendedKeyCode(scan::kUp), kKeyDown = ExtendedKeyCode(sc
               kKeyLeft = ExtendedKeyCode(scan::kLeft), kKeyRight = ExtendedKeyCode(scan::kRight),
               kKeyShiftTab = ExtendedKeyCode(scan::kShiftTab), kKeyF10 = ExtendedKeyCode(scan::kF10);
 
-constexpr int kSetupFieldCount = 20;
-constexpr int kFirstColorField = 9;
-
 struct SetupState {
-  int field = 1;                 // the field under the cursor, 1 to 20
+  SetupField field = SetupField::kBannerTitle;  // the field under the cursor
   bool changed = false;          // a value was changed
   bool changed_shown = false;    // "/Save" has been brightened
   int last_key = 0;              // the last key read, as above
@@ -48,10 +46,10 @@ struct SetupSession {
 
 
 // The Menu Windows pair, the setup window's own colours.
-inline int MenuFg(const AppContext& app) { return app.colors[9]; }
-inline int MenuBg(const AppContext& app) { return app.colors[10]; }
-inline int MenuAttr(const AppContext& app) { return PackColor(MenuFg(app), MenuBg(app)); }
-inline int ErrorAttr(const AppContext& app) { return PackColor(app.colors[5], app.colors[6]); }
+inline int MenuFg(const AppContext& app) { return app.colors.Foreground(ScreenElement::kMenu); }
+inline int MenuBg(const AppContext& app) { return app.colors.Background(ScreenElement::kMenu); }
+inline int MenuAttr(const AppContext& app) { return app.colors.Attr(ScreenElement::kMenu); }
+inline int ErrorAttr(const AppContext& app) { return app.colors.Attr(ScreenElement::kErrorAction); }
 // Bright white, or a dimmed grey, on the menu background.
 inline int BrightOnMenu(const AppContext& app) { return PackColor(15, MenuBg(app)); }
 inline int DimOnMenu(const AppContext& app) { return PackColor(MenuBg(app) == 7 ? 8 : 7, MenuBg(app)); }

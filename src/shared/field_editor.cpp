@@ -137,7 +137,7 @@ void FieldSession::Rewrite(int from, int to, int attr) {
 }
 
 void FieldSession::ShowIndicator(const char* text) {
-  const int menu_attr = PackColor(app_.colors[9], app_.colors[10]);
+  const int menu_attr = app_.colors.Attr(ScreenElement::kMenu);
   screen_.PutText(v_.indicator_row, v_.indicator_column, text, menu_attr);
 }
 

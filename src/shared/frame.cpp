@@ -12,8 +12,7 @@ void DrawWindow(AppContext& app, const WindowSpec& window) {
   const int style = window.style == 0 ? 2 : window.style;
   screen.DrawBox(window.top, window.left, bottom, right, style, attr);
   if (window.band_first > 0) {
-    const int banner = PackColor(app.colors.Foreground(ScreenElement::kBanner),
-                                 app.colors.Background(ScreenElement::kBanner));
+    const int banner = app.colors.Attr(ScreenElement::kBanner);
     screen.SetRectAttr(window.band_first, window.left, window.band_last, right, banner);
     if (window.band_last + 1 <= bottom - 1) screen.SetRectAttr(window.band_last + 1, window.left, bottom - 1, right, attr);
   } else if (bottom - 1 >= window.top + 1 && right - 1 >= window.left + 1) {
@@ -27,8 +26,8 @@ void DrawWindow(AppContext& app, const WindowSpec& window) {
 
 void DrawHeaderWindow(AppContext& app) {
   WindowSpec header;
-  header.foreground = app.colors[9];
-  header.background = app.colors[10];
+  header.foreground = app.colors.Foreground(ScreenElement::kMenu);
+  header.background = app.colors.Background(ScreenElement::kMenu);
   header.top = 1;
   header.left = 1;
   header.width = 78;

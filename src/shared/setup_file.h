@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "shared/file_snapshot.h"
+#include "platform/text_screen.h"
 
 namespace tarvo {
 
@@ -15,14 +16,26 @@ constexpr size_t kSetupRecordSize = 93;
 
 // The six kinds of screen element, in the order of the colour scheme.
 enum class ScreenElement { kBanner = 1, kDesktop, kErrorAction, kHelp, kMenu, kPassword };
+enum class ColorLayer { kForeground, kBackground };
 
-// Twelve colour numbers, indexed 1 to 12: foreground and background of each element.
+// Twelve colour numbers: foreground and background of each element. The numeric
+// index 1 to 12 is the order of the cells in tarvo.cfg; everything else names the slot.
 struct ColorScheme {
   std::array<int, 13> colors{};  // index 0 unused
   int& operator[](int k) { return colors.at(static_cast<size_t>(k)); }
   int operator[](int k) const { return colors.at(static_cast<size_t>(k)); }
-  int Foreground(ScreenElement e) const { return (*this)[2 * static_cast<int>(e) - 1]; }
-  int Background(ScreenElement e) const { return (*this)[2 * static_cast<int>(e)]; }
+
+  static constexpr int CellOf(ScreenElement e, ColorLayer layer) {
+    return 2 * static_cast<int>(e) - (layer == ColorLayer::kForeground ? 1 : 0);
+  }
+  int& Color(ScreenElement e, ColorLayer layer) { return (*this)[CellOf(e, layer)]; }
+  int Color(ScreenElement e, ColorLayer layer) const { return (*this)[CellOf(e, layer)]; }
+  int& Foreground(ScreenElement e) { return Color(e, ColorLayer::kForeground); }
+  int Foreground(ScreenElement e) const { return Color(e, ColorLayer::kForeground); }
+  int& Background(ScreenElement e) { return Color(e, ColorLayer::kBackground); }
+  int Background(ScreenElement e) const { return Color(e, ColorLayer::kBackground); }
+  // The element's own attribute: its foreground on its background.
+  int Attr(ScreenElement e) const { return PackColor(Foreground(e), Background(e)); }
   bool operator==(const ColorScheme&) const = default;
 };
 
