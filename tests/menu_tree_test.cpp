@@ -257,7 +257,8 @@ TEST_F(MenuTreeTest, DeleteAnswers) {
 TEST_F(MenuTreeTest, AFailedDeletionKeepsTheChoice) {
   WriteTree(world.dir);
   FaultyFileSystem files(world.files);
-  files.FailMatching(FileOp::kDelete, "CA.SCR");
+  // The files go aside before the menu is saved: a file that cannot be put aside keeps the choice.
+  files.FailMatching(FileOp::kRename, "CA.SCR");
   Platform platform(world.console, files);
   Down(2);
   Press(kF9);
