@@ -194,18 +194,25 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
   } else if (has_journal) {
     change = "An unreadable change record " + std::string(kTreeChangeJournal) + " was removed";
   }
-  size_t removed = 0;
+  size_t removed = 0, restored = 0;
+  std::string kept;
   for (const std::string& name : Leftovers(files, keep_journal ? &journal : nullptr)) {
     if (name.rfind(kAsidePrefix, 0) == 0) {
       // Put aside by a change whose journal is gone: it goes back under its name unless that is taken.
       const std::string original = name.substr(kAsidePrefix.size());
-      if (IsPlainFileName(original) && !Present(files, original) && files.Rename(name, original) == 0) ++removed;
+      if (IsPlainFileName(original) && !Present(files, original) && files.Rename(name, original) == 0)
+        ++restored;
+      else if (kept.empty())
+        kept = name + " is kept: " + original + " exists";
       continue;
     }
     if (files.Delete(name) == 0) ++removed;
   }
   if (has_journal && !keep_journal) files.Delete(kTreeChangeJournal);
-  if (!has_journal && removed == 0) return std::nullopt;
+  if (change.empty() && restored > 0)
+    change = Plural(restored, "file") + " put aside " + (restored == 1 ? "was" : "were") + " put back";
+  if (change.empty()) change = kept;
+  if (change.empty() && removed == 0) return std::nullopt;
   return Line(change, removed, "removed");
 }
 
