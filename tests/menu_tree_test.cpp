@@ -479,5 +479,36 @@ TEST_F(MenuTreeTest, NamesDifferingOnlyInCaseRefuseTheChange) {
   }
 }
 
+// A move of C to F killed after the menu was saved, before the leftover put aside was removed.
+TEST_F(MenuTreeTest, AnInterruptedMoveIsCompletedAtStartAndTold) {
+  WriteTree(world.dir);
+  const std::string moved_menu = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
+                                 BlankRecord() + ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N') +
+                                 ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N') + ChoiceRecord("Office", 'M');
+  // The journal as the move wrote it; the renames and the save are done.
+  {
+    PosixFileSystem& files = world.files;
+    TreeChange change(files, "move of choice C to F in MAINMENU.VAR", "MAINMENU.VAR", moved_menu);
+    world.dir.Write("FA.VAR", "leftover");
+    change.Remove("FA.VAR");
+    for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR"})
+      change.Rename(name, std::string("F") + (name + 1));
+    ASSERT_TRUE(change.Commit([&] { return files.WriteAtomic("MAINMENU.VAR", moved_menu); }));
+    // No Finish: the program was killed here.
+  }
+  ASSERT_TRUE(world.dir.Has(".tarvo-aside-FA.VAR"));
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("The interrupted move of choice C to F in MAINMENU.VAR was completed.")) << world.ScreenText();
+    EXPECT_TRUE(ScreenHolds("Press any key to continue...")) << world.ScreenText();
+    EXPECT_FALSE(world.dir.Has(".tarvo-aside-FA.VAR")) << "repaired before anything is shown";
+  });
+  Keys(" ");
+  Run();
+  EXPECT_EQ(Hidden(world.dir), std::vector<std::string>{});
+  EXPECT_EQ(Menu(), moved_menu);
+  EXPECT_EQ(world.dir.Read("FA.VAR"), "contents of CA.VAR");
+  EXPECT_EQ(world.screen().ReadScreenText(9, 1, 10), " F. Office") << "the menu is drawn from the repaired tree";
+}
+
 }  // namespace
 }  // namespace tarvo::test
