@@ -249,12 +249,11 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   if (!files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_)))
     return Fail(TreeChangeStep::kJournal, std::string(kTreeChangeJournal), 0, 0);
   journal_written_ = true;
-  for (size_t i = 0; i < asides_.size(); ++i)
-    if (files_->Rename(asides_[i].first, asides_[i].second) != 0)
-      return Fail(TreeChangeStep::kPutAside, asides_[i].first, i, 0);
-  for (size_t i = 0; i < renames_.size(); ++i)
-    if (files_->Rename(renames_[i].first, renames_[i].second) != 0)
-      return Fail(TreeChangeStep::kRename, renames_[i].first, asides_.size(), i);
+  const size_t put_aside = files_->RenameEach(asides_);
+  if (put_aside < asides_.size()) return Fail(TreeChangeStep::kPutAside, asides_[put_aside].first, put_aside, 0);
+  const size_t renamed = files_->RenameEach(renames_);
+  if (renamed < renames_.size())
+    return Fail(TreeChangeStep::kRename, renames_[renamed].first, asides_.size(), renamed);
   if (!save_menu()) return Fail(TreeChangeStep::kSave, menu_file_, asides_.size(), renames_.size());
   pending_ = true;
   return true;
