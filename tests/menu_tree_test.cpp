@@ -89,7 +89,7 @@ void RunStepFaults(const std::vector<StepFault>& cases, uint8_t key, const char*
     MenuTreeTest::WriteTree(w.dir);
     prepare(w.dir);
     const FileMap before = MenuTreeTest::Files(w.dir);
-    const FileMap expected = c.changed ? new_tree(before) : before;
+    FileMap expected = c.changed ? new_tree(before) : before;
     FaultyFileSystem files(w.files);
     c.arrange(files, w.dir);
     Platform platform(w.console, files);
@@ -112,6 +112,11 @@ void RunStepFaults(const std::vector<StepFault>& cases, uint8_t key, const char*
       continue;
     }
     EXPECT_FALSE(MenuTreeTest::Hidden(w.dir).empty()) << "what could not be settled waits for the repair";
+    if (c.changed) {
+      // The menu may be saved again before the next start; the change still counts as made.
+      w.dir.Write("MAINMENU.VAR", w.dir.Read("MAINMENU.VAR") + ChoiceRecord("Added later"));
+      expected["MAINMENU.VAR"] = w.dir.Read("MAINMENU.VAR");
+    }
     EXPECT_TRUE(RepairUnfinishedChange(w.files).has_value());
     EXPECT_EQ(MenuTreeTest::Files(w.dir), expected);
   }

@@ -163,6 +163,14 @@ TEST(TreeChange, RepairOfStrayFiles) {
       {"a torn journal", {{journal, "tarvo tree change 1\nwhat\tx\n"}}, {}, "unreadable change record"},
       {"somebody else's dot file", {{".profile", "x"}}, {{".profile", "x"}}, ""},
       {"undo that would overwrite a file keeps both", in_the_way, in_the_way, "stays unfinished: C.VAR"},
+      {"a change marked committed is completed though the menu was saved again since",
+       {{journal,
+         "tarvo tree change 1\nwhat\tdeletion of choice C in MAINMENU.VAR\nmenu\tMAINMENU.VAR\n"
+         "after\t3\t0000000000000000\naside\tC.VAR\t.tarvo-aside-C.VAR\ncommitted\nend\n"},
+        {"MAINMENU.VAR", "edited later"},
+        {".tarvo-aside-C.VAR", "put aside"}},
+       {{"MAINMENU.VAR", "edited later"}},
+       "deletion of choice C in MAINMENU.VAR was completed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

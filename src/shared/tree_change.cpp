@@ -34,6 +34,7 @@ struct Journal {
   bool readable = false;
   std::string what, menu;
   std::string after;  // Fingerprint of the new menu, empty when the file goes
+  bool committed = false;  // the change happened, whatever the menu holds now
   std::vector<std::pair<std::string, std::string>> asides, renames;
 };
 
@@ -49,13 +50,14 @@ std::vector<std::string> Fields(std::string_view line) {
 
 std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_after,
                         const std::vector<std::pair<std::string, std::string>>& asides,
-                        const std::vector<std::pair<std::string, std::string>>& renames) {
+                        const std::vector<std::pair<std::string, std::string>>& renames, bool committed) {
   std::string text = std::string(kJournalHeader) + "\n";
   text += "what\t" + std::string(what) + "\n";
   text += "menu\t" + std::string(menu) + "\n";
   text += "after\t" + (menu_after.empty() ? std::string("none") : Fingerprint(menu_after)) + "\n";
   for (const auto& [name, hidden] : asides) text += "aside\t" + name + "\t" + hidden + "\n";
   for (const auto& [from, to] : renames) text += "rename\t" + from + "\t" + to + "\n";
+  if (committed) text += "committed\n";
   return text + "end\n";
 }
 
@@ -85,6 +87,8 @@ Journal ParseJournal(std::string_view text) {
     } else if ((f[0] == "aside" || f[0] == "rename") && f.size() == 3 && IsPlainFileName(f[1]) &&
                IsPlainFileName(f[2])) {
       (f[0] == "aside" ? journal.asides : journal.renames).emplace_back(f[1], f[2]);
+    } else if (f[0] == "committed" && f.size() == 1) {
+      journal.committed = true;
     } else if (f[0] == "end" && f.size() == 1) {
       ended = true;
     } else {
@@ -97,6 +101,7 @@ Journal ParseJournal(std::string_view text) {
 
 // The menu on disk decides whether the change happened.
 bool MenuIsNew(FileSystem& files, const Journal& journal) {
+  if (journal.committed) return true;
   if (journal.after.empty()) return !files.Exists(journal.menu);
   const auto bytes = files.Read(journal.menu);
   return bytes && Fingerprint(*bytes) == journal.after;
@@ -246,7 +251,9 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   // A write-protected file cannot be removed afterwards; it keeps the change from happening at all.
   for (const auto& aside : asides_)
     if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
-  if (!files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_)))
+  if (Present(*files_, std::string(kTreeChangeJournal)))
+    return Fail(TreeChangeStep::kEarlierUnfinished, std::string(kTreeChangeJournal), 0, 0);
+  if (!files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, false)))
     return Fail(TreeChangeStep::kJournal, std::string(kTreeChangeJournal), 0, 0);
   journal_written_ = true;
   const size_t put_aside = files_->RenameEach(asides_);
@@ -266,8 +273,14 @@ void TreeChange::Finish() {
   if (menu_after_.empty()) files_->SyncDirectory();
   bool all = true;
   for (const auto& aside : asides_) all = files_->Delete(aside.second) == 0 && all;
-  // A file put aside that would not go leaves the journal to the next start's repair.
-  if (all) files_->Delete(kTreeChangeJournal);
+  if (all) {
+    files_->Delete(kTreeChangeJournal);
+    return;
+  }
+  // A file put aside that would not go is left to the next start's repair. By
+  // then the menu may have been saved again with other changes, so the journal
+  // says from now on that the change happened.
+  files_->WriteAtomic(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, true));
 }
 
 }  // namespace tarvo
