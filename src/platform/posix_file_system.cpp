@@ -315,8 +315,10 @@ size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std:
 }
 
 bool PosixFileSystem::ReadOnly(std::string_view name) {
-  auto found = Find(name);
   struct stat st;
+  // Asked of every file of a sub-tree by its name as stored: one look suffices then.
+  if (IsPlainFileName(name) && IsRegularFile(Full(name), &st)) return IsReadOnly(st);
+  auto found = Find(name);
   return found && IsRegularFile(Full(*found), &st) && IsReadOnly(st);
 }
 

@@ -155,6 +155,7 @@ void AddChangeRows(std::vector<Row>& rows, const char* what, const ChangeFigures
                     f.screen_ms, {}, {}, std::string(tree) == "synced" ? Goal{"< 20 ms", 20, true} : Goal{}, 2});
     rows.push_back({"tree:   the same, slowest run" + on + ", ms", f.screen_max_ms, {}, {}, {}, 2});
     rows.push_back({"tree:   of which listing the sub-tree" + on + ", ms", f.list_ms, {}, {}, {}, 2});
+    rows.push_back({"tree:   of which the write-protection checks" + on + ", ms", f.check_ms, {}, {}, {}, 2});
     rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, {}, 2});
     rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, {}, 2});
     rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, {}, 2});

@@ -113,9 +113,8 @@ void TimeLoadsAndSaves(const std::string& dir, std::vector<double>& loads, std::
 class TimedFiles : public tarvo::FileSystem {
  public:
   explicit TimedFiles(tarvo::FileSystem& inner) : inner_(inner) {}
-  double list_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0;
-  void Reset() { list_ms = journal_ms = rename_ms = save_ms = delete_ms = 0; }
-
+  double list_ms = 0, check_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0;
+  
   bool Exists(std::string_view p) override { return inner_.Exists(p); }
   std::vector<std::string> List(std::string_view p) override {
     std::vector<std::string> names;
@@ -160,14 +159,18 @@ class TimedFiles : public tarvo::FileSystem {
     return ok;
   }
   std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
-  bool ReadOnly(std::string_view n) override { return inner_.ReadOnly(n); }
+  bool ReadOnly(std::string_view n) override {
+    bool result = false;
+    check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
+    return result;
+  }
 
  private:
   tarvo::FileSystem& inner_;
 };
 
 struct ChangeSamples {
-  std::vector<double> screen, finish, list, journal, rename, save;
+  std::vector<double> screen, finish, list, check, journal, rename, save;
 };
 
 void SyncToDisk(const std::string& dir) {
@@ -201,6 +204,7 @@ void TimeChange(tarvo::FileSystem& disk, MenuChoices& main, int from, int to, Ch
   samples->screen.push_back(screen);
   samples->finish.push_back(finish);
   samples->list.push_back(lists);
+  samples->check.push_back(files.check_ms);
   samples->journal.push_back(files.journal_ms);
   samples->rename.push_back(files.rename_ms);
   samples->save.push_back(files.save_ms);
@@ -244,6 +248,7 @@ ChangeFigures Summary(const ChangeSamples& s) {
   f.screen_max_ms = Percentile(s.screen, 1.0);
   f.finish_ms = Median(s.finish);
   f.list_ms = Median(s.list);
+  f.check_ms = Median(s.check);
   f.journal_ms = Median(s.journal);
   f.rename_ms = Median(s.rename);
   f.save_ms = Median(s.save);

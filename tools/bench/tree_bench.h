@@ -12,6 +12,7 @@ struct ChangeFigures {
   double finish_ms = 0;                     // removing what was put aside, after the screen is shown
   // Where the answer-to-screen time goes (medians of the parts):
   double list_ms = 0;     // listing the sub-tree (and, for a move, the new letter's leftovers)
+  double check_ms = 0;    // asking whether each file that goes is write-protected
   double journal_ms = 0;  // writing and syncing the journal, and syncing the directory
   double rename_ms = 0;   // the renames: put aside (delete) or to the new letter (move)
   double save_ms = 0;     // the menu's atomic save, synced
