@@ -204,16 +204,16 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
   for (const std::string& name : Leftovers(files, keep_journal ? &journal : nullptr)) {
     if (name.rfind(kAsidePrefix, 0) == 0) {
       // Put aside by a change whose journal is gone: it goes back under its name unless that is taken.
-      const std::string original = name.substr(kAsidePrefix.size());
-      if (IsPlainFileName(original) && !Present(files, original) && files.Rename(name, original) == 0)
+      const std::string name_before = name.substr(kAsidePrefix.size());
+      if (IsPlainFileName(name_before) && !Present(files, name_before) && files.Rename(name, name_before) == 0)
         ++restored;
       else if (kept.empty())
-        kept = name + " is kept: " + original + " exists";
+        kept = name + " is kept: " + name_before + " exists";
       continue;
     }
     if (files.Delete(name) == 0) ++removed;
   }
-  if (has_journal && !keep_journal) files.Delete(kTreeChangeJournal);
+  if (has_journal && !keep_journal && files.SyncDirectory()) files.Delete(kTreeChangeJournal);
   if (change.empty() && restored > 0)
     change = Plural(restored, "file") + " put aside " + (restored == 1 ? "was" : "were") + " put back";
   if (change.empty()) change = kept;
@@ -238,7 +238,8 @@ bool TreeChange::Fail(TreeChangeStep step, const std::string& file, size_t aside
   for (size_t i = renames_done; i-- > 0;) back = files_->Rename(renames_[i].second, renames_[i].first) == 0 && back;
   for (size_t i = asides_done; i-- > 0;) back = files_->Rename(asides_[i].second, asides_[i].first) == 0 && back;
   // When something could not be put back, the journal stays: the next start finishes the undoing.
-  if (back && journal_written_) files_->Delete(kTreeChangeJournal);
+  // Otherwise it goes once the renames back are on disk, never before them.
+  if (back && journal_written_ && files_->SyncDirectory()) files_->Delete(kTreeChangeJournal);
   put_back_ = back;
   return false;
 }
@@ -273,7 +274,8 @@ void TreeChange::Finish() {
   if (menu_after_.empty()) files_->SyncDirectory();
   bool all = true;
   for (const auto& aside : asides_) all = files_->Delete(aside.second) == 0 && all;
-  if (all) {
+  // The journal goes last, once the removals are on disk: files put aside never outlive it.
+  if (all && files_->SyncDirectory()) {
     files_->Delete(kTreeChangeJournal);
     return;
   }
