@@ -464,4 +464,78 @@ std::optional<std::string> PosixFileSystem::PathOf(std::string_view name) {
   return Full(*found);
 }
 
+bool PosixFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
+  if (!IsPlainFileName(name)) return false;
+  const bool index_current = IndexIsCurrent();
+  std::string temp = directory_ + "/.tarvo-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  // A link, unlike a rename, never replaces a file of the name: the new file appears whole or not at all.
+  const bool linked = ok && ::link(temp.c_str(), Full(name).c_str()) == 0;
+  ::unlink(temp.c_str());
+  ok = linked && SyncDirectory();
+  if (linked && !ok) ::unlink(Full(name).c_str());
+  NoteChange(index_current, "", ok ? std::string(name) : std::string());
+  return ok;
+}
+
+bool PosixFileSystem::SyncDirectory() {
+  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  const bool ok = ::fsync(dir_fd) == 0;
+  ::close(dir_fd);
+  return ok;
+}
+
+size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) {
+  CurrentIndex();
+  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return 0;
+  size_t done = 0;
+  for (; done < renames.size(); ++done) {
+    const auto& [from, to] = renames[done];
+    if (!IsPlainFileName(from) || !IsPlainFileName(to)) break;
+    // As in Rename: no file of the new name in any letter case, unless it is the file itself.
+    const std::string upper_to = UpperAscii(to);
+    auto range = index_.names.equal_range(upper_to);
+    bool clash = false, regular = true;
+    for (auto it = range.first; it != range.second; ++it) clash = clash || it->second.stored != from;
+    if (clash || ::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) != 0) break;
+    auto old_range = index_.names.equal_range(UpperAscii(from));
+    for (auto it = old_range.first; it != old_range.second; ++it)
+      if (it->second.stored == from) {
+        regular = it->second.regular;
+        index_.names.erase(it);
+        break;
+      }
+    index_.names.emplace(upper_to, NameIndex::Entry{to, regular});
+  }
+  ::close(dir_fd);
+  struct stat st;
+  if (::stat(directory_.c_str(), &st) == 0)
+    index_.time = st.st_mtim;
+  else
+    index_.valid = false;
+  return done;
+}
+
+bool PosixFileSystem::ReadOnly(std::string_view name) {
+  struct stat st;
+  // Asked of every file of a sub-tree by its name as stored: one look suffices then.
+  if (IsPlainFileName(name) && IsRegularFile(Full(name), &st)) return IsReadOnly(st);
+  auto found = Find(name);
+  return found && IsRegularFile(Full(*found), &st) && IsReadOnly(st);
+}
+
+std::vector<std::string> PosixFileSystem::ListHidden() {
+  std::vector<std::string> names;
+  for (const auto& [upper, entry] : CurrentIndex().names)
+    if (entry.stored.size() > 1 && entry.stored[0] == '.' && entry.stored != ".." && IsFileEntry(entry))
+      names.push_back(entry.stored);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace tarvo

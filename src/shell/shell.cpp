@@ -7,6 +7,7 @@
 #include "shared/clock.h"
 #include "shared/handshake.h"
 #include "shared/setup_file.h"
+#include "shared/tree_change.h"
 #include "shell/program_paths.h"
 #include "shell/shell_rules.h"
 #include "shell/shell_screen.h"
@@ -43,12 +44,15 @@ class Shell {
     const EditorMessage message = ReadEditorMessage(app_.keyboard().queue());
     app_.keyboard().Clear();
 
+    // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
+    const std::optional<std::string> repaired = RepairUnfinishedChange(app_.files());
     if (message != EditorMessage::kNone && IsTreeMenuName(options_.return_menu))
       OpenMenuPath(options_.return_menu);
     else
       LoadMenu();
     app_.console().StartScreen();
     Redraw();
+    if (repaired) Notice(*repaired);
     // An editor started by hand hands back at once; tell the user where the editors start.
     if (message == EditorMessage::kRefusedStart)
       Notice("Start the editors from here: F3 changes the menus, F2 the program setup.");
@@ -382,12 +386,15 @@ class Shell {
     const std::string name = state_.menu_name;
     const int cursor = Cursor();
     ReadSettings();
+    // An editor killed in the middle of a move or delete left it to the next start: that is now.
+    const std::optional<std::string> repaired = RepairUnfinishedChange(app_.files());
     state_.menu_level = 0;
     state_.menu_name = kMainMenuName;
     state_.path_titles = {};
     OpenMenuPath(name == kMainMenuName ? "" : name);
     if (state_.menu_name == name && cursor > 0 && !Choice(cursor).title.empty()) Cursor() = cursor;
     Redraw();
+    if (repaired) Notice(*repaired);
   }
 
   void Leave() {

@@ -26,17 +26,19 @@
 //   kFileVanished: the file is first deleted through the wrapped file system,
 //     then the call fails: WriteAtomic and CreateEmpty false, Rename -1,
 //     Delete -1 (not found).
-// Read, ReadStart, Exists, List, Size and PathOf always pass through.
+//   CreateSynced fails as WriteAtomic does: no file is made.
+// Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
+// ReadOnly always pass through.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace tarvo::test {
 
-enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty };
+enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced };
 
 enum class Fault {
   kCannotCreate,  // the directory refuses a new file
@@ -45,9 +47,9 @@ enum class Fault {
   kFileVanished,  // someone removed the file just before the call
 };
 
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   // The nth call (1 = the next one) of op fails.
   FaultyFileSystem& FailNth(FileOp op, int n, Fault fault = Fault::kDiskFull);
@@ -66,20 +68,12 @@ class FaultyFileSystem : public FileSystem {
 
   bool writable = true;
 
-  bool Exists(std::string_view pattern) override { return inner_.Exists(pattern); }
-  std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
-  long Size(std::string_view name) override { return inner_.Size(name); }
-  std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
-  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
-    return inner_.ReadStart(name, max_bytes);
-  }
   bool WriteAtomic(std::string_view name, std::string_view bytes) override;
   bool CreateEmpty(std::string_view name) override;
   int Delete(std::string_view name) override;
   int Rename(std::string_view old_name, std::string_view new_name) override;
   bool Writable() override { return writable && inner_.Writable(); }
-  std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
-  std::string Directory() const override { return inner_.Directory(); }
+  bool CreateSynced(std::string_view name, std::string_view bytes) override;
 
  private:
   struct Rule {
@@ -95,10 +89,10 @@ class FaultyFileSystem : public FileSystem {
   const Rule* Strike(FileOp op, std::string_view name);
   void Record(FileOp op, std::string_view name, Fault fault);
 
-  FileSystem& inner_;
   std::vector<Rule> rules_;
-  int calls_[4] = {};
-  int failures_[4] = {};
+  static constexpr size_t kOps = 5;
+  int calls_[kOps] = {};
+  int failures_[kOps] = {};
   std::vector<std::string> log_;
 };
 
