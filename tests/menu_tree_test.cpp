@@ -463,6 +463,42 @@ TEST_F(MenuTreeTest, NamesDifferingOnlyInCaseRefuseTheChange) {
   }
 }
 
+// Another program rewrote the menu while it was shown: a move or delete asks before
+// it touches any file, and N leaves their menu and every file of the tree as they are.
+TEST_F(MenuTreeTest, AMenuChangedOnDiskIsAskedAboutBeforeAMoveOrDeleteTouchesAFile) {
+  struct Case { const char* name; uint8_t key; const char* answer; char overwrite; bool changed; };
+  for (Case c : {Case{"delete, N", kF9, "y", 'N', false}, Case{"move, N", kF7, "f", 'n', false},
+                 Case{"delete, Y", kF9, "y", 'Y', true}, Case{"move, Y", kF7, "f", 'y', true}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    WriteTree(w.dir);
+    const std::string theirs = MainMenu() + ChoiceRecord("Theirs", 'P');
+    for (int i = 0; i < 2; ++i) w.console.PressExtended(kDown);
+    std::map<std::string, std::string> before;
+    w.console.Then([&] {
+      w.dir.Write("MAINMENU.VAR", theirs);
+      before = Files(w.dir);
+    });
+    w.console.PressExtended(c.key);
+    w.console.Type(c.answer);
+    w.console.Then([&] {
+      EXPECT_NE(w.ScreenText().find("MAINMENU.VAR was changed on disk. Overwrite"), std::string::npos)
+          << w.ScreenText();
+      EXPECT_EQ(Files(w.dir), before) << "nothing is touched before the answer";
+    });
+    w.console.Press(Plain(static_cast<uint8_t>(c.overwrite)));
+    if (!c.changed) w.console.Type(" ");  // the notice
+    RunMenuEditorIn(w);
+    if (c.changed) {
+      EXPECT_FALSE(w.dir.Has("CA.SCR"));
+      EXPECT_NE(w.dir.Read("MAINMENU.VAR"), theirs);
+    } else {
+      EXPECT_EQ(Files(w.dir), before);
+    }
+    EXPECT_TRUE(Hidden(w.dir).empty());
+  }
+}
+
 // A move of C to F killed after the menu was saved, before the leftover put aside was removed.
 TEST_F(MenuTreeTest, AnInterruptedMoveIsCompletedAtStartAndTold) {
   WriteTree(world.dir);
