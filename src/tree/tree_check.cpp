@@ -1,0 +1,207 @@
+#include "tree/tree_check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "menuedit/menu_file.h"
+#include "platform/cp437.h"
+#include "shared/setup_file.h"
+#include "tree/unfinished_change.h"
+
+namespace tarvo {
+namespace {
+
+constexpr int kDeepestMenuLevel = 2;
+const std::string kRepairMoves = "--repair moves it into lost+found/";
+
+std::string Quoted(std::string_view cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
+
+class Checker {
+ public:
+  explicit Checker(const TreeSnapshot& tree) : tree_(tree) {}
+
+  std::vector<TreeProblem> Run() {
+    for (const TreeFile& file : tree_.files) CheckFile(file);
+    CheckCases();
+    CheckReach();
+    CheckLeftovers();
+    CheckSetup();
+    std::sort(problems_.begin(), problems_.end(),
+              [](const TreeProblem& a, const TreeProblem& b) { return a.Line() < b.Line(); });
+    return std::move(problems_);
+  }
+
+ private:
+  void Add(std::string file, std::string text, bool orphan = false, bool leftover = false) {
+    problems_.push_back(TreeProblem{std::move(file), std::move(text), orphan, leftover});
+  }
+
+  void CheckFile(const TreeFile& file) {
+    if (!file.bytes) {
+      Add(file.stored, "cannot be read; check its permissions");
+      return;
+    }
+    if (file.kind != TreeFileKind::kMenu) return;
+    const std::string& bytes = *file.bytes;
+    const size_t whole = bytes.size() / kChoiceRecordSize;
+    if (const size_t rest = bytes.size() % kChoiceRecordSize; rest != 0)
+      Add(file.stored, std::to_string(bytes.size()) + " bytes is not a whole number of 66-byte records; the last " +
+                           std::to_string(rest) + " bytes are never read; save the menu again in tarvo3");
+    if (whole > static_cast<size_t>(kChoicesPerMenu))
+      Add(file.stored, "holds " + std::to_string(whole) +
+                           " records; those after T are never read; save the menu again in tarvo3");
+    for (int n = 1; n <= kChoicesPerMenu && static_cast<size_t>(n) <= whole; ++n) {
+      const std::string_view record =
+          std::string_view(bytes).substr(static_cast<size_t>(n - 1) * kChoiceRecordSize, kChoiceRecordSize);
+      if (record.find('\0') != std::string_view::npos)
+        Add(file.stored, std::string("record ") + ChoiceLetter(n) + " holds NUL bytes; retype choice " +
+                             ChoiceLetter(n) + " in tarvo3 and save the menu");
+    }
+  }
+
+  void CheckCases() {
+    std::set<const TreeFile*> seen;
+    for (const TreeFile& file : tree_.files) {
+      if (seen.count(&file)) continue;
+      const std::vector<const TreeFile*> same = tree_.FindAll(file.kind, file.name);
+      for (const TreeFile* f : same) seen.insert(f);
+      if (same.size() < 2) continue;
+      std::string others;
+      for (const TreeFile* f : same)
+        if (f != &file) others += (others.empty() ? "" : " and ") + f->stored;
+      Add(file.stored, "the same name as " + others +
+                           " in another letter case; the programs may open either; keep one and rename or delete "
+                           "the others");
+    }
+  }
+
+  // Walks from the main menu and reports what the choices lead to but is not
+  // there, then every file nothing leads to.
+  void CheckReach() {
+    if (tree_.files.empty()) return;
+    const TreeFile* main = tree_.Find(TreeFileKind::kMenu, kMainMenuName);
+    const std::string main_name = MenuFileName(kMainMenuName);
+    if (!main || !main->bytes || CountTitled(ParseMenuFile(*main->bytes)) == 0) {
+      if (main && !main->bytes) return;  // reported as unreadable
+      const size_t others = tree_.files.size() - (main ? 1 : 0);
+      if (others == 0) return;
+      Add(main ? main->stored : main_name,
+          std::string(main ? "holds no choice" : "is missing") + ", so no choice reaches the " +
+              std::to_string(others) + " other menu and script files here; restore the main menu (import a "
+                                       "saved tree or a backup); --repair leaves them where they are");
+      return;
+    }
+    reached_menus_.insert(std::string(kMainMenuName));
+    Walk(*main, std::string(kMainMenuName), 0);
+    for (const TreeFile& file : tree_.files) {
+      const bool reached = (file.kind == TreeFileKind::kMenu ? reached_menus_ : reached_scripts_).count(file.name);
+      if (reached) continue;
+      if (!file.in_range) {
+        const auto letter = std::find_if(file.name.begin(), file.name.end(), [](char c) { return c > 'T'; });
+        Add(file.stored, std::string("letter ") + *letter + " is outside A-T, so no choice reaches this file; " +
+                             kRepairMoves, true);
+      } else if (file.kind == TreeFileKind::kMenu) {
+        Add(file.stored, "no menu choice leads to this menu; " + kRepairMoves, true);
+      } else {
+        Add(file.stored, "no script choice runs this script; " + kRepairMoves, true);
+      }
+    }
+  }
+
+  void Walk(const TreeFile& menu, const std::string& name, int level) {
+    if (!menu.bytes) return;
+    const MenuChoices choices = ParseMenuFile(*menu.bytes);
+    for (int n = 1; n <= kChoicesPerMenu; ++n) {
+      const MenuChoice& c = choices[static_cast<size_t>(n - 1)];
+      if (c.title.empty()) continue;
+      const std::string below = SubMenuName(level, name, n);
+      const std::string choice = std::string("choice ") + ChoiceLetter(n) + " " + Quoted(c.title);
+      if (c.IsMenu()) {
+        if (level >= kDeepestMenuLevel) continue;
+        reached_menus_.insert(below);
+        const TreeFile* sub = tree_.Find(TreeFileKind::kMenu, below);
+        if (!sub) {
+          Add(menu.stored, choice + " opens " + MenuFileName(below) +
+                               ", which is missing; give it choices with F3 in tarvo3, or delete the choice");
+        } else if (sub->bytes && sub->bytes->empty()) {
+          Add(menu.stored, choice + " opens " + sub->stored +
+                               ", which is empty; give it choices with F3 in tarvo3, or delete the choice");
+        } else {
+          Walk(*sub, below, level + 1);
+        }
+      } else if (c.IsScript()) {
+        reached_scripts_.insert(below);
+        if (!tree_.Find(TreeFileKind::kScript, below))
+          Add(menu.stored, choice + " runs " + CanonicalFileName(TreeFileKind::kScript, below) +
+                               ", which is missing; write the script with F3 in tarvo3, or delete the choice");
+      }
+    }
+  }
+
+  void CheckLeftovers() {
+    for (const std::string& name : tree_.other_files)
+      if (IsTreeTemporaryFile(name))
+        Add(name, "temporary file left by an interrupted save; --repair removes it", false, true);
+    for (const std::string& name : tree_.staging_dirs)
+      Add(name + "/", "left by an import that did not finish; --repair removes it", false, true);
+  }
+
+  void CheckSetup() {
+    if (!tree_.setup_stored) return;
+    if (!tree_.setup_bytes) {
+      Add(*tree_.setup_stored, "cannot be read; check its permissions");
+    } else if (tree_.setup_bytes->size() != kSetupRecordSize) {
+      Add(*tree_.setup_stored, std::to_string(tree_.setup_bytes->size()) +
+                                   " bytes, not 93; the programs ignore it and use their defaults; save the setup "
+                                   "in tarvo2 to write it again");
+    }
+  }
+
+  const TreeSnapshot& tree_;
+  std::vector<TreeProblem> problems_;
+  std::set<std::string> reached_menus_, reached_scripts_;
+};
+
+// lost+found/NAME, or NAME.1, NAME.2 ... when an earlier repair left one of that name.
+bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::string& moved_as) {
+  for (int n = 0; n < 1000; ++n) {
+    moved_as = n == 0 ? name : name + "." + std::to_string(n);
+    const int error = dir.MoveIntoSubdirectory(name, kLostAndFound, moved_as);
+    if (error == 0) return true;
+    if (error != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree) { return Checker(tree).Run(); }
+
+std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
+  std::vector<std::string> done;
+  // The change first: a half-done move leaves files that look like orphans.
+  if (auto line = RepairUnfinishedTreeChange(files)) done.push_back(*line);
+  auto tree = ReadTreeSnapshot(dir);
+  if (!tree) return done;
+  for (const TreeProblem& problem : CheckTree(*tree)) {
+    if (problem.leftover) {
+      const bool directory = !problem.file.empty() && problem.file.back() == '/';
+      const std::string name = directory ? problem.file.substr(0, problem.file.size() - 1) : problem.file;
+      const bool removed = directory ? dir.RemoveSubdirectory(name) : files.Delete(name) == 0;
+      done.push_back(removed ? "removed " + problem.file : "could not remove " + problem.file);
+    } else if (problem.orphan) {
+      std::string moved_as;
+      if (!dir.MakeSubdirectory(kLostAndFound)) {
+        done.push_back("could not make the directory lost+found/; " + problem.file + " stays where it is");
+      } else if (MoveToLostAndFound(dir, problem.file, moved_as)) {
+        done.push_back("moved " + problem.file + " to lost+found/" + moved_as);
+      } else {
+        done.push_back("could not move " + problem.file + " to lost+found/");
+      }
+    }
+  }
+  return done;
+}
+
+}  // namespace tarvo
