@@ -79,7 +79,19 @@ void ExportSetup(std::string& out, std::string_view stored, std::string_view byt
     Key(out, "bytes", bytes);
     return;
   }
-  for (const RecordField& field : kSetupRecordFields) Key(out, field.key, FieldValue(bytes, field));
+  for (const RecordField& field : kSetupRecordFields) {
+    if (field.key != kColorsKey) {
+      Key(out, field.key, FieldValue(bytes, field));
+      continue;
+    }
+    // Twelve two-character cells, a list of them reads better than one run of digits.
+    out.append(field.key).append(" = [");
+    for (size_t cell = 0; cell < kColorCells; ++cell) {
+      if (cell > 0) out += ", ";
+      out += TomlString(FieldValue(bytes, RecordField{field.key, field.offset + 2 * cell, 2}));
+    }
+    out += "]\n";
+  }
 }
 
 }  // namespace

@@ -315,6 +315,10 @@ class Planner {
         continue;
       }
       fields = true;
+      if (k == kColorsKey) {
+        ok = Colors(node, field->offset, record) && ok;
+        continue;
+      }
       auto value = Field(node, std::string(k) + " of " + what, field->width);
       if (!value) {
         ok = false;
@@ -329,6 +333,23 @@ class Planner {
     if (!ok) return;
     plan_.files.push_back(PlannedFile{*stored, raw ? *raw : record});
     plan_.setup = true;
+  }
+
+  bool Colors(const toml::node& node, size_t offset, std::string& record) {
+    const toml::array* cells = node.as_array();
+    if (!cells || cells->size() != kColorCells) {
+      Error(LineOf(node), "colors of the setup must be a list of 12 colour numbers as strings");
+      return false;
+    }
+    bool ok = true;
+    for (size_t cell = 0; cell < kColorCells; ++cell) {
+      auto value = Field(*cells->get(cell), "colour " + std::to_string(cell + 1) + " of the setup", 2);
+      if (value)
+        record.replace(offset + 2 * cell, value->size(), *value);
+      else
+        ok = false;
+    }
+    return ok;
   }
 
   std::vector<ImportError>& errors_;

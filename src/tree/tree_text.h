@@ -36,6 +36,10 @@ inline constexpr std::array<RecordField, 9> kSetupRecordFields = {{{"banner_titl
                                                              {"return_to_main", 68, 1},
                                                              {"colors", 69, 24}}};
 
+// The colours field: twelve cells of two characters, written as a list.
+constexpr std::string_view kColorsKey = "colors";
+constexpr size_t kColorCells = 12;
+
 // A field's value as written: its bytes without the blanks that pad it on the
 // right, so that padding it again gives the same bytes.
 std::string FieldValue(std::string_view record, const RecordField& field);

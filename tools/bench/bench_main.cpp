@@ -158,6 +158,13 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
       {"tree: delete a main-menu choice (21 menus, 400 scripts) + save, ms, median", f.delete_ms, {}, {},
        Goal{"< 20 ms", 20, true}, 2},
       {"tree: the same delete, slowest run, ms", f.delete_max_ms, {}, {}, {}, 2},
+      {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {}, {},
+       Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree check of the full tree, ms, median", f.check_ms, {}, {}, Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree export of the full tree, ms, median", f.export_ms, {}, {}, Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree import of it into an empty directory, synced, ms, median", f.import_ms, {}, {},
+       Goal{"< 2000 ms", 2000, true}, 1},
+      {"tarvo-tree import, slowest run, ms", f.import_max_ms, {}, {}, {}, 1},
   };
 }
 

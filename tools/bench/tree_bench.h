@@ -14,6 +14,11 @@ struct TreeFigures {
   double move_ms = 0;        // main-menu choice with 21 menus and 400 scripts to a free letter (median)
   double delete_ms = 0;      // the same choice deleted (median)
   double move_max_ms = 0, delete_max_ms = 0;
+  // tarvo-tree on the whole tree (medians): show, check and export into memory,
+  // and import of that export into an empty directory, everything synced.
+  double show_ms = 0, check_ms = 0, export_ms = 0, import_ms = 0;
+  double import_max_ms = 0;
+  size_t export_bytes = 0;
 };
 
 // runs: each timed operation runs once per freshly built tree.
