@@ -38,11 +38,11 @@ class Checker {
   }
 
   void CheckFile(const TreeFile& file) {
+    if (file.kind != TreeFileKind::kMenu) return;  // a script only has to be there
     if (!file.bytes) {
       Add(file.stored, "cannot be read; check its permissions");
       return;
     }
-    if (file.kind != TreeFileKind::kMenu) return;
     const std::string& bytes = *file.bytes;
     const size_t whole = bytes.size() / kChoiceRecordSize;
     if (const size_t rest = bytes.size() % kChoiceRecordSize; rest != 0)
@@ -182,7 +182,7 @@ std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
   std::vector<std::string> done;
   // The change first: a half-done move leaves files that look like orphans.
   if (auto line = RepairUnfinishedTreeChange(files)) done.push_back(*line);
-  auto tree = ReadTreeSnapshot(dir);
+  auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
   if (!tree) return done;
   for (const TreeProblem& problem : CheckTree(*tree)) {
     if (problem.leftover) {

@@ -21,7 +21,7 @@ struct TreeProblem {
   std::string Line() const { return file + ": " + text; }
 };
 
-// The problems of the snapshot, ordered by their lines. An unfinished move or
+// The problems of the snapshot (read with at least kMenusAndSetup), ordered by their lines. An unfinished move or
 // delete is not among them: it lives in the editor's own record (see
 // unfinished_change.h).
 std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree);

@@ -64,7 +64,7 @@ std::vector<const TreeFile*> TreeSnapshot::FindAll(TreeFileKind kind, std::strin
   return found;
 }
 
-std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, bool contents) {
+std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, SnapshotContents contents) {
   auto entries = dir.Entries();
   if (!entries) return std::nullopt;
   TreeSnapshot snapshot;
@@ -92,9 +92,12 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, bool con
   for (size_t i = 0; i < snapshot.files.size(); ++i) {
     TreeFile& file = snapshot.files[i];
     snapshot.index[IndexKey(file.kind, file.name)].push_back(i);
-    if (contents) file.bytes = dir.ReadFile(file.stored);
+    const bool wanted = contents == SnapshotContents::kEverything ||
+                        (contents == SnapshotContents::kMenusAndSetup && file.kind == TreeFileKind::kMenu);
+    if (wanted) file.bytes = dir.ReadFile(file.stored);
   }
-  if (contents && snapshot.setup_stored) snapshot.setup_bytes = dir.ReadFile(*snapshot.setup_stored);
+  if (contents != SnapshotContents::kNamesOnly && snapshot.setup_stored)
+    snapshot.setup_bytes = dir.ReadFile(*snapshot.setup_stored);
   return snapshot;
 }
 

@@ -39,7 +39,7 @@ struct TreeFile {
   std::string stored;  // the name on disk
   std::string name;    // upper-case base name
   bool in_range;
-  std::optional<std::string> bytes;  // none when it could not be read
+  std::optional<std::string> bytes;  // none when it could not be read (or was not asked for)
 };
 
 struct TreeSnapshot {
@@ -58,8 +58,12 @@ struct TreeSnapshot {
   std::unordered_map<std::string, std::vector<size_t>> index;  // by kind and upper-case name
 };
 
-// Reads the directory's entries and (contents true) every tree file and tarvo.cfg.
-// None when the directory cannot be listed.
-std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, bool contents = true);
+// What a snapshot reads besides the names.
+enum class SnapshotContents { kNamesOnly, kMenusAndSetup, kEverything };
+
+// Reads the directory's entries and the contents asked for. None when the
+// directory cannot be listed.
+std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir,
+                                             SnapshotContents contents = SnapshotContents::kEverything);
 
 }  // namespace tarvo

@@ -365,7 +365,7 @@ std::optional<ImportPlan> PlanImport(std::string_view toml_text, std::vector<Imp
 
 std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir) {
   std::vector<std::string> names;
-  if (auto tree = ReadTreeSnapshot(dir, false)) {
+  if (auto tree = ReadTreeSnapshot(dir, SnapshotContents::kNamesOnly)) {
     for (const TreeFile& file : tree->files) names.push_back(file.stored);
     if (tree->setup_stored) names.push_back(*tree->setup_stored);
   }

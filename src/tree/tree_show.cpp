@@ -1,5 +1,7 @@
 #include "tree/tree_show.h"
 
+#include <nlohmann/json.hpp>
+
 #include "menuedit/menu_file.h"
 #include "platform/cp437.h"
 #include "scripts/script_file.h"
@@ -19,126 +21,149 @@ std::string KindName(const MenuChoice& choice) {
   return "other";
 }
 
-Json ScriptModel(const TreeSnapshot& tree, const std::string& name) {
-  Json script;
+ShownScript ScriptOf(const TreeSnapshot& tree, const std::string& name) {
+  ShownScript script;
   const TreeFile* file = tree.Find(TreeFileKind::kScript, name);
-  script["file"] = file ? file->stored : CanonicalFileName(TreeFileKind::kScript, name);
+  script.file = file ? file->stored : CanonicalFileName(TreeFileKind::kScript, name);
   if (!file) {
-    script["missing"] = true;
-    return script;
+    script.state = "missing";
+  } else if (!file->bytes) {
+    script.state = "unreadable";
+  } else {
+    for (const std::string& line : SplitTextLines(*file->bytes)) script.lines.push_back(Cp437ToUtf8(line));
   }
-  if (!file->bytes) {
-    script["unreadable"] = true;
-    return script;
-  }
-  Json lines = Json::array();
-  for (const std::string& line : SplitTextLines(*file->bytes)) lines.push_back(Cp437ToUtf8(line));
-  script["lines"] = std::move(lines);
   return script;
 }
 
-Json MenuModel(const TreeSnapshot& tree, const std::string& name, int level, const ShowOptions& options) {
-  Json menu;
+ShownMenu MenuOf(const TreeSnapshot& tree, const std::string& name, int level, const ShowOptions& options) {
+  ShownMenu menu;
   const TreeFile* file = tree.Find(TreeFileKind::kMenu, name);
-  menu["file"] = file ? file->stored : MenuFileName(name);
-  Json choices = Json::array();
+  menu.file = file ? file->stored : MenuFileName(name);
   if (!file) {
-    menu["missing"] = true;
-  } else if (!file->bytes) {
-    menu["unreadable"] = true;
-  } else {
-    const MenuChoices parsed = ParseMenuFile(*file->bytes);
-    for (int n = 1; n <= kChoicesPerMenu; ++n) {
-      const MenuChoice& c = parsed[static_cast<size_t>(n - 1)];
-      if (c.title.empty()) continue;
-      Json choice;
-      choice["letter"] = std::string(1, ChoiceLetter(n));
-      choice["title"] = Cp437ToUtf8(c.title);
-      const std::string kind = KindName(c);
-      choice["kind"] = kind;
-      if (kind == "other") choice["kind_code"] = Cp437ToUtf8(c.kind);
-      if (!c.password.empty())
-        choice["password"] = options.passwords ? Cp437ToUtf8(c.password) : std::string(kHiddenPassword);
-      const std::string below = SubMenuName(level, name, n);
-      if (kind == "menu") {
-        if (level < kDeepestMenuLevel) choice["menu"] = MenuModel(tree, below, level + 1, options);
-      } else if (kind == "script") {
-        choice["return"] = Cp437ToUtf8(c.return_flag);
-        choice["script"] = ScriptModel(tree, below);
-      } else {
-        choice["drive"] = Cp437ToUtf8(c.drive);
-        choice["directory"] = Cp437ToUtf8(c.directory);
-        choice["command"] = Cp437ToUtf8(c.command);
-        choice["parameter"] = Cp437ToUtf8(c.parameter);
-        choice["return"] = Cp437ToUtf8(c.return_flag);
-      }
-      choices.push_back(std::move(choice));
-    }
-    if (choices.empty()) menu["empty"] = true;
+    menu.state = "missing";
+    return menu;
   }
-  menu["choices"] = std::move(choices);
+  if (!file->bytes) {
+    menu.state = "unreadable";
+    return menu;
+  }
+  const MenuChoices parsed = ParseMenuFile(*file->bytes);
+  for (int n = 1; n <= kChoicesPerMenu; ++n) {
+    const MenuChoice& c = parsed[static_cast<size_t>(n - 1)];
+    if (c.title.empty()) continue;
+    ShownChoice& choice = menu.choices.emplace_back();
+    choice.letter = std::string(1, ChoiceLetter(n));
+    choice.title = Cp437ToUtf8(c.title);
+    choice.kind = KindName(c);
+    if (choice.kind == "other") choice.kind_code = Cp437ToUtf8(c.kind);
+    if (!c.password.empty()) choice.password = options.passwords ? Cp437ToUtf8(c.password) : kHiddenPassword;
+    const std::string below = SubMenuName(level, name, n);
+    if (choice.kind == "menu") {
+      if (level < kDeepestMenuLevel)
+        choice.menu = std::make_unique<ShownMenu>(MenuOf(tree, below, level + 1, options));
+      continue;
+    }
+    choice.return_flag = Cp437ToUtf8(c.return_flag);
+    if (choice.kind == "script") {
+      choice.script = ScriptOf(tree, below);
+      continue;
+    }
+    choice.drive = Cp437ToUtf8(c.drive);
+    choice.directory = Cp437ToUtf8(c.directory);
+    choice.command = Cp437ToUtf8(c.command);
+    choice.parameter = Cp437ToUtf8(c.parameter);
+  }
+  if (menu.choices.empty()) menu.state = "empty";
   return menu;
 }
 
-std::string Shown(const Json& value) {
-  const std::string text = value.get<std::string>();
-  return text.empty() || text == " " ? "-" : text;
+void AddState(Json& node, const std::string& state) {
+  if (!state.empty()) node[state] = true;
 }
 
-// ", missing" and the like for a file that is not there as it should be.
-std::string FileState(const Json& node) {
-  for (const char* state : {"missing", "unreadable", "empty"})
-    if (node.contains(state)) return std::string(", ") + state;
-  return "";
+Json JsonOf(const ShownMenu& menu) {
+  Json node;
+  node["file"] = menu.file;
+  AddState(node, menu.state);
+  Json choices = Json::array();
+  for (const ShownChoice& c : menu.choices) {
+    Json choice;
+    choice["letter"] = c.letter;
+    choice["title"] = c.title;
+    choice["kind"] = c.kind;
+    if (!c.kind_code.empty()) choice["kind_code"] = c.kind_code;
+    if (!c.password.empty()) choice["password"] = c.password;
+    if (c.kind == "menu") {
+      if (c.menu) choice["menu"] = JsonOf(*c.menu);
+    } else if (c.script) {
+      choice["return"] = c.return_flag;
+      Json script;
+      script["file"] = c.script->file;
+      AddState(script, c.script->state);
+      if (c.script->state.empty()) script["lines"] = c.script->lines;
+      choice["script"] = std::move(script);
+    } else {
+      choice["drive"] = c.drive;
+      choice["directory"] = c.directory;
+      choice["command"] = c.command;
+      choice["parameter"] = c.parameter;
+      choice["return"] = c.return_flag;
+    }
+    choices.push_back(std::move(choice));
+  }
+  node["choices"] = std::move(choices);
+  return node;
 }
 
-void OutlineChoices(const Json& menu, int depth, std::string& out) {
+std::string Shown(const std::string& text) { return text.empty() || text == " " ? "-" : text; }
+
+std::string StateNote(const std::string& state) { return state.empty() ? "" : ", " + state; }
+
+void Outline(const ShownMenu& menu, int depth, std::string& out) {
   const std::string indent(static_cast<size_t>(2 * depth), ' ');
   const std::string detail = indent + "   ";
-  for (const Json& choice : menu["choices"]) {
-    const std::string kind = choice["kind"].get<std::string>();
-    out += indent + choice["letter"].get<std::string>() + ". " + choice["title"].get<std::string>() + " [";
-    if (kind == "menu") {
+  for (const ShownChoice& c : menu.choices) {
+    out += indent + c.letter + ". " + c.title + " [";
+    if (c.kind == "menu") {
       out += "menu";
-      if (choice.contains("menu")) out += " " + choice["menu"]["file"].get<std::string>() + FileState(choice["menu"]);
-    } else if (kind == "script") {
-      out += "script " + choice["script"]["file"].get<std::string>() + FileState(choice["script"]);
-    } else if (kind == "undecided") {
+      if (c.menu) out += " " + c.menu->file + StateNote(c.menu->state);
+    } else if (c.script) {
+      out += "script " + c.script->file + StateNote(c.script->state);
+    } else if (c.kind == "undecided") {
       out += "kind not set";
-    } else if (kind == "other") {
-      out += "kind " + choice["kind_code"].get<std::string>();
+    } else if (c.kind == "other") {
+      out += "kind " + c.kind_code;
     } else {
-      out += kind;
+      out += c.kind;
     }
-    if (choice.contains("password")) out += ", password " + choice["password"].get<std::string>();
+    if (!c.password.empty()) out += ", password " + c.password;
     out += "]\n";
-    if (kind == "menu") {
-      if (choice.contains("menu")) OutlineChoices(choice["menu"], depth + 1, out);
-    } else if (kind == "script") {
-      if (choice["script"].contains("lines"))
-        for (const Json& line : choice["script"]["lines"]) out += detail + line.get<std::string>() + "\n";
-    } else {
-      out += detail + "Drive: " + Shown(choice["drive"]) + "  Directory: " + Shown(choice["directory"]) +
-             "  Command: " + Shown(choice["command"]) + "  Parameter: " + Shown(choice["parameter"]) +
-             "  Return: " + Shown(choice["return"]) + "\n";
+    if (c.menu) {
+      Outline(*c.menu, depth + 1, out);
+    } else if (c.script) {
+      for (const std::string& line : c.script->lines) out += detail + line + "\n";
+    } else if (c.kind != "menu") {
+      out += detail + "Drive: " + Shown(c.drive) + "  Directory: " + Shown(c.directory) + "  Command: " +
+             Shown(c.command) + "  Parameter: " + Shown(c.parameter) + "  Return: " + Shown(c.return_flag) + "\n";
     }
   }
 }
 
 }  // namespace
 
-Json TreeModel(const TreeSnapshot& tree, const ShowOptions& options) {
-  return MenuModel(tree, std::string(kMainMenuName), 0, options);
+ShownMenu ShownTree(const TreeSnapshot& tree, const ShowOptions& options) {
+  return MenuOf(tree, std::string(kMainMenuName), 0, options);
 }
 
 std::string ShowTreeJson(const TreeSnapshot& tree, const ShowOptions& options) {
-  return TreeModel(tree, options).dump(2) + "\n";
+  return JsonOf(ShownTree(tree, options)).dump(2) + "\n";
 }
 
 std::string ShowTreeOutline(const TreeSnapshot& tree, const ShowOptions& options) {
-  const Json root = TreeModel(tree, options);
-  std::string out = "Main Menu (" + root["file"].get<std::string>() + FileState(root) + ")\n";
-  OutlineChoices(root, 1, out);
+  const ShownMenu root = ShownTree(tree, options);
+  std::string out = "Main Menu (" + root.file + StateNote(root.state) + ")\n";
+  out.reserve(1 << 20);
+  Outline(root, 1, out);
   return out;
 }
 

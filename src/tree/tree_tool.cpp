@@ -1,5 +1,6 @@
 #include "tree/tree_tool.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -69,9 +70,10 @@ bool Has(const Arguments& args, std::string_view option) {
   return std::find(args.options.begin(), args.options.end(), option) != args.options.end();
 }
 
-std::optional<TreeSnapshot> Snapshot(const PosixDirectory& dir, std::ostream& err) {
+std::optional<TreeSnapshot> Snapshot(const PosixDirectory& dir, std::ostream& err,
+                                     SnapshotContents contents = SnapshotContents::kEverything) {
   std::optional<TreeSnapshot> tree;
-  if (dir.IsOpen()) tree = ReadTreeSnapshot(dir);
+  if (dir.IsOpen()) tree = ReadTreeSnapshot(dir, contents);
   if (!tree) err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
   return tree;
 }
@@ -96,7 +98,7 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   PosixFileSystem files(args.directory);
   if (Has(args, "--repair"))
     for (const std::string& line : RepairTree(dir, files)) out << line << "\n";
-  const auto tree = Snapshot(dir, err);
+  const auto tree = Snapshot(dir, err, SnapshotContents::kMenusAndSetup);
   if (!tree) return 2;
   std::vector<std::string> lines;
   if (auto change = FindUnfinishedTreeChange(files)) lines.push_back(*change);
