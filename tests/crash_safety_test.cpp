@@ -1,19 +1,27 @@
 // Whole-file writes survive a SIGKILL at any moment: a writer killed part-way
 // leaves every menu and script exactly as it was before or after the write,
 // never empty, truncated or mixed; at most a temporary file stays behind.
+// Moves and deletes of a large sub-tree killed at any moment are repaired by
+// the next start to exactly the old tree or exactly the new one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "menuedit/menu_file.h"
+#include "menuedit/subtree.h"
 #include "platform/posix_file_system.h"
+#include "shared/tree_change.h"
 #include "support/headless.h"
 
 namespace tarvo {
@@ -127,6 +135,121 @@ TEST(CrashSafety, KilledWriterLeavesEveryFileWholeOldOrNew) {
   RecordProperty("leftover_temporaries", leftovers);
   std::printf("[ crash    ] %d kills, %d files found at their other version, %d temporary files left behind\n",
               kills, changed, leftovers);
+}
+
+// --- Moves and deletes of a sub-tree of 21 menus and 400 scripts, killed part-way.
+
+constexpr int kTreeChoice = 3, kOtherChoice = 6;  // C, and F where it moves to
+
+MenuChoices TreeMainMenu(int at) {
+  MenuChoices choices;
+  choices[0].title = "Apps";
+  choices[static_cast<size_t>(at - 1)].title = "Office";
+  choices[static_cast<size_t>(at - 1)].kind = "M";
+  return choices;
+}
+
+// C with its sub-menus CA..CT and their scripts CAA..CTT, beside files of nobody's sub-tree.
+void WriteBigTree(const std::string& dir) {
+  PosixFileSystem files(dir);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  write("MAINMENU.VAR", PackMenuFile(TreeMainMenu(kTreeChoice)));
+  write("C.VAR", PackMenuFile(FullMenu('c')));
+  for (int a = 1; a <= kChoicesPerMenu; ++a) {
+    const std::string menu = std::string("C") + ChoiceLetter(a);
+    write(menu + ".VAR", PackMenuFile(FullMenu(ChoiceLetter(a))));
+    for (int b = 1; b <= kChoicesPerMenu; ++b) write(menu + ChoiceLetter(b) + ".SCR", "echo " + menu + ChoiceLetter(b));
+  }
+  write("DATA.VAR", "not in any sub-tree");
+}
+
+std::map<std::string, std::string> TreeFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  PosixFileSystem fs(dir);
+  for (const std::string& name : fs.List("*.*")) files[name] = fs.Read(name).value_or("?");
+  for (const std::string& name : fs.ListHidden()) files[name] = "hidden";
+  return files;
+}
+
+// Moves or deletes the choice as the editor does, from what the menu on disk says.
+void ChangeOnce(PosixFileSystem& files, bool move) {
+  MenuChoices menu = ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
+  const int from = menu[kTreeChoice - 1].title.empty() ? kOtherChoice : kTreeChoice;
+  const int to = from == kTreeChoice ? kOtherChoice : kTreeChoice;
+  MenuChoices after = menu;
+  if (move) after[static_cast<size_t>(to - 1)] = menu[static_cast<size_t>(from - 1)];
+  after[static_cast<size_t>(from - 1)] = MenuChoice{};
+  const std::string base(1, ChoiceLetter(from));
+  const SubtreePlan plan = move ? PlanMove(files, base, 0, ChoiceLetter(to)) : PlanDeletion(files, base);
+  TreeChange change = MakeTreeChange(files, plan, "change", "MAINMENU.VAR", PackMenuFile(after));
+  if (change.Commit([&] { return SaveMenuFile(files, kMainMenuName, after); })) change.Finish();
+}
+
+TEST(CrashSafety, KilledMoveOrDeleteIsRepairedToTheOldOrTheNewTree) {
+  struct Case {
+    const char* name;
+    bool move;
+    int rounds;
+  };
+  std::mt19937 random(20261231);
+  for (Case c : {Case{"move", true, 40}, Case{"delete", false, 30}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    WriteBigTree(dir.path());
+    const auto old_tree = TreeFiles(dir.path());
+    ASSERT_EQ(old_tree.size(), 1u + 21u + 400u + 1u);
+    // The other state, from a change nothing stopped.
+    std::map<std::string, std::string> new_tree;
+    double took_us = 0;
+    {
+      PosixFileSystem files(dir.path());
+      const auto start = std::chrono::steady_clock::now();
+      ChangeOnce(files, c.move);
+      took_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      new_tree = TreeFiles(dir.path());
+      ASSERT_NE(new_tree, old_tree);
+    }
+    // From before the first step to well after a whole change (the child also has to start).
+    std::uniform_int_distribution<int> delay_us(100, 100 + static_cast<int>(2.5 * took_us));
+    int repaired = 0, at_old = 0, at_new = 0;
+    for (int round = 0; round < c.rounds; ++round) {
+      if (!c.move) {  // every delete starts from the whole tree
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directory(dir.path());
+        WriteBigTree(dir.path());
+      }
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        PosixFileSystem files(dir.path());
+        for (;;) {
+          ChangeOnce(files, c.move);
+          if (!c.move) pause();
+        }
+      }
+      usleep(static_cast<useconds_t>(delay_us(random)));
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+
+      PosixFileSystem files(dir.path());
+      if (RepairUnfinishedChange(files)) ++repaired;
+      const auto tree = TreeFiles(dir.path());
+      ASSERT_TRUE(tree == old_tree || tree == new_tree)
+          << "after kill " << round + 1 << ": " << tree.size() << " files, neither the old nor the new tree";
+      ++(tree == old_tree ? at_old : at_new);
+      ASSERT_FALSE(FindUnfinishedChange(files).has_value());
+    }
+    // The kills must have landed inside changes, not only between them.
+    EXPECT_GT(repaired, 0) << "no kill interrupted a change: the test proved nothing";
+    std::printf("[ crash    ] %s (%.1f ms whole): %d kills, %d repaired, %d old trees, %d new trees\n", c.name,
+                took_us / 1000, c.rounds, repaired, at_old, at_new);
+  }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // levels, and moving and deleting choices together with the files below them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <map>
 
 #include "menuedit/delete_choice.h"
+#include "shared/tree_change.h"
 #include "support/faulty_file_system.h"
 #include "support/menu_fixture.h"
 
@@ -39,7 +43,43 @@ class MenuTreeTest : public MenuEditorTest {
     return files;
   }
   std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
+
+  // Files whose names start with a dot are the change's own; the others are the tree.
+  static std::map<std::string, std::string> Visible(const TempDir& dir) {
+    auto files = Files(dir);
+    std::erase_if(files, [](const auto& entry) { return entry.first[0] == '.'; });
+    return files;
+  }
+  static std::vector<std::string> Hidden(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.Files())
+      if (name[0] == '.') names.push_back(name);
+    return names;
+  }
 };
+
+// One step of a move or delete made to fail, and what must be on disk after it.
+struct StepFault {
+  const char* name;
+  std::function<void(FaultyFileSystem&, TempDir&)> arrange;
+  bool changed;         // the tree afterwards is the new one (else the old one)
+  const char* notice;   // shown once the files are back; "" when none
+  bool left_for_repair; // the journal stays, and the next start's repair settles the tree
+};
+
+void AddStepFaults(std::vector<StepFault>& cases) {
+  cases.push_back({"the journal cannot be written",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailAll(FileOp::kCreateSynced); }, false,
+                   "could not be recorded", false});
+  cases.push_back({"the menu cannot be saved", [](FaultyFileSystem& f, TempDir&) { f.FailAll(FileOp::kWriteAtomic); },
+                   false, "Unable to save the menu MAINMENU.VAR.", false});
+  cases.push_back({"the main menu is write-protected",
+                   [](FaultyFileSystem&, TempDir& d) { ::chmod((d.path() + "/MAINMENU.VAR").c_str(), 0444); }, false,
+                   "Unable to save the menu MAINMENU.VAR.", false});
+}
+
+void MakeReadOnly(TempDir& dir, const char* name) { ::chmod((dir.path() + "/" + name).c_str(), 0444); }
+
 
 TEST_F(MenuTreeTest, F3OpensTheSubMenuAndEscapeComesBackToTheChoice) {
   world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'P') + ChoiceRecord("Word Processing", 'M'));
@@ -257,7 +297,8 @@ TEST_F(MenuTreeTest, DeleteAnswers) {
 TEST_F(MenuTreeTest, AFailedDeletionKeepsTheChoice) {
   WriteTree(world.dir);
   FaultyFileSystem files(world.files);
-  files.FailMatching(FileOp::kDelete, "CA.SCR");
+  // The files go aside before the menu is saved: a file that cannot be put aside keeps the choice.
+  files.FailMatching(FileOp::kRename, "CA.SCR");
   Platform platform(world.console, files);
   Down(2);
   Press(kF9);
@@ -275,6 +316,198 @@ TEST_F(MenuTreeTest, DeletingTheLastChoiceOfASubMenuDeletesItsFile) {
   Keys("y");
   Run("D");
   EXPECT_FALSE(world.files.Exists("D.VAR"));
+}
+
+// Each step of a delete made to fail in turn: the tree is the old one, whole, by
+// the time the notice shows, or (a removal failing after the menu was saved)
+// the new one, completed by the next start's repair.
+TEST_F(MenuTreeTest, AFailedDeleteStepLeavesTheTreeOldOrNewWhole) {
+  std::vector<StepFault> cases;
+  AddStepFaults(cases);
+  // Five files go aside: C.VAR, CA.VAR, CB.VAR, CA.SCR, CAB.SCR (menus first).
+  cases.push_back({"the first file cannot be put aside",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 1, Fault::kRenameFails); }, false,
+                   "could not be deleted", false});
+  cases.push_back({"the last file cannot be put aside",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 5, Fault::kRenameFails); }, false,
+                   "could not be deleted", false});
+  cases.push_back({"a script is write-protected", [](FaultyFileSystem&, TempDir& d) { MakeReadOnly(d, "CAB.SCR"); },
+                   false, "could not be deleted", false});
+  cases.push_back({"the save fails and a file cannot be put back",
+                   [](FaultyFileSystem& f, TempDir&) {
+                     f.FailAll(FileOp::kWriteAtomic);
+                     f.FailNth(FileOp::kRename, 7, Fault::kRenameFails);  // the second of the five put back
+                   },
+                   false, "could not be put back", true});
+  cases.push_back({"a file put aside cannot be removed",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailMatching(FileOp::kDelete, ".tarvo-aside-CA.SCR"); }, true,
+                   "", true});
+
+  auto deleted = std::map<std::string, std::string>{};
+  for (const char* name : kUnrelated) deleted[name] = "unrelated";
+  deleted["D.SCR"] = "contents of D.SCR";
+  deleted["MAINMENU.VAR"] = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
+                            BlankRecord() + ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N') +
+                            ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N');
+  for (const StepFault& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    WriteTree(w.dir);
+    const auto before = Files(w.dir);
+    const auto& expected = c.changed ? deleted : before;
+    FaultyFileSystem files(w.files);
+    c.arrange(files, w.dir);
+    Platform platform(w.console, files);
+    for (int i = 0; i < 2; ++i) w.console.PressExtended(kDown);
+    w.console.PressExtended(kF9);
+    w.console.Type("y");
+    if (*c.notice) {
+      w.console.Then([&] {
+        EXPECT_TRUE(w.ScreenText().find(c.notice) != std::string::npos) << w.ScreenText();
+        if (!c.left_for_repair) {
+          EXPECT_EQ(Files(w.dir), before) << "every file is back before the notice";
+        }
+      });
+      w.console.Type(" ");
+    }
+    RunMenuEditorOn(w, platform);
+    if (!c.left_for_repair) {
+      EXPECT_EQ(Files(w.dir), expected);
+      continue;
+    }
+    EXPECT_FALSE(Hidden(w.dir).empty()) << "what could not be settled waits for the repair";
+    ::chmod((w.dir.path() + "/MAINMENU.VAR").c_str(), 0644);
+    EXPECT_TRUE(RepairUnfinishedChange(w.files).has_value());
+    EXPECT_EQ(Files(w.dir), expected);
+  }
+}
+
+// The same for a move of C to F, where a leftover FA.VAR of an earlier choice at F goes.
+TEST_F(MenuTreeTest, AFailedMoveStepLeavesTheTreeOldOrNewWhole) {
+  std::vector<StepFault> cases;
+  AddStepFaults(cases);
+  // FA.VAR goes aside first; then C.VAR, CA.VAR, CB.VAR, CA.SCR, CAB.SCR are renamed.
+  cases.push_back({"the leftover cannot be put aside",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 1, Fault::kRenameFails); }, false,
+                   "could not be renamed", false});
+  cases.push_back({"the leftover is write-protected", [](FaultyFileSystem&, TempDir& d) { MakeReadOnly(d, "FA.VAR"); },
+                   false, "could not be renamed", false});
+  cases.push_back({"the first file cannot be renamed",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 2, Fault::kRenameFails); }, false,
+                   "could not be renamed", false});
+  cases.push_back({"the last file cannot be renamed",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 6, Fault::kRenameFails); }, false,
+                   "could not be renamed", false});
+  cases.push_back({"the save fails and a file cannot be renamed back",
+                   [](FaultyFileSystem& f, TempDir&) {
+                     f.FailAll(FileOp::kWriteAtomic);
+                     f.FailNth(FileOp::kRename, 8, Fault::kRenameFails);
+                   },
+                   false, "could not be put back", true});
+  cases.push_back({"the leftover put aside cannot be removed",
+                   [](FaultyFileSystem& f, TempDir&) { f.FailMatching(FileOp::kDelete, ".tarvo-aside-FA.VAR"); }, true,
+                   "", true});
+
+  for (const StepFault& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    WriteTree(w.dir);
+    w.dir.Write("FA.VAR", "leftover");
+    const auto before = Files(w.dir);
+    auto moved = before;
+    for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR"}) {
+      std::string renamed = name;
+      renamed[0] = 'F';
+      moved[renamed] = moved[name];
+      moved.erase(name);
+    }
+    moved["MAINMENU.VAR"] = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() + BlankRecord() +
+                            ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N') +
+                            ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N') + ChoiceRecord("Office", 'M');
+    const auto& expected = c.changed ? moved : before;
+    FaultyFileSystem files(w.files);
+    c.arrange(files, w.dir);
+    Platform platform(w.console, files);
+    for (int i = 0; i < 2; ++i) w.console.PressExtended(kDown);
+    w.console.PressExtended(kF7);
+    w.console.Type("f");
+    if (*c.notice) {
+      w.console.Then([&] {
+        EXPECT_TRUE(w.ScreenText().find(c.notice) != std::string::npos) << w.ScreenText();
+        if (!c.left_for_repair) {
+          EXPECT_EQ(Files(w.dir), before) << "every file is back before the notice";
+        }
+        EXPECT_EQ(w.screen().ReadScreenText(6, 1, 10), " C. Office");
+      });
+      w.console.Type(" ");
+    }
+    RunMenuEditorOn(w, platform);
+    if (!c.left_for_repair) {
+      EXPECT_EQ(Files(w.dir), expected);
+      continue;
+    }
+    EXPECT_FALSE(Hidden(w.dir).empty());
+    EXPECT_TRUE(RepairUnfinishedChange(w.files).has_value());
+    EXPECT_EQ(Files(w.dir), expected);
+  }
+}
+
+TEST_F(MenuTreeTest, NamesDifferingOnlyInCaseRefuseTheChange) {
+  struct Case { const char* name; uint8_t key; const char* answer; const char* extra; const char* refused; };
+  for (Case c : {Case{"delete", kF9, "y", "ca.var", "Choice C was not deleted:"},
+                 Case{"move", kF7, "f", "ca.var", "Choice C could not be moved:"},
+                 Case{"move onto two leftovers", kF7, "f", "fa.var", "Choice C could not be moved:"}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    WriteTree(w.dir);
+    w.dir.Write(c.extra, "the other one");
+    if (std::string(c.extra) == "fa.var") w.dir.Write("FA.VAR", "leftover");
+    const auto before = Files(w.dir);
+    for (int i = 0; i < 2; ++i) w.console.PressExtended(kDown);
+    w.console.PressExtended(c.key);
+    w.console.Type(c.answer);
+    w.console.Then([&] {
+      EXPECT_TRUE(w.ScreenText().find(c.refused) != std::string::npos) << w.ScreenText();
+      EXPECT_TRUE(w.ScreenText().find("differ only in letter case") != std::string::npos) << w.ScreenText();
+      const std::string upper = std::string(c.extra) == "fa.var" ? "FA.VAR" : "CA.VAR";
+      EXPECT_TRUE(w.ScreenText().find(upper) != std::string::npos && w.ScreenText().find(c.extra) != std::string::npos)
+          << "the notice names both files";
+    });
+    w.console.Type(" ");
+    RunMenuEditorIn(w);
+    EXPECT_EQ(Files(w.dir), before);
+  }
+}
+
+// A move of C to F killed after the menu was saved, before the leftover put aside was removed.
+TEST_F(MenuTreeTest, AnInterruptedMoveIsCompletedAtStartAndTold) {
+  WriteTree(world.dir);
+  const std::string moved_menu = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
+                                 BlankRecord() + ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N') +
+                                 ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N') + ChoiceRecord("Office", 'M');
+  // The journal as the move wrote it; the renames and the save are done.
+  {
+    PosixFileSystem& files = world.files;
+    TreeChange change(files, "move of choice C to F in MAINMENU.VAR", "MAINMENU.VAR", moved_menu);
+    world.dir.Write("FA.VAR", "leftover");
+    change.Remove("FA.VAR");
+    for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR"})
+      change.Rename(name, std::string("F") + (name + 1));
+    ASSERT_TRUE(change.Commit([&] { return files.WriteAtomic("MAINMENU.VAR", moved_menu); }));
+    // No Finish: the program was killed here.
+  }
+  ASSERT_TRUE(world.dir.Has(".tarvo-aside-FA.VAR"));
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("The interrupted move of choice C to F in MAINMENU.VAR was completed.")) << world.ScreenText();
+    EXPECT_TRUE(ScreenHolds("Press any key to continue...")) << world.ScreenText();
+    EXPECT_FALSE(world.dir.Has(".tarvo-aside-FA.VAR")) << "repaired before anything is shown";
+  });
+  Keys(" ");
+  Run();
+  EXPECT_EQ(Hidden(world.dir), std::vector<std::string>{});
+  EXPECT_EQ(Menu(), moved_menu);
+  EXPECT_EQ(world.dir.Read("FA.VAR"), "contents of CA.VAR");
+  EXPECT_EQ(world.screen().ReadScreenText(9, 1, 10), " F. Office") << "the menu is drawn from the repaired tree";
 }
 
 }  // namespace

@@ -137,6 +137,25 @@ TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
   EXPECT_EQ(s.w.screen().At(10, 8).attr, 0x1F);
 }
 
+// A deletion of choice A killed after A.VAR went aside, before the menu was saved.
+TEST(ShellStart, AnInterruptedDeleteIsUndoneAndTold) {
+  ShellWorld s;
+  const std::string sub_menu = s.w.dir.Read("A.VAR");
+  std::filesystem::rename(s.w.dir.path() + "/A.VAR", s.w.dir.path() + "/.tarvo-aside-A.VAR");
+  s.w.dir.Write(".tarvo-change",
+                "tarvo tree change 1\nwhat\tdeletion of choice A in MAINMENU.VAR\nmenu\tMAINMENU.VAR\n"
+                "after\tnone\naside\tA.VAR\t.tarvo-aside-A.VAR\nend\n");
+  s.w.dir.Write(".tarvo-x1Y2z3", "a temporary file of a killed save");
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("The interrupted deletion of choice A in MAINMENU.VAR was undone")) << s.w.ScreenText();
+  });
+  s.Keys(" ");
+  s.Check([&] { EXPECT_FALSE(s.ScreenHas("interrupted")) << "a key closes the notice"; });
+  s.Run();
+  EXPECT_EQ(s.w.dir.Read("A.VAR"), sub_menu);
+  for (const std::string& name : s.w.dir.Files()) EXPECT_NE(name[0], '.') << name << " is left";
+}
+
 TEST(ShellMenus, SubMenuWithoutItsFileIsEmptyAndNothingIsWritten) {
   ShellWorld s;
   std::filesystem::remove(s.w.dir.path() + "/A.VAR");

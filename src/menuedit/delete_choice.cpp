@@ -60,22 +60,24 @@ void DeleteChoice(MenuSession& session) {
 
   if (yes) {
     EchoAnswer(app, prompt, 'Y', m.status_attr);
-    if (has_subtree && !DeleteSubtree(app.files(), base)) {
+    const SubtreePlan plan = has_subtree ? PlanDeletion(app.files(), base) : SubtreePlan{};
+    const MenuChoice deleted = c;
+    const bool was_changed = m.menu_changed;
+    c = MenuChoice{};
+    m.menu_changed = true;
+    const std::optional<ChangeNotice> failed =
+        CommitTreeChange(session, plan, std::string("deletion of choice ") + ChoiceLetter(choice),
+                         std::string("Choice ") + ChoiceLetter(choice) + " was not deleted:",
+                         "a file of its sub-menus or scripts could not be deleted.");
+    if (failed) {
+      c = deleted;
+      m.menu_changed = was_changed;
       m.subtree_failed = true;
-      ShowNotice(session, std::string("Choice ") + ChoiceLetter(choice) + " was not deleted:",
-                 "a file of its sub-menus or scripts could not be deleted.");
-    }
-    if (!m.subtree_failed) {
-      const MenuChoice deleted = c;
-      c = MenuChoice{};
-      m.menu_changed = true;
-      if (SaveMenu(session)) {
-        m.menu_changed = false;
-        screen.FillRect(row, 4, row, 79, m.menu_attr);
-        m.cursor_index = IndexOf(choice, kTitleColumn);
-      } else {
-        c = deleted;
-      }
+      ShowNotice(session, failed->line1, failed->line2);
+    } else {
+      m.menu_changed = false;
+      screen.FillRect(row, 4, row, 79, m.menu_attr);
+      m.cursor_index = IndexOf(choice, kTitleColumn);
     }
   } else {
     EchoAnswer(app, prompt, 'N', m.status_attr);

@@ -31,6 +31,7 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
             }) {}
 
 KeyPress MenuSessionKeys::Wait() {
+  FinishTreeChange(session_);
   session_.m.key_accepted = false;
   session_.m.pending_key = 0;
   KeyPress key = wait_.Wait();
@@ -68,15 +69,56 @@ void LoadMenu(MenuSession& session) {
     m.choices = ParseMenuFile(*bytes, &m.choice_count);
 }
 
-bool SaveMenu(MenuSession& session) {
+bool WriteMenu(MenuSession& session) {
   MenuEditorState& m = session.m;
-  if (!SaveMenuFile(session.app.files(), m.menu_name, m.choices)) {
-    ShowNotice(session, "Unable to save the menu " + MenuFileName(m.menu_name) + ".",
-               "The menu on the disk has not been changed.");
-    return false;
-  }
+  if (!SaveMenuFile(session.app.files(), m.menu_name, m.choices)) return false;
   m.choice_count = CountTitled(m.choices);
   return true;
+}
+
+std::string SaveFailureLine(const MenuEditorState& m) { return "Unable to save the menu " + MenuFileName(m.menu_name) + "."; }
+constexpr const char* kMenuUnchanged = "The menu on the disk has not been changed.";
+
+bool SaveMenu(MenuSession& session) {
+  if (WriteMenu(session)) return true;
+  ShowNotice(session, SaveFailureLine(session.m), kMenuUnchanged);
+  return false;
+}
+
+std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const SubtreePlan& plan, std::string what,
+                                       std::string refused, std::string file_reason) {
+  MenuEditorState& m = session.m;
+  FileSystem& files = session.app.files();
+  if (plan.case_pair)
+    return ChangeNotice{refused, plan.case_pair->first + " and " + plan.case_pair->second + " differ only in letter case."};
+  const std::string menu_file = MenuFileName(m.menu_name);
+  TreeChange change = MakeTreeChange(files, plan, std::move(what) + " in " + menu_file, menu_file,
+                                     PackMenuFile(m.choices));
+  if (change.Commit([&session] { return WriteMenu(session); })) {
+    if (change.pending()) session.unfinished_change.emplace(std::move(change));
+    return std::nullopt;
+  }
+  ChangeNotice notice;
+  switch (change.failed_step()) {
+    case TreeChangeStep::kSave:
+      notice = {SaveFailureLine(m), kMenuUnchanged};
+      break;
+    case TreeChangeStep::kJournal:
+      notice = {refused, "the change could not be recorded on the disk."};
+      break;
+    default:
+      notice = {refused, std::move(file_reason)};
+      break;
+  }
+  if (!change.put_back()) notice.line2 = "Some files could not be put back; the next start does it.";
+  return notice;
+}
+
+void FinishTreeChange(MenuSession& session) {
+  if (!session.unfinished_change) return;
+  session.app.console().Present();
+  session.unfinished_change->Finish();
+  session.unfinished_change.reset();
 }
 
 bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
@@ -268,12 +310,21 @@ void RunMenuEditor(Platform& platform) {
   screen.Clear(m.menu_attr);
   DrawHeaderWindow(app);
   m.first_drawing = true;
+  // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
+  std::optional<std::string> repaired = RepairUnfinishedChange(app.files());
 
   while (m.menu_level >= 0) {
     LoadMenu(session);
     DrawMenuScreen(app, m);
+    if (repaired) {
+      session.popup.kind = WindowKind::kHelp;
+      session.popup.text = {"3", *repaired, "", "Press any key to continue..."};
+      PopupWindow(app, session.popup);
+      repaired.reset();
+    }
     EditLevel(session);
   }
+  FinishTreeChange(session);
   HandBack(platform, Editor::kMenuEditor, false);
 }
 

@@ -2,7 +2,11 @@
 // loop of one level and the function key acceptance.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "menuedit/menu_session.h"
+#include "menuedit/subtree.h"
 
 namespace tarvo {
 
@@ -14,6 +18,19 @@ void LoadMenu(MenuSession& session);
 // Writes the menu to its file and recounts ChoiceCount (SaveMenu). On failure
 // the former file stays whole, the user is told, and false is returned.
 bool SaveMenu(MenuSession& session);
+// The same without the notice, for callers that put things back before telling the user.
+bool WriteMenu(MenuSession& session);
+// Moves or deletes the plan's files together with the menu, saved with the
+// choices as they now are in memory. None when done; otherwise the notice to show
+// (the files are already back as they were): refused is its first line, and
+// file_reason its second when a file of the sub-tree was in the way.
+struct ChangeNotice {
+  std::string line1, line2;
+};
+std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const SubtreePlan& plan, std::string what,
+                                       std::string refused, std::string file_reason);
+// Removes what a move or delete put aside, once the screen shows its result.
+void FinishTreeChange(MenuSession& session);
 // EditLevel: edits the current menu until its level is left or changed.
 void EditLevel(MenuSession& session);
 void EditTextField(MenuSession& session);

@@ -3,12 +3,15 @@
 // together and passed explicitly.
 #pragma once
 
+#include <optional>
+
 #include "menuedit/menu_editor_state.h"
 #include "scripts/script_editor_state.h"
 #include "shared/app_context.h"
 #include "shared/field_editor.h"
 #include "shared/key_wait.h"
 #include "shared/popup.h"
+#include "shared/tree_change.h"
 
 namespace tarvo {
 
@@ -39,6 +42,9 @@ struct MenuSession {
   PopupState popup;
   InsertMode field_mode = InsertMode::kUndecided;
   MenuSessionKeys keys;
+  // A move or delete that has happened but whose files put aside are still to be
+  // removed: done at the next key wait, once the screen shows the result.
+  std::optional<TreeChange> unfinished_change;
 };
 
 }  // namespace tarvo

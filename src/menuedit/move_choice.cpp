@@ -95,28 +95,29 @@ void MoveChoice(MenuSession& session) {
       continue;
     }
 
-    // The move: the files first, then the menu; a failure of either puts everything back.
+    // The move: the files and the menu together, or nothing.
     const MenuChoice moving = m.current();
     const std::string base = SubMenuName(m.menu_level, m.menu_name, choice);
-    const size_t position = static_cast<size_t>(m.menu_level);
     const char to = ChoiceLetter(new_letter);
-    if (HasSubtree(moving) && !RenameSubtree(app.files(), base, position, to)) {
-      ShowNotice(session, std::string("Choice ") + letter + " could not be moved:",
-                 "a file of its sub-menus or scripts could not be renamed.");
-      view.BlankRow(target);
-      view.DrawRow(choice, m.field_attr);
-      break;
-    }
+    const SubtreePlan plan =
+        HasSubtree(moving) ? PlanMove(app.files(), base, static_cast<size_t>(m.menu_level), to) : SubtreePlan{};
     const MenuChoice replaced = destination;
+    const bool was_changed = m.menu_changed;
     destination = moving;
     m.current() = MenuChoice{};
     m.menu_changed = true;
-    if (!SaveMenu(session)) {
+    const std::optional<ChangeNotice> failed =
+        CommitTreeChange(session, plan, std::string("move of choice ") + letter + " to " + to,
+                         std::string("Choice ") + letter + " could not be moved:",
+                         "a file of its sub-menus or scripts could not be renamed.");
+    if (failed) {
       m.current() = moving;
       destination = replaced;
-      if (HasSubtree(moving)) RenameSubtreeBack(app.files(), base, position, to);
+      m.menu_changed = was_changed;
+      m.subtree_failed = true;
       view.BlankRow(target);
       view.DrawRow(choice, m.field_attr);
+      ShowNotice(session, failed->line1, failed->line2);
       break;
     }
     m.menu_changed = false;

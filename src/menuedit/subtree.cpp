@@ -1,5 +1,7 @@
 #include "menuedit/subtree.h"
 
+#include <map>
+#include <set>
 #include <utility>
 
 #include "platform/dos_names.h"
@@ -26,6 +28,15 @@ std::string Renamed(const std::string& name, size_t position, char letter) {
   return renamed;
 }
 
+std::optional<std::pair<std::string, std::string>> FindCasePair(const std::vector<std::string>& names) {
+  std::map<std::string, std::string> seen;  // upper-cased -> as stored
+  for (const std::string& name : names) {
+    auto [it, fresh] = seen.emplace(UpperAscii(name), name);
+    if (!fresh && it->second != name) return std::make_pair(it->second, name);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool IsSubtreeStem(std::string_view stem, std::string_view base, size_t max_length) {
@@ -40,38 +51,42 @@ SubtreeFiles ListSubtree(FileSystem& files, std::string_view base) {
   return SubtreeFiles{ListKind(files, base, "VAR", kMenuDepth), ListKind(files, base, "SCR", kScriptDepth)};
 }
 
-bool RenameSubtree(FileSystem& files, std::string_view base, size_t position, char new_letter) {
+SubtreePlan PlanDeletion(FileSystem& files, std::string_view base) {
   SubtreeFiles tree = ListSubtree(files, base);
-  std::vector<std::string> order = tree.menus;
-  order.insert(order.end(), tree.scripts.begin(), tree.scripts.end());
-  std::vector<std::pair<std::string, std::string>> done;  // (new name, old name)
-  for (const std::string& name : order) {
-    const std::string target = Renamed(name, position, new_letter);
-    // A file of the new name is a leftover of an earlier choice at that letter.
-    bool ok = !files.Exists(target) || files.Delete(target) == 0;
-    ok = ok && files.Rename(name, target) == 0;
-    if (!ok) {
-      for (auto it = done.rbegin(); it != done.rend(); ++it) files.Rename(it->first, it->second);
-      return false;
-    }
-    done.emplace_back(target, name);
-  }
-  return true;
+  SubtreePlan plan;
+  plan.removed = tree.menus;
+  plan.removed.insert(plan.removed.end(), tree.scripts.begin(), tree.scripts.end());
+  plan.case_pair = FindCasePair(plan.removed);
+  return plan;
 }
 
-bool RenameSubtreeBack(FileSystem& files, std::string_view base, size_t position, char new_letter) {
-  std::string moved_base = UpperAscii(base);
-  const char old_letter = moved_base[position];
-  moved_base[position] = new_letter;
-  return RenameSubtree(files, moved_base, position, old_letter);
-}
-
-bool DeleteSubtree(FileSystem& files, std::string_view base) {
-  SubtreeFiles tree = ListSubtree(files, base);
+SubtreePlan PlanMove(FileSystem& files, std::string_view base, size_t position, char new_letter) {
+  SubtreePlan plan;
+  const SubtreeFiles tree = ListSubtree(files, base);
+  std::set<std::string> new_names;
   for (const auto* list : {&tree.menus, &tree.scripts})
+    for (const std::string& name : *list) {
+      plan.renamed.emplace_back(name, Renamed(name, position, new_letter));
+      new_names.insert(plan.renamed.back().second);
+    }
+  std::string moved_base = UpperAscii(base);
+  if (position < moved_base.size()) moved_base[position] = new_letter;
+  const SubtreeFiles there = ListSubtree(files, moved_base);
+  for (const auto* list : {&there.menus, &there.scripts})
     for (const std::string& name : *list)
-      if (files.Delete(name) != 0) return false;
-  return true;
+      if (new_names.count(UpperAscii(name))) plan.removed.push_back(name);
+  std::vector<std::string> touched = plan.removed;
+  for (const auto& rename : plan.renamed) touched.push_back(rename.first);
+  plan.case_pair = FindCasePair(touched);
+  return plan;
+}
+
+TreeChange MakeTreeChange(FileSystem& files, const SubtreePlan& plan, std::string what, std::string menu_file,
+                          std::string menu_after) {
+  TreeChange change(files, std::move(what), std::move(menu_file), std::move(menu_after));
+  for (const std::string& name : plan.removed) change.Remove(name);
+  for (const auto& [from, to] : plan.renamed) change.Rename(from, to);
+  return change;
 }
 
 }  // namespace tarvo

@@ -2,10 +2,13 @@
 // their choices, all named after the letters of the choice's path.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "shared/tree_change.h"
 
 namespace tarvo {
 
@@ -23,13 +26,25 @@ bool IsSubtreeStem(std::string_view stem, std::string_view base, size_t max_leng
 // Menus are at most two letters deep, scripts three.
 SubtreeFiles ListSubtree(FileSystem& files, std::string_view base);
 
-// Renames every file of the sub-tree so that the letter at position (0-based)
-// takes new_letter, deleting leftover files of the new names first. On failure
-// the renames already made are undone and false is returned.
-bool RenameSubtree(FileSystem& files, std::string_view base, size_t position, char new_letter);
-// Undoes a successful RenameSubtree (when what follows it fails).
-bool RenameSubtreeBack(FileSystem& files, std::string_view base, size_t position, char new_letter);
-// Deletes every file of the sub-tree, menus first; stops at the first failure (false).
-bool DeleteSubtree(FileSystem& files, std::string_view base);
+// What a move or a delete does with the files of a sub-tree.
+struct SubtreePlan {
+  std::vector<std::string> removed;                            // files that go
+  std::vector<std::pair<std::string, std::string>> renamed;  // (name, new name)
+  // Two files whose names differ only in letter case: the change is refused, so
+  // that neither is merged into the other or lost.
+  std::optional<std::pair<std::string, std::string>> case_pair;
+};
+
+// A delete: every file of the sub-tree goes, menus first.
+SubtreePlan PlanDeletion(FileSystem& files, std::string_view base);
+// A move: every file of the sub-tree takes new_letter at position (0-based),
+// menus first; a leftover file of a new name (from an earlier choice at that
+// letter) goes.
+SubtreePlan PlanMove(FileSystem& files, std::string_view base, size_t position, char new_letter);
+
+// The all-or-nothing change of the plan's files together with the menu file,
+// which is to hold menu_after when saved.
+TreeChange MakeTreeChange(FileSystem& files, const SubtreePlan& plan, std::string what, std::string menu_file,
+                          std::string menu_after);
 
 }  // namespace tarvo

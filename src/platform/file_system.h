@@ -43,6 +43,21 @@ class FileSystem {
   virtual std::optional<std::string> PathOf(std::string_view name) = 0;
   // The directory these files are in.
   virtual std::string Directory() const = 0;
+
+  // For changes that must survive a kill or a power loss. Hidden names (starting
+  // with a dot) are never seen by the lookups above through a wildcard: they are
+  // not 8.3 names.
+  //
+  // Creates a new file of exactly this name holding bytes, written and synced
+  // to disk with the directory entry, or nothing at all (false, also when a file
+  // of that name exists).
+  virtual bool CreateSynced(std::string_view name, std::string_view bytes) = 0;
+  // Makes the renames and deletions made so far in the directory durable.
+  virtual bool SyncDirectory() = 0;
+  // Names of the regular files whose name starts with a dot, as stored.
+  virtual std::vector<std::string> ListHidden() = 0;
+  // True when the file exists and is write-protected, so that Delete refuses it.
+  virtual bool ReadOnly(std::string_view name) = 0;
 };
 
 // No file of the menu system comes near this; a larger one is not read whole,

@@ -257,4 +257,44 @@ std::optional<std::string> PosixFileSystem::PathOf(std::string_view name) {
   return Full(*found);
 }
 
+bool PosixFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
+  if (!IsPlainFileName(name)) return false;
+  const bool index_current = IndexIsCurrent();
+  std::string temp = directory_ + "/.tarvo-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  // A link, unlike a rename, never replaces a file of the name: the new file appears whole or not at all.
+  const bool linked = ok && ::link(temp.c_str(), Full(name).c_str()) == 0;
+  ::unlink(temp.c_str());
+  ok = linked && SyncDirectory();
+  if (linked && !ok) ::unlink(Full(name).c_str());
+  NoteChange(index_current, "", ok ? std::string(name) : std::string());
+  return ok;
+}
+
+bool PosixFileSystem::SyncDirectory() {
+  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  const bool ok = ::fsync(dir_fd) == 0;
+  ::close(dir_fd);
+  return ok;
+}
+
+bool PosixFileSystem::ReadOnly(std::string_view name) {
+  auto found = Find(name);
+  struct stat st;
+  return found && IsRegularFile(Full(*found), &st) && IsReadOnly(st);
+}
+
+std::vector<std::string> PosixFileSystem::ListHidden() {
+  std::vector<std::string> names;
+  for (const auto& [upper, entry] : CurrentIndex().names)
+    if (entry.stored.size() > 1 && entry.stored[0] == '.' && entry.stored != ".." && IsFileEntry(entry))
+      names.push_back(entry.stored);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace tarvo

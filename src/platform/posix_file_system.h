@@ -27,6 +27,10 @@ class PosixFileSystem : public FileSystem {
   bool Writable() override;
   std::optional<std::string> PathOf(std::string_view name) override;
   std::string Directory() const override { return directory_; }
+  bool CreateSynced(std::string_view name, std::string_view bytes) override;
+  bool SyncDirectory() override;
+  std::vector<std::string> ListHidden() override;
+  bool ReadOnly(std::string_view name) override;
 
  private:
   // The name as stored on disk of the regular file matching name case-insensitively.

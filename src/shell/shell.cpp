@@ -6,6 +6,7 @@
 #include "shared/clock.h"
 #include "shared/handshake.h"
 #include "shared/setup_file.h"
+#include "shared/tree_change.h"
 #include "shell/program_paths.h"
 #include "shell/shell_rules.h"
 #include "shell/shell_screen.h"
@@ -42,12 +43,15 @@ class Shell {
     const EditorMessage message = ReadEditorMessage(app_.keyboard().queue());
     app_.keyboard().Clear();
 
+    // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
+    const std::optional<std::string> repaired = RepairUnfinishedChange(app_.files());
     if (message != EditorMessage::kNone && IsTreeMenuName(options_.return_menu))
       OpenMenuPath(options_.return_menu);
     else
       LoadMenu();
     app_.console().StartScreen();
     Redraw();
+    if (repaired) Notice(*repaired);
     if (message == EditorMessage::kRefusedStart) Notice("The editor refused to start.");
   }
 

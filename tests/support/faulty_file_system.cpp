@@ -13,6 +13,7 @@ const char* OpName(FileOp op) {
     case FileOp::kRename: return "Rename";
     case FileOp::kDelete: return "Delete";
     case FileOp::kCreateEmpty: return "CreateEmpty";
+    case FileOp::kCreateSynced: return "CreateSynced";
   }
   return "?";
 }
@@ -80,6 +81,11 @@ bool FaultyFileSystem::CreateEmpty(std::string_view name) {
   const Rule* rule = Strike(FileOp::kCreateEmpty, name);
   if (!rule) return inner_.CreateEmpty(name);
   if (rule->fault == Fault::kFileVanished) inner_.Delete(name);
+  return false;
+}
+
+bool FaultyFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
+  if (!Strike(FileOp::kCreateSynced, name)) return inner_.CreateSynced(name, bytes);
   return false;
 }
 

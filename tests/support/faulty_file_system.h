@@ -26,7 +26,9 @@
 //   kFileVanished: the file is first deleted through the wrapped file system,
 //     then the call fails: WriteAtomic and CreateEmpty false, Rename -1,
 //     Delete -1 (not found).
-// Read, ReadStart, Exists, List, Size and PathOf always pass through.
+//   CreateSynced fails as WriteAtomic does: no file is made.
+// Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
+// ReadOnly always pass through.
 #pragma once
 
 #include <string>
@@ -36,7 +38,7 @@
 
 namespace tarvo::test {
 
-enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty };
+enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced };
 
 enum class Fault {
   kCannotCreate,  // the directory refuses a new file
@@ -80,6 +82,10 @@ class FaultyFileSystem : public FileSystem {
   bool Writable() override { return writable && inner_.Writable(); }
   std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
   std::string Directory() const override { return inner_.Directory(); }
+  bool CreateSynced(std::string_view name, std::string_view bytes) override;
+  bool SyncDirectory() override { return inner_.SyncDirectory(); }
+  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
 
  private:
   struct Rule {
@@ -97,8 +103,9 @@ class FaultyFileSystem : public FileSystem {
 
   FileSystem& inner_;
   std::vector<Rule> rules_;
-  int calls_[4] = {};
-  int failures_[4] = {};
+  static constexpr size_t kOps = 5;
+  int calls_[kOps] = {};
+  int failures_[kOps] = {};
   std::vector<std::string> log_;
 };
 

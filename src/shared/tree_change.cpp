@@ -1,0 +1,274 @@
+#include "shared/tree_change.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/dos_names.h"
+
+namespace tarvo {
+namespace {
+
+constexpr std::string_view kJournalHeader = "tarvo tree change 1";
+constexpr std::string_view kTemporaryPrefix = ".tarvo-";
+constexpr std::string_view kProbeName = "TARVOPRB.$$$";
+constexpr size_t kLineLimit = 72;  // what the narrowest notice window shows whole
+
+uint64_t Fnv1a(std::string_view bytes) {
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Fingerprint(std::string_view bytes) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(bytes)));
+  return std::to_string(bytes.size()) + "\t" + hex;
+}
+
+std::string AsideName(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
+
+struct Journal {
+  bool readable = false;
+  std::string what, menu;
+  std::string after;  // Fingerprint of the new menu, empty when the file goes
+  std::vector<std::pair<std::string, std::string>> asides, renames;
+};
+
+std::vector<std::string> Fields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_after,
+                        const std::vector<std::pair<std::string, std::string>>& asides,
+                        const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::string text = std::string(kJournalHeader) + "\n";
+  text += "what\t" + std::string(what) + "\n";
+  text += "menu\t" + std::string(menu) + "\n";
+  text += "after\t" + (menu_after.empty() ? std::string("none") : Fingerprint(menu_after)) + "\n";
+  for (const auto& [name, hidden] : asides) text += "aside\t" + name + "\t" + hidden + "\n";
+  for (const auto& [from, to] : renames) text += "rename\t" + from + "\t" + to + "\n";
+  return text + "end\n";
+}
+
+Journal ParseJournal(std::string_view text) {
+  Journal journal;
+  bool header = false, ended = false, has_menu = false, has_after = false;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return journal;  // a journal always ends in a whole line
+    const std::vector<std::string> f = Fields(text.substr(start, end - start));
+    start = end + 1;
+    if (!header) {
+      if (f.size() != 1 || f[0] != kJournalHeader) return journal;
+      header = true;
+    } else if (ended) {
+      return journal;
+    } else if (f[0] == "what" && f.size() == 2) {
+      journal.what = f[1];
+    } else if (f[0] == "menu" && f.size() == 2 && IsPlainFileName(f[1])) {
+      journal.menu = f[1];
+      has_menu = true;
+    } else if (f[0] == "after" && f.size() == 2 && f[1] == "none") {
+      has_after = true;
+    } else if (f[0] == "after" && f.size() == 3) {
+      journal.after = f[1] + "\t" + f[2];
+      has_after = true;
+    } else if ((f[0] == "aside" || f[0] == "rename") && f.size() == 3 && IsPlainFileName(f[1]) &&
+               IsPlainFileName(f[2])) {
+      (f[0] == "aside" ? journal.asides : journal.renames).emplace_back(f[1], f[2]);
+    } else if (f[0] == "end" && f.size() == 1) {
+      ended = true;
+    } else {
+      return journal;
+    }
+  }
+  journal.readable = ended && has_menu && has_after;
+  return journal;
+}
+
+// The menu on disk decides whether the change happened.
+bool MenuIsNew(FileSystem& files, const Journal& journal) {
+  if (journal.after.empty()) return !files.Exists(journal.menu);
+  const auto bytes = files.Read(journal.menu);
+  return bytes && Fingerprint(*bytes) == journal.after;
+}
+
+bool Present(FileSystem& files, const std::string& name) { return !files.List(name).empty(); }
+
+// Our temporary files other than the journal and the files a readable journal puts aside.
+std::vector<std::string> Leftovers(FileSystem& files, const Journal* journal) {
+  std::vector<std::string> found;
+  for (const std::string& name : files.ListHidden()) {
+    if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal) continue;
+    bool in_journal = false;
+    if (journal)
+      for (const auto& aside : journal->asides) in_journal = in_journal || aside.second == name;
+    if (!in_journal) found.push_back(name);
+  }
+  if (Present(files, std::string(kProbeName))) found.emplace_back(kProbeName);
+  return found;
+}
+
+std::string Plural(size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+// The change's line, with the temporary files' note when it fits.
+std::string Line(std::string change, size_t temporaries, std::string_view verb) {
+  const std::string note = Plural(temporaries, "temporary file") + " " + std::string(verb);
+  if (change.empty()) return note + ".";
+  if (temporaries > 0 && change.size() + note.size() + 2 <= kLineLimit) return change + "; " + note + ".";
+  return change + ".";
+}
+
+std::string WhatOf(const Journal& journal) {
+  return journal.what.empty() ? "change of " + journal.menu : journal.what;
+}
+
+// Completes the change (the menu is new) or undoes it; "" when all went, else the file in the way.
+std::string Settle(FileSystem& files, const Journal& journal, bool forward) {
+  std::string stuck;
+  if (forward) {
+    for (const auto& [name, hidden] : journal.asides)
+      if (Present(files, hidden) && files.Delete(hidden) != 0 && stuck.empty()) stuck = hidden;
+    return stuck;
+  }
+  for (auto it = journal.renames.rbegin(); it != journal.renames.rend(); ++it) {
+    const auto& [from, to] = *it;
+    if (!Present(files, to) || Present(files, from)) continue;
+    if (files.Rename(to, from) != 0 && stuck.empty()) stuck = to;
+  }
+  for (auto it = journal.asides.rbegin(); it != journal.asides.rend(); ++it) {
+    const auto& [name, hidden] = *it;
+    if (!Present(files, hidden)) continue;
+    // A file of the name would be lost by the rename: keep the one put aside.
+    if ((Present(files, name) || files.Rename(hidden, name) != 0) && stuck.empty()) stuck = hidden;
+  }
+  return stuck;
+}
+
+}  // namespace
+
+bool IsOwnTemporaryFile(std::string_view name) {
+  return (name.size() > kTemporaryPrefix.size() && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) ||
+         UpperAscii(name) == kProbeName;
+}
+
+std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
+  const bool has_journal = Present(files, std::string(kTreeChangeJournal));
+  Journal journal;
+  if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
+  const size_t temporaries = Leftovers(files, journal.readable ? &journal : nullptr).size();
+  if (!has_journal && temporaries == 0) return std::nullopt;
+  std::string change;
+  if (has_journal && !journal.readable)
+    change = "An unreadable change record " + std::string(kTreeChangeJournal) + " is left";
+  else if (has_journal)
+    change = "The interrupted " + WhatOf(journal) + " is unfinished (" +
+             (MenuIsNew(files, journal) ? "to complete" : "to undo") + ")";
+  return Line(change, temporaries, "left behind");
+}
+
+std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
+  const bool has_journal = Present(files, std::string(kTreeChangeJournal));
+  Journal journal;
+  if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
+  std::string change;
+  bool keep_journal = false;
+  if (has_journal && journal.readable) {
+    const bool forward = MenuIsNew(files, journal);
+    const std::string stuck = Settle(files, journal, forward);
+    keep_journal = !stuck.empty();
+    const std::string shown = stuck.rfind(kAsidePrefix, 0) == 0 ? stuck.substr(kAsidePrefix.size()) : stuck;
+    change = keep_journal ? "The interrupted " + WhatOf(journal) + " stays unfinished: " + shown
+                          : "The interrupted " + WhatOf(journal) + " was " + (forward ? "completed" : "undone");
+  } else if (has_journal) {
+    change = "An unreadable change record " + std::string(kTreeChangeJournal) + " was removed";
+  }
+  size_t removed = 0, restored = 0;
+  std::string kept;
+  for (const std::string& name : Leftovers(files, keep_journal ? &journal : nullptr)) {
+    if (name.rfind(kAsidePrefix, 0) == 0) {
+      // Put aside by a change whose journal is gone: it goes back under its name unless that is taken.
+      const std::string original = name.substr(kAsidePrefix.size());
+      if (IsPlainFileName(original) && !Present(files, original) && files.Rename(name, original) == 0)
+        ++restored;
+      else if (kept.empty())
+        kept = name + " is kept: " + original + " exists";
+      continue;
+    }
+    if (files.Delete(name) == 0) ++removed;
+  }
+  if (has_journal && !keep_journal) files.Delete(kTreeChangeJournal);
+  if (change.empty() && restored > 0)
+    change = Plural(restored, "file") + " put aside " + (restored == 1 ? "was" : "were") + " put back";
+  if (change.empty()) change = kept;
+  if (change.empty() && removed == 0) return std::nullopt;
+  return Line(change, removed, "removed");
+}
+
+TreeChange::TreeChange(FileSystem& files, std::string what, std::string menu_file, std::string menu_after)
+    : files_(&files), what_(std::move(what)), menu_file_(std::move(menu_file)), menu_after_(std::move(menu_after)) {}
+
+void TreeChange::Remove(std::string name) {
+  std::string hidden = AsideName(name);
+  asides_.emplace_back(std::move(name), std::move(hidden));
+}
+
+void TreeChange::Rename(std::string from, std::string to) { renames_.emplace_back(std::move(from), std::move(to)); }
+
+bool TreeChange::Fail(TreeChangeStep step, const std::string& file, size_t asides_done, size_t renames_done) {
+  failed_step_ = step;
+  failed_file_ = file;
+  bool back = true;
+  for (size_t i = renames_done; i-- > 0;) back = files_->Rename(renames_[i].second, renames_[i].first) == 0 && back;
+  for (size_t i = asides_done; i-- > 0;) back = files_->Rename(asides_[i].second, asides_[i].first) == 0 && back;
+  // When something could not be put back, the journal stays: the next start finishes the undoing.
+  if (back && journal_written_) files_->Delete(kTreeChangeJournal);
+  put_back_ = back;
+  return false;
+}
+
+bool TreeChange::Commit(const std::function<bool()>& save_menu) {
+  failed_step_ = TreeChangeStep::kNone;
+  failed_file_.clear();
+  put_back_ = true;
+  if (asides_.empty() && renames_.empty()) return save_menu() || Fail(TreeChangeStep::kSave, menu_file_, 0, 0);
+  // A write-protected file cannot be removed afterwards; it keeps the change from happening at all.
+  for (const auto& aside : asides_)
+    if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
+  if (!files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_)))
+    return Fail(TreeChangeStep::kJournal, std::string(kTreeChangeJournal), 0, 0);
+  journal_written_ = true;
+  for (size_t i = 0; i < asides_.size(); ++i)
+    if (files_->Rename(asides_[i].first, asides_[i].second) != 0)
+      return Fail(TreeChangeStep::kPutAside, asides_[i].first, i, 0);
+  for (size_t i = 0; i < renames_.size(); ++i)
+    if (files_->Rename(renames_[i].first, renames_[i].second) != 0)
+      return Fail(TreeChangeStep::kRename, renames_[i].first, asides_.size(), i);
+  if (!save_menu()) return Fail(TreeChangeStep::kSave, menu_file_, asides_.size(), renames_.size());
+  pending_ = true;
+  return true;
+}
+
+void TreeChange::Finish() {
+  if (!pending_) return;
+  pending_ = false;
+  // A save that removed the menu file is made durable before what it decided is acted on.
+  if (menu_after_.empty()) files_->SyncDirectory();
+  bool all = true;
+  for (const auto& aside : asides_) all = files_->Delete(aside.second) == 0 && all;
+  // A file put aside that would not go leaves the journal to the next start's repair.
+  if (all) files_->Delete(kTreeChangeJournal);
+}
+
+}  // namespace tarvo
