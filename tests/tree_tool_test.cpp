@@ -15,6 +15,7 @@
 #include "full_tree.h"
 #include "menuedit/menu_file.h"
 #include "shared/setup_file.h"
+#include "shared/tree_change.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"
@@ -181,6 +182,8 @@ struct DamageCase {
   std::vector<std::string> check;   // the lines check prints
   std::vector<std::string> repair;  // what --repair says it did
   std::set<std::string> after;      // every file after the repair
+  // check's lines after the repair; unless given, those of check that --repair neither moves nor removes.
+  std::optional<std::vector<std::string>> left = std::nullopt;
 };
 
 const std::set<std::string> kSampleFiles = {"A.VAR", "AC.VAR", "C.SCR", "MAINMENU.VAR", "tarvo.cfg"};
@@ -281,8 +284,52 @@ std::vector<DamageCase> DamageCases() {
        {".tarvo-Ab12Cd: temporary file left by an interrupted save; --repair removes it",
         ".tarvo-import-Xy12Zw/: left by an import that did not finish; --repair removes it",
         "TARVOPRB.$$$: temporary file left by an interrupted save; --repair removes it"},
-       {"removed .tarvo-Ab12Cd", "removed .tarvo-import-Xy12Zw/", "removed TARVOPRB.$$$"},
+       // The editor's own repair removes its temporary files and says how many.
+       {"2 temporary files removed.", "removed .tarvo-import-Xy12Zw/"},
        SampleWith({"NOTES.TXT"})},
+      {"delete killed after the menu was saved",
+       [](const TempDir& d) {
+         PosixFileSystem files(d.path());
+         MenuChoices main = SampleMainMenu();
+         main[0] = {};
+         TreeChange change(files, "deletion of choice A in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
+         change.Remove("A.VAR");
+         change.Remove("AC.VAR");
+         ASSERT_TRUE(change.Commit([&] { return SaveMenuFile(files, kMainMenuName, main); }));
+         // Killed before the files put aside were removed.
+       },
+       {".tarvo-change: The interrupted deletion of choice A in MAINMENU.VAR is unfinished (to complete); --repair "
+        "finishes or undoes it"},
+       {"The interrupted deletion of choice A in MAINMENU.VAR was completed."},
+       SampleWith({}, {"A.VAR", "AC.VAR"}),
+       std::vector<std::string>{}},
+      {"move killed before the menu was saved",
+       [](const TempDir& d) {
+         PosixFileSystem files(d.path());
+         MenuChoices main = SampleMainMenu();
+         std::swap(main[0], main[4]);
+         TreeChange change(files, "move of choice A to E in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
+         change.Rename("A.VAR", "E.VAR");
+         change.Rename("AC.VAR", "EC.VAR");
+         struct Killed {};
+         EXPECT_THROW(change.Commit([]() -> bool { throw Killed{}; }), Killed);
+       },
+       {".tarvo-change: The interrupted move of choice A to E in MAINMENU.VAR is unfinished (to undo); --repair "
+        "finishes or undoes it",
+        "E.VAR: no menu choice leads to this menu; " + kMovesIt, "EC.VAR: no menu choice leads to this menu; " + kMovesIt,
+        "MAINMENU.VAR: choice A \"Tools\" opens A.VAR, which is missing; give it choices with F3 in tarvo3, or "
+        "delete the choice"},
+       {"The interrupted move of choice A to E in MAINMENU.VAR was undone."},
+       kSampleFiles,
+       std::vector<std::string>{}},
+      {"file put aside without its record",
+       [](const TempDir& d) { d.Write(".tarvo-aside-B.VAR", ChoiceRecord("Put aside", 'P')); },
+       {".tarvo-aside-B.VAR: put aside by an interrupted move or delete; --repair puts it back as B.VAR when no "
+        "file has that name"},
+       // Back under its name, it is a menu no choice leads to.
+       {"1 file put aside was put back.", "moved B.VAR to lost+found/B.VAR"},
+       SampleWith({"lost+found/B.VAR"}),
+       std::vector<std::string>{}},
       {"setup of the wrong size", [](const TempDir& d) { d.Write("tarvo.cfg", std::string(92, ' ')); },
        {"tarvo.cfg: 92 bytes, not 93; the programs ignore it and use their defaults; save the setup in tarvo2 to "
         "write it again"},
@@ -313,9 +360,13 @@ TEST(TreeCheckTest, DamagedTrees) {
     const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
     // What was done, then what is still wrong.
     std::vector<std::string> expected = c.repair;
-    for (const std::string& line : c.check)
-      if (line.find("--repair moves") == std::string::npos && line.find("--repair removes") == std::string::npos)
-        expected.push_back(line);
+    if (c.left) {
+      expected.insert(expected.end(), c.left->begin(), c.left->end());
+    } else {
+      for (const std::string& line : c.check)
+        if (line.find("--repair moves") == std::string::npos && line.find("--repair removes") == std::string::npos)
+          expected.push_back(line);
+    }
     EXPECT_EQ(Lines(repair.out), expected);
     const auto after = AllFiles(dir.path());
     EXPECT_EQ(Names(after), c.after);

@@ -7,7 +7,7 @@
 #include "menuedit/menu_file.h"
 #include "platform/cp437.h"
 #include "shared/setup_file.h"
-#include "tree/unfinished_change.h"
+#include "shared/tree_change.h"
 
 namespace tarvo {
 namespace {
@@ -19,7 +19,7 @@ std::string Quoted(std::string_view cp437) { return "\"" + Cp437ToUtf8(cp437) + 
 
 class Checker {
  public:
-  explicit Checker(const TreeSnapshot& tree) : tree_(tree) {}
+  Checker(const TreeSnapshot& tree, FileSystem& files) : tree_(tree), files_(files) {}
 
   std::vector<TreeProblem> Run() {
     for (const TreeFile& file : tree_.files) CheckFile(file);
@@ -140,9 +140,24 @@ class Checker {
   }
 
   void CheckLeftovers() {
-    for (const std::string& name : tree_.other_files)
-      if (IsTreeTemporaryFile(name))
-        Add(name, "temporary file left by an interrupted save; --repair removes it", false, true);
+    const auto& others = tree_.other_files;
+    const bool journal = std::find(others.begin(), others.end(), kTreeChangeJournal) != others.end();
+    if (journal) {
+      // The record says which files put aside belong to the change; its line covers them.
+      std::string line = FindUnfinishedChange(files_).value_or("An unfinished change is recorded");
+      if (!line.empty() && line.back() == '.') line.pop_back();
+      Add(std::string(kTreeChangeJournal), line + "; --repair finishes or undoes it");
+    }
+    for (const std::string& name : others) {
+      if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal) continue;
+      if (name.rfind(kAsidePrefix, 0) == 0) {
+        if (!journal)
+          Add(name, "put aside by an interrupted move or delete; --repair puts it back as " +
+                        name.substr(kAsidePrefix.size()) + " when no file has that name");
+        continue;
+      }
+      Add(name, "temporary file left by an interrupted save; --repair removes it", false, true);
+    }
     for (const std::string& name : tree_.staging_dirs)
       Add(name + "/", "left by an import that did not finish; --repair removes it", false, true);
   }
@@ -159,6 +174,7 @@ class Checker {
   }
 
   const TreeSnapshot& tree_;
+  FileSystem& files_;
   std::vector<TreeProblem> problems_;
   std::set<std::string> reached_menus_, reached_scripts_;
 };
@@ -176,15 +192,15 @@ bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::strin
 
 }  // namespace
 
-std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree) { return Checker(tree).Run(); }
+std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files) { return Checker(tree, files).Run(); }
 
 std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
   std::vector<std::string> done;
   // The change first: a half-done move leaves files that look like orphans.
-  if (auto line = RepairUnfinishedTreeChange(files)) done.push_back(*line);
+  if (auto line = RepairUnfinishedChange(files)) done.push_back(*line);
   auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
   if (!tree) return done;
-  for (const TreeProblem& problem : CheckTree(*tree)) {
+  for (const TreeProblem& problem : CheckTree(*tree, files)) {
     if (problem.leftover) {
       const bool directory = !problem.file.empty() && problem.file.back() == '/';
       const std::string name = directory ? problem.file.substr(0, problem.file.size() - 1) : problem.file;

@@ -21,10 +21,10 @@ struct TreeProblem {
   std::string Line() const { return file + ": " + text; }
 };
 
-// The problems of the snapshot (read with at least kMenusAndSetup), ordered by their lines. An unfinished move or
-// delete is not among them: it lives in the editor's own record (see
-// unfinished_change.h).
-std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree);
+// The problems of the snapshot (read with at least kMenusAndSetup), ordered by
+// their lines; files is the same directory, for the record of an unfinished
+// move or delete.
+std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files);
 
 // Finishes or undoes an unfinished change, removes leftovers, and moves the
 // files no choice reaches into lost+found/. Returns one line per thing done.

@@ -14,7 +14,6 @@
 #include "tree/tree_export.h"
 #include "tree/tree_import.h"
 #include "tree/tree_show.h"
-#include "tree/unfinished_change.h"
 
 namespace tarvo {
 namespace {
@@ -101,8 +100,7 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   const auto tree = Snapshot(dir, err, SnapshotContents::kMenusAndSetup);
   if (!tree) return 2;
   std::vector<std::string> lines;
-  if (auto change = FindUnfinishedTreeChange(files)) lines.push_back(*change);
-  for (const TreeProblem& problem : CheckTree(*tree)) lines.push_back(problem.Line());
+  for (const TreeProblem& problem : CheckTree(*tree, files)) lines.push_back(problem.Line());
   for (const std::string& line : lines) out << line << "\n";
   return lines.empty() ? 0 : 1;
 }
