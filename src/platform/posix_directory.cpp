@@ -11,24 +11,11 @@
 
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
+#include "platform/posix_file_system.h"
 
 namespace tarvo {
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // "" or a plain name: nothing can climb out of the directory.
 bool PlainOrEmpty(std::string_view sub) { return sub.empty() || IsPlainFileName(sub); }
@@ -128,7 +115,7 @@ bool PosixDirectory::WriteNewFile(std::string_view sub, std::string_view name, s
   if (fd_ < 0 || !IsPlainFileName(name) || !PlainOrEmpty(sub)) return false;
   const int fd = ::openat(fd_, Joined(sub, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool ok = WriteAll(fd, bytes);
+  const bool ok = WriteAllToFile(fd, bytes);
   return (::close(fd) == 0) && ok;
 }
 

@@ -28,7 +28,11 @@ bool IsRegularFile(const std::string& path, struct stat* st) {
 // so that it behaves the same for root, who may write anything.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+bool WriteAllToFile(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
@@ -42,10 +46,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-}  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
 
@@ -179,7 +179,7 @@ bool PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes)
   std::string temp = directory_ + "/.tarvo-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = WriteAllToFile(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), Full(target).c_str()) == 0;
   if (!ok) {
@@ -263,7 +263,7 @@ bool PosixFileSystem::CreateSynced(std::string_view name, std::string_view bytes
   std::string temp = directory_ + "/.tarvo-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = WriteAllToFile(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   // A link, unlike a rename, never replaces a file of the name: the new file appears whole or not at all.
   const bool linked = ok && ::link(temp.c_str(), Full(name).c_str()) == 0;

@@ -144,13 +144,21 @@ class Planner {
     return name;
   }
 
+  // The file a [[menu]] or [[script]] table writes: its name checked, once in the whole file.
+  std::optional<std::string> FileOf(const toml::table& table, TreeFileKind kind, const char* noun,
+                                    std::string& what) {
+    auto name = TreeNameOf(table, kind, noun);
+    what = std::string(noun) + " " + name.value_or("?");
+    if (!name) return std::nullopt;
+    auto stored = StoredName(table, CanonicalFileName(kind, *name), what);
+    if (stored && !Unique(*stored, LineOf(table), what)) stored.reset();
+    return stored;
+  }
+
   void Menu(const toml::table& table) {
-    auto name = TreeNameOf(table, TreeFileKind::kMenu, "menu");
-    const std::string what = "menu " + name.value_or("?");
-    bool ok = name.has_value();
-    std::optional<std::string> stored;
-    if (name) stored = StoredName(table, MenuFileName(*name), what);
-    ok = ok && stored && Unique(*stored, LineOf(table), what);
+    std::string what;
+    const std::optional<std::string> stored = FileOf(table, TreeFileKind::kMenu, "menu", what);
+    bool ok = stored.has_value();
     std::array<std::string, kChoicesPerMenu> records;
     std::map<int, int> letter_lines;  // choice number -> line
     std::optional<int64_t> record_count;
@@ -245,12 +253,9 @@ class Planner {
   }
 
   void Script(const toml::table& table) {
-    auto name = TreeNameOf(table, TreeFileKind::kScript, "script");
-    const std::string what = "script " + name.value_or("?");
-    bool ok = name.has_value();
-    std::optional<std::string> stored;
-    if (name) stored = StoredName(table, CanonicalFileName(TreeFileKind::kScript, *name), what);
-    ok = ok && stored && Unique(*stored, LineOf(table), what);
+    std::string what;
+    const std::optional<std::string> stored = FileOf(table, TreeFileKind::kScript, "script", what);
+    bool ok = stored.has_value();
     std::string bytes;
     int forms = 0;
     for (auto&& [key, node] : table) {
