@@ -277,6 +277,7 @@ std::vector<DamageCase> DamageCases() {
        [](const TempDir& d) {
          d.Write(".tarvo-Ab12Cd", "half a menu");
          d.Write("TARVOPRB.$$$", "");
+         d.Write(".tarvo-\x1b[2J", "");  // no name of ours holds a control byte: someone else's
          fs::create_directory(d.path() + "/.tarvo-import-Xy12Zw");
          d.Write(".tarvo-import-Xy12Zw/A.VAR", "staged");
          d.Write("NOTES.TXT", "the user's own");
@@ -286,7 +287,7 @@ std::vector<DamageCase> DamageCases() {
         "TARVOPRB.$$$: temporary file left by an interrupted save; --repair removes it"},
        // The editor's own repair removes its temporary files and says how many.
        {"2 temporary files removed.", "removed .tarvo-import-Xy12Zw/"},
-       SampleWith({"NOTES.TXT"})},
+       SampleWith({"NOTES.TXT", ".tarvo-\x1b[2J"})},
       {"delete killed after the menu was saved",
        [](const TempDir& d) {
          PosixFileSystem files(d.path());
@@ -475,6 +476,17 @@ TEST(TreeImportTest, RefusesATreeUnlessForcedAndThenReplacesIt) {
   EXPECT_EQ(target.Read("MAINMENU.VAR"), source.Read("MAINMENU.VAR"));
   EXPECT_EQ(target.Read("Z.SCR"), "kept\r\n") << "files the tree file does not name stay";
   EXPECT_EQ(target.Read("README"), "not a tree file");
+}
+
+TEST(TreeImportTest, ForcedImportRefusesToLeaveANameInTwoCases) {
+  TempDir source, target;
+  ASSERT_EQ(WriteSampleTree(source.path()), SampleTreeOutcome::kWritten);
+  target.Write("a.var", "old");
+  const ToolRun run = Tool(target.path(), {"import", "--force", "-"}, Tool(source.path(), {"export"}).out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("a.var is in " + target.path() + " beside the imported A.VAR"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(AllFiles(target.path()), (std::map<std::string, std::string>{{"a.var", "old"}}));
 }
 
 TEST(TreeImportTest, ExportWithoutSetupLeavesTarvoCfgOut) {

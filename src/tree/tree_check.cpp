@@ -6,6 +6,7 @@
 
 #include "menuedit/menu_file.h"
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "shared/setup_file.h"
 #include "shared/tree_change.h"
 
@@ -149,7 +150,8 @@ class Checker {
       Add(std::string(kTreeChangeJournal), line + "; --repair finishes or undoes it");
     }
     for (const std::string& name : others) {
-      if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal) continue;
+      // Our programs never make names with control bytes; such a file is someone else's.
+      if (!IsOwnTemporaryFile(name) || !IsPlainFileName(name) || name == kTreeChangeJournal) continue;
       if (name.rfind(kAsidePrefix, 0) == 0) {
         if (!journal)
           Add(name, "put aside by an interrupted move or delete; --repair puts it back as " +
@@ -159,7 +161,8 @@ class Checker {
       Add(name, "temporary file left by an interrupted save; --repair removes it", false, true);
     }
     for (const std::string& name : tree_.staging_dirs)
-      Add(name + "/", "left by an import that did not finish; --repair removes it", false, true);
+      if (IsPlainFileName(name))
+        Add(name + "/", "left by an import that did not finish; --repair removes it", false, true);
   }
 
   void CheckSetup() {
@@ -192,6 +195,13 @@ bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::strin
 
 }  // namespace
 
+std::string ShownFileName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return shown;
+}
+
 std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files) { return Checker(tree, files).Run(); }
 
 std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
@@ -201,19 +211,20 @@ std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
   auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
   if (!tree) return done;
   for (const TreeProblem& problem : CheckTree(*tree, files)) {
+    const std::string shown = ShownFileName(problem.file);
     if (problem.leftover) {
       const bool directory = !problem.file.empty() && problem.file.back() == '/';
       const std::string name = directory ? problem.file.substr(0, problem.file.size() - 1) : problem.file;
       const bool removed = directory ? dir.RemoveSubdirectory(name) : files.Delete(name) == 0;
-      done.push_back(removed ? "removed " + problem.file : "could not remove " + problem.file);
+      done.push_back((removed ? "removed " : "could not remove ") + shown);
     } else if (problem.orphan) {
       std::string moved_as;
       if (!dir.MakeSubdirectory(kLostAndFound)) {
-        done.push_back("could not make the directory lost+found/; " + problem.file + " stays where it is");
+        done.push_back("could not make the directory lost+found/; " + shown + " stays where it is");
       } else if (MoveToLostAndFound(dir, problem.file, moved_as)) {
-        done.push_back("moved " + problem.file + " to lost+found/" + moved_as);
+        done.push_back("moved " + shown + " to lost+found/" + ShownFileName(moved_as));
       } else {
-        done.push_back("could not move " + problem.file + " to lost+found/");
+        done.push_back("could not move " + shown + " to lost+found/");
       }
     }
   }

@@ -11,6 +11,10 @@
 
 namespace tarvo {
 
+// A name from the disk as it may be printed: control bytes become "?", so that
+// no name can send commands to the terminal.
+std::string ShownFileName(std::string_view name);
+
 struct TreeProblem {
   std::string file;
   std::string text;
@@ -18,7 +22,7 @@ struct TreeProblem {
   bool orphan = false;
   // --repair removes it (a temporary file or an import's staging directory).
   bool leftover = false;
-  std::string Line() const { return file + ": " + text; }
+  std::string Line() const { return ShownFileName(file) + ": " + text; }
 };
 
 // The problems of the snapshot (read with at least kMenusAndSetup), ordered by

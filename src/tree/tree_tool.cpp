@@ -5,8 +5,10 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 
+#include "platform/dos_names.h"
 #include "platform/posix_directory.h"
 #include "platform/posix_file_system.h"
 #include "shared/command_line.h"
@@ -150,11 +152,21 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   const bool force = Has(args, "--force");
   const std::vector<std::string> existing = ExistingTreeFiles(dir);
   if (!existing.empty() && !force) {
-    err << kTreeToolName << ": " << dir.Path() << " already holds menu tree files (" << existing.front();
+    err << kTreeToolName << ": " << dir.Path() << " already holds menu tree files (" << ShownFileName(existing.front());
     if (existing.size() > 1) err << " and " << existing.size() - 1 << " more";
     err << "); import into a directory without them, or give --force to replace the files of the same names\n";
     return 1;
   }
+  // A file of another letter case would stay beside the new one, and the programs might read either.
+  std::set<std::string> planned;
+  for (const PlannedFile& file : plan->files) planned.insert(file.name);
+  for (const PlannedFile& file : plan->files)
+    for (const std::string& name : existing)
+      if (!planned.count(name) && UpperAscii(name) == UpperAscii(file.name)) {
+        err << kTreeToolName << ": " << ShownFileName(name) << " is in " << dir.Path() << " beside the imported "
+            << file.name << "; rename or remove it first; nothing was written\n";
+        return 1;
+      }
   std::string why;
   if (!WriteImport(dir, *plan, force, why)) {
     err << kTreeToolName << ": " << why << "\n";
