@@ -64,10 +64,13 @@ std::optional<std::vector<DirectoryEntry>> PosixDirectory::Entries(std::string_v
 
 std::optional<std::string> PosixDirectory::ReadFile(std::string_view name, std::string_view sub) const {
   if (fd_ < 0 || !IsPlainFileName(name) || !PlainOrEmpty(sub)) return std::nullopt;
-  const int fd = ::openat(fd_, Joined(sub, name).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string path = Joined(sub, name);
+  // Reading a whole tree touches thousands of files: no access times written for it where allowed.
+  int fd = ::openat(fd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::openat(fd_, path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes;
-  // Menu and script files are small: one read mostly does, and a short read ends the file.
+  // Menu and script files are small: one read gets them, the next one finds the end.
   char buffer[16384];
   bool ok = true;
   for (;;) {

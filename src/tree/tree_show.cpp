@@ -48,6 +48,7 @@ ShownMenu MenuOf(const TreeSnapshot& tree, const std::string& name, int level, c
     return menu;
   }
   const MenuChoices parsed = ParseMenuFile(*file->bytes);
+  menu.choices.reserve(kChoicesPerMenu);
   for (int n = 1; n <= kChoicesPerMenu; ++n) {
     const MenuChoice& c = parsed[static_cast<size_t>(n - 1)];
     if (c.title.empty()) continue;

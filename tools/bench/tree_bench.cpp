@@ -60,20 +60,36 @@ void TimeLoadsAndSaves(const std::string& dir, std::vector<double>& loads, std::
   }
 }
 
+// A move or a delete as the editor makes it: the sub-tree's files and the menu
+// changed together through the change record, then the files put aside removed.
+bool ChangeTree(tarvo::PosixFileSystem& files, const tarvo::SubtreePlan& plan, const std::string& what,
+                const MenuChoices& main_after) {
+  const std::string menu = tarvo::MenuFileName(tarvo::kMainMenuName);
+  tarvo::TreeChange change = tarvo::MakeTreeChange(files, plan, what, menu, tarvo::PackMenuFile(main_after));
+  if (!change.Commit([&] { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, main_after); })) return false;
+  change.Finish();
+  return true;
+}
+
+MenuChoices Without(MenuChoices choices, int index) {
+  choices[static_cast<size_t>(index)] = {};
+  return choices;
+}
+
 // Choice C of the main menu, moved to T (made free first, outside the timing):
 // what F7 does with the files, then the menu saved.
 double TimeMove(const std::string& dir) {
   tarvo::PosixFileSystem files(dir);
   MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
-  Require(tarvo::DeleteSubtree(files, "T"), "could not free letter T");
-  main[19] = {};
-  Require(tarvo::SaveMenuFile(files, tarvo::kMainMenuName, main), "main menu not saved");
+  main = Without(main, 19);
+  Require(ChangeTree(files, tarvo::PlanDeletion(files, "T"), "deletion of choice T", main),
+          "could not free letter T");
   bool ok = false;
   const double ms = TimeMs([&] {
-    ok = tarvo::RenameSubtree(files, "C", 0, 'T');
-    main[19] = main[2];
-    main[2] = {};
-    ok = ok && tarvo::SaveMenuFile(files, tarvo::kMainMenuName, main);
+    MenuChoices moved = main;
+    moved[19] = moved[2];
+    moved[2] = {};
+    ok = ChangeTree(files, tarvo::PlanMove(files, "C", 0, 'T'), "move of choice C to T", moved);
   });
   Require(ok, "move failed");
   const tarvo::SubtreeFiles moved = tarvo::ListSubtree(files, "T");
@@ -85,13 +101,10 @@ double TimeMove(const std::string& dir) {
 
 double TimeDelete(const std::string& dir) {
   tarvo::PosixFileSystem files(dir);
-  MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
+  const MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
   bool ok = false;
-  const double ms = TimeMs([&] {
-    ok = tarvo::DeleteSubtree(files, "C");
-    main[2] = {};
-    ok = ok && tarvo::SaveMenuFile(files, tarvo::kMainMenuName, main);
-  });
+  const double ms =
+      TimeMs([&] { ok = ChangeTree(files, tarvo::PlanDeletion(files, "C"), "deletion of choice C", Without(main, 2)); });
   Require(ok, "delete failed");
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "delete left files of C behind");
