@@ -181,6 +181,7 @@ int Run(const Arguments& args) {
     const TreeFigures tree = MeasureTree(root, args.tree_runs);
     std::filesystem::remove_all(root);
     PrintTable(TreeRows(tree));
+    std::printf("\ntarvo-tree export of the full tree: %zu bytes.\n", tree.export_bytes);
     return 0;
   }
   TerminalBenchOptions options;
@@ -207,6 +208,7 @@ int Run(const Arguments& args) {
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,
               tree.script_files, args.tree_runs);
+  std::printf("tarvo-tree export of the full tree: %zu bytes.\n", tree.export_bytes);
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }
