@@ -233,9 +233,10 @@ class Planner {
     std::string record(kChoiceRecordSize, ' ');
     bool ok = true;
     for (auto&& [key, node] : table) {
-      if (key.str() == "letter") continue;
+      const std::string_view k = key.str();
+      if (k == "letter") continue;
       const auto field = std::find_if(kChoiceRecordFields.begin(), kChoiceRecordFields.end(),
-                                      [&](const RecordField& f) { return f.key == key.str(); });
+                                      [&](const RecordField& f) { return f.key == k; });
       if (field == kChoiceRecordFields.end()) {
         UnknownKey(key, what);
         ok = false;
