@@ -221,12 +221,21 @@ std::vector<DamageCase> DamageCases() {
        {"B.VAR: no menu choice leads to this menu; " + kMovesIt},
        {"moved B.VAR to lost+found/B.VAR.1"},
        SampleWith({"lost+found/B.VAR", "lost+found/B.VAR.1"})},
-      {"missing sub-menu", [](const TempDir& d) { fs::remove(d.path() + "/AC.VAR"); },
+      {"missing sub-menu, with a script that was below it",
+       [](const TempDir& d) {
+         fs::remove(d.path() + "/AC.VAR");
+         d.Write("ACB.SCR", "echo\r\n");
+       },
        {"A.VAR: choice C \"More tools\" opens AC.VAR, which is missing; give it choices with F3 in tarvo3, or "
         "delete the choice"},
        {},
-       SampleWith({}, {"AC.VAR"})},
+       SampleWith({"ACB.SCR"}, {"AC.VAR"})},
       {"empty sub-menu", [](const TempDir& d) { d.Write("AC.VAR", ""); },
+       {"A.VAR: choice C \"More tools\" opens AC.VAR, which is empty; give it choices with F3 in tarvo3, or "
+        "delete the choice"},
+       {},
+       kSampleFiles},
+      {"sub-menu of blank records only", [](const TempDir& d) { d.Write("AC.VAR", BlankRecord() + BlankRecord()); },
        {"A.VAR: choice C \"More tools\" opens AC.VAR, which is empty; give it choices with F3 in tarvo3, or "
         "delete the choice"},
        {},

@@ -122,15 +122,17 @@ class Checker {
         if (level >= kDeepestMenuLevel) continue;
         reached_menus_.insert(below);
         const TreeFile* sub = tree_.Find(TreeFileKind::kMenu, below);
-        if (!sub) {
-          Add(menu.stored, choice + " opens " + MenuFileName(below) +
-                               ", which is missing; give it choices with F3 in tarvo3, or delete the choice");
-        } else if (sub->bytes && sub->bytes->empty()) {
-          Add(menu.stored, choice + " opens " + sub->stored +
-                               ", which is empty; give it choices with F3 in tarvo3, or delete the choice");
-        } else {
+        const bool empty = sub && sub->bytes && CountTitled(ParseMenuFile(*sub->bytes)) == 0;
+        if (sub && !empty) {
           Walk(*sub, below, level + 1);
+          continue;
         }
+        Add(menu.stored, choice + " opens " + (sub ? sub->stored : MenuFileName(below)) + ", which is " +
+                             (sub ? "empty" : "missing") +
+                             "; give it choices with F3 in tarvo3, or delete the choice");
+        // Files below it are the choice's still: they serve again once the menu is
+        // written anew, and deleting the choice takes them with it.
+        KeepBelow(below);
       } else if (c.IsScript()) {
         reached_scripts_.insert(below);
         if (!tree_.Find(TreeFileKind::kScript, below))
@@ -138,6 +140,12 @@ class Checker {
                                ", which is missing; write the script with F3 in tarvo3, or delete the choice");
       }
     }
+  }
+
+  void KeepBelow(const std::string& base) {
+    for (const TreeFile& file : tree_.files)
+      if (file.name.size() > base.size() && file.name.rfind(base, 0) == 0)
+        (file.kind == TreeFileKind::kMenu ? reached_menus_ : reached_scripts_).insert(file.name);
   }
 
   void CheckLeftovers() {
