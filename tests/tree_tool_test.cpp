@@ -246,8 +246,8 @@ std::vector<DamageCase> DamageCases() {
        {},
        SampleWith({}, {"C.SCR"})},
       {"partial record", [](const TempDir& d) { d.Write("A.VAR", d.Read("A.VAR") + "0123456789"); },
-       {"A.VAR: 208 bytes is not a whole number of 66-byte records; the last 10 bytes are never read; save the "
-        "menu again in tarvo3"},
+       {"A.VAR: 208 bytes is not a whole number of 66-byte records; the last 10 bytes are never read; saving "
+        "the menu in tarvo3 writes it whole"},
        {},
        kSampleFiles},
       {"more than twenty records",
@@ -256,7 +256,7 @@ std::vector<DamageCase> DamageCases() {
          for (int n = 4; n <= 21; ++n) bytes += BlankRecord();
          d.Write("A.VAR", bytes + ChoiceRecord("Twenty-second", 'P'));
        },
-       {"A.VAR: holds 22 records; those after T are never read; save the menu again in tarvo3"},
+       {"A.VAR: holds 22 records; those after T are never read; saving the menu in tarvo3 drops them"},
        {},
        kSampleFiles},
       {"NUL bytes in a record",
@@ -341,8 +341,8 @@ std::vector<DamageCase> DamageCases() {
        SampleWith({"lost+found/B.VAR"}),
        std::vector<std::string>{}},
       {"setup of the wrong size", [](const TempDir& d) { d.Write("tarvo.cfg", std::string(92, ' ')); },
-       {"tarvo.cfg: 92 bytes, not 93; the programs ignore it and use their defaults; save the setup in tarvo2 to "
-        "write it again"},
+       {"tarvo.cfg: 92 bytes, not 93; the programs ignore it and use their defaults; tarvo2 writes a new one "
+        "holding them when it starts"},
        {},
        kSampleFiles},
       {"main menu missing", [](const TempDir& d) { fs::remove(d.path() + "/MAINMENU.VAR"); },

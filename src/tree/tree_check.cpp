@@ -48,10 +48,10 @@ class Checker {
     const size_t whole = bytes.size() / kChoiceRecordSize;
     if (const size_t rest = bytes.size() % kChoiceRecordSize; rest != 0)
       Add(file.stored, std::to_string(bytes.size()) + " bytes is not a whole number of 66-byte records; the last " +
-                           std::to_string(rest) + " bytes are never read; save the menu again in tarvo3");
+                           std::to_string(rest) + " bytes are never read; saving the menu in tarvo3 writes it whole");
     if (whole > static_cast<size_t>(kChoicesPerMenu))
       Add(file.stored, "holds " + std::to_string(whole) +
-                           " records; those after T are never read; save the menu again in tarvo3");
+                           " records; those after T are never read; saving the menu in tarvo3 drops them");
     for (int n = 1; n <= kChoicesPerMenu && static_cast<size_t>(n) <= whole; ++n) {
       const std::string_view record =
           std::string_view(bytes).substr(static_cast<size_t>(n - 1) * kChoiceRecordSize, kChoiceRecordSize);
@@ -179,8 +179,8 @@ class Checker {
       Add(*tree_.setup_stored, "cannot be read; check its permissions");
     } else if (tree_.setup_bytes->size() != kSetupRecordSize) {
       Add(*tree_.setup_stored, std::to_string(tree_.setup_bytes->size()) +
-                                   " bytes, not 93; the programs ignore it and use their defaults; save the setup "
-                                   "in tarvo2 to write it again");
+                                   " bytes, not 93; the programs ignore it and use their defaults; tarvo2 "
+                                   "writes a new one holding them when it starts");
     }
   }
 
