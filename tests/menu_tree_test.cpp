@@ -20,7 +20,7 @@ constexpr uint8_t kDown = 80, kUp = 72, kF3 = 61, kF7 = 65, kF9 = 67;
 const std::string kScriptDirectory(18, '\xAF');
 
 class MenuTreeTest : public MenuEditorTest {
- protected:
+ public:
   // A main menu whose C is a menu with sub-menus and scripts below it, whose D is
   // a script choice, beside files that belong to no sub-tree of C or D.
   static void WriteTree(TempDir& dir) {
@@ -44,12 +44,7 @@ class MenuTreeTest : public MenuEditorTest {
   }
   std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
 
-  // Files whose names start with a dot are the change's own; the others are the tree.
-  static std::map<std::string, std::string> Visible(const TempDir& dir) {
-    auto files = Files(dir);
-    std::erase_if(files, [](const auto& entry) { return entry.first[0] == '.'; });
-    return files;
-  }
+  // Files whose names start with a dot are the change's own.
   static std::vector<std::string> Hidden(const TempDir& dir) {
     std::vector<std::string> names;
     for (const std::string& name : dir.Files())
@@ -79,6 +74,53 @@ void AddStepFaults(std::vector<StepFault>& cases) {
 }
 
 void MakeReadOnly(TempDir& dir, const char* name) { ::chmod((dir.path() + "/" + name).c_str(), 0444); }
+
+using FileMap = std::map<std::string, std::string>;
+
+// Each case on a tree of its own (WriteTree, then prepare): the fault arranged,
+// choice C given key and answer. At the notice the files must already be back;
+// afterwards the tree is the old one or new_tree(old), settled by the repair
+// where the case leaves it to the next start.
+void RunStepFaults(const std::vector<StepFault>& cases, uint8_t key, const char* answer,
+                   const std::function<void(TempDir&)>& prepare, const std::function<FileMap(FileMap)>& new_tree) {
+  for (const StepFault& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    MenuTreeTest::WriteTree(w.dir);
+    prepare(w.dir);
+    const FileMap before = MenuTreeTest::Files(w.dir);
+    FileMap expected = c.changed ? new_tree(before) : before;
+    FaultyFileSystem files(w.files);
+    c.arrange(files, w.dir);
+    Platform platform(w.console, files);
+    for (int i = 0; i < 2; ++i) w.console.PressExtended(kDown);
+    w.console.PressExtended(key);
+    w.console.Type(answer);
+    if (*c.notice) {
+      w.console.Then([&] {
+        EXPECT_TRUE(w.ScreenText().find(c.notice) != std::string::npos) << w.ScreenText();
+        if (!c.left_for_repair) {
+          EXPECT_EQ(MenuTreeTest::Files(w.dir), before) << "every file is back before the notice";
+        }
+        EXPECT_EQ(w.screen().ReadScreenText(6, 1, 10), " C. Office");
+      });
+      w.console.Type(" ");
+    }
+    RunMenuEditorOn(w, platform);
+    if (!c.left_for_repair) {
+      EXPECT_EQ(MenuTreeTest::Files(w.dir), expected);
+      continue;
+    }
+    EXPECT_FALSE(MenuTreeTest::Hidden(w.dir).empty()) << "what could not be settled waits for the repair";
+    if (c.changed) {
+      // The menu may be saved again before the next start; the change still counts as made.
+      w.dir.Write("MAINMENU.VAR", w.dir.Read("MAINMENU.VAR") + ChoiceRecord("Added later"));
+      expected["MAINMENU.VAR"] = w.dir.Read("MAINMENU.VAR");
+    }
+    EXPECT_TRUE(RepairUnfinishedChange(w.files).has_value());
+    EXPECT_EQ(MenuTreeTest::Files(w.dir), expected);
+  }
+}
 
 
 TEST_F(MenuTreeTest, F3OpensTheSubMenuAndEscapeComesBackToTheChoice) {
@@ -343,43 +385,15 @@ TEST_F(MenuTreeTest, AFailedDeleteStepLeavesTheTreeOldOrNewWhole) {
                    [](FaultyFileSystem& f, TempDir&) { f.FailMatching(FileOp::kDelete, ".tarvo-aside-CA.SCR"); }, true,
                    "", true});
 
-  auto deleted = std::map<std::string, std::string>{};
-  for (const char* name : kUnrelated) deleted[name] = "unrelated";
-  deleted["D.SCR"] = "contents of D.SCR";
-  deleted["MAINMENU.VAR"] = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
-                            BlankRecord() + ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N') +
-                            ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N');
-  for (const StepFault& c : cases) {
-    SCOPED_TRACE(c.name);
-    World w;
-    WriteTree(w.dir);
-    const auto before = Files(w.dir);
-    const auto& expected = c.changed ? deleted : before;
-    FaultyFileSystem files(w.files);
-    c.arrange(files, w.dir);
-    Platform platform(w.console, files);
-    for (int i = 0; i < 2; ++i) w.console.PressExtended(kDown);
-    w.console.PressExtended(kF9);
-    w.console.Type("y");
-    if (*c.notice) {
-      w.console.Then([&] {
-        EXPECT_TRUE(w.ScreenText().find(c.notice) != std::string::npos) << w.ScreenText();
-        if (!c.left_for_repair) {
-          EXPECT_EQ(Files(w.dir), before) << "every file is back before the notice";
-        }
-      });
-      w.console.Type(" ");
-    }
-    RunMenuEditorOn(w, platform);
-    if (!c.left_for_repair) {
-      EXPECT_EQ(Files(w.dir), expected);
-      continue;
-    }
-    EXPECT_FALSE(Hidden(w.dir).empty()) << "what could not be settled waits for the repair";
-    ::chmod((w.dir.path() + "/MAINMENU.VAR").c_str(), 0644);
-    EXPECT_TRUE(RepairUnfinishedChange(w.files).has_value());
-    EXPECT_EQ(Files(w.dir), expected);
-  }
+  RunStepFaults(cases, kF9, "y", [](TempDir&) {}, [](FileMap) {
+    FileMap deleted;
+    for (const char* name : kUnrelated) deleted[name] = "unrelated";
+    deleted["D.SCR"] = "contents of D.SCR";
+    deleted["MAINMENU.VAR"] = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
+                              BlankRecord() + ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N') +
+                              ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N');
+    return deleted;
+  });
 }
 
 // The same for a move of C to F, where a leftover FA.VAR of an earlier choice at F goes.
@@ -408,13 +422,7 @@ TEST_F(MenuTreeTest, AFailedMoveStepLeavesTheTreeOldOrNewWhole) {
                    [](FaultyFileSystem& f, TempDir&) { f.FailMatching(FileOp::kDelete, ".tarvo-aside-FA.VAR"); }, true,
                    "", true});
 
-  for (const StepFault& c : cases) {
-    SCOPED_TRACE(c.name);
-    World w;
-    WriteTree(w.dir);
-    w.dir.Write("FA.VAR", "leftover");
-    const auto before = Files(w.dir);
-    auto moved = before;
+  RunStepFaults(cases, kF7, "f", [](TempDir& dir) { dir.Write("FA.VAR", "leftover"); }, [](FileMap moved) {
     for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR"}) {
       std::string renamed = name;
       renamed[0] = 'F';
@@ -424,32 +432,8 @@ TEST_F(MenuTreeTest, AFailedMoveStepLeavesTheTreeOldOrNewWhole) {
     moved["MAINMENU.VAR"] = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() + BlankRecord() +
                             ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N') +
                             ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N') + ChoiceRecord("Office", 'M');
-    const auto& expected = c.changed ? moved : before;
-    FaultyFileSystem files(w.files);
-    c.arrange(files, w.dir);
-    Platform platform(w.console, files);
-    for (int i = 0; i < 2; ++i) w.console.PressExtended(kDown);
-    w.console.PressExtended(kF7);
-    w.console.Type("f");
-    if (*c.notice) {
-      w.console.Then([&] {
-        EXPECT_TRUE(w.ScreenText().find(c.notice) != std::string::npos) << w.ScreenText();
-        if (!c.left_for_repair) {
-          EXPECT_EQ(Files(w.dir), before) << "every file is back before the notice";
-        }
-        EXPECT_EQ(w.screen().ReadScreenText(6, 1, 10), " C. Office");
-      });
-      w.console.Type(" ");
-    }
-    RunMenuEditorOn(w, platform);
-    if (!c.left_for_repair) {
-      EXPECT_EQ(Files(w.dir), expected);
-      continue;
-    }
-    EXPECT_FALSE(Hidden(w.dir).empty());
-    EXPECT_TRUE(RepairUnfinishedChange(w.files).has_value());
-    EXPECT_EQ(Files(w.dir), expected);
-  }
+    return moved;
+  });
 }
 
 TEST_F(MenuTreeTest, NamesDifferingOnlyInCaseRefuseTheChange) {

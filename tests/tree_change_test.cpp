@@ -9,6 +9,7 @@
 
 #include "menuedit/menu_file.h"
 #include "menuedit/subtree.h"
+#include "support/forwarding_file_system.h"
 #include "support/headless.h"
 
 namespace tarvo::test {
@@ -17,18 +18,11 @@ namespace {
 // Passes the first `budget` changes to the directory through, then changes
 // nothing more and reports every further change as failed: the directory is
 // left as a kill after that many steps would leave it.
-class StoppedFileSystem : public FileSystem {
+class StoppedFileSystem : public ForwardingFileSystem {
  public:
-  StoppedFileSystem(FileSystem& inner, int budget) : inner_(inner), budget_(budget) {}
+  StoppedFileSystem(FileSystem& inner, int budget) : ForwardingFileSystem(inner), budget_(budget) {}
   int steps() const { return steps_; }
 
-  bool Exists(std::string_view pattern) override { return inner_.Exists(pattern); }
-  std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
-  long Size(std::string_view name) override { return inner_.Size(name); }
-  std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
-  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
-    return inner_.ReadStart(name, max_bytes);
-  }
   bool WriteAtomic(std::string_view name, std::string_view bytes) override {
     return Step() && inner_.WriteAtomic(name, bytes);
   }
@@ -37,19 +31,12 @@ class StoppedFileSystem : public FileSystem {
   int Rename(std::string_view old_name, std::string_view new_name) override {
     return Step() ? inner_.Rename(old_name, new_name) : -1;
   }
-  bool Writable() override { return inner_.Writable(); }
-  std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
-  std::string Directory() const override { return inner_.Directory(); }
   bool CreateSynced(std::string_view name, std::string_view bytes) override {
     return Step() && inner_.CreateSynced(name, bytes);
   }
-  bool SyncDirectory() override { return inner_.SyncDirectory(); }
-  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
-  bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
 
  private:
   bool Step() { return ++steps_ <= budget_; }
-  FileSystem& inner_;
   int budget_;
   int steps_ = 0;
 };
@@ -150,6 +137,14 @@ TEST(TreeChange, RepairOfStrayFiles) {
     const char* told;  // part of the line; "" when nothing is to do
   };
   const std::string journal(kTreeChangeJournal);
+  // A deletion not saved yet, whose file put aside has a new file of its name beside it.
+  const std::map<std::string, std::string> in_the_way = {
+      {journal,
+       "tarvo tree change 1\nwhat\tdeletion of choice C in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\n"
+       "aside\tC.VAR\t.tarvo-aside-C.VAR\nend\n"},
+      {"MAINMENU.VAR", "menu"},
+      {".tarvo-aside-C.VAR", "put aside"},
+      {"C.VAR", "made since"}};
   const std::vector<Case> cases = {
       {"clean", {{"A.VAR", "a"}}, {{"A.VAR", "a"}}, ""},
       {"temporary files of atomic writes",
@@ -167,20 +162,15 @@ TEST(TreeChange, RepairOfStrayFiles) {
        ".tarvo-aside-CA.VAR is kept: CA.VAR exists"},
       {"a torn journal", {{journal, "tarvo tree change 1\nwhat\tx\n"}}, {}, "unreadable change record"},
       {"somebody else's dot file", {{".profile", "x"}}, {{".profile", "x"}}, ""},
-      {"undo that would overwrite a file keeps both",
+      {"undo that would overwrite a file keeps both", in_the_way, in_the_way, "stays unfinished: C.VAR"},
+      {"a change marked committed is completed though the menu was saved again since",
        {{journal,
-         "tarvo tree change 1\nwhat\tdeletion of choice C in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\n"
-         "aside\tC.VAR\t.tarvo-aside-C.VAR\nend\n"},
-        {"MAINMENU.VAR", "menu"},
-        {".tarvo-aside-C.VAR", "put aside"},
-        {"C.VAR", "made since"}},
-       {{journal,
-         "tarvo tree change 1\nwhat\tdeletion of choice C in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\n"
-         "aside\tC.VAR\t.tarvo-aside-C.VAR\nend\n"},
-        {"MAINMENU.VAR", "menu"},
-        {".tarvo-aside-C.VAR", "put aside"},
-        {"C.VAR", "made since"}},
-       "stays unfinished: C.VAR"},
+         "tarvo tree change 1\nwhat\tdeletion of choice C in MAINMENU.VAR\nmenu\tMAINMENU.VAR\n"
+         "after\t3\t0000000000000000\naside\tC.VAR\t.tarvo-aside-C.VAR\ncommitted\nend\n"},
+        {"MAINMENU.VAR", "edited later"},
+        {".tarvo-aside-C.VAR", "put aside"}},
+       {{"MAINMENU.VAR", "edited later"}},
+       "deletion of choice C in MAINMENU.VAR was completed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

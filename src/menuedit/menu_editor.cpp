@@ -106,6 +106,9 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
     case TreeChangeStep::kJournal:
       notice = {refused, "the change could not be recorded on the disk."};
       break;
+    case TreeChangeStep::kEarlierUnfinished:
+      notice = {refused, "an earlier change is unfinished; the next start repairs it."};
+      break;
     default:
       notice = {refused, std::move(file_reason)};
       break;

@@ -54,6 +54,9 @@ void MoveChoice(MenuSession& session) {
   app.field_cursor.active = false;
   MoveScreen view{screen, m, screen.ReadScreenText(choice + 3, 5, 75)};
   int target = choice;
+  // Listed now, while the user picks the letter: the file layer then knows the
+  // directory's names, and the move after the answer costs only its renames.
+  if (HasSubtree(m.current())) ListSubtree(app.files(), SubMenuName(m.menu_level, m.menu_name, choice));
 
   for (bool done = false; !done;) {
     const KeyPress key = session.WaitKey();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -58,6 +59,13 @@ class FileSystem {
   virtual std::vector<std::string> ListHidden() = 0;
   // True when the file exists and is write-protected, so that Delete refuses it.
   virtual bool ReadOnly(std::string_view name) = 0;
+  // Renames each (old, new) pair in order, as Rename does, and stops at the
+  // first that fails; returns how many were renamed. The old names are as stored.
+  virtual size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) {
+    size_t done = 0;
+    while (done < renames.size() && Rename(renames[done].first, renames[done].second) == 0) ++done;
+    return done;
+  }
 };
 
 // No file of the menu system comes near this; a larger one is not read whole,

@@ -282,9 +282,43 @@ bool PosixFileSystem::SyncDirectory() {
   return ok;
 }
 
-bool PosixFileSystem::ReadOnly(std::string_view name) {
-  auto found = Find(name);
+size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) {
+  CurrentIndex();
+  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return 0;
+  size_t done = 0;
+  for (; done < renames.size(); ++done) {
+    const auto& [from, to] = renames[done];
+    if (!IsPlainFileName(from) || !IsPlainFileName(to)) break;
+    // As in Rename: no file of the new name in any letter case, unless it is the file itself.
+    const std::string upper_to = UpperAscii(to);
+    auto range = index_.names.equal_range(upper_to);
+    bool clash = false, regular = true;
+    for (auto it = range.first; it != range.second; ++it) clash = clash || it->second.stored != from;
+    if (clash || ::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) != 0) break;
+    auto old_range = index_.names.equal_range(UpperAscii(from));
+    for (auto it = old_range.first; it != old_range.second; ++it)
+      if (it->second.stored == from) {
+        regular = it->second.regular;
+        index_.names.erase(it);
+        break;
+      }
+    index_.names.emplace(upper_to, NameIndex::Entry{to, regular});
+  }
+  ::close(dir_fd);
   struct stat st;
+  if (::stat(directory_.c_str(), &st) == 0)
+    index_.time = st.st_mtim;
+  else
+    index_.valid = false;
+  return done;
+}
+
+bool PosixFileSystem::ReadOnly(std::string_view name) {
+  struct stat st;
+  // Asked of every file of a sub-tree by its name as stored: one look suffices then.
+  if (IsPlainFileName(name) && IsRegularFile(Full(name), &st)) return IsReadOnly(st);
+  auto found = Find(name);
   return found && IsRegularFile(Full(*found), &st) && IsReadOnly(st);
 }
 

@@ -34,6 +34,8 @@ class PosixFileSystem : public FileSystem {
   bool SyncDirectory() override;
   std::vector<std::string> ListHidden() override;
   bool ReadOnly(std::string_view name) override;
+  // One directory handle and one look at the directory for the whole list.
+  size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 
  private:
   // The name as stored on disk of the regular file matching name case-insensitively.

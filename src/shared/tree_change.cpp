@@ -34,6 +34,7 @@ struct Journal {
   bool readable = false;
   std::string what, menu;
   std::string after;  // Fingerprint of the new menu, empty when the file goes
+  bool committed = false;  // the change happened, whatever the menu holds now
   std::vector<std::pair<std::string, std::string>> asides, renames;
 };
 
@@ -49,13 +50,14 @@ std::vector<std::string> Fields(std::string_view line) {
 
 std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_after,
                         const std::vector<std::pair<std::string, std::string>>& asides,
-                        const std::vector<std::pair<std::string, std::string>>& renames) {
+                        const std::vector<std::pair<std::string, std::string>>& renames, bool committed) {
   std::string text = std::string(kJournalHeader) + "\n";
   text += "what\t" + std::string(what) + "\n";
   text += "menu\t" + std::string(menu) + "\n";
   text += "after\t" + (menu_after.empty() ? std::string("none") : Fingerprint(menu_after)) + "\n";
   for (const auto& [name, hidden] : asides) text += "aside\t" + name + "\t" + hidden + "\n";
   for (const auto& [from, to] : renames) text += "rename\t" + from + "\t" + to + "\n";
+  if (committed) text += "committed\n";
   return text + "end\n";
 }
 
@@ -85,6 +87,8 @@ Journal ParseJournal(std::string_view text) {
     } else if ((f[0] == "aside" || f[0] == "rename") && f.size() == 3 && IsPlainFileName(f[1]) &&
                IsPlainFileName(f[2])) {
       (f[0] == "aside" ? journal.asides : journal.renames).emplace_back(f[1], f[2]);
+    } else if (f[0] == "committed" && f.size() == 1) {
+      journal.committed = true;
     } else if (f[0] == "end" && f.size() == 1) {
       ended = true;
     } else {
@@ -97,6 +101,7 @@ Journal ParseJournal(std::string_view text) {
 
 // The menu on disk decides whether the change happened.
 bool MenuIsNew(FileSystem& files, const Journal& journal) {
+  if (journal.committed) return true;
   if (journal.after.empty()) return !files.Exists(journal.menu);
   const auto bytes = files.Read(journal.menu);
   return bytes && Fingerprint(*bytes) == journal.after;
@@ -199,16 +204,16 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
   for (const std::string& name : Leftovers(files, keep_journal ? &journal : nullptr)) {
     if (name.rfind(kAsidePrefix, 0) == 0) {
       // Put aside by a change whose journal is gone: it goes back under its name unless that is taken.
-      const std::string original = name.substr(kAsidePrefix.size());
-      if (IsPlainFileName(original) && !Present(files, original) && files.Rename(name, original) == 0)
+      const std::string name_before = name.substr(kAsidePrefix.size());
+      if (IsPlainFileName(name_before) && !Present(files, name_before) && files.Rename(name, name_before) == 0)
         ++restored;
       else if (kept.empty())
-        kept = name + " is kept: " + original + " exists";
+        kept = name + " is kept: " + name_before + " exists";
       continue;
     }
     if (files.Delete(name) == 0) ++removed;
   }
-  if (has_journal && !keep_journal) files.Delete(kTreeChangeJournal);
+  if (has_journal && !keep_journal && files.SyncDirectory()) files.Delete(kTreeChangeJournal);
   if (change.empty() && restored > 0)
     change = Plural(restored, "file") + " put aside " + (restored == 1 ? "was" : "were") + " put back";
   if (change.empty()) change = kept;
@@ -233,7 +238,8 @@ bool TreeChange::Fail(TreeChangeStep step, const std::string& file, size_t aside
   for (size_t i = renames_done; i-- > 0;) back = files_->Rename(renames_[i].second, renames_[i].first) == 0 && back;
   for (size_t i = asides_done; i-- > 0;) back = files_->Rename(asides_[i].second, asides_[i].first) == 0 && back;
   // When something could not be put back, the journal stays: the next start finishes the undoing.
-  if (back && journal_written_) files_->Delete(kTreeChangeJournal);
+  // Otherwise it goes once the renames back are on disk, never before them.
+  if (back && journal_written_ && files_->SyncDirectory()) files_->Delete(kTreeChangeJournal);
   put_back_ = back;
   return false;
 }
@@ -246,15 +252,16 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   // A write-protected file cannot be removed afterwards; it keeps the change from happening at all.
   for (const auto& aside : asides_)
     if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
-  if (!files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_)))
+  if (Present(*files_, std::string(kTreeChangeJournal)))
+    return Fail(TreeChangeStep::kEarlierUnfinished, std::string(kTreeChangeJournal), 0, 0);
+  if (!files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, false)))
     return Fail(TreeChangeStep::kJournal, std::string(kTreeChangeJournal), 0, 0);
   journal_written_ = true;
-  for (size_t i = 0; i < asides_.size(); ++i)
-    if (files_->Rename(asides_[i].first, asides_[i].second) != 0)
-      return Fail(TreeChangeStep::kPutAside, asides_[i].first, i, 0);
-  for (size_t i = 0; i < renames_.size(); ++i)
-    if (files_->Rename(renames_[i].first, renames_[i].second) != 0)
-      return Fail(TreeChangeStep::kRename, renames_[i].first, asides_.size(), i);
+  const size_t put_aside = files_->RenameEach(asides_);
+  if (put_aside < asides_.size()) return Fail(TreeChangeStep::kPutAside, asides_[put_aside].first, put_aside, 0);
+  const size_t renamed = files_->RenameEach(renames_);
+  if (renamed < renames_.size())
+    return Fail(TreeChangeStep::kRename, renames_[renamed].first, asides_.size(), renamed);
   if (!save_menu()) return Fail(TreeChangeStep::kSave, menu_file_, asides_.size(), renames_.size());
   pending_ = true;
   return true;
@@ -267,8 +274,15 @@ void TreeChange::Finish() {
   if (menu_after_.empty()) files_->SyncDirectory();
   bool all = true;
   for (const auto& aside : asides_) all = files_->Delete(aside.second) == 0 && all;
-  // A file put aside that would not go leaves the journal to the next start's repair.
-  if (all) files_->Delete(kTreeChangeJournal);
+  // The journal goes last, once the removals are on disk: files put aside never outlive it.
+  if (all && files_->SyncDirectory()) {
+    files_->Delete(kTreeChangeJournal);
+    return;
+  }
+  // A file put aside that would not go is left to the next start's repair. By
+  // then the menu may have been saved again with other changes, so the journal
+  // says from now on that the change happened.
+  files_->WriteAtomic(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, true));
 }
 
 }  // namespace tarvo

@@ -6,7 +6,8 @@
 // and synced (kTreeChangeJournal). The files that go are renamed to hidden
 // names (put aside), the files that move are renamed, then the menu is saved.
 // That save decides: a menu on disk holding exactly the new contents means the
-// change happened, anything else that it did not. Only then are the files put
+// change happened, anything else that it did not (unless the journal was since
+// marked committed: a file put aside would not go, and the menu may be saved again). Only then are the files put
 // aside removed, and the journal last. A program started after a kill finds the
 // journal and, by the same rule, completes or undoes the change.
 //
@@ -17,6 +18,7 @@
 //   after   <size in bytes> <FNV-1a 64 of the new contents, 16 hex digits>   (or: after none, the file goes)
 //   aside   <file> <its hidden name>           one per file that goes, in order
 //   rename  <old name> <new name>              one per file that moves, in order
+//   committed                                  only when the change is known to have happened
 //   end
 // All asides are made before the renames; undoing goes backwards.
 #pragma once
@@ -48,7 +50,8 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files);
 
 enum class TreeChangeStep {
   kNone,
-  kJournal,   // the journal could not be written (or an unfinished one is in the way)
+  kEarlierUnfinished,  // the journal of an earlier change is still there (the next start repairs it)
+  kJournal,   // the journal could not be written
   kPutAside,  // a file that goes could not be put aside (or is write-protected)
   kRename,    // a file that moves could not be renamed
   kSave,      // the menu could not be saved

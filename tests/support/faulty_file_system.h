@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace tarvo::test {
 
@@ -47,9 +47,9 @@ enum class Fault {
   kFileVanished,  // someone removed the file just before the call
 };
 
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   // The nth call (1 = the next one) of op fails.
   FaultyFileSystem& FailNth(FileOp op, int n, Fault fault = Fault::kDiskFull);
@@ -68,24 +68,12 @@ class FaultyFileSystem : public FileSystem {
 
   bool writable = true;
 
-  bool Exists(std::string_view pattern) override { return inner_.Exists(pattern); }
-  std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
-  long Size(std::string_view name) override { return inner_.Size(name); }
-  std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
-  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
-    return inner_.ReadStart(name, max_bytes);
-  }
   bool WriteAtomic(std::string_view name, std::string_view bytes) override;
   bool CreateEmpty(std::string_view name) override;
   int Delete(std::string_view name) override;
   int Rename(std::string_view old_name, std::string_view new_name) override;
   bool Writable() override { return writable && inner_.Writable(); }
-  std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
-  std::string Directory() const override { return inner_.Directory(); }
   bool CreateSynced(std::string_view name, std::string_view bytes) override;
-  bool SyncDirectory() override { return inner_.SyncDirectory(); }
-  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
-  bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
 
  private:
   struct Rule {
@@ -101,7 +89,6 @@ class FaultyFileSystem : public FileSystem {
   const Rule* Strike(FileOp op, std::string_view name);
   void Record(FileOp op, std::string_view name, Fault fault);
 
-  FileSystem& inner_;
   std::vector<Rule> rules_;
   static constexpr size_t kOps = 5;
   int calls_[kOps] = {};

@@ -147,17 +147,31 @@ std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& c
   };
 }
 
+void AddChangeRows(std::vector<Row>& rows, const char* what, const ChangeFigures& fresh, const ChangeFigures& synced) {
+  for (const auto& [tree, f] : {std::pair{"fresh", fresh}, std::pair{"synced", synced}}) {
+    const std::string on = std::string(", ") + tree + " tree";
+    rows.push_back({std::string("tree: ") + what + " a main-menu choice (21 menus, 400 scripts), answer to screen" + on +
+                        ", ms, median",
+                    f.screen_ms, {}, {}, std::string(tree) == "synced" ? Goal{"< 20 ms", 20, true} : Goal{}, 2});
+    rows.push_back({"tree:   the same, slowest run" + on + ", ms", f.screen_max_ms, {}, {}, {}, 2});
+    rows.push_back({"tree:   of which listing the sub-tree" + on + ", ms", f.list_ms, {}, {}, {}, 2});
+    rows.push_back({"tree:   of which the write-protection checks" + on + ", ms", f.check_ms, {}, {}, {}, 2});
+    rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, {}, 2});
+    rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, {}, 2});
+    rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, {}, 2});
+    rows.push_back({"tree:   removing what was put aside, after the screen" + on + ", ms", f.finish_ms, {}, {}, {}, 2});
+  }
+}
+
 std::vector<Row> TreeRows(const TreeFigures& f) {
-  return {
+  std::vector<Row> rows = {
       {"tree: load one menu (read + parse), ms, median", f.load_ms, {}, {}, {}, 3},
       {"tree: save one menu (atomic write), ms, median", f.save_ms, {}, {}, {}, 3},
       {"tree: list a choice's sub-tree (21 menus, 400 scripts), ms, median", f.count_ms, {}, {}, {}, 2},
-      {"tree: move a main-menu choice (21 menus, 400 scripts) + save, ms, median", f.move_ms, {}, {},
-       Goal{"< 20 ms", 20, true}, 2},
-      {"tree: the same move, slowest run, ms", f.move_max_ms, {}, {}, {}, 2},
-      {"tree: delete a main-menu choice (21 menus, 400 scripts) + save, ms, median", f.delete_ms, {}, {},
-       Goal{"< 20 ms", 20, true}, 2},
-      {"tree: the same delete, slowest run, ms", f.delete_max_ms, {}, {}, {}, 2},
+  };
+  AddChangeRows(rows, "move", f.move_fresh, f.move_synced);
+  AddChangeRows(rows, "delete", f.delete_fresh, f.delete_synced);
+  const std::vector<Row> tool = {
       {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {}, {},
        Goal{"< 100 ms", 100, true}, 1},
       {"tarvo-tree check of the full tree, ms, median", f.check_ms, {}, {}, Goal{"< 100 ms", 100, true}, 1},
@@ -166,6 +180,8 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
        Goal{"< 2000 ms", 2000, true}, 1},
       {"tarvo-tree import, slowest run, ms", f.import_max_ms, {}, {}, {}, 1},
   };
+  rows.insert(rows.end(), tool.begin(), tool.end());
+  return rows;
 }
 
 int Run(const Arguments& args) {

@@ -8,20 +8,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "menuedit/menu_file.h"
 #include "menuedit/subtree.h"
+#include "shared/tree_change.h"
 #include "platform/posix_file_system.h"
 #include "full_tree.h"
-#include "tree/tree_tool.h"
 #include "stats.h"
+#include "tree/tree_tool.h"
 
 namespace bench {
 namespace {
 
+using tarvo::ChoiceLetter;
 using tarvo::MenuChoices;
 
 constexpr int kChoices = tarvo::kChoicesPerMenu;
@@ -60,55 +63,150 @@ void TimeLoadsAndSaves(const std::string& dir, std::vector<double>& loads, std::
   }
 }
 
-// A move or a delete as the editor makes it: the sub-tree's files and the menu
-// changed together through the change record, then the files put aside removed.
-bool ChangeTree(tarvo::PosixFileSystem& files, const tarvo::SubtreePlan& plan, const std::string& what,
-                const MenuChoices& main_after) {
-  const std::string menu = tarvo::MenuFileName(tarvo::kMainMenuName);
-  tarvo::TreeChange change = tarvo::MakeTreeChange(files, plan, what, menu, tarvo::PackMenuFile(main_after));
-  if (!change.Commit([&] { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, main_after); })) return false;
-  change.Finish();
-  return true;
+// The project's file layer, with the time spent in each kind of call added up.
+class TimedFiles : public tarvo::FileSystem {
+ public:
+  explicit TimedFiles(tarvo::FileSystem& inner) : inner_(inner) {}
+  double list_ms = 0, check_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0;
+  
+  bool Exists(std::string_view p) override { return inner_.Exists(p); }
+  std::vector<std::string> List(std::string_view p) override {
+    std::vector<std::string> names;
+    list_ms += TimeMs([&] { names = inner_.List(p); });
+    return names;
+  }
+  long Size(std::string_view n) override { return inner_.Size(n); }
+  std::optional<std::string> Read(std::string_view n) override { return inner_.Read(n); }
+  std::optional<std::string> ReadStart(std::string_view n, size_t max) override { return inner_.ReadStart(n, max); }
+  bool WriteAtomic(std::string_view n, std::string_view b) override {
+    bool ok = false;
+    save_ms += TimeMs([&] { ok = inner_.WriteAtomic(n, b); });
+    return ok;
+  }
+  bool CreateEmpty(std::string_view n) override { return inner_.CreateEmpty(n); }
+  int Delete(std::string_view n) override {
+    int result = 0;
+    delete_ms += TimeMs([&] { result = inner_.Delete(n); });
+    return result;
+  }
+  int Rename(std::string_view a, std::string_view b) override {
+    int result = 0;
+    rename_ms += TimeMs([&] { result = inner_.Rename(a, b); });
+    return result;
+  }
+  size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
+    size_t done = 0;
+    rename_ms += TimeMs([&] { done = inner_.RenameEach(renames); });
+    return done;
+  }
+  bool Writable() override { return inner_.Writable(); }
+  std::optional<std::string> PathOf(std::string_view n) override { return inner_.PathOf(n); }
+  std::string Directory() const override { return inner_.Directory(); }
+  bool CreateSynced(std::string_view n, std::string_view b) override {
+    bool ok = false;
+    journal_ms += TimeMs([&] { ok = inner_.CreateSynced(n, b); });
+    return ok;
+  }
+  bool SyncDirectory() override {
+    bool ok = false;
+    delete_ms += TimeMs([&] { ok = inner_.SyncDirectory(); });
+    return ok;
+  }
+  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  bool ReadOnly(std::string_view n) override {
+    bool result = false;
+    check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
+    return result;
+  }
+
+ private:
+  tarvo::FileSystem& inner_;
+};
+
+struct ChangeSamples {
+  std::vector<double> screen, finish, list, check, journal, rename, save;
+};
+
+void SyncToDisk(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Require(fd >= 0 && ::syncfs(fd) == 0, "cannot sync " + dir);
+  ::close(fd);
 }
 
-MenuChoices Without(MenuChoices choices, int index) {
-  choices[static_cast<size_t>(index)] = {};
-  return choices;
-}
-
-// Choice C of the main menu, moved to T (made free first, outside the timing):
-// what F7 does with the files, then the menu saved.
-double TimeMove(const std::string& dir) {
-  tarvo::PosixFileSystem files(dir);
-  MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
-  main = Without(main, 19);
-  Require(ChangeTree(files, tarvo::PlanDeletion(files, "T"), "deletion of choice T", main),
-          "could not free letter T");
+// What F7 (to letter `to`) or F9 does with main-menu choice `from`: the plan from
+// the disk, then the change with the menu saved; timed up to the screen, and the removal after it.
+void TimeChange(tarvo::FileSystem& disk, MenuChoices& main, int from, int to, ChangeSamples* samples) {
+  TimedFiles files(disk);
+  const bool move = to != 0;
+  MenuChoices after = main;
+  if (move) after[static_cast<size_t>(to - 1)] = main[static_cast<size_t>(from - 1)];
+  after[static_cast<size_t>(from - 1)] = {};
+  const std::string base(1, ChoiceLetter(from));
+  std::optional<tarvo::TreeChange> change;
   bool ok = false;
-  const double ms = TimeMs([&] {
-    MenuChoices moved = main;
-    moved[19] = moved[2];
-    moved[2] = {};
-    ok = ChangeTree(files, tarvo::PlanMove(files, "C", 0, 'T'), "move of choice C to T", moved);
+  const double screen = TimeMs([&] {
+    const tarvo::SubtreePlan plan =
+        move ? tarvo::PlanMove(files, base, 0, ChoiceLetter(to)) : tarvo::PlanDeletion(files, base);
+    change.emplace(tarvo::MakeTreeChange(files, plan, "bench", "MAINMENU.VAR", tarvo::PackMenuFile(after)));
+    ok = change->Commit([&] { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after); });
   });
-  Require(ok, "move failed");
+  Require(ok, "change of " + base + " failed");
+  const double lists = files.list_ms;
+  const double finish = TimeMs([&] { change->Finish(); });
+  main = after;
+  if (!samples) return;
+  samples->screen.push_back(screen);
+  samples->finish.push_back(finish);
+  samples->list.push_back(lists);
+  samples->check.push_back(files.check_ms);
+  samples->journal.push_back(files.journal_ms);
+  samples->rename.push_back(files.rename_ms);
+  samples->save.push_back(files.save_ms);
+}
+
+// Choice C of the main menu moved to T (made free first, outside the timing).
+void TimeMove(const std::string& dir, bool synced, ChangeSamples& samples) {
+  MenuChoices main;
+  {
+    tarvo::PosixFileSystem files(dir);
+    main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
+    TimeChange(files, main, 20, 0, nullptr);  // T deleted: the letter is free
+  }
+  if (synced) SyncToDisk(dir);
+  // F7 lists the choice's sub-tree while the user picks the letter, as the delete question counts it.
+  tarvo::PosixFileSystem files(dir);
+  Require(tarvo::ListSubtree(files, "C").scripts.size() == 400, "sub-tree of C not listed whole");
+  TimeChange(files, main, 3, 20, &samples);
   const tarvo::SubtreeFiles moved = tarvo::ListSubtree(files, "T");
   Require(moved.menus.size() == 21 && moved.scripts.size() == 400, "move left the sub-tree incomplete");
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "move left files of C behind");
-  return ms;
+  Require(files.ListHidden().empty(), "move left files of its own");
 }
 
-double TimeDelete(const std::string& dir) {
+void TimeDelete(const std::string& dir, bool synced, ChangeSamples& samples) {
   tarvo::PosixFileSystem files(dir);
-  const MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
-  bool ok = false;
-  const double ms =
-      TimeMs([&] { ok = ChangeTree(files, tarvo::PlanDeletion(files, "C"), "deletion of choice C", Without(main, 2)); });
-  Require(ok, "delete failed");
+  MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
+  if (synced) SyncToDisk(dir);
+  // The question counts the sub-tree's files before the answer, as F9 does.
+  Require(tarvo::ListSubtree(files, "C").scripts.size() == 400, "sub-tree of C not listed whole");
+  TimeChange(files, main, 3, 0, &samples);
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "delete left files of C behind");
-  return ms;
+  Require(files.ListHidden().empty(), "delete left files of its own");
+}
+
+ChangeFigures Summary(const ChangeSamples& s) {
+  ChangeFigures f;
+  f.screen_ms = Median(s.screen);
+  f.screen_max_ms = Percentile(s.screen, 1.0);
+  f.finish_ms = Median(s.finish);
+  f.list_ms = Median(s.list);
+  f.check_ms = Median(s.check);
+  f.journal_ms = Median(s.journal);
+  f.rename_ms = Median(s.rename);
+  f.save_ms = Median(s.save);
+  return f;
 }
 
 double TimeCount(const std::string& dir) {
@@ -170,25 +268,29 @@ void TimeTreeTool(const std::string& work_root, int runs, TreeFigures& figures) 
 TreeFigures MeasureTree(const std::string& work_root, int runs) {
   TreeFigures figures;
   const std::string dir = work_root + "/tree";
-  std::vector<double> loads, saves, counts, moves, deletes;
+  std::vector<double> loads, saves, counts;
+  ChangeSamples moves[2], deletes[2];  // [fresh, synced]
   for (int run = 0; run < runs; ++run) {
     BuildTree(dir, figures);
     TimeLoadsAndSaves(dir, loads, saves);
     BuildTree(dir, figures);
     counts.push_back(TimeCount(dir));
-    moves.push_back(TimeMove(dir));
-    BuildTree(dir, figures);
-    deletes.push_back(TimeDelete(dir));
+    for (int synced = 0; synced < 2; ++synced) {
+      BuildTree(dir, figures);
+      TimeMove(dir, synced, moves[synced]);
+      BuildTree(dir, figures);
+      TimeDelete(dir, synced, deletes[synced]);
+    }
   }
   std::filesystem::remove_all(dir);
   TimeTreeTool(work_root, runs, figures);
   figures.load_ms = Median(loads);
   figures.save_ms = Median(saves);
   figures.count_ms = Median(counts);
-  figures.move_ms = Median(moves);
-  figures.delete_ms = Median(deletes);
-  figures.move_max_ms = Percentile(moves, 1.0);
-  figures.delete_max_ms = Percentile(deletes, 1.0);
+  figures.move_fresh = Summary(moves[0]);
+  figures.move_synced = Summary(moves[1]);
+  figures.delete_fresh = Summary(deletes[0]);
+  figures.delete_synced = Summary(deletes[1]);
   return figures;
 }
 

@@ -6,14 +6,26 @@
 
 namespace bench {
 
+// One move or delete of a main-menu choice with 21 menus and 400 scripts, all-or-nothing.
+struct ChangeFigures {
+  double screen_ms = 0, screen_max_ms = 0;  // from the answer to the result on screen: plan + journal + renames + save
+  double finish_ms = 0;                     // removing what was put aside, after the screen is shown
+  // Where the answer-to-screen time goes (medians of the parts):
+  double list_ms = 0;     // listing the sub-tree (and, for a move, the new letter's leftovers)
+  double check_ms = 0;    // asking whether each file that goes is write-protected
+  double journal_ms = 0;  // writing and syncing the journal, and syncing the directory
+  double rename_ms = 0;   // the renames: put aside (delete) or to the new letter (move)
+  double save_ms = 0;     // the menu's atomic save, synced
+};
+
 struct TreeFigures {
   int menu_files = 0, script_files = 0;  // of one built tree
   double load_ms = 0;        // read and parse one menu (median)
   double save_ms = 0;        // save one menu of 20 choices (median)
   double count_ms = 0;       // list the sub-tree of a main-menu choice (the delete question's counts)
-  double move_ms = 0;        // main-menu choice with 21 menus and 400 scripts to a free letter (median)
-  double delete_ms = 0;      // the same choice deleted (median)
-  double move_max_ms = 0, delete_max_ms = 0;
+  // On a tree just written (its data still in the page cache, not yet on disk),
+  // and on a tree synced to disk before the timing.
+  ChangeFigures move_fresh, move_synced, delete_fresh, delete_synced;
   // tarvo-tree on the whole tree (medians): show, check and export into memory,
   // and import of that export into an empty directory, everything synced.
   double show_ms = 0, check_ms = 0, export_ms = 0, import_ms = 0;

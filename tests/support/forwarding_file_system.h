@@ -1,0 +1,42 @@
+// A FileSystem that passes every call to another one: the base of the test
+// layers that change a few calls (faults, a stop after so many steps).
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace tarvo::test {
+
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  bool Exists(std::string_view pattern) override { return inner_.Exists(pattern); }
+  std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
+  long Size(std::string_view name) override { return inner_.Size(name); }
+  std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
+  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
+    return inner_.ReadStart(name, max_bytes);
+  }
+  bool WriteAtomic(std::string_view name, std::string_view bytes) override { return inner_.WriteAtomic(name, bytes); }
+  bool CreateEmpty(std::string_view name) override { return inner_.CreateEmpty(name); }
+  int Delete(std::string_view name) override { return inner_.Delete(name); }
+  int Rename(std::string_view old_name, std::string_view new_name) override {
+    return inner_.Rename(old_name, new_name);
+  }
+  bool Writable() override { return inner_.Writable(); }
+  std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
+  std::string Directory() const override { return inner_.Directory(); }
+  bool CreateSynced(std::string_view name, std::string_view bytes) override {
+    return inner_.CreateSynced(name, bytes);
+  }
+  bool SyncDirectory() override { return inner_.SyncDirectory(); }
+  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
+  // RenameEach is not passed on: the base class's goes through Rename, so that
+  // a layer changing Rename sees every file of the list.
+
+ protected:
+  FileSystem& inner_;
+};
+
+}  // namespace tarvo::test
