@@ -292,7 +292,8 @@ std::vector<DamageCase> DamageCases() {
          d.Write("NOTES.TXT", "the user's own");
        },
        {".tarvo-Ab12Cd: temporary file left by an interrupted save; --repair removes it",
-        ".tarvo-import-Xy12Zw/: left by an import that did not finish; --repair removes it",
+        ".tarvo-import-Xy12Zw/: left by an import that did not finish; --repair removes it, then import again "
+        "with --force",
         "TARVOPRB.$$$: temporary file left by an interrupted save; --repair removes it"},
        // The editor's own repair removes its temporary files and says how many.
        {"2 temporary files removed.", "removed .tarvo-import-Xy12Zw/"},

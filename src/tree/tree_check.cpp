@@ -170,7 +170,7 @@ class Checker {
     }
     for (const std::string& name : tree_.staging_dirs)
       if (IsPlainFileName(name))
-        Add(name + "/", "left by an import that did not finish; --repair removes it", false, true);
+        Add(name + "/", "left by an import that did not finish; --repair removes it, then import again with --force", false, true);
   }
 
   void CheckSetup() {
