@@ -105,6 +105,22 @@ class Planner {
     return bytes;
   }
 
+  // The record field of a key; null (after an error) for a key that is none.
+  template <size_t N>
+  const RecordField* FieldOf(const std::array<RecordField, N>& fields, const toml::key& key, const std::string& what) {
+    for (const RecordField& field : fields)
+      if (field.key == key.str()) return &field;
+    UnknownKey(key, what);
+    return nullptr;
+  }
+
+  // Puts a field's value into its place in the record; false (after an error) when it does not fit.
+  bool PutField(const toml::node& node, const RecordField& field, const std::string& what, std::string& record) {
+    auto value = Field(node, std::string(field.key) + " of " + what, field.width);
+    if (value) record.replace(field.offset, value->size(), *value);
+    return value.has_value();
+  }
+
   // The stored name: the canonical one, or the file key when it names the same file in other letters.
   std::optional<std::string> StoredName(const toml::table& table, const std::string& canonical,
                                         const std::string& what) {
@@ -233,21 +249,9 @@ class Planner {
     std::string record(kChoiceRecordSize, ' ');
     bool ok = true;
     for (auto&& [key, node] : table) {
-      const std::string_view k = key.str();
-      if (k == "letter") continue;
-      const auto field = std::find_if(kChoiceRecordFields.begin(), kChoiceRecordFields.end(),
-                                      [&](const RecordField& f) { return f.key == k; });
-      if (field == kChoiceRecordFields.end()) {
-        UnknownKey(key, what);
-        ok = false;
-        continue;
-      }
-      auto value = Field(node, std::string(field->key) + " of " + what, field->width);
-      if (!value) {
-        ok = false;
-        continue;
-      }
-      record.replace(field->offset, value->size(), *value);
+      if (key.str() == "letter") continue;
+      const RecordField* field = FieldOf(kChoiceRecordFields, key, what);
+      ok = field && PutField(node, *field, what, record) && ok;
     }
     if (ok) records[static_cast<size_t>(n - 1)] = std::move(record);
     return ok;
@@ -313,24 +317,14 @@ class Planner {
         ok = ok && raw;
         continue;
       }
-      const auto field = std::find_if(kSetupRecordFields.begin(), kSetupRecordFields.end(),
-                                      [&](const RecordField& f) { return f.key == k; });
-      if (field == kSetupRecordFields.end()) {
-        UnknownKey(key, what);
-        ok = false;
-        continue;
-      }
+      const RecordField* field = FieldOf(kSetupRecordFields, key, what);
       fields = true;
-      if (k == kColorsKey) {
-        ok = Colors(node, field->offset, record) && ok;
-        continue;
-      }
-      auto value = Field(node, std::string(k) + " of " + what, field->width);
-      if (!value) {
+      if (!field)
         ok = false;
-        continue;
-      }
-      record.replace(field->offset, value->size(), *value);
+      else if (k == kColorsKey)
+        ok = Colors(node, field->offset, record) && ok;
+      else
+        ok = PutField(node, *field, what, record) && ok;
     }
     if (raw && fields) {
       Error(LineOf(table), what + " has both bytes and fields; give one of them");
