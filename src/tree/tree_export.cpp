@@ -1,7 +1,6 @@
 #include "tree/tree_export.h"
 
 #include "menuedit/menu_file.h"
-#include "scripts/script_file.h"
 #include "shared/setup_file.h"
 #include "tree/tree_text.h"
 
