@@ -19,6 +19,7 @@
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"
+#include "tree/tree_import.h"
 #include "tree/tree_text.h"
 #include "tree/tree_tool.h"
 
@@ -486,6 +487,21 @@ TEST(TreeImportTest, RefusesATreeUnlessForcedAndThenReplacesIt) {
   EXPECT_EQ(target.Read("MAINMENU.VAR"), source.Read("MAINMENU.VAR"));
   EXPECT_EQ(target.Read("Z.SCR"), "kept\r\n") << "files the tree file does not name stay";
   EXPECT_EQ(target.Read("README"), "not a tree file");
+}
+
+TEST(TreeImportTest, AFileInTheWayHalfWayTakesBackWhatWasPlaced) {
+  TempDir dir;
+  // Appeared after the directory was found free of tree files: the import meets it while renaming.
+  dir.Write("B.VAR", "someone else's");
+  ImportPlan plan;
+  plan.files = {{"A.VAR", ChoiceRecord("A")}, {"AB.SCR", "x\r\n"}, {"B.VAR", ChoiceRecord("B")},
+                {"MAINMENU.VAR", ChoiceRecord("Main")}};
+  PosixDirectory target(dir.path());
+  std::string why;
+  EXPECT_FALSE(WriteImport(target, plan, false, why));
+  EXPECT_EQ(why, "cannot put B.VAR in place: a file of that name is there; nothing was changed");
+  EXPECT_EQ(AllFiles(dir.path()), (std::map<std::string, std::string>{{"B.VAR", "someone else's"}}));
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"B.VAR"}) << "the staging directory is gone too";
 }
 
 TEST(TreeImportTest, ForcedImportRefusesToLeaveANameInTwoCases) {
