@@ -29,21 +29,6 @@ bool IsRegularFile(const std::string& path, struct stat* st) {
 // so that it behaves the same for root, who may write anything.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 std::string DirName(const std::string& path) {
@@ -110,7 +95,7 @@ std::optional<std::string> WriteTarget(std::string path) {
 std::string KeepPathOf(const std::string& target) { return DirName(target) + "/." + BaseName(target) + ".tarvo-keep"; }
 
 bool WriteFromStart(int fd, std::string_view bytes) {
-  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAllToFile(fd, bytes) &&
          ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
@@ -139,7 +124,7 @@ bool InstallTemp(int fd, const std::string& temp, const std::string& path, bool 
 bool WriteSyncedCopy(const std::string& path, std::string_view bytes) {
   std::string temp;
   int fd = CreateTempBeside(path, temp);
-  return fd >= 0 && InstallTemp(fd, temp, path, WriteAll(fd, bytes));
+  return fd >= 0 && InstallTemp(fd, temp, path, WriteAllToFile(fd, bytes));
 }
 
 // An in-place rewrite that a crash cut short leaves its copy of the former
@@ -259,7 +244,7 @@ bool ReplaceFile(const std::string& target, std::string_view bytes) {
   std::string temp;
   int fd = CreateTempBeside(target, temp);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes);
+  const bool written = WriteAllToFile(fd, bytes);
   // What a new file cannot be given (another owner, say) the file itself keeps
   // when it is rewritten in place. A file the user may not write but replace
   // (their directory, somebody else's file) becomes theirs, keeping at least its group.
@@ -275,6 +260,21 @@ bool ReplaceFile(const std::string& target, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool WriteAllToFile(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
 
@@ -470,7 +470,7 @@ bool PosixFileSystem::CreateSynced(std::string_view name, std::string_view bytes
   std::string temp = directory_ + "/.tarvo-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = WriteAllToFile(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   // A link, unlike a rename, never replaces a file of the name: the new file appears whole or not at all.
   const bool linked = ok && ::link(temp.c_str(), Full(name).c_str()) == 0;

@@ -11,6 +11,9 @@
 
 namespace tarvo {
 
+// Writes all the bytes to an open file, going on after interrupted or short writes.
+bool WriteAllToFile(int fd, std::string_view bytes);
+
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory);

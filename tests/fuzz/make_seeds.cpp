@@ -10,6 +10,8 @@
 #include "platform/keyboard.h"
 #include "scripts/script_file.h"
 #include "shared/setup_file.h"
+#include "shell/sample_tree.h"
+#include "tree/tree_export.h"
 
 using namespace tarvo;
 namespace fs = std::filesystem;
@@ -96,6 +98,19 @@ std::vector<std::string> ScriptSeeds() {
   return {PackScript(script), long_file, "dir\nver\n", "no line end", "\r\n\r\nver\r\n"};
 }
 
+// The sample tree's export, and files of it as they are on disk.
+std::vector<std::string> TreeSeeds() {
+  TreeSnapshot tree;
+  tree.files.push_back(TreeFile{TreeFileKind::kMenu, "MAINMENU.VAR", "MAINMENU", true, PackMenuFile(SampleMainMenu())});
+  tree.files.push_back(TreeFile{TreeFileKind::kMenu, "A.VAR", "A", true, PackMenuFile(SampleToolsMenu())});
+  tree.files.push_back(TreeFile{TreeFileKind::kMenu, "AC.VAR", "AC", true, PackMenuFile(SampleMoreToolsMenu())});
+  tree.files.push_back(TreeFile{TreeFileKind::kScript, "C.SCR", "C", true, SampleScript()});
+  tree.setup_stored = std::string(kSetupFileName);
+  tree.setup_bytes = PackSetupRecord(SampleSetup(), DefaultColors(7));
+  return {ExportTree(tree, ExportOptions{}).value_or(""), PackMenuFile(SampleMainMenu()), SampleScript(),
+          *tree.setup_bytes};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +126,6 @@ int main(int argc, char** argv) {
   WriteSeeds(root, "dos_names_fuzz", NameSeeds());
   WriteSeeds(root, "key_decoder_fuzz", DecoderSeeds());
   WriteSeeds(root, "script_file_fuzz", ScriptSeeds());
+  WriteSeeds(root, "tree_file_fuzz", TreeSeeds());
   return 0;
 }

@@ -171,6 +171,16 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
   };
   AddChangeRows(rows, "move", f.move_fresh, f.move_synced);
   AddChangeRows(rows, "delete", f.delete_fresh, f.delete_synced);
+  const std::vector<Row> tool = {
+      {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {}, {},
+       Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree check of the full tree, ms, median", f.check_ms, {}, {}, Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree export of the full tree, ms, median", f.export_ms, {}, {}, Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree import of it into an empty directory, synced, ms, median", f.import_ms, {}, {},
+       Goal{"< 2000 ms", 2000, true}, 1},
+      {"tarvo-tree import, slowest run, ms", f.import_max_ms, {}, {}, {}, 1},
+  };
+  rows.insert(rows.end(), tool.begin(), tool.end());
   return rows;
 }
 
@@ -187,6 +197,7 @@ int Run(const Arguments& args) {
     const TreeFigures tree = MeasureTree(root, args.tree_runs);
     std::filesystem::remove_all(root);
     PrintTable(TreeRows(tree));
+    std::printf("\ntarvo-tree export of the full tree: %zu bytes.\n", tree.export_bytes);
     return 0;
   }
   TerminalBenchOptions options;
@@ -213,6 +224,7 @@ int Run(const Arguments& args) {
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,
               tree.script_files, args.tree_runs);
+  std::printf("tarvo-tree export of the full tree: %zu bytes.\n", tree.export_bytes);
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }

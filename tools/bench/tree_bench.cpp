@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "menuedit/subtree.h"
 #include "shared/tree_change.h"
 #include "platform/posix_file_system.h"
+#include "full_tree.h"
 #include "stats.h"
+#include "tree/tree_tool.h"
 
 namespace bench {
 namespace {
@@ -31,60 +35,10 @@ double TimeMs(const std::function<void()>& work) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Every menu of the tree has 20 titled choices: menus above the last level open
-// sub-menus, the last level's choices run scripts.
-MenuChoices MenuOfChoices(bool sub_menus) {
-  MenuChoices choices;
-  for (int n = 1; n <= kChoices; ++n) {
-    tarvo::MenuChoice& c = choices[n - 1];
-    c.title = std::string(sub_menus ? "Menu " : "Script ") + ChoiceLetter(n);
-    c.kind = sub_menus ? "M" : "P";
-    if (!sub_menus) {
-      c.return_flag = "0";
-      c.drive = std::string(1, tarvo::kScriptMarker);
-    }
-  }
-  return choices;
-}
-
-std::string ScriptBytes(const std::string& name) {
-  return "C:\r\ncd \\APPS\\" + name + "\r\nRUN " + name + "\r\ncd \\\r\n";
-}
-
-// Plain writes: building the tree is not what is measured, and an fsync per file would make it slow.
-void WritePlain(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    throw std::runtime_error("cannot write " + path);
-  ::close(fd);
-}
-
-// Menu names of the tree: MAINMENU, A..T, AA..TT.
-std::vector<std::string> MenuNames() {
-  std::vector<std::string> names = {std::string(tarvo::kMainMenuName)};
-  for (int a = 1; a <= kChoices; ++a) names.push_back(std::string(1, ChoiceLetter(a)));
-  for (int a = 1; a <= kChoices; ++a)
-    for (int b = 1; b <= kChoices; ++b) names.push_back(std::string{ChoiceLetter(a), ChoiceLetter(b)});
-  return names;
-}
-
 void BuildTree(const std::string& dir, TreeFigures& figures) {
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
-  const std::string sub_menus = tarvo::PackMenuFile(MenuOfChoices(true));
-  const std::string script_menus = tarvo::PackMenuFile(MenuOfChoices(false));
-  figures.menu_files = figures.script_files = 0;
-  for (const std::string& name : MenuNames()) {
-    const bool last_level = name.size() == 2;
-    WritePlain(dir + "/" + tarvo::MenuFileName(name), last_level ? script_menus : sub_menus);
-    ++figures.menu_files;
-    if (!last_level) continue;
-    for (int c = 1; c <= kChoices; ++c) {
-      const std::string script = name + ChoiceLetter(c);
-      WritePlain(dir + "/" + script + ".SCR", ScriptBytes(script));
-      ++figures.script_files;
-    }
-  }
+  const FullTreeCounts counts = WriteFullTree(dir);
+  figures.menu_files = counts.menus;
+  figures.script_files = counts.scripts;
 }
 
 void Require(bool condition, const std::string& what) {
@@ -94,7 +48,7 @@ void Require(bool condition, const std::string& what) {
 // Load and save of every menu of one tree: how long each took.
 void TimeLoadsAndSaves(const std::string& dir, std::vector<double>& loads, std::vector<double>& saves) {
   tarvo::PosixFileSystem files(dir);
-  for (const std::string& name : MenuNames()) {
+  for (const std::string& name : FullTreeMenuNames()) {
     MenuChoices choices;
     int count = 0;
     loads.push_back(TimeMs([&] {
@@ -263,6 +217,52 @@ double TimeCount(const std::string& dir) {
   return ms;
 }
 
+// One tarvo-tree command as the program runs it, its output kept in memory.
+double TimeTool(const std::vector<std::string>& arguments, int expected_status, std::string* output = nullptr) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  int status = -1;
+  const double ms = TimeMs([&] { status = tarvo::RunTreeTool(arguments, in, out, err); });
+  Require(status == expected_status, "tarvo-tree " + arguments[2] + " ended with " + std::to_string(status) + ": " +
+                                         err.str().substr(0, 200));
+  if (output) *output = out.str();
+  return ms;
+}
+
+void TimeTreeTool(const std::string& work_root, int runs, TreeFigures& figures) {
+  const std::string dir = work_root + "/tool-tree", empty = work_root + "/tool-import";
+  const std::string toml = work_root + "/tree.toml";
+  WriteFullTree(dir);
+  std::vector<double> shows, checks, exports, imports;
+  std::string text;
+  for (int run = 0; run < runs; ++run) {
+    shows.push_back(TimeTool({"-C", dir, "show"}, 0));
+    checks.push_back(TimeTool({"-C", dir, "check"}, 0));
+    exports.push_back(TimeTool({"-C", dir, "export"}, 0, &text));
+  }
+  {
+    std::ofstream out(toml, std::ios::binary);
+    out << text;
+  }
+  figures.export_bytes = text.size();
+  for (int run = 0; run < runs; ++run) {
+    std::filesystem::remove_all(empty);
+    std::filesystem::create_directory(empty);
+    imports.push_back(TimeTool({"-C", empty, "import", toml}, 0));
+    Require(std::distance(std::filesystem::directory_iterator(empty), std::filesystem::directory_iterator()) ==
+                figures.menu_files + figures.script_files,
+            "import did not write the whole tree");
+  }
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(empty);
+  std::filesystem::remove(toml);
+  figures.show_ms = Median(shows);
+  figures.check_ms = Median(checks);
+  figures.export_ms = Median(exports);
+  figures.import_ms = Median(imports);
+  figures.import_max_ms = Percentile(imports, 1.0);
+}
+
 }  // namespace
 
 TreeFigures MeasureTree(const std::string& work_root, int runs) {
@@ -283,6 +283,7 @@ TreeFigures MeasureTree(const std::string& work_root, int runs) {
     }
   }
   std::filesystem::remove_all(dir);
+  TimeTreeTool(work_root, runs, figures);
   figures.load_ms = Median(loads);
   figures.save_ms = Median(saves);
   figures.count_ms = Median(counts);

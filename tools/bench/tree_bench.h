@@ -26,6 +26,11 @@ struct TreeFigures {
   // On a tree just written (its data still in the page cache, not yet on disk),
   // and on a tree synced to disk before the timing.
   ChangeFigures move_fresh, move_synced, delete_fresh, delete_synced;
+  // tarvo-tree on the whole tree (medians): show, check and export into memory,
+  // and import of that export into an empty directory, everything synced.
+  double show_ms = 0, check_ms = 0, export_ms = 0, import_ms = 0;
+  double import_max_ms = 0;
+  size_t export_bytes = 0;
 };
 
 // runs: each timed operation runs once per freshly built tree.

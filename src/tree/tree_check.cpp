@@ -1,0 +1,242 @@
+#include "tree/tree_check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "menuedit/menu_file.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "shared/setup_file.h"
+#include "shared/tree_change.h"
+
+namespace tarvo {
+namespace {
+
+constexpr int kDeepestMenuLevel = 2;
+const std::string kRepairMoves = "--repair moves it into lost+found/";
+
+std::string Quoted(std::string_view cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
+
+class Checker {
+ public:
+  Checker(const TreeSnapshot& tree, FileSystem& files) : tree_(tree), files_(files) {}
+
+  std::vector<TreeProblem> Run() {
+    for (const TreeFile& file : tree_.files) CheckFile(file);
+    CheckCases();
+    CheckReach();
+    CheckLeftovers();
+    CheckSetup();
+    std::sort(problems_.begin(), problems_.end(),
+              [](const TreeProblem& a, const TreeProblem& b) { return a.Line() < b.Line(); });
+    return std::move(problems_);
+  }
+
+ private:
+  void Add(std::string file, std::string text, bool orphan = false, bool leftover = false) {
+    problems_.push_back(TreeProblem{std::move(file), std::move(text), orphan, leftover});
+  }
+
+  void CheckFile(const TreeFile& file) {
+    if (file.kind != TreeFileKind::kMenu) return;  // a script only has to be there
+    if (!file.bytes) {
+      Add(file.stored, "cannot be read; check its permissions");
+      return;
+    }
+    const std::string& bytes = *file.bytes;
+    const size_t whole = bytes.size() / kChoiceRecordSize;
+    if (const size_t rest = bytes.size() % kChoiceRecordSize; rest != 0)
+      Add(file.stored, std::to_string(bytes.size()) + " bytes is not a whole number of 66-byte records; the last " +
+                           std::to_string(rest) + " bytes are never read; saving the menu in tarvo3 writes it whole");
+    if (whole > static_cast<size_t>(kChoicesPerMenu))
+      Add(file.stored, "holds " + std::to_string(whole) +
+                           " records; those after T are never read; saving the menu in tarvo3 drops them");
+    for (int n = 1; n <= kChoicesPerMenu && static_cast<size_t>(n) <= whole; ++n) {
+      const std::string_view record =
+          std::string_view(bytes).substr(static_cast<size_t>(n - 1) * kChoiceRecordSize, kChoiceRecordSize);
+      if (record.find('\0') != std::string_view::npos)
+        Add(file.stored, std::string("record ") + ChoiceLetter(n) + " holds NUL bytes; retype choice " +
+                             ChoiceLetter(n) + " in tarvo3 and save the menu");
+    }
+  }
+
+  void CheckCases() {
+    std::set<const TreeFile*> seen;
+    for (const TreeFile& file : tree_.files) {
+      if (seen.count(&file)) continue;
+      const std::vector<const TreeFile*> same = tree_.FindAll(file.kind, file.name);
+      for (const TreeFile* f : same) seen.insert(f);
+      if (same.size() < 2) continue;
+      std::string others;
+      for (const TreeFile* f : same)
+        if (f != &file) others += (others.empty() ? "" : " and ") + f->stored;
+      Add(file.stored, "the same name as " + others +
+                           " in another letter case; the programs may open either; keep one and rename or delete "
+                           "the others");
+    }
+  }
+
+  // Walks from the main menu and reports what the choices lead to but is not
+  // there, then every file nothing leads to.
+  void CheckReach() {
+    if (tree_.files.empty()) return;
+    const TreeFile* main = tree_.Find(TreeFileKind::kMenu, kMainMenuName);
+    const std::string main_name = MenuFileName(kMainMenuName);
+    if (!main || !main->bytes || CountTitled(ParseMenuFile(*main->bytes)) == 0) {
+      if (main && !main->bytes) return;  // reported as unreadable
+      const size_t others = tree_.files.size() - (main ? 1 : 0);
+      if (others == 0) return;
+      Add(main ? main->stored : main_name,
+          std::string(main ? "holds no choice" : "is missing") + ", so no choice reaches the " +
+              std::to_string(others) + " other menu and script files here; restore the main menu (import a "
+                                       "saved tree or a backup); --repair leaves them where they are");
+      return;
+    }
+    reached_menus_.insert(std::string(kMainMenuName));
+    Walk(*main, std::string(kMainMenuName), 0);
+    for (const TreeFile& file : tree_.files) {
+      const bool reached = (file.kind == TreeFileKind::kMenu ? reached_menus_ : reached_scripts_).count(file.name);
+      if (reached) continue;
+      if (!file.in_range) {
+        const auto letter = std::find_if(file.name.begin(), file.name.end(), [](char c) { return c > 'T'; });
+        Add(file.stored, std::string("letter ") + *letter + " is outside A-T, so no choice reaches this file; " +
+                             kRepairMoves, true);
+      } else if (file.kind == TreeFileKind::kMenu) {
+        Add(file.stored, "no menu choice leads to this menu; " + kRepairMoves, true);
+      } else {
+        Add(file.stored, "no script choice runs this script; " + kRepairMoves, true);
+      }
+    }
+  }
+
+  void Walk(const TreeFile& menu, const std::string& name, int level) {
+    if (!menu.bytes) return;
+    const MenuChoices choices = ParseMenuFile(*menu.bytes);
+    for (int n = 1; n <= kChoicesPerMenu; ++n) {
+      const MenuChoice& c = choices[static_cast<size_t>(n - 1)];
+      if (c.title.empty()) continue;
+      const std::string below = SubMenuName(level, name, n);
+      const std::string choice = std::string("choice ") + ChoiceLetter(n) + " " + Quoted(c.title);
+      if (c.IsMenu()) {
+        if (level >= kDeepestMenuLevel) continue;
+        reached_menus_.insert(below);
+        const TreeFile* sub = tree_.Find(TreeFileKind::kMenu, below);
+        const bool empty = sub && sub->bytes && CountTitled(ParseMenuFile(*sub->bytes)) == 0;
+        if (sub && !empty) {
+          Walk(*sub, below, level + 1);
+          continue;
+        }
+        Add(menu.stored, choice + " opens " + (sub ? sub->stored : MenuFileName(below)) + ", which is " +
+                             (sub ? "empty" : "missing") +
+                             "; give it choices with F3 in tarvo3, or delete the choice");
+        // Files below it are the choice's still: they serve again once the menu is
+        // written anew, and deleting the choice takes them with it.
+        KeepBelow(below);
+      } else if (c.IsScript()) {
+        reached_scripts_.insert(below);
+        if (!tree_.Find(TreeFileKind::kScript, below))
+          Add(menu.stored, choice + " runs " + CanonicalFileName(TreeFileKind::kScript, below) +
+                               ", which is missing; write the script with F3 in tarvo3, or delete the choice");
+      }
+    }
+  }
+
+  void KeepBelow(const std::string& base) {
+    for (const TreeFile& file : tree_.files)
+      if (file.name.size() > base.size() && file.name.rfind(base, 0) == 0)
+        (file.kind == TreeFileKind::kMenu ? reached_menus_ : reached_scripts_).insert(file.name);
+  }
+
+  void CheckLeftovers() {
+    const auto& others = tree_.other_files;
+    const bool journal = std::find(others.begin(), others.end(), kTreeChangeJournal) != others.end();
+    if (journal) {
+      // The record says which files put aside belong to the change; its line covers them.
+      std::string line = FindUnfinishedChange(files_).value_or("An unfinished change is recorded");
+      if (!line.empty() && line.back() == '.') line.pop_back();
+      Add(std::string(kTreeChangeJournal), line + "; --repair finishes or undoes it");
+    }
+    for (const std::string& name : others) {
+      // Our programs never make names with control bytes; such a file is someone else's.
+      if (!IsOwnTemporaryFile(name) || !IsPlainFileName(name) || name == kTreeChangeJournal) continue;
+      if (name.rfind(kAsidePrefix, 0) == 0) {
+        if (!journal)
+          Add(name, "put aside by an interrupted move or delete; --repair puts it back as " +
+                        name.substr(kAsidePrefix.size()) + " when no file has that name");
+        continue;
+      }
+      Add(name, "temporary file left by an interrupted save; --repair removes it", false, true);
+    }
+    for (const std::string& name : tree_.staging_dirs)
+      if (IsPlainFileName(name))
+        Add(name + "/", "left by an import that did not finish; --repair removes it, then import again with --force", false, true);
+  }
+
+  void CheckSetup() {
+    if (!tree_.setup_stored) return;
+    if (!tree_.setup_bytes) {
+      Add(*tree_.setup_stored, "cannot be read; check its permissions");
+    } else if (tree_.setup_bytes->size() != kSetupRecordSize) {
+      Add(*tree_.setup_stored, std::to_string(tree_.setup_bytes->size()) +
+                                   " bytes, not 93; the programs ignore it and use their defaults; tarvo2 "
+                                   "writes a new one holding them when it starts");
+    }
+  }
+
+  const TreeSnapshot& tree_;
+  FileSystem& files_;
+  std::vector<TreeProblem> problems_;
+  std::set<std::string> reached_menus_, reached_scripts_;
+};
+
+// lost+found/NAME, or NAME.1, NAME.2 ... when an earlier repair left one of that name.
+bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::string& moved_as) {
+  for (int n = 0; n < 1000; ++n) {
+    moved_as = n == 0 ? name : name + "." + std::to_string(n);
+    const int error = dir.MoveIntoSubdirectory(name, kLostAndFound, moved_as);
+    if (error == 0) return true;
+    if (error != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ShownFileName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return shown;
+}
+
+std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files) { return Checker(tree, files).Run(); }
+
+std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
+  std::vector<std::string> done;
+  // The change first: a half-done move leaves files that look like orphans.
+  if (auto line = RepairUnfinishedChange(files)) done.push_back(*line);
+  auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
+  if (!tree) return done;
+  for (const TreeProblem& problem : CheckTree(*tree, files)) {
+    const std::string shown = ShownFileName(problem.file);
+    if (problem.leftover) {
+      const bool directory = !problem.file.empty() && problem.file.back() == '/';
+      const std::string name = directory ? problem.file.substr(0, problem.file.size() - 1) : problem.file;
+      const bool removed = directory ? dir.RemoveSubdirectory(name) : files.Delete(name) == 0;
+      done.push_back((removed ? "removed " : "could not remove ") + shown);
+    } else if (problem.orphan) {
+      std::string moved_as;
+      if (!dir.MakeSubdirectory(kLostAndFound)) {
+        done.push_back("could not make the directory lost+found/; " + shown + " stays where it is");
+      } else if (MoveToLostAndFound(dir, problem.file, moved_as)) {
+        done.push_back("moved " + shown + " to lost+found/" + ShownFileName(moved_as));
+      } else {
+        done.push_back("could not move " + shown + " to lost+found/");
+      }
+    }
+  }
+  return done;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,37 @@
+// `tarvo-tree check`: every problem of a tree, one line each with the file and
+// what to do; and `--repair`, which fixes only what is safe to fix.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/posix_directory.h"
+#include "tree/tree_files.h"
+
+namespace tarvo {
+
+// A name from the disk as it may be printed: control bytes become "?", so that
+// no name can send commands to the terminal.
+std::string ShownFileName(std::string_view name);
+
+struct TreeProblem {
+  std::string file;
+  std::string text;
+  // --repair moves the file into lost+found/ (no choice reaches it).
+  bool orphan = false;
+  // --repair removes it (a temporary file or an import's staging directory).
+  bool leftover = false;
+  std::string Line() const { return ShownFileName(file) + ": " + text; }
+};
+
+// The problems of the snapshot (read with at least kMenusAndSetup), ordered by
+// their lines; files is the same directory, for the record of an unfinished
+// move or delete.
+std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files);
+
+// Finishes or undoes an unfinished change, removes leftovers, and moves the
+// files no choice reaches into lost+found/. Returns one line per thing done.
+std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files);
+
+}  // namespace tarvo

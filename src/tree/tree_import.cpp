@@ -1,0 +1,419 @@
+#include "tree/tree_import.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+
+#include <toml++/toml.h>
+
+#include "menuedit/menu_file.h"
+#include "platform/dos_names.h"
+#include "shared/setup_file.h"
+#include "tree/tree_export.h"
+#include "tree/tree_files.h"
+#include "tree/tree_text.h"
+
+namespace tarvo {
+namespace {
+
+int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+int LineOf(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
+
+std::string CodePoint(char32_t cp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+  return text;
+}
+
+class Planner {
+ public:
+  explicit Planner(std::vector<ImportError>& errors) : errors_(errors) {}
+
+  std::optional<ImportPlan> Run(std::string_view text) {
+    toml::table root;
+    try {
+      root = toml::parse(text);
+    } catch (const toml::parse_error& e) {
+      Error(static_cast<int>(e.source().begin.line), std::string(e.description()));
+      return std::nullopt;
+    }
+    for (auto&& [key, node] : root) {
+      const std::string_view name = key.str();
+      if (name == "format") {
+        if (!node.is_integer() || node.as_integer()->get() != kTreeFormatVersion)
+          Error(LineOf(node), "format must be " + std::to_string(kTreeFormatVersion) +
+                                  "; this file was written by another version of tarvo-tree");
+      } else if (name == "setup") {
+        if (const toml::table* setup = node.as_table())
+          Setup(*setup);
+        else
+          Error(LineOf(node), "setup must be a table: [setup]");
+      } else if (name == "menu" || name == "script") {
+        const toml::array* list = node.as_array();
+        if (!list || !list->is_array_of_tables()) {
+          Error(LineOf(node), std::string(name) + " must be a list of tables: [[" + std::string(name) + "]]");
+          continue;
+        }
+        for (const toml::node& item : *list) {
+          if (name == "menu")
+            Menu(*item.as_table());
+          else
+            Script(*item.as_table());
+        }
+      } else {
+        UnknownKey(key, "the tree file");
+      }
+    }
+    std::stable_sort(errors_.begin(), errors_.end(),
+                     [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
+    if (!errors_.empty()) return std::nullopt;
+    // The main menu last: a tree cut short shows no main menu rather than a part of one.
+    std::stable_partition(plan_.files.begin(), plan_.files.end(),
+                          [](const PlannedFile& f) { return UpperAscii(f.name) != "MAINMENU.VAR"; });
+    return std::move(plan_);
+  }
+
+ private:
+  void Error(int line, std::string text) { errors_.push_back(ImportError{line, std::move(text)}); }
+
+  void UnknownKey(const toml::key& key, const std::string& where) {
+    Error(LineOf(key), "unknown key \"" + std::string(key.str()) + "\" in " + where);
+  }
+
+  // The bytes of a string value; none (after an error) when it is not a string
+  // or holds a character the code page lacks.
+  std::optional<std::string> Bytes(const toml::node& node, const std::string& what) {
+    const toml::value<std::string>* value = node.as_string();
+    if (!value) {
+      Error(LineOf(node), what + " must be a string");
+      return std::nullopt;
+    }
+    char32_t bad = 0;
+    auto bytes = BytesOfText(value->get(), &bad);
+    if (!bytes) Error(LineOf(node), what + " holds the character " + CodePoint(bad) + ", which code page 437 lacks");
+    return bytes;
+  }
+
+  std::optional<std::string> Field(const toml::node& node, const std::string& what, size_t width) {
+    auto bytes = Bytes(node, what);
+    if (bytes && bytes->size() > width) {
+      Error(LineOf(node), what + " is " + std::to_string(bytes->size()) + " characters long; at most " +
+                              std::to_string(width) + " fit");
+      return std::nullopt;
+    }
+    return bytes;
+  }
+
+  // The record field of a key; null (after an error) for a key that is none.
+  template <size_t N>
+  const RecordField* FieldOf(const std::array<RecordField, N>& fields, const toml::key& key, const std::string& what) {
+    for (const RecordField& field : fields)
+      if (field.key == key.str()) return &field;
+    UnknownKey(key, what);
+    return nullptr;
+  }
+
+  // Puts a field's value into its place in the record; false (after an error) when it does not fit.
+  bool PutField(const toml::node& node, const RecordField& field, const std::string& what, std::string& record) {
+    auto value = Field(node, std::string(field.key) + " of " + what, field.width);
+    if (value) record.replace(field.offset, value->size(), *value);
+    return value.has_value();
+  }
+
+  // The stored name: the canonical one, or the file key when it names the same file in other letters.
+  std::optional<std::string> StoredName(const toml::table& table, const std::string& canonical,
+                                        const std::string& what) {
+    const toml::node* file = table.get("file");
+    if (!file) return canonical;
+    auto name = Bytes(*file, "file of " + what);
+    if (!name) return std::nullopt;
+    if (UpperAscii(*name) != UpperAscii(canonical) || !IsPlainFileName(*name)) {
+      Error(LineOf(*file), "file of " + what + " must be " + canonical + " in some letter case");
+      return std::nullopt;
+    }
+    return name;
+  }
+
+  bool Unique(const std::string& stored, int line, const std::string& what) {
+    auto [it, fresh] = first_line_.emplace(stored, line);
+    if (!fresh) Error(line, what + " is given twice (first on line " + std::to_string(it->second) + ")");
+    return fresh;
+  }
+
+  // The name key of a menu or script: upper-case letters, as the file names are built.
+  std::optional<std::string> TreeNameOf(const toml::table& table, TreeFileKind kind, const char* what) {
+    const toml::node* node = table.get("name");
+    if (!node) {
+      Error(LineOf(table), std::string(what) + " without a name");
+      return std::nullopt;
+    }
+    auto name = Bytes(*node, std::string("name of a ") + what);
+    if (!name) return std::nullopt;
+    const auto tree_name = ClassifyTreeName(CanonicalFileName(kind, *name));
+    if (!tree_name || tree_name->name != *name) {
+      Error(LineOf(*node), std::string(what) + " name \"" + *name + "\" is not " +
+                               (kind == TreeFileKind::kMenu ? "MAINMENU or one or two upper-case letters"
+                                                            : "one to three upper-case letters"));
+      return std::nullopt;
+    }
+    return name;
+  }
+
+  // The file a [[menu]] or [[script]] table writes: its name checked, once in the whole file.
+  std::optional<std::string> FileOf(const toml::table& table, TreeFileKind kind, const char* noun,
+                                    std::string& what) {
+    auto name = TreeNameOf(table, kind, noun);
+    what = std::string(noun) + " " + name.value_or("?");
+    if (!name) return std::nullopt;
+    auto stored = StoredName(table, CanonicalFileName(kind, *name), what);
+    if (stored && !Unique(*stored, LineOf(table), what)) stored.reset();
+    return stored;
+  }
+
+  void Menu(const toml::table& table) {
+    std::string what;
+    const std::optional<std::string> stored = FileOf(table, TreeFileKind::kMenu, "menu", what);
+    bool ok = stored.has_value();
+    std::array<std::string, kChoicesPerMenu> records;
+    std::map<int, int> letter_lines;  // choice number -> line
+    std::optional<int64_t> record_count;
+    std::string rest;
+    for (auto&& [key, node] : table) {
+      const std::string_view k = key.str();
+      if (k == "name" || k == "file") continue;
+      if (k == "records") {
+        const toml::value<int64_t>* count = node.as_integer();
+        if (!count || count->get() < 0 || count->get() > kChoicesPerMenu) {
+          Error(LineOf(node), "records of " + what + " must be a number from 0 to 20");
+          ok = false;
+        } else {
+          record_count = count->get();
+        }
+      } else if (k == "rest") {
+        auto bytes = Bytes(node, "rest of " + what);
+        ok = ok && bytes;
+        rest = bytes.value_or("");
+      } else if (k == "choice") {
+        const toml::array* list = node.as_array();
+        if (!list || !list->is_array_of_tables()) {
+          Error(LineOf(node), "choice of " + what + " must be a list of tables: [[menu.choice]]");
+          ok = false;
+          continue;
+        }
+        for (const toml::node& item : *list) ok = Choice(*item.as_table(), what, records, letter_lines) && ok;
+      } else {
+        UnknownKey(key, what);
+        ok = false;
+      }
+    }
+    const int highest = letter_lines.empty() ? 0 : letter_lines.rbegin()->first;
+    if (record_count && *record_count < highest) {
+      Error(LineOf(*table.get("records")), "records of " + what + " is " + std::to_string(*record_count) +
+                                               ", but it has a choice " + ChoiceLetter(highest));
+      ok = false;
+    }
+    if (!ok) return;
+    const int count = record_count ? static_cast<int>(*record_count) : highest;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(count) * kChoiceRecordSize + rest.size());
+    for (int n = 1; n <= count; ++n) {
+      const std::string& record = records[static_cast<size_t>(n - 1)];
+      bytes += record.empty() ? std::string(kChoiceRecordSize, ' ') : record;
+    }
+    bytes += rest;
+    plan_.files.push_back(PlannedFile{*stored, std::move(bytes)});
+    ++plan_.menus;
+  }
+
+  bool Choice(const toml::table& table, const std::string& menu, std::array<std::string, kChoicesPerMenu>& records,
+              std::map<int, int>& letter_lines) {
+    const toml::node* letter_node = table.get("letter");
+    if (!letter_node) {
+      Error(LineOf(table), "a choice of " + menu + " has no letter");
+      return false;
+    }
+    auto letter = Bytes(*letter_node, "letter of a choice in " + menu);
+    if (!letter) return false;
+    if (letter->size() != 1 || (*letter)[0] < 'A' || (*letter)[0] > 'T') {
+      Error(LineOf(*letter_node), "letter \"" + *letter + "\" of a choice in " + menu + " is not one of A-T");
+      return false;
+    }
+    const int n = (*letter)[0] - 'A' + 1;
+    const std::string what = std::string("choice ") + (*letter)[0] + " of " + menu;
+    auto [it, fresh] = letter_lines.emplace(n, LineOf(*letter_node));
+    if (!fresh) {
+      Error(LineOf(*letter_node), what + " is given twice (first on line " + std::to_string(it->second) + ")");
+      return false;
+    }
+    std::string record(kChoiceRecordSize, ' ');
+    bool ok = true;
+    for (auto&& [key, node] : table) {
+      if (key.str() == "letter") continue;
+      const RecordField* field = FieldOf(kChoiceRecordFields, key, what);
+      ok = field && PutField(node, *field, what, record) && ok;
+    }
+    if (ok) records[static_cast<size_t>(n - 1)] = std::move(record);
+    return ok;
+  }
+
+  void Script(const toml::table& table) {
+    std::string what;
+    const std::optional<std::string> stored = FileOf(table, TreeFileKind::kScript, "script", what);
+    bool ok = stored.has_value();
+    std::string bytes;
+    int forms = 0;
+    for (auto&& [key, node] : table) {
+      const std::string_view k = key.str();
+      if (k == "name" || k == "file") continue;
+      if (k == "text") {
+        ++forms;
+        auto text = Bytes(node, "text of " + what);
+        ok = ok && text;
+        bytes = text.value_or("");
+      } else if (k == "lines") {
+        ++forms;
+        const toml::array* lines = node.as_array();
+        if (!lines) {
+          Error(LineOf(node), "lines of " + what + " must be a list of strings");
+          ok = false;
+          continue;
+        }
+        for (const toml::node& line : *lines) {
+          auto text = Bytes(line, "a line of " + what);
+          if (text && text->find_first_of("\r\n") != std::string::npos) {
+            Error(LineOf(line), "a line of " + what + " holds a line break; write such a script as text = \"...\"");
+            text.reset();
+          }
+          ok = ok && text;
+          if (text) bytes += *text + "\r\n";
+        }
+      } else {
+        UnknownKey(key, what);
+        ok = false;
+      }
+    }
+    if (forms > 1) {
+      Error(LineOf(table), what + " has both lines and text; give one of them");
+      ok = false;
+    }
+    if (!ok) return;
+    plan_.files.push_back(PlannedFile{*stored, std::move(bytes)});
+    ++plan_.scripts;
+  }
+
+  void Setup(const toml::table& table) {
+    const std::string what = "the setup";
+    auto stored = StoredName(table, std::string(kSetupFileName), what);
+    bool ok = stored && Unique(UpperAscii(*stored), LineOf(table), what);
+    std::string record(kSetupRecordSize, ' ');
+    std::optional<std::string> raw;
+    bool fields = false;
+    for (auto&& [key, node] : table) {
+      const std::string_view k = key.str();
+      if (k == "file") continue;
+      if (k == "bytes") {
+        raw = Bytes(node, "bytes of " + what);
+        ok = ok && raw;
+        continue;
+      }
+      const RecordField* field = FieldOf(kSetupRecordFields, key, what);
+      fields = true;
+      if (!field)
+        ok = false;
+      else if (k == kColorsKey)
+        ok = Colors(node, field->offset, record) && ok;
+      else
+        ok = PutField(node, *field, what, record) && ok;
+    }
+    if (raw && fields) {
+      Error(LineOf(table), what + " has both bytes and fields; give one of them");
+      ok = false;
+    }
+    if (!ok) return;
+    plan_.files.push_back(PlannedFile{*stored, raw ? *raw : record});
+    plan_.setup = true;
+  }
+
+  bool Colors(const toml::node& node, size_t offset, std::string& record) {
+    const toml::array* cells = node.as_array();
+    if (!cells || cells->size() != kColorCells) {
+      Error(LineOf(node), "colors of the setup must be a list of 12 colour numbers as strings");
+      return false;
+    }
+    bool ok = true;
+    for (size_t cell = 0; cell < kColorCells; ++cell) {
+      auto value = Field(*cells->get(cell), "colour " + std::to_string(cell + 1) + " of the setup", 2);
+      if (value)
+        record.replace(offset + 2 * cell, value->size(), *value);
+      else
+        ok = false;
+    }
+    return ok;
+  }
+
+  std::vector<ImportError>& errors_;
+  ImportPlan plan_;
+  std::map<std::string, int> first_line_;  // stored name -> line
+};
+
+}  // namespace
+
+std::optional<ImportPlan> PlanImport(std::string_view toml_text, std::vector<ImportError>& errors) {
+  return Planner(errors).Run(toml_text);
+}
+
+std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir) {
+  std::vector<std::string> names;
+  if (auto tree = ReadTreeSnapshot(dir, SnapshotContents::kNamesOnly)) {
+    for (const TreeFile& file : tree->files) names.push_back(file.stored);
+    if (tree->setup_stored) names.push_back(*tree->setup_stored);
+  }
+  return names;
+}
+
+bool WriteImport(PosixDirectory& dir, const ImportPlan& plan, bool replace, std::string& why) {
+  const auto staging = dir.MakeStagingDirectory(kImportStagingPrefix);
+  if (!staging) {
+    why = "cannot make a staging directory in " + dir.Path();
+    return false;
+  }
+  for (const PlannedFile& file : plan.files) {
+    if (!dir.WriteNewFile(*staging, file.name, file.bytes)) {
+      dir.RemoveSubdirectory(*staging);
+      why = "cannot write " + file.name + " (is the disk full?); nothing was changed";
+      return false;
+    }
+  }
+  if (!dir.SyncFileSystem()) {
+    dir.RemoveSubdirectory(*staging);
+    why = "cannot sync the files to the disk; nothing was changed";
+    return false;
+  }
+  size_t placed = 0;
+  for (; placed < plan.files.size(); ++placed) {
+    const int error = dir.MoveOutOfSubdirectory(*staging, plan.files[placed].name, replace);
+    if (error != 0) {
+      why = "cannot put " + plan.files[placed].name + " in place" +
+            (error == EEXIST ? std::string(": a file of that name is there") : std::string());
+      break;
+    }
+  }
+  const bool ok = placed == plan.files.size();
+  if (!ok && !replace) {
+    // Take back the new files already placed: the directory is as it was.
+    while (placed > 0) {
+      --placed;
+      dir.MoveIntoSubdirectory(plan.files[placed].name, *staging, plan.files[placed].name);
+    }
+    why += "; nothing was changed";
+  } else if (!ok) {
+    why += "; the import stopped part-way: run it again";
+  }
+  dir.SyncDirectory();
+  dir.RemoveSubdirectory(*staging);
+  dir.SyncDirectory();
+  return ok;
+}
+
+}  // namespace tarvo

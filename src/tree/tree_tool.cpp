@@ -1,0 +1,227 @@
+#include "tree/tree_tool.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "platform/dos_names.h"
+#include "platform/posix_directory.h"
+#include "platform/posix_file_system.h"
+#include "shared/command_line.h"
+#include "tree/tree_check.h"
+#include "tree/tree_export.h"
+#include "tree/tree_import.h"
+#include "tree/tree_show.h"
+
+namespace tarvo {
+namespace {
+
+struct Arguments {
+  std::string directory = ".";
+  std::string command;
+  std::vector<std::string> options;
+  std::vector<std::string> operands;
+};
+
+// None after writing the complaint to err.
+std::optional<Arguments> Parse(const std::vector<std::string>& arguments, std::ostream& err) {
+  Arguments args;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "-C" || a == "--directory") {
+      if (i + 1 >= arguments.size()) {
+        err << kTreeToolName << ": " << a << " needs a directory\n";
+        return std::nullopt;
+      }
+      args.directory = arguments[++i];
+    } else if (a.rfind("--directory=", 0) == 0) {
+      args.directory = a.substr(12);
+    } else if (a.size() > 1 && a[0] == '-') {
+      args.options.push_back(a);
+    } else if (args.command.empty()) {
+      args.command = a;
+    } else {
+      args.operands.push_back(a);
+    }
+  }
+  return args;
+}
+
+bool OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed, size_t operands,
+                 std::ostream& err) {
+  for (const std::string& option : args.options)
+    if (std::find(allowed.begin(), allowed.end(), option) == allowed.end()) {
+      err << kTreeToolName << " " << args.command << ": unknown option '" << option << "'\n" << TreeToolUsage();
+      return false;
+    }
+  if (args.operands.size() != operands) {
+    err << kTreeToolName << " " << args.command << ": "
+        << (operands == 0 ? "takes no file name" : "needs one tree file (or - for standard input)") << "\n"
+        << TreeToolUsage();
+    return false;
+  }
+  return true;
+}
+
+bool Has(const Arguments& args, std::string_view option) {
+  return std::find(args.options.begin(), args.options.end(), option) != args.options.end();
+}
+
+std::optional<TreeSnapshot> Snapshot(const PosixDirectory& dir, std::ostream& err,
+                                     SnapshotContents contents = SnapshotContents::kEverything) {
+  std::optional<TreeSnapshot> tree;
+  if (dir.IsOpen()) tree = ReadTreeSnapshot(dir, contents);
+  if (!tree) err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
+  return tree;
+}
+
+int Show(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--passwords", "--json"}, 0, err)) return 2;
+  const PosixDirectory dir(args.directory);
+  const auto tree = Snapshot(dir, err);
+  if (!tree) return 2;
+  const ShowOptions options{Has(args, "--passwords")};
+  out << (Has(args, "--json") ? ShowTreeJson(*tree, options) : ShowTreeOutline(*tree, options));
+  return 0;
+}
+
+int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--repair"}, 0, err)) return 2;
+  PosixDirectory dir(args.directory);
+  if (!dir.IsOpen()) {
+    err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
+    return 2;
+  }
+  PosixFileSystem files(args.directory);
+  if (Has(args, "--repair"))
+    for (const std::string& line : RepairTree(dir, files)) out << line << "\n";
+  const auto tree = Snapshot(dir, err, SnapshotContents::kMenusAndSetup);
+  if (!tree) return 2;
+  std::vector<std::string> lines;
+  for (const TreeProblem& problem : CheckTree(*tree, files)) lines.push_back(problem.Line());
+  for (const std::string& line : lines) out << line << "\n";
+  return lines.empty() ? 0 : 1;
+}
+
+int Export(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--no-setup"}, 0, err)) return 2;
+  const PosixDirectory dir(args.directory);
+  const auto tree = Snapshot(dir, err);
+  if (!tree) return 2;
+  std::string unreadable;
+  const auto text = ExportTree(*tree, ExportOptions{!Has(args, "--no-setup")}, &unreadable);
+  if (!text) {
+    err << kTreeToolName << ": cannot read " << unreadable << "; nothing exported\n";
+    return 1;
+  }
+  out << *text;
+  return out.good() ? 0 : 1;
+}
+
+int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--force"}, 1, err)) return 2;
+  const std::string& source = args.operands[0];
+  std::string text;
+  if (source == "-") {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream file(source, std::ios::binary);
+    if (!file) {
+      err << kTreeToolName << ": cannot read " << source << "\n";
+      return 1;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::vector<ImportError> errors;
+  const auto plan = PlanImport(text, errors);
+  if (!plan) {
+    const std::string shown = source == "-" ? "(standard input)" : source;
+    for (const ImportError& e : errors) err << shown << ":" << e.line << ": " << e.text << "\n";
+    err << kTreeToolName << ": nothing was written\n";
+    return 1;
+  }
+  PosixDirectory dir(args.directory);
+  if (!dir.IsOpen()) {
+    err << kTreeToolName << ": cannot open the directory " << dir.Path() << "\n";
+    return 2;
+  }
+  const bool force = Has(args, "--force");
+  const std::vector<std::string> existing = ExistingTreeFiles(dir);
+  if (!existing.empty() && !force) {
+    err << kTreeToolName << ": " << dir.Path() << " already holds menu tree files (" << ShownFileName(existing.front());
+    if (existing.size() > 1) err << " and " << existing.size() - 1 << " more";
+    err << "); import into a directory without them, or give --force to replace the files of the same names\n";
+    return 1;
+  }
+  // A file of another letter case would stay beside the new one, and the programs might read either.
+  std::set<std::string> planned;
+  for (const PlannedFile& file : plan->files) planned.insert(file.name);
+  for (const PlannedFile& file : plan->files)
+    for (const std::string& name : existing)
+      if (!planned.count(name) && UpperAscii(name) == UpperAscii(file.name)) {
+        err << kTreeToolName << ": " << ShownFileName(name) << " is in " << dir.Path() << " beside the imported "
+            << file.name << "; rename or remove it first; nothing was written\n";
+        return 1;
+      }
+  std::string why;
+  if (!WriteImport(dir, *plan, force, why)) {
+    err << kTreeToolName << ": " << why << "\n";
+    return 1;
+  }
+  out << "imported " << plan->menus << (plan->menus == 1 ? " menu, " : " menus, ") << plan->scripts
+      << (plan->scripts == 1 ? " script" : " scripts") << (plan->setup ? " and the setup" : "") << " into "
+      << dir.Path() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+std::string TreeToolUsage() {
+  return "Usage: tarvo-tree [-C DIR] show [--passwords] [--json]\n"
+         "       tarvo-tree [-C DIR] check [--repair]\n"
+         "       tarvo-tree [-C DIR] export [--no-setup] > tree.toml\n"
+         "       tarvo-tree [-C DIR] import [--force] tree.toml\n"
+         "       tarvo-tree --help | --version\n";
+}
+
+int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    out << TreeToolUsage()
+        << "\nShows, checks, repairs, exports and imports the whole menu tree of DIR (the\n"
+           "current directory unless -C gives another). It never writes outside DIR.\n\n"
+           "  show           the tree as an outline; passwords as ******** unless --passwords;\n"
+           "                 --json: the same as JSON\n"
+           "  check          every problem, one line each with the file and what to do;\n"
+           "                 exit status 1 when there is any\n"
+           "  check --repair finishes or undoes an interrupted move or delete, removes\n"
+           "                 leftover temporary files, moves files no choice reaches into\n"
+           "                 lost+found/, prints what it did and then what is left\n"
+           "  export         the menus, scripts and setup as one TOML file on standard output\n"
+           "                 (--no-setup: without tarvo.cfg)\n"
+           "  import FILE    writes the tree of a TOML file (- for standard input) into DIR,\n"
+           "                 all or nothing, after checking all of it; DIR must hold no menu,\n"
+           "                 script or setup file unless --force lets it replace them\n";
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    out << VersionText(kTreeToolName);
+    return 0;
+  }
+  const auto args = Parse(arguments, err);
+  if (!args) return 2;
+  if (args->command == "show") return Show(*args, out, err);
+  if (args->command == "check") return Check(*args, out, err);
+  if (args->command == "export") return Export(*args, out, err);
+  if (args->command == "import") return Import(*args, in, out, err);
+  err << kTreeToolName << ": "
+      << (args->command.empty() ? std::string("no command given") : "unknown command '" + args->command + "'")
+      << "\n"
+      << TreeToolUsage();
+  return 2;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,609 @@
+// tarvo-tree: export and import give back the same files byte for byte, check
+// finds each kind of damage and --repair fixes only what is safe, import
+// reports every error with its line, and show draws the tree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "full_tree.h"
+#include "menuedit/menu_file.h"
+#include "shared/setup_file.h"
+#include "shared/tree_change.h"
+#include "shell/sample_tree.h"
+#include "support/headless.h"
+#include "support/menu_fixture.h"
+#include "tree/tree_import.h"
+#include "tree/tree_text.h"
+#include "tree/tree_tool.h"
+
+namespace tarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Tool(const std::string& dir, std::vector<std::string> arguments, const std::string& input = "") {
+  arguments.insert(arguments.begin(), {"-C", dir});
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int status = RunTreeTool(arguments, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Every regular file below root by its path from root, with its bytes.
+std::map<std::string, std::string> AllFiles(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[fs::relative(entry.path(), root).string()] = bytes.str();
+  }
+  return files;
+}
+
+std::set<std::string> Names(const std::map<std::string, std::string>& files) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : files) names.insert(name);
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Export, then import into an empty directory: the same files with the same bytes.
+void ExpectRoundTrip(const std::string& source) {
+  const ToolRun exported = Tool(source, {"export"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  for (char c : exported.out) {
+    const auto byte = static_cast<uint8_t>(c);
+    ASSERT_TRUE(byte == '\n' || (byte >= 32 && byte != 127)) << "a raw control byte in the export: " << int(byte);
+  }
+  TempDir target;
+  const ToolRun imported = Tool(target.path(), {"import", "-"}, exported.out);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const auto before = AllFiles(source), after = AllFiles(target.path());
+  EXPECT_EQ(Names(after), Names(before));
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it != after.end()) {
+      EXPECT_EQ(it->second, bytes) << name << " differs after the round trip";
+    }
+  }
+  EXPECT_EQ(Tool(target.path(), {"export"}).out, exported.out) << "a second export reads differently";
+}
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+TEST(TreeRoundTripTest, SampleTree) {
+  TempDir dir;
+  ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
+  ExpectRoundTrip(dir.path());
+}
+
+TEST(TreeRoundTripTest, FullTreeOf421MenusAnd8000Scripts) {
+  TempDir dir;
+  const std::string tree = dir.path() + "/tree";
+  const bench::FullTreeCounts counts = bench::WriteFullTree(tree);
+  ASSERT_EQ(counts.menus, 421);
+  ASSERT_EQ(counts.scripts, 8000);
+  ExpectRoundTrip(tree);
+}
+
+// Files the editor would never write but a disk can hold: every byte value in
+// records and scripts, NULs, trailing blanks, partial and surplus records, blank
+// records at the end, empty files, names in two letter cases, odd line ends.
+void WriteOddTree(const TempDir& dir, size_t setup_size) {
+  const std::string all = AllBytes();
+  std::string main = all + std::string(8, '\0');  // four records of every byte, the last one padded with NULs
+  main += ChoiceRecord("  leading blanks", 'P', 'Y', 'C', "trailing   ", "cmd  x", 'N', "pw  ");
+  main += BlankRecord() + BlankRecord();  // blank records after the last choice
+  main += "partial\xFF\x00 ";
+  dir.Write("MAINMENU.VAR", main);
+  std::string surplus;
+  for (int n = 1; n <= 22; ++n) surplus += ChoiceRecord("Choice " + std::to_string(n), 'P');
+  dir.Write("A.VAR", surplus);
+  dir.Write("B.VAR", "");
+  dir.Write("C.VAR", ChoiceRecord("upper", 'M'));
+  dir.Write("c.var", ChoiceRecord("lower", 'M'));
+  dir.Write("d.VaR", BlankRecord() + ChoiceRecord(std::string(25, ' ').replace(24, 1, "x"), '\xAF'));
+  dir.Write("DZ.VAR", std::string(66, '\0'));
+  dir.Write("A.SCR", "unix\nline ends\n");
+  dir.Write("B.SCR", "C:\r\nno final line end");
+  dir.Write("C.SCR", "tab\there  \r\n\"quoted\" \\back\\  \r\n" + all.substr(128) + "\r\n");
+  dir.Write("D.SCR", "");
+  dir.Write("E.SCR", "\nstarts with a line feed\r\n");
+  dir.Write("F.SCR", "lone\rcarriage return\r\n\r\n\r\n");
+  dir.Write("ABC.SCR", all);
+  dir.Write("tarvo.cfg", all.substr(256 - setup_size));
+}
+
+TEST(TreeRoundTripTest, FilesFullOfOddBytes) {
+  for (size_t setup_size : {kSetupRecordSize, kSetupRecordSize - 1}) {
+    SCOPED_TRACE("tarvo.cfg of " + std::to_string(setup_size) + " bytes");
+    TempDir dir;
+    WriteOddTree(dir, setup_size);
+    ExpectRoundTrip(dir.path());
+  }
+}
+
+TEST(TreeRoundTripTest, ExportShowsCodePageCharactersAndEscapesTheRest) {
+  TempDir dir;
+  dir.Write("MAINMENU.VAR", ChoiceRecord("Caf\x82 \x01\x7F\xFF", 'P', 'N', '\xAF', std::string(18, '\xAF')));
+  const ToolRun exported = Tool(dir.path(), {"export"});
+  EXPECT_NE(exported.out.find("title = \"Café \\u0001\\u007F\\u00A0\""), std::string::npos) << exported.out;
+  EXPECT_NE(exported.out.find("drive = \"»\""), std::string::npos) << exported.out;
+  // The pictures of the control bytes are read as those bytes, as hand-edited files may use them.
+  TempDir other;
+  const std::string picture = "format = 1\n[[menu]]\nname = \"MAINMENU\"\n[[menu.choice]]\nletter = \"A\"\ntitle = \"\u263A\"\n";
+  ASSERT_EQ(Tool(other.path(), {"import", "-"}, picture).status, 0);
+  EXPECT_EQ(other.Read("MAINMENU.VAR"), ChoiceRecord("\x01"));
+}
+
+TEST(TreeRoundTripTest, RecordFieldsMatchTheMenuAndSetupWriters) {
+  MenuChoices choices;
+  choices[0] = MenuChoice{"Title", "P", "Y", "D", "\\DIR", "COMMAND", "N", "PASSWORD"};
+  const std::string record = PackMenuFile(choices);
+  const std::vector<std::string> fields = {"Title", "P", "Y", "D", "\\DIR", "COMMAND", "N", "PASSWORD"};
+  for (size_t i = 0; i < kChoiceRecordFields.size(); ++i)
+    EXPECT_EQ(FieldValue(record, kChoiceRecordFields[i]), fields[i]) << kChoiceRecordFields[i].key;
+  SetupRecord setup{"Banner", "EXIT", "EPW", "MPW", "10", "3", "4", "1"};
+  const std::string bytes = PackSetupRecord(setup, DefaultColors(7));
+  const std::vector<std::string> values = {"Banner", "EXIT", "EPW", "MPW", "10", "3", "4", "1",
+                                           "155 157 154 152 151 152"};  // cells "15", "5 ", ...
+  for (size_t i = 0; i < kSetupRecordFields.size(); ++i)
+    EXPECT_EQ(FieldValue(bytes, kSetupRecordFields[i]), values[i]) << kSetupRecordFields[i].key;
+}
+
+// --- check and --repair on damaged trees -------------------------------------
+
+struct DamageCase {
+  std::string name;
+  std::function<void(const TempDir&)> damage;
+  std::vector<std::string> check;   // the lines check prints
+  std::vector<std::string> repair;  // what --repair says it did
+  std::set<std::string> after;      // every file after the repair
+  // check's lines after the repair; unless given, those of check that --repair neither moves nor removes.
+  std::optional<std::vector<std::string>> left = std::nullopt;
+};
+
+const std::set<std::string> kSampleFiles = {"A.VAR", "AC.VAR", "C.SCR", "MAINMENU.VAR", "tarvo.cfg"};
+
+std::set<std::string> SampleWith(std::initializer_list<std::string> added,
+                                 std::initializer_list<std::string> removed = {}) {
+  std::set<std::string> files = kSampleFiles;
+  for (const std::string& name : removed) files.erase(name);
+  files.insert(added.begin(), added.end());
+  return files;
+}
+
+const std::string kMovesIt = "--repair moves it into lost+found/";
+
+std::vector<DamageCase> DamageCases() {
+  return {
+      {"clean", [](const TempDir&) {}, {}, {}, kSampleFiles},
+      {"orphan menu and scripts",
+       [](const TempDir& d) {
+         d.Write("B.VAR", ChoiceRecord("Left over", 'P'));  // B of the main menu is a program
+         d.Write("BA.SCR", "echo\r\n");                     // below an orphan
+         d.Write("AB.SCR", "echo\r\n");                     // A.VAR's B is a program, not a script
+       },
+       {"AB.SCR: no script choice runs this script; " + kMovesIt,
+        "B.VAR: no menu choice leads to this menu; " + kMovesIt,
+        "BA.SCR: no script choice runs this script; " + kMovesIt},
+       {"moved AB.SCR to lost+found/AB.SCR", "moved B.VAR to lost+found/B.VAR", "moved BA.SCR to lost+found/BA.SCR"},
+       SampleWith({"lost+found/AB.SCR", "lost+found/B.VAR", "lost+found/BA.SCR"})},
+      {"orphan beside an earlier one in lost+found",
+       [](const TempDir& d) {
+         fs::create_directory(d.path() + "/lost+found");
+         d.Write("lost+found/B.VAR", "earlier");
+         d.Write("B.VAR", "");
+       },
+       {"B.VAR: no menu choice leads to this menu; " + kMovesIt},
+       {"moved B.VAR to lost+found/B.VAR.1"},
+       SampleWith({"lost+found/B.VAR", "lost+found/B.VAR.1"})},
+      {"missing sub-menu, with a script that was below it",
+       [](const TempDir& d) {
+         fs::remove(d.path() + "/AC.VAR");
+         d.Write("ACB.SCR", "echo\r\n");
+       },
+       {"A.VAR: choice C \"More tools\" opens AC.VAR, which is missing; give it choices with F3 in tarvo3, or "
+        "delete the choice"},
+       {},
+       SampleWith({"ACB.SCR"}, {"AC.VAR"})},
+      {"empty sub-menu", [](const TempDir& d) { d.Write("AC.VAR", ""); },
+       {"A.VAR: choice C \"More tools\" opens AC.VAR, which is empty; give it choices with F3 in tarvo3, or "
+        "delete the choice"},
+       {},
+       kSampleFiles},
+      {"sub-menu of blank records only", [](const TempDir& d) { d.Write("AC.VAR", BlankRecord() + BlankRecord()); },
+       {"A.VAR: choice C \"More tools\" opens AC.VAR, which is empty; give it choices with F3 in tarvo3, or "
+        "delete the choice"},
+       {},
+       kSampleFiles},
+      {"missing script", [](const TempDir& d) { fs::remove(d.path() + "/C.SCR"); },
+       {"MAINMENU.VAR: choice C \"Date and files (script)\" runs C.SCR, which is missing; write the script with F3 "
+        "in tarvo3, or delete the choice"},
+       {},
+       SampleWith({}, {"C.SCR"})},
+      {"partial record", [](const TempDir& d) { d.Write("A.VAR", d.Read("A.VAR") + "0123456789"); },
+       {"A.VAR: 208 bytes is not a whole number of 66-byte records; the last 10 bytes are never read; saving "
+        "the menu in tarvo3 writes it whole"},
+       {},
+       kSampleFiles},
+      {"more than twenty records",
+       [](const TempDir& d) {
+         std::string bytes = d.Read("A.VAR");
+         for (int n = 4; n <= 21; ++n) bytes += BlankRecord();
+         d.Write("A.VAR", bytes + ChoiceRecord("Twenty-second", 'P'));
+       },
+       {"A.VAR: holds 22 records; those after T are never read; saving the menu in tarvo3 drops them"},
+       {},
+       kSampleFiles},
+      {"NUL bytes in a record",
+       [](const TempDir& d) {
+         std::string bytes = d.Read("AC.VAR");
+         bytes[66 + 50] = '\0';
+         d.Write("AC.VAR", bytes);
+       },
+       {"AC.VAR: record B holds NUL bytes; retype choice B in tarvo3 and save the menu"},
+       {},
+       kSampleFiles},
+      {"two letter cases", [](const TempDir& d) { d.Write("c.scr", "echo\r\n"); },
+       {"C.SCR: the same name as c.scr in another letter case; the programs may open either; keep one and rename "
+        "or delete the others"},
+       {},
+       SampleWith({"c.scr"})},
+      {"names outside A-T",
+       [](const TempDir& d) {
+         d.Write("AZ.SCR", "echo\r\n");
+         d.Write("U.VAR", ChoiceRecord("U", 'P'));
+       },
+       {"AZ.SCR: letter Z is outside A-T, so no choice reaches this file; " + kMovesIt,
+        "U.VAR: letter U is outside A-T, so no choice reaches this file; " + kMovesIt},
+       {"moved AZ.SCR to lost+found/AZ.SCR", "moved U.VAR to lost+found/U.VAR"},
+       SampleWith({"lost+found/AZ.SCR", "lost+found/U.VAR"})},
+      {"temporary files left by a kill",
+       [](const TempDir& d) {
+         d.Write(".tarvo-Ab12Cd", "half a menu");
+         d.Write("TARVOPRB.$$$", "");
+         d.Write(".tarvo-\x1b[2J", "");  // no name of ours holds a control byte: someone else's
+         fs::create_directory(d.path() + "/.tarvo-import-Xy12Zw");
+         d.Write(".tarvo-import-Xy12Zw/A.VAR", "staged");
+         d.Write("NOTES.TXT", "the user's own");
+       },
+       {".tarvo-Ab12Cd: temporary file left by an interrupted save; --repair removes it",
+        ".tarvo-import-Xy12Zw/: left by an import that did not finish; --repair removes it, then import again "
+        "with --force",
+        "TARVOPRB.$$$: temporary file left by an interrupted save; --repair removes it"},
+       // The editor's own repair removes its temporary files and says how many.
+       {"2 temporary files removed.", "removed .tarvo-import-Xy12Zw/"},
+       SampleWith({"NOTES.TXT", ".tarvo-\x1b[2J"})},
+      {"delete killed after the menu was saved",
+       [](const TempDir& d) {
+         PosixFileSystem files(d.path());
+         MenuChoices main = SampleMainMenu();
+         main[0] = {};
+         TreeChange change(files, "deletion of choice A in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
+         change.Remove("A.VAR");
+         change.Remove("AC.VAR");
+         ASSERT_TRUE(change.Commit([&] { return SaveMenuFile(files, kMainMenuName, main); }));
+         // Killed before the files put aside were removed.
+       },
+       {".tarvo-change: The interrupted deletion of choice A in MAINMENU.VAR is unfinished (to complete); --repair "
+        "finishes or undoes it"},
+       {"The interrupted deletion of choice A in MAINMENU.VAR was completed."},
+       SampleWith({}, {"A.VAR", "AC.VAR"}),
+       std::vector<std::string>{}},
+      {"move killed before the menu was saved",
+       [](const TempDir& d) {
+         PosixFileSystem files(d.path());
+         MenuChoices main = SampleMainMenu();
+         std::swap(main[0], main[4]);
+         TreeChange change(files, "move of choice A to E in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
+         change.Rename("A.VAR", "E.VAR");
+         change.Rename("AC.VAR", "EC.VAR");
+         struct Killed {};
+         EXPECT_THROW(change.Commit([]() -> bool { throw Killed{}; }), Killed);
+       },
+       {".tarvo-change: The interrupted move of choice A to E in MAINMENU.VAR is unfinished (to undo); --repair "
+        "finishes or undoes it",
+        "E.VAR: no menu choice leads to this menu; " + kMovesIt, "EC.VAR: no menu choice leads to this menu; " + kMovesIt,
+        "MAINMENU.VAR: choice A \"Tools\" opens A.VAR, which is missing; give it choices with F3 in tarvo3, or "
+        "delete the choice"},
+       {"The interrupted move of choice A to E in MAINMENU.VAR was undone."},
+       kSampleFiles,
+       std::vector<std::string>{}},
+      {"file put aside without its record",
+       [](const TempDir& d) { d.Write(".tarvo-aside-B.VAR", ChoiceRecord("Put aside", 'P')); },
+       {".tarvo-aside-B.VAR: put aside by an interrupted move or delete; --repair puts it back as B.VAR when no "
+        "file has that name"},
+       // Back under its name, it is a menu no choice leads to.
+       {"1 file put aside was put back.", "moved B.VAR to lost+found/B.VAR"},
+       SampleWith({"lost+found/B.VAR"}),
+       std::vector<std::string>{}},
+      {"setup of the wrong size", [](const TempDir& d) { d.Write("tarvo.cfg", std::string(92, ' ')); },
+       {"tarvo.cfg: 92 bytes, not 93; the programs ignore it and use their defaults; tarvo2 writes a new one "
+        "holding them when it starts"},
+       {},
+       kSampleFiles},
+      {"main menu missing", [](const TempDir& d) { fs::remove(d.path() + "/MAINMENU.VAR"); },
+       {"MAINMENU.VAR: is missing, so no choice reaches the 3 other menu and script files here; restore the main "
+        "menu (import a saved tree or a backup); --repair leaves them where they are"},
+       {},
+       SampleWith({}, {"MAINMENU.VAR"})},
+  };
+}
+
+TEST(TreeCheckTest, DamagedTrees) {
+  for (const DamageCase& c : DamageCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
+    fs::remove(dir.path() + "/WORK");
+    c.damage(dir);
+    const auto before = AllFiles(dir.path());
+
+    const ToolRun check = Tool(dir.path(), {"check"});
+    EXPECT_EQ(Lines(check.out), c.check);
+    EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
+    EXPECT_EQ(AllFiles(dir.path()), before) << "check changed a file";
+
+    const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
+    // What was done, then what is still wrong.
+    std::vector<std::string> expected = c.repair;
+    if (c.left) {
+      expected.insert(expected.end(), c.left->begin(), c.left->end());
+    } else {
+      for (const std::string& line : c.check)
+        if (line.find("--repair moves") == std::string::npos && line.find("--repair removes") == std::string::npos)
+          expected.push_back(line);
+    }
+    EXPECT_EQ(Lines(repair.out), expected);
+    const auto after = AllFiles(dir.path());
+    EXPECT_EQ(Names(after), c.after);
+    for (const auto& [name, bytes] : after) {
+      // A file kept or moved holds what it held; nothing else was written.
+      std::string original = name.rfind("lost+found/", 0) == 0 && !before.count(name) ? name.substr(11) : name;
+      if (original.size() > 2 && original[original.size() - 2] == '.' && isdigit(original.back()))
+        original.resize(original.size() - 2);
+      if (before.count(original)) {
+        EXPECT_EQ(bytes, before.at(original)) << name;
+      }
+    }
+    EXPECT_EQ(Tool(dir.path(), {"check", "--repair"}).out, Tool(dir.path(), {"check"}).out)
+        << "a second repair found more to do";
+  }
+}
+
+TEST(TreeCheckTest, TheFullTreeIsClean) {
+  TempDir dir;
+  const std::string tree = dir.path() + "/tree";
+  bench::WriteFullTree(tree);
+  const ToolRun check = Tool(tree, {"check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, "");
+}
+
+// --- import ------------------------------------------------------------------
+
+TEST(TreeImportTest, EveryErrorWithItsLineAndNothingWritten) {
+  TempDir dir, target;
+  const std::string text =
+      "format = 1\n"                                       // 1
+      "\n"                                                 // 2
+      "[[menu]]\n"                                         // 3
+      "name = \"MAINMENU\"\n"                              // 4
+      "\n"                                                 // 5
+      "[[menu.choice]]\n"                                  // 6
+      "letter = \"A\"\n"                                   // 7
+      "title = \"A title that is far too long for it\"\n"  // 8
+      "\n"                                                 // 9
+      "[[menu.choice]]\n"                                  // 10
+      "letter = \"U\"\n"                                   // 11
+      "\n"                                                 // 12
+      "[[menu.choice]]\n"                                  // 13
+      "letter = \"A\"\n"                                   // 14
+      "\n"                                                 // 15
+      "[[menu.choice]]\n"                                  // 16
+      "letter = \"B\"\n"                                   // 17
+      "titel = \"typo\"\n"                                 // 18
+      "password = \"NINECHARS\"\n"                         // 19
+      "\n"                                                 // 20
+      "[[menu]]\n"                                         // 21
+      "name = \"MAINMENU\"\n"                              // 22
+      "\n"                                                 // 23
+      "[[script]]\n"                                       // 24
+      "name = \"C\"\n"                                     // 25
+      "lines = [\"ok\", \"euro \u20AC\"]\n"                // 26
+      "\n"                                                 // 27
+      "[[script]]\n"                                       // 28
+      "name = \"CAAA\"\n";                                 // 29
+  dir.Write("tree.toml", text);
+  const std::string file = dir.path() + "/tree.toml";
+  const ToolRun run = Tool(target.path(), {"import", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
+                                file + ":8: title of choice A of menu MAINMENU is 35 characters long; at most 25 fit",
+                                file + ":11: letter \"U\" of a choice in menu MAINMENU is not one of A-T",
+                                file + ":14: choice A of menu MAINMENU is given twice (first on line 7)",
+                                file + ":18: unknown key \"titel\" in choice B of menu MAINMENU",
+                                file + ":19: password of choice B of menu MAINMENU is 9 characters long; at most 8 fit",
+                                file + ":21: menu MAINMENU is given twice (first on line 3)",
+                                file + ":26: a line of script C holds the character U+20AC, which code page 437 lacks",
+                                file + ":29: script name \"CAAA\" is not one to three upper-case letters",
+                                "tarvo-tree: nothing was written",
+                            }));
+  EXPECT_TRUE(AllFiles(target.path()).empty());
+  EXPECT_TRUE(fs::is_empty(target.path())) << "no staging directory either";
+}
+
+TEST(TreeImportTest, SyntaxErrorGivesItsLine) {
+  TempDir target;
+  const ToolRun run = Tool(target.path(), {"import", "-"}, "format = 1\n\n[[menu]]\nname = \n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("(standard input):4: ", 0), 0u) << run.err;
+  EXPECT_TRUE(fs::is_empty(target.path()));
+}
+
+TEST(TreeImportTest, RefusesATreeUnlessForcedAndThenReplacesIt) {
+  TempDir source, target;
+  ASSERT_EQ(WriteSampleTree(source.path()), SampleTreeOutcome::kWritten);
+  const std::string exported = Tool(source.path(), {"export"}).out;
+  target.Write("MAINMENU.VAR", ChoiceRecord("Old main menu", 'P'));
+  target.Write("Z.SCR", "kept\r\n");
+  target.Write("README", "not a tree file");
+
+  const ToolRun refused = Tool(target.path(), {"import", "-"}, exported);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("already holds menu tree files (MAINMENU.VAR and 1 more)"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(target.Read("MAINMENU.VAR"), ChoiceRecord("Old main menu", 'P'));
+  EXPECT_EQ(AllFiles(target.path()).size(), 3u);
+
+  const ToolRun forced = Tool(target.path(), {"import", "--force", "-"}, exported);
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.out, "imported 3 menus, 1 script and the setup into " + target.path() + "\n");
+  EXPECT_EQ(target.Read("MAINMENU.VAR"), source.Read("MAINMENU.VAR"));
+  EXPECT_EQ(target.Read("Z.SCR"), "kept\r\n") << "files the tree file does not name stay";
+  EXPECT_EQ(target.Read("README"), "not a tree file");
+}
+
+TEST(TreeImportTest, AFileInTheWayHalfWayTakesBackWhatWasPlaced) {
+  TempDir dir;
+  // Appeared after the directory was found free of tree files: the import meets it while renaming.
+  dir.Write("B.VAR", "someone else's");
+  ImportPlan plan;
+  plan.files = {{"A.VAR", ChoiceRecord("A")}, {"AB.SCR", "x\r\n"}, {"B.VAR", ChoiceRecord("B")},
+                {"MAINMENU.VAR", ChoiceRecord("Main")}};
+  PosixDirectory target(dir.path());
+  std::string why;
+  EXPECT_FALSE(WriteImport(target, plan, false, why));
+  EXPECT_EQ(why, "cannot put B.VAR in place: a file of that name is there; nothing was changed");
+  EXPECT_EQ(AllFiles(dir.path()), (std::map<std::string, std::string>{{"B.VAR", "someone else's"}}));
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"B.VAR"}) << "the staging directory is gone too";
+}
+
+TEST(TreeImportTest, ForcedImportRefusesToLeaveANameInTwoCases) {
+  TempDir source, target;
+  ASSERT_EQ(WriteSampleTree(source.path()), SampleTreeOutcome::kWritten);
+  target.Write("a.var", "old");
+  const ToolRun run = Tool(target.path(), {"import", "--force", "-"}, Tool(source.path(), {"export"}).out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("a.var is in " + target.path() + " beside the imported A.VAR"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(AllFiles(target.path()), (std::map<std::string, std::string>{{"a.var", "old"}}));
+}
+
+TEST(TreeImportTest, ExportWithoutSetupLeavesTarvoCfgOut) {
+  TempDir source, target;
+  ASSERT_EQ(WriteSampleTree(source.path()), SampleTreeOutcome::kWritten);
+  const std::string exported = Tool(source.path(), {"export", "--no-setup"}).out;
+  EXPECT_EQ(exported.find("[setup]"), std::string::npos);
+  ASSERT_EQ(Tool(target.path(), {"import", "-"}, exported).status, 0);
+  EXPECT_FALSE(target.Has("tarvo.cfg"));
+  EXPECT_TRUE(target.Has("AC.VAR"));
+}
+
+// --- show --------------------------------------------------------------------
+
+TEST(TreeShowTest, SampleTreeOutline) {
+  TempDir dir;
+  ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
+  const std::string picture =
+      "Main Menu (MAINMENU.VAR)\n"
+      "  A. Tools [menu A.VAR]\n"
+      "    A. Write the date to a file [program]\n"
+      "       Drive: .  Directory: \\WORK  Command: date>>DATES  Parameter: N  Return: N\n"
+      "    B. Add a note (asks for it) [program]\n"
+      "       Drive: .  Directory: \\WORK  Command: echo>>NOTES  Parameter: Y  Return: N\n"
+      "    C. More tools [menu AC.VAR]\n"
+      "      A. Note the time, go to main [program]\n"
+      "         Drive: .  Directory: \\WORK  Command: date>>DATES  Parameter: N  Return: Y\n"
+      "      B. List the work files [program]\n"
+      "         Drive: .  Directory: \\WORK  Command: ls -l|less  Parameter: N  Return: N\n"
+      "  B. List the files [program]\n"
+      "     Drive: .  Directory: .  Command: ls -l|less  Parameter: N  Return: N\n"
+      "  C. Date and files (script) [script C.SCR]\n"
+      "     C:\n"
+      "     cd \\WORK\n"
+      "     date\n"
+      "     ls -l\n"
+      "     printf '\\nPress Enter to return to the menu. '\n"
+      "     read answer\n"
+      "  D. Guarded: note the date [program, password ********]\n"
+      "     Drive: .  Directory: \\WORK  Command: date>>KEPT  Parameter: N  Return: N\n";
+  const ToolRun show = Tool(dir.path(), {"show"});
+  EXPECT_EQ(show.status, 0);
+  EXPECT_EQ(show.out, picture);
+  const ToolRun shown = Tool(dir.path(), {"show", "--passwords"});
+  EXPECT_NE(shown.out.find("[program, password SECRET]"), std::string::npos) << shown.out;
+}
+
+TEST(TreeShowTest, MissingAndEmptyFilesAreMarked) {
+  TempDir dir;
+  ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
+  fs::remove(dir.path() + "/C.SCR");
+  dir.Write("AC.VAR", "");
+  const std::string out = Tool(dir.path(), {"show"}).out;
+  EXPECT_NE(out.find("  C. Date and files (script) [script C.SCR, missing]\n  D."), std::string::npos) << out;
+  EXPECT_NE(out.find("    C. More tools [menu AC.VAR, empty]\n  B."), std::string::npos) << out;
+  TempDir none;
+  EXPECT_EQ(Tool(none.path(), {"show"}).out, "Main Menu (MAINMENU.VAR, missing)\n");
+}
+
+TEST(TreeShowTest, JsonHoldsTheSameTree) {
+  TempDir dir;
+  ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
+  const auto json = nlohmann::json::parse(Tool(dir.path(), {"show", "--json"}).out);
+  EXPECT_EQ(json["file"], "MAINMENU.VAR");
+  ASSERT_EQ(json["choices"].size(), 4u);
+  const auto& tools = json["choices"][0];
+  EXPECT_EQ(tools["kind"], "menu");
+  EXPECT_EQ(tools["menu"]["choices"][2]["menu"]["file"], "AC.VAR");
+  EXPECT_EQ(tools["menu"]["choices"][2]["menu"]["choices"][0]["return"], "Y");
+  const auto& script = json["choices"][2];
+  EXPECT_EQ(script["kind"], "script");
+  EXPECT_EQ(script["script"]["lines"][1], "cd \\WORK");
+  EXPECT_EQ(json["choices"][3]["password"], "********");
+  EXPECT_EQ(json["choices"][1].count("password"), 0u);
+  const auto clear = nlohmann::json::parse(Tool(dir.path(), {"show", "--json", "--passwords"}).out);
+  EXPECT_EQ(clear["choices"][3]["password"], "SECRET");
+}
+
+TEST(TreeToolTest, WrongUsageSaysHowAndChangesNothing) {
+  TempDir dir;
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"frobnicate"}, {"show", "--colour"}, {"import"}, {"export", "extra"}, {"check", "--fix"}}) {
+    const ToolRun run = Tool(dir.path(), arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Usage: tarvo-tree"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  const ToolRun missing = Tool(dir.path() + "/none", {"check"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read the directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvo::test
