@@ -39,7 +39,7 @@ dpkg_root --install "$deb"
 
 out=$("$root/usr/bin/tarvo3" --version) || fail "tarvo3 --version failed"
 [ "$out" = "tarvo3 $version" ] || fail "tarvo3 --version printed '$out', not 'tarvo3 $version'"
-for prog in tarvo tarvo2 tarvo-sample; do
+for prog in tarvo tarvo2 tarvo-tree tarvo-sample; do
   out=$("$root/usr/bin/$prog" --version) || fail "$prog --version failed"
   [ "$out" = "$prog $version" ] || fail "$prog --version printed '$out'"
 done
