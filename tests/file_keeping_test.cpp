@@ -69,7 +69,7 @@ TEST_F(KeepingTest, ASaveKeepsOwnerGroupModeAttributesAndAcl) {
   const bool with_acl = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
   const struct stat before = Stat(path);
 
-  ASSERT_TRUE(files.WriteAtomic("MAINMENU.VAR", "new bytes"));
+  ASSERT_EQ(files.WriteAtomic("MAINMENU.VAR", "new bytes"), FileError::kNone);
   const struct stat after = Stat(path);
   EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), "new bytes");
   EXPECT_NE(after.st_ino, before.st_ino) << "replaced through a new file, not rewritten";
@@ -109,7 +109,7 @@ TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
     if (child == 0) {
       const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
       PosixFileSystem as_user(world.dir.path());
-      ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") ? 0 : 1);
+      ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") == FileError::kNone ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -141,7 +141,7 @@ TEST_F(KeepingTest, ASymlinkStaysALinkAndItsTargetGetsTheContent) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(::symlink(c.link_to.c_str(), Path(c.name).c_str()), 0);
     const std::string bytes = std::string("via ") + c.name;
-    ASSERT_TRUE(files.WriteAtomic(c.name, bytes));
+    ASSERT_EQ(files.WriteAtomic(c.name, bytes), FileError::kNone);
     EXPECT_TRUE(S_ISLNK(Stat(Path(c.name)).st_mode));
     char held[4096];
     const ssize_t n = ::readlink(Path(c.name).c_str(), held, sizeof held);
@@ -159,7 +159,7 @@ TEST_F(KeepingTest, ALinkSomebodyElsePlantedIsNotWrittenThrough) {
   store.Write("passwd", "precious");
   ASSERT_EQ(::symlink((store.path() + "/passwd").c_str(), Path("MAINMENU.VAR").c_str()), 0);
   ASSERT_EQ(::lchown(Path("MAINMENU.VAR").c_str(), 1234, 1234), 0);
-  EXPECT_FALSE(files.WriteAtomic("MAINMENU.VAR", "overwritten"));
+  EXPECT_EQ(files.WriteAtomic("MAINMENU.VAR", "overwritten"), FileError::kDenied);
   EXPECT_EQ(store.Read("passwd"), "precious");
   EXPECT_TRUE(S_ISLNK(Stat(Path("MAINMENU.VAR")).st_mode));
 }
@@ -168,7 +168,7 @@ TEST_F(KeepingTest, AHardLinkedFileIsRewrittenInPlace) {
   world.dir.Write("D.VAR", "old content");
   ASSERT_EQ(::link(Path("D.VAR").c_str(), Path("other-name").c_str()), 0);
   const struct stat before = Stat(Path("D.VAR"));
-  ASSERT_TRUE(files.WriteAtomic("D.VAR", "new"));
+  ASSERT_EQ(files.WriteAtomic("D.VAR", "new"), FileError::kNone);
   EXPECT_EQ(Stat(Path("D.VAR")).st_ino, before.st_ino);
   EXPECT_EQ(Stat(Path("D.VAR")).st_nlink, 2u);
   EXPECT_EQ(world.dir.Read("other-name"), "new");
@@ -207,11 +207,12 @@ TEST_F(KeepingTest, OnlyRegularFilesAreReadOrWrittenOver) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(ReadWithin(files, name, Path("MAINMENU.VAR")));
     EXPECT_FALSE(files.ReadStart(name, 66));
-    EXPECT_EQ(files.Size(name), -1);
+    EXPECT_EQ(files.Size(name), std::nullopt);
   }
   for (const char* name : {"MAINMENU.VAR", "D.VAR", "F.VAR"}) {
-    EXPECT_FALSE(files.WriteAtomic(name, "x")) << name << ": no file of the user's is replaced by ours";
-    EXPECT_FALSE(files.CreateEmpty(name)) << name;
+    EXPECT_EQ(files.WriteAtomic(name, "x"), FileError::kNotRegular)
+        << name << ": no file of the user's is replaced by ours";
+    EXPECT_EQ(files.CreateEmpty(name), FileError::kNotRegular) << name;
   }
   EXPECT_TRUE(S_ISFIFO(Stat(Path("MAINMENU.VAR")).st_mode));
   EXPECT_TRUE(S_ISDIR(Stat(Path("D.VAR")).st_mode));

@@ -52,8 +52,8 @@ TEST_F(FilesTest, NamesAreLookedUpCaseInsensitively) {
   EXPECT_EQ(files.Size("D.var"), 3);
   EXPECT_EQ(files.Read("D.VAR"), "abc");
   EXPECT_FALSE(files.Exists(""));
-  EXPECT_EQ(files.Size(""), -1);
-  EXPECT_EQ(files.Size("E.VAR"), -1);
+  EXPECT_EQ(files.Size(""), std::nullopt);
+  EXPECT_EQ(files.Size("E.VAR"), std::nullopt);
   EXPECT_FALSE(files.Exists(std::string(65, 'A')));
 }
 
@@ -72,33 +72,33 @@ TEST_F(FilesTest, ListMatchesWildcards) {
 
 TEST_F(FilesTest, WriteAtomicReplacesWholeAndKeepsStoredName) {
   world.dir.Write("d.var", "old contents");
-  ASSERT_TRUE(files.WriteAtomic("D.VAR", "new"));
+  ASSERT_EQ(files.WriteAtomic("D.VAR", "new"), FileError::kNone);
   EXPECT_EQ(world.dir.Read("d.var"), "new");
   EXPECT_FALSE(world.dir.Has("D.VAR"));
-  ASSERT_TRUE(files.WriteAtomic("E.VAR", "e"));
+  ASSERT_EQ(files.WriteAtomic("E.VAR", "e"), FileError::kNone);
   EXPECT_EQ(world.dir.Files(), (std::vector<std::string>{"E.VAR", "d.var"})) << "no temporary file left";
 }
 
 TEST_F(FilesTest, ReadOnlyFileIsNeitherReplacedNorDeleted) {
   world.dir.Write("tarvo.cfg", "before");
   ::chmod((world.dir.path() + "/tarvo.cfg").c_str(), 0444);
-  EXPECT_FALSE(files.WriteAtomic("tarvo.cfg", "after"));
+  EXPECT_EQ(files.WriteAtomic("tarvo.cfg", "after"), FileError::kDenied);
   EXPECT_EQ(world.dir.Read("tarvo.cfg"), "before");
-  EXPECT_GT(files.Delete("tarvo.cfg"), 0) << "the system's error number";
+  EXPECT_EQ(files.Delete("tarvo.cfg"), FileError::kDenied);
   EXPECT_TRUE(world.dir.Has("tarvo.cfg"));
 }
 
 TEST_F(FilesTest, DeleteAndRenameResults) {
-  EXPECT_EQ(files.Delete("MISSING.VAR"), -1);
-  EXPECT_EQ(files.Delete(""), -1);
+  EXPECT_EQ(files.Delete("MISSING.VAR"), FileError::kNotFound);
+  EXPECT_EQ(files.Delete(""), FileError::kNotFound);
   world.dir.Write("c.var", "1");
   world.dir.Write("F.VAR", "2");
-  EXPECT_EQ(files.Rename("C.VAR", "F.VAR"), -1) << "target exists";
-  EXPECT_EQ(files.Rename("C.VAR", ""), -1);
-  EXPECT_EQ(files.Rename("X.VAR", "Y.VAR"), -1);
-  EXPECT_EQ(files.Rename("C.VAR", "G.VAR"), 0);
+  EXPECT_EQ(files.Rename("C.VAR", "F.VAR"), FileError::kExists);
+  EXPECT_EQ(files.Rename("C.VAR", ""), FileError::kBadName);
+  EXPECT_EQ(files.Rename("X.VAR", "Y.VAR"), FileError::kNotFound);
+  EXPECT_EQ(files.Rename("C.VAR", "G.VAR"), FileError::kNone);
   EXPECT_EQ(world.dir.Read("G.VAR"), "1");
-  EXPECT_EQ(files.Delete("g.var"), 0);
+  EXPECT_EQ(files.Delete("g.var"), FileError::kNone);
   EXPECT_FALSE(files.Exists("G.VAR"));
 }
 
@@ -110,19 +110,19 @@ TEST_F(FilesTest, NoNameReachesOutsideTheDirectory) {
                                   std::string("A/B"), std::string("\\X"), std::string("C:X")}) {
     EXPECT_FALSE(files.Exists(name)) << name;
     EXPECT_FALSE(files.Read(name)) << name;
-    EXPECT_FALSE(files.WriteAtomic(name, "y")) << name;
-    EXPECT_EQ(files.Delete(name), -1) << name;
-    EXPECT_EQ(files.Rename(name, "Z.VAR"), -1) << name;
-    EXPECT_FALSE(files.CreateEmpty(name)) << name;
+    EXPECT_EQ(files.WriteAtomic(name, "y"), FileError::kBadName) << name;
+    EXPECT_EQ(files.Delete(name), FileError::kNotFound) << name;
+    EXPECT_EQ(files.Rename(name, "Z.VAR"), FileError::kNotFound) << name;
+    EXPECT_EQ(files.CreateEmpty(name), FileError::kBadName) << name;
   }
   world.dir.Write("MINE.VAR", "m");
-  EXPECT_EQ(files.Rename("MINE.VAR", escape), -1);
+  EXPECT_EQ(files.Rename("MINE.VAR", escape), FileError::kBadName);
   EXPECT_EQ(outside.Read("SECRET.VAR"), "x");
   EXPECT_TRUE(world.dir.Has("MINE.VAR"));
 }
 
 TEST_F(FilesTest, WritableProbeLeavesNothing) {
-  EXPECT_TRUE(files.Writable());
+  EXPECT_EQ(files.Writable(), FileError::kNone);
   EXPECT_TRUE(world.dir.Files().empty());
 }
 
@@ -137,14 +137,14 @@ namespace {
 TEST_F(FilesTest, CaseInsensitiveLookupsFollowEveryChange) {
   world.dir.Write("ab.var", "1");
   EXPECT_TRUE(files.Exists("AB.VAR"));
-  ASSERT_EQ(files.Rename("AB.VAR", "cd.Var"), 0);
+  ASSERT_EQ(files.Rename("AB.VAR", "cd.Var"), FileError::kNone);
   EXPECT_FALSE(files.Exists("AB.VAR"));
   EXPECT_TRUE(files.Exists("CD.VAR"));
-  ASSERT_TRUE(files.WriteAtomic("ef.Scr", "2"));
+  ASSERT_EQ(files.WriteAtomic("ef.Scr", "2"), FileError::kNone);
   EXPECT_EQ(files.Read("EF.SCR"), "2");
-  ASSERT_EQ(files.Delete("CD.VAR"), 0);
+  ASSERT_EQ(files.Delete("CD.VAR"), FileError::kNone);
   EXPECT_FALSE(files.Exists("cd.var"));
-  ASSERT_TRUE(files.CreateEmpty("gh.Var"));
+  ASSERT_EQ(files.CreateEmpty("gh.Var"), FileError::kNone);
   EXPECT_TRUE(files.Exists("GH.VAR"));
 
   // Someone else's changes, a moment later (directory times are coarse).

@@ -513,7 +513,7 @@ TEST_F(MenuTreeTest, AnInterruptedMoveIsCompletedAtStartAndTold) {
     change.Remove("FA.VAR");
     for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR"})
       change.Rename(name, std::string("F") + (name + 1));
-    ASSERT_TRUE(change.Commit([&] { return files.WriteAtomic("MAINMENU.VAR", moved_menu); }));
+    ASSERT_TRUE(change.Commit([&] { return files.WriteAtomic("MAINMENU.VAR", moved_menu) == FileError::kNone; }));
     // No Finish: the program was killed here.
   }
   ASSERT_TRUE(world.dir.Has(".tarvo-aside-FA.VAR"));

@@ -17,7 +17,7 @@ namespace {
 class FailingWrites : public PosixFileSystem {
  public:
   using PosixFileSystem::PosixFileSystem;
-  bool WriteAtomic(std::string_view, std::string_view) override { return false; }
+  FileError WriteAtomic(std::string_view, std::string_view) override { return FileError::kNoSpace; }
 };
 
 struct Writer {

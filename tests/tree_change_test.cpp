@@ -23,16 +23,16 @@ class StoppedFileSystem : public ForwardingFileSystem {
   StoppedFileSystem(FileSystem& inner, int budget) : ForwardingFileSystem(inner), budget_(budget) {}
   int steps() const { return steps_; }
 
-  bool WriteAtomic(std::string_view name, std::string_view bytes) override {
-    return Step() && inner_.WriteAtomic(name, bytes);
+  FileError WriteAtomic(std::string_view name, std::string_view bytes) override {
+    return Step() ? inner_.WriteAtomic(name, bytes) : FileError::kOther;
   }
-  bool CreateEmpty(std::string_view name) override { return Step() && inner_.CreateEmpty(name); }
-  int Delete(std::string_view name) override { return Step() ? inner_.Delete(name) : 5; }
-  int Rename(std::string_view old_name, std::string_view new_name) override {
-    return Step() ? inner_.Rename(old_name, new_name) : -1;
+  FileError CreateEmpty(std::string_view name) override { return Step() ? inner_.CreateEmpty(name) : FileError::kOther; }
+  FileError Delete(std::string_view name) override { return Step() ? inner_.Delete(name) : FileError::kOther; }
+  FileError Rename(std::string_view old_name, std::string_view new_name) override {
+    return Step() ? inner_.Rename(old_name, new_name) : FileError::kOther;
   }
-  bool CreateSynced(std::string_view name, std::string_view bytes) override {
-    return Step() && inner_.CreateSynced(name, bytes);
+  FileError CreateSynced(std::string_view name, std::string_view bytes) override {
+    return Step() ? inner_.CreateSynced(name, bytes) : FileError::kOther;
   }
 
  private:
@@ -208,8 +208,8 @@ TEST(TreeChange, OwnNamesAreHiddenFromMenuLookups) {
 TEST(TreeChange, CreateSyncedNeverReplacesAFile) {
   TempDir dir;
   PosixFileSystem files(dir.path());
-  ASSERT_TRUE(files.CreateSynced(".tarvo-change", "first"));
-  EXPECT_FALSE(files.CreateSynced(".tarvo-change", "second"));
+  ASSERT_EQ(files.CreateSynced(".tarvo-change", "first"), FileError::kNone);
+  EXPECT_EQ(files.CreateSynced(".tarvo-change", "second"), FileError::kExists);
   EXPECT_EQ(AllFiles(dir), (std::map<std::string, std::string>{{".tarvo-change", "first"}}))
       << "no temporary file stays";
 }

@@ -93,8 +93,12 @@ std::string SubMenuName(int level, std::string_view menu_name, int choice) {
 bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices) {
   const std::string name = MenuFileName(menu_name);
   const std::string bytes = PackMenuFile(choices);
-  if (bytes.empty()) return files.Delete(name) <= 0;
-  return files.WriteAtomic(name, bytes);
+  // No choices left: no file, whether there was one or not.
+  if (bytes.empty()) {
+    const FileError error = files.Delete(name);
+    return error == FileError::kNone || error == FileError::kNotFound;
+  }
+  return files.WriteAtomic(name, bytes) == FileError::kNone;
 }
 
 }  // namespace tarvo

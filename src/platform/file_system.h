@@ -1,6 +1,18 @@
 // Files of the current directory, as the programs see them: names looked up
 // case-insensitively, DOS wildcards, whole-file reads and atomic whole-file
 // writes. No name can reach outside the directory.
+//
+// How results are given:
+// - A call that changes something (or, as Writable, probes whether it could)
+//   returns a FileError: kNone when it did what it says, otherwise why not.
+//   Test `== FileError::kNone`; compare with a particular error only where the
+//   caller acts on it (a Delete that finds no file has nothing left to do).
+// - A name that is not a plain file name of this directory (empty, with a
+//   path or a control character, "." or "..") names no file: kNotFound where a file must exist,
+//   kBadName where one is to be made.
+// - A read or a measure returns an optional: none when there is nothing to give;
+//   a question (Exists, ReadOnly) a bool.
+// - The system's error numbers stay inside the layer: callers see FileError.
 #pragma once
 
 #include <optional>
@@ -13,6 +25,17 @@
 
 namespace tarvo {
 
+enum class FileError {
+  kNone,        // done
+  kNotFound,    // no file of that name
+  kExists,      // a file of the new name is already there
+  kBadName,     // not a name a file here can be given
+  kDenied,      // not permitted: a write-protected file or directory, an untrusted link
+  kNoSpace,     // the disk (or the user's quota) is full
+  kNotRegular,  // the name is taken by something other than a regular file
+  kOther,       // any other failure of the system
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -21,8 +44,8 @@ class FileSystem {
   virtual bool Exists(std::string_view pattern) = 0;
   // Names (as stored on disk) of the files matching, in directory order.
   virtual std::vector<std::string> List(std::string_view pattern) = 0;
-  // Size in bytes; -1 when absent or the name is empty.
-  virtual long Size(std::string_view name) = 0;
+  // Size in bytes; none when absent.
+  virtual std::optional<long> Size(std::string_view name) = 0;
   // Whole contents; none when absent, unreadable, not a regular file (a FIFO or a
   // device is never waited on) or larger than kLargestFileRead.
   virtual std::optional<std::string> Read(std::string_view name) = 0;
@@ -35,16 +58,18 @@ class FileSystem {
   // A symlink of the user's stays a link: the file it leads to is replaced. A
   // hard-linked file, or one whose owner a new file could not be given, is
   // rewritten in place beside a synced copy of its former content, which the next
-  // read puts back if the rewrite was cut short. Nothing but a regular file is replaced.
-  virtual bool WriteAtomic(std::string_view name, std::string_view bytes) = 0;
-  // Creates an empty file when none exists; an existing one is left alone.
-  virtual bool CreateEmpty(std::string_view name) = 0;
-  // 0 deleted, -1 not found or empty name, otherwise the system's error number.
-  virtual int Delete(std::string_view name) = 0;
-  // 0 on success, -1 on any failure, also when a file of the new name exists.
-  virtual int Rename(std::string_view old_name, std::string_view new_name) = 0;
-  // Creates and deletes a probe file; silent; false when that fails.
-  virtual bool Writable() = 0;
+  // read puts back if the rewrite was cut short. Nothing but a regular file is
+  // replaced (kNotRegular), and no write-protected one (kDenied).
+  virtual FileError WriteAtomic(std::string_view name, std::string_view bytes) = 0;
+  // Creates an empty file when none exists; an existing one is left alone (kNone).
+  virtual FileError CreateEmpty(std::string_view name) = 0;
+  // kNotFound when there is no such file; kDenied for a write-protected one.
+  virtual FileError Delete(std::string_view name) = 0;
+  // kExists when a file of the new name exists (a change of letter case alone
+  // is no clash).
+  virtual FileError Rename(std::string_view old_name, std::string_view new_name) = 0;
+  // Creates and deletes a probe file; silent.
+  virtual FileError Writable() = 0;
   // Full path of the file in the current directory, for starting it; none when absent.
   virtual std::optional<std::string> PathOf(std::string_view name) = 0;
   // The directory these files are in.
@@ -55,20 +80,21 @@ class FileSystem {
   // not 8.3 names.
   //
   // Creates a new file of exactly this name holding bytes, written and synced
-  // to disk with the directory entry, or nothing at all (false, also when a file
-  // of that name exists).
-  virtual bool CreateSynced(std::string_view name, std::string_view bytes) = 0;
+  // to disk with the directory entry, or nothing at all (kExists when a file of
+  // that name is there).
+  virtual FileError CreateSynced(std::string_view name, std::string_view bytes) = 0;
   // Makes the renames and deletions made so far in the directory durable.
-  virtual bool SyncDirectory() = 0;
+  virtual FileError SyncDirectory() = 0;
   // Names of the regular files whose name starts with a dot, as stored.
   virtual std::vector<std::string> ListHidden() = 0;
   // True when the file exists and is write-protected, so that Delete refuses it.
   virtual bool ReadOnly(std::string_view name) = 0;
   // Renames each (old, new) pair in order, as Rename does, and stops at the
-  // first that fails; returns how many were renamed. The old names are as stored.
+  // first that fails; returns how many were renamed (a count, since the caller
+  // undoes that many). The old names are as stored.
   virtual size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) {
     size_t done = 0;
-    while (done < renames.size() && Rename(renames[done].first, renames[done].second) == 0) ++done;
+    while (done < renames.size() && Rename(renames[done].first, renames[done].second) == FileError::kNone) ++done;
     return done;
   }
 };

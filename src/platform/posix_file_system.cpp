@@ -17,6 +17,25 @@ namespace tarvo {
 
 namespace {
 
+// What the system's error number (errno) means to the programs; 0 (no number
+// was set, the failure was found by a check of ours) is kOther.
+FileError ErrorOf(int error) {
+  switch (error) {
+    case ENOENT: return FileError::kNotFound;
+    case EEXIST: return FileError::kExists;
+    case ENAMETOOLONG: return FileError::kBadName;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FileError::kDenied;
+    case ENOSPC:
+    case EDQUOT: return FileError::kNoSpace;
+    case EISDIR: return FileError::kNotRegular;
+    default: return FileError::kOther;
+  }
+}
+
+FileError LastError() { return ErrorOf(errno); }
+
 bool HasWildcard(std::string_view pattern) {
   return pattern.find_first_of("*?") != std::string_view::npos;
 }
@@ -105,18 +124,19 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
   return ::mkostemp(temp.data(), O_CLOEXEC);
 }
 
-// Syncs and closes the temporary file (ok: all went well so far) and renames it
-// to path, durably; on any failure it is removed and path is as it was.
-bool InstallTemp(int fd, const std::string& temp, const std::string& path, bool ok) {
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
+// Syncs and closes the temporary file (error: what failed so far, kNone when
+// all went well) and renames it to path, durably; on any failure it is removed
+// and path is as it was.
+FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error) {
+  if (error == FileError::kNone && ::fsync(fd) != 0) error = LastError();
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  if (error == FileError::kNone && ::rename(temp.c_str(), path.c_str()) != 0) error = LastError();
+  if (error != FileError::kNone) {
     ::unlink(temp.c_str());
-    return false;
+    return error;
   }
   SyncDirectoryOf(path);
-  return true;
+  return FileError::kNone;
 }
 
 // Writes bytes into a new hidden file beside path, synced, under the name given;
@@ -124,7 +144,8 @@ bool InstallTemp(int fd, const std::string& temp, const std::string& path, bool 
 bool WriteSyncedCopy(const std::string& path, std::string_view bytes) {
   std::string temp;
   int fd = CreateTempBeside(path, temp);
-  return fd >= 0 && InstallTemp(fd, temp, path, WriteAllToFile(fd, bytes));
+  return fd >= 0 &&
+         InstallTemp(fd, temp, path, WriteAllToFile(fd, bytes) ? FileError::kNone : LastError()) == FileError::kNone;
 }
 
 // An in-place rewrite that a crash cut short leaves its copy of the former
@@ -153,27 +174,32 @@ void FinishInPlaceWrite(const std::string& target) {
 // Rewrites the file itself, so that every name of a hard-linked file (and its
 // owner, which the user could not give a new file) keeps it. A synced copy of
 // the former content stands beside it meanwhile; a failed write puts that back.
-bool WriteInPlace(const std::string& target, std::string_view bytes, const struct stat& seen) {
+FileError WriteInPlace(const std::string& target, std::string_view bytes, const struct stat& seen) {
   int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return LastError();
   struct stat st;
   std::string old;
+  // A check of ours that fails leaves no error number: kOther.
+  errno = 0;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == seen.st_ino &&
             st.st_dev == seen.st_dev && ReadUpTo(fd, kLargestFileRead + 1, old) && old.size() <= kLargestFileRead;
   const std::string keep = KeepPathOf(target);
   ok = ok && WriteSyncedCopy(keep, old);
   if (!ok) {
+    const FileError error = LastError();
     ::close(fd);
-    return false;
+    return error;
   }
+  errno = 0;
   const bool written = WriteFromStart(fd, bytes);
+  const FileError error = written ? FileError::kNone : LastError();
   const bool settled = written || WriteFromStart(fd, old);
   ::close(fd);
   if (settled) {
     ::unlink(keep.c_str());
     SyncDirectoryOf(keep);
   }
-  return written;
+  return error;
 }
 
 // The names of fd's extended attributes; false when they cannot be listed
@@ -233,30 +259,32 @@ bool CarryOver(const std::string& target, const struct stat& seen, int to, bool 
 // Replaces the file at target (not a symlink) with bytes: through a new file
 // beside it and a rename, so that a failure or a crash leaves the former file;
 // in place where a new file could not be the same file to the user.
-bool ReplaceFile(const std::string& target, std::string_view bytes) {
+FileError ReplaceFile(const std::string& target, std::string_view bytes) {
   FinishInPlaceWrite(target);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(st))) return false;
+  if (!exists && errno != ENOENT) return LastError();
+  if (exists && !S_ISREG(st.st_mode)) return FileError::kNotRegular;
+  if (exists && IsReadOnly(st)) return FileError::kDenied;
   if (exists && st.st_nlink > 1) return WriteInPlace(target, bytes, st);
 
   std::string temp;
   int fd = CreateTempBeside(target, temp);
-  if (fd < 0) return false;
-  const bool written = WriteAllToFile(fd, bytes);
+  if (fd < 0) return LastError();
+  FileError error = WriteAllToFile(fd, bytes) ? FileError::kNone : LastError();
   // What a new file cannot be given (another owner, say) the file itself keeps
   // when it is rewritten in place. A file the user may not write but replace
   // (their directory, somebody else's file) becomes theirs, keeping at least its group.
-  if (written && exists && !CarryOver(target, st, fd, true)) {
-    const bool in_place = WriteInPlace(target, bytes, st);
-    if (in_place || !CarryOver(target, st, fd, false)) {
+  if (error == FileError::kNone && exists && !CarryOver(target, st, fd, true)) {
+    const FileError in_place = WriteInPlace(target, bytes, st);
+    if (in_place == FileError::kNone || !CarryOver(target, st, fd, false)) {
       ::close(fd);
       ::unlink(temp.c_str());
       return in_place;
     }
   }
-  return InstallTemp(fd, temp, target, written && (exists || ::fchmod(fd, 0644) == 0));
+  if (error == FileError::kNone && !exists && ::fchmod(fd, 0644) != 0) error = LastError();
+  return InstallTemp(fd, temp, target, error);
 }
 
 }  // namespace
@@ -360,10 +388,10 @@ bool PosixFileSystem::Exists(std::string_view pattern) {
   return !List(pattern).empty();
 }
 
-long PosixFileSystem::Size(std::string_view name) {
+std::optional<long> PosixFileSystem::Size(std::string_view name) {
   auto found = Find(name);
   struct stat st;
-  if (!found || !IsRegularFile(Full(*found), &st)) return -1;
+  if (!found || !IsRegularFile(Full(*found), &st)) return std::nullopt;
   return static_cast<long>(st.st_size);
 }
 
@@ -390,72 +418,75 @@ std::optional<std::string> PosixFileSystem::ReadStart(std::string_view name, siz
   return bytes;
 }
 
-bool PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
-  if (!IsPlainFileName(name)) return false;
+FileError PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
+  if (!IsPlainFileName(name)) return FileError::kBadName;
   auto existing = Find(name);
   const std::string entry = existing ? *existing : std::string(name);
   // The name itself never leaves the directory; a symlink the user put under it is theirs, and followed.
   const auto target = WriteTarget(Full(entry));
-  if (!target) return false;
+  if (!target) return FileError::kDenied;
   // A link may lead to a new file of another name here: the index is then read again.
   const bool index_current = IndexIsCurrent() && *target == Full(entry);
-  const bool written = ReplaceFile(*target, bytes);
-  NoteChange(index_current, "", written ? entry : "");
-  return written;
+  const FileError error = ReplaceFile(*target, bytes);
+  NoteChange(index_current, "", error == FileError::kNone ? entry : "");
+  return error;
 }
 
-bool PosixFileSystem::CreateEmpty(std::string_view name) {
-  if (!IsPlainFileName(name)) return false;
-  if (Find(name)) return true;
+FileError PosixFileSystem::CreateEmpty(std::string_view name) {
+  if (!IsPlainFileName(name)) return FileError::kBadName;
+  if (Find(name)) return FileError::kNone;
   const bool index_current = IndexIsCurrent();
   int fd = ::open(Full(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  // No regular file has the name: what holds it is something else.
+  if (fd < 0) return errno == EEXIST ? FileError::kNotRegular : LastError();
   ::close(fd);
   NoteChange(index_current, "", std::string(name));
-  return true;
+  return FileError::kNone;
 }
 
-int PosixFileSystem::Delete(std::string_view name) {
+FileError PosixFileSystem::Delete(std::string_view name) {
   auto found = Find(name);
-  if (!found) return -1;
+  if (!found) return FileError::kNotFound;
   struct stat st;
-  if (IsRegularFile(Full(*found), &st) && IsReadOnly(st)) return EACCES;
+  if (IsRegularFile(Full(*found), &st) && IsReadOnly(st)) return FileError::kDenied;
   const bool index_current = IndexIsCurrent();
   if (::unlink(Full(*found).c_str()) != 0) {
-    const int error = errno ? errno : EIO;
+    const FileError error = LastError();
     NoteChange(index_current, "", "");
     return error;
   }
   NoteChange(index_current, *found, "");
-  return 0;
+  return FileError::kNone;
 }
 
-int PosixFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
+FileError PosixFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
   auto found = Find(old_name);
-  if (!found || !IsPlainFileName(new_name)) return -1;
+  if (!found) return FileError::kNotFound;
+  if (!IsPlainFileName(new_name)) return FileError::kBadName;
   auto clash = Find(new_name);
   // DOS refuses to rename onto an existing file; a change of case alone is no clash.
-  if (clash && UpperAscii(*clash) != UpperAscii(*found)) return -1;
+  if (clash && UpperAscii(*clash) != UpperAscii(*found)) return FileError::kExists;
   const std::string target(new_name);
   const bool index_current = IndexIsCurrent();
   if (::renameat2(AT_FDCWD, Full(*found).c_str(), AT_FDCWD, Full(target).c_str(),
                   clash ? 0 : RENAME_NOREPLACE) != 0) {
+    const FileError error = LastError();
     NoteChange(index_current, "", "");
-    return -1;
+    return error;
   }
   NoteChange(index_current, *found, target);
-  return 0;
+  return FileError::kNone;
 }
 
-bool PosixFileSystem::Writable() {
+FileError PosixFileSystem::Writable() {
   const std::string probe = Full("TARVOPRB.$$$");
   const bool index_current = IndexIsCurrent();
   int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return LastError();
   ::close(fd);
   ::unlink(probe.c_str());
   NoteChange(index_current, "", "");
-  return true;
+  return FileError::kNone;
 }
 
 std::optional<std::string> PosixFileSystem::PathOf(std::string_view name) {
@@ -464,29 +495,30 @@ std::optional<std::string> PosixFileSystem::PathOf(std::string_view name) {
   return Full(*found);
 }
 
-bool PosixFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
-  if (!IsPlainFileName(name)) return false;
+FileError PosixFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
+  if (!IsPlainFileName(name)) return FileError::kBadName;
   const bool index_current = IndexIsCurrent();
   std::string temp = directory_ + "/.tarvo-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAllToFile(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  if (fd < 0) return LastError();
+  FileError error = WriteAllToFile(fd, bytes) && ::fsync(fd) == 0 ? FileError::kNone : LastError();
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   // A link, unlike a rename, never replaces a file of the name: the new file appears whole or not at all.
-  const bool linked = ok && ::link(temp.c_str(), Full(name).c_str()) == 0;
+  if (error == FileError::kNone && ::link(temp.c_str(), Full(name).c_str()) != 0) error = LastError();
+  const bool linked = error == FileError::kNone;
   ::unlink(temp.c_str());
-  ok = linked && SyncDirectory();
-  if (linked && !ok) ::unlink(Full(name).c_str());
-  NoteChange(index_current, "", ok ? std::string(name) : std::string());
-  return ok;
+  if (linked) error = SyncDirectory();
+  if (linked && error != FileError::kNone) ::unlink(Full(name).c_str());
+  NoteChange(index_current, "", error == FileError::kNone ? std::string(name) : std::string());
+  return error;
 }
 
-bool PosixFileSystem::SyncDirectory() {
+FileError PosixFileSystem::SyncDirectory() {
   const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return false;
-  const bool ok = ::fsync(dir_fd) == 0;
+  if (dir_fd < 0) return LastError();
+  const FileError error = ::fsync(dir_fd) == 0 ? FileError::kNone : LastError();
   ::close(dir_fd);
-  return ok;
+  return error;
 }
 
 size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) {

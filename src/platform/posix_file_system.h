@@ -20,18 +20,18 @@ class PosixFileSystem : public FileSystem {
 
   bool Exists(std::string_view pattern) override;
   std::vector<std::string> List(std::string_view pattern) override;
-  long Size(std::string_view name) override;
+  std::optional<long> Size(std::string_view name) override;
   std::optional<std::string> Read(std::string_view name) override;
   std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override;
-  bool WriteAtomic(std::string_view name, std::string_view bytes) override;
-  bool CreateEmpty(std::string_view name) override;
-  int Delete(std::string_view name) override;
-  int Rename(std::string_view old_name, std::string_view new_name) override;
-  bool Writable() override;
+  FileError WriteAtomic(std::string_view name, std::string_view bytes) override;
+  FileError CreateEmpty(std::string_view name) override;
+  FileError Delete(std::string_view name) override;
+  FileError Rename(std::string_view old_name, std::string_view new_name) override;
+  FileError Writable() override;
   std::optional<std::string> PathOf(std::string_view name) override;
   std::string Directory() const override { return directory_; }
-  bool CreateSynced(std::string_view name, std::string_view bytes) override;
-  bool SyncDirectory() override;
+  FileError CreateSynced(std::string_view name, std::string_view bytes) override;
+  FileError SyncDirectory() override;
   std::vector<std::string> ListHidden() override;
   bool ReadOnly(std::string_view name) override;
   // One directory handle and one look at the directory for the whole list.

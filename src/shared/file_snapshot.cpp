@@ -11,7 +11,7 @@ FileSnapshot Look(FileSystem& files, std::string_view name, size_t max_bytes, st
   seen.limit = max_bytes;
   seen.size = files.Size(name);
   std::optional<std::string> read = max_bytes == kWholeFile ? files.Read(name) : files.ReadStart(name, max_bytes);
-  seen.present = seen.size >= 0 || read.has_value();
+  seen.present = seen.size.has_value() || read.has_value();
   seen.readable = read.has_value();
   if (read) seen.hash = std::hash<std::string_view>{}(*read);
   if (bytes) *bytes = std::move(read);

@@ -17,7 +17,7 @@ struct FileSnapshot {
   bool taken = false;    // nothing was read: no change can be told
   bool present = false;  // a file was there
   bool readable = false;
-  long size = -1;
+  std::optional<long> size;
   size_t limit = 0;  // how much of it was read; kWholeFile: all (FileSystem::Read)
   size_t hash = 0;   // of the bytes read
   bool operator==(const FileSnapshot&) const = default;

@@ -21,7 +21,8 @@ bool WriteSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen) {
   // Floppy drives are tested first; here the drive is never a floppy, and every
   // other failure is caught by the write itself.
   const bool floppy = kCurrentDrive < 'C';
-  if ((floppy && !files.Writable()) || !files.WriteAtomic(kSetupFileName, record)) {
+  if ((floppy && files.Writable() != FileError::kNone) ||
+      files.WriteAtomic(kSetupFileName, record) != FileError::kNone) {
     ShowWriteError(app, popup);
     return false;
   }

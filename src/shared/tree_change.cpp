@@ -144,19 +144,19 @@ std::string Settle(FileSystem& files, const Journal& journal, bool forward) {
   std::string stuck;
   if (forward) {
     for (const auto& [name, hidden] : journal.asides)
-      if (Present(files, hidden) && files.Delete(hidden) != 0 && stuck.empty()) stuck = hidden;
+      if (Present(files, hidden) && files.Delete(hidden) != FileError::kNone && stuck.empty()) stuck = hidden;
     return stuck;
   }
   for (auto it = journal.renames.rbegin(); it != journal.renames.rend(); ++it) {
     const auto& [from, to] = *it;
     if (!Present(files, to) || Present(files, from)) continue;
-    if (files.Rename(to, from) != 0 && stuck.empty()) stuck = to;
+    if (files.Rename(to, from) != FileError::kNone && stuck.empty()) stuck = to;
   }
   for (auto it = journal.asides.rbegin(); it != journal.asides.rend(); ++it) {
     const auto& [name, hidden] = *it;
     if (!Present(files, hidden)) continue;
     // A file of the name would be lost by the rename: keep the one put aside.
-    if ((Present(files, name) || files.Rename(hidden, name) != 0) && stuck.empty()) stuck = hidden;
+    if ((Present(files, name) || files.Rename(hidden, name) != FileError::kNone) && stuck.empty()) stuck = hidden;
   }
   return stuck;
 }
@@ -205,15 +205,16 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
     if (name.rfind(kAsidePrefix, 0) == 0) {
       // Put aside by a change whose journal is gone: it goes back under its name unless that is taken.
       const std::string name_before = name.substr(kAsidePrefix.size());
-      if (IsPlainFileName(name_before) && !Present(files, name_before) && files.Rename(name, name_before) == 0)
+      if (IsPlainFileName(name_before) && !Present(files, name_before) &&
+          files.Rename(name, name_before) == FileError::kNone)
         ++restored;
       else if (kept.empty())
         kept = name + " is kept: " + name_before + " exists";
       continue;
     }
-    if (files.Delete(name) == 0) ++removed;
+    if (files.Delete(name) == FileError::kNone) ++removed;
   }
-  if (has_journal && !keep_journal && files.SyncDirectory()) files.Delete(kTreeChangeJournal);
+  if (has_journal && !keep_journal && files.SyncDirectory() == FileError::kNone) files.Delete(kTreeChangeJournal);
   if (change.empty() && restored > 0)
     change = Plural(restored, "file") + " put aside " + (restored == 1 ? "was" : "were") + " put back";
   if (change.empty()) change = kept;
@@ -235,11 +236,13 @@ bool TreeChange::Fail(TreeChangeStep step, const std::string& file, size_t aside
   failed_step_ = step;
   failed_file_ = file;
   bool back = true;
-  for (size_t i = renames_done; i-- > 0;) back = files_->Rename(renames_[i].second, renames_[i].first) == 0 && back;
-  for (size_t i = asides_done; i-- > 0;) back = files_->Rename(asides_[i].second, asides_[i].first) == 0 && back;
+  for (size_t i = renames_done; i-- > 0;)
+    back = files_->Rename(renames_[i].second, renames_[i].first) == FileError::kNone && back;
+  for (size_t i = asides_done; i-- > 0;)
+    back = files_->Rename(asides_[i].second, asides_[i].first) == FileError::kNone && back;
   // When something could not be put back, the journal stays: the next start finishes the undoing.
   // Otherwise it goes once the renames back are on disk, never before them.
-  if (back && journal_written_ && files_->SyncDirectory()) files_->Delete(kTreeChangeJournal);
+  if (back && journal_written_ && files_->SyncDirectory() == FileError::kNone) files_->Delete(kTreeChangeJournal);
   put_back_ = back;
   return false;
 }
@@ -254,7 +257,8 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
     if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
   if (Present(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeChangeStep::kEarlierUnfinished, std::string(kTreeChangeJournal), 0, 0);
-  if (!files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, false)))
+  if (files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, false)) !=
+      FileError::kNone)
     return Fail(TreeChangeStep::kJournal, std::string(kTreeChangeJournal), 0, 0);
   journal_written_ = true;
   const size_t put_aside = files_->RenameEach(asides_);
@@ -273,9 +277,9 @@ void TreeChange::Finish() {
   // A save that removed the menu file is made durable before what it decided is acted on.
   if (menu_after_.empty()) files_->SyncDirectory();
   bool all = true;
-  for (const auto& aside : asides_) all = files_->Delete(aside.second) == 0 && all;
+  for (const auto& aside : asides_) all = files_->Delete(aside.second) == FileError::kNone && all;
   // The journal goes last, once the removals are on disk: files put aside never outlive it.
-  if (all && files_->SyncDirectory()) {
+  if (all && files_->SyncDirectory() == FileError::kNone) {
     files_->Delete(kTreeChangeJournal);
     return;
   }

@@ -91,8 +91,9 @@ SampleTreeOutcome WriteSampleTree(const std::string& directory) {
   // The main menu goes last: a tree cut short by a failure is written again next time.
   const bool written = SaveMenuFile(files, "A", SampleToolsMenu()) &&
                        SaveMenuFile(files, "AC", SampleMoreToolsMenu()) &&
-                       files.WriteAtomic("C.SCR", SampleScript()) &&
-                       files.WriteAtomic(kSetupFileName, PackSetupRecord(SampleSetup(), DefaultColors(7))) &&
+                       files.WriteAtomic("C.SCR", SampleScript()) == FileError::kNone &&
+                       files.WriteAtomic(kSetupFileName, PackSetupRecord(SampleSetup(), DefaultColors(7))) ==
+                           FileError::kNone &&
                        SaveMenuFile(files, kMainMenuName, SampleMainMenu());
   return written ? SampleTreeOutcome::kWritten : SampleTreeOutcome::kFailed;
 }

@@ -359,11 +359,11 @@ class Shell {
     }
     if (!PasswordGiven(app_.setup.modify_password)) return;
     const EditorStart start = menu_editor ? MenuEditorStart(state_) : SetupStart();
-    if (start.hand_over && !app_.files().WriteAtomic(kHandOverFile, *start.hand_over)) {
+    if (start.hand_over && app_.files().WriteAtomic(kHandOverFile, *start.hand_over) != FileError::kNone) {
       Notice("Cannot write tarvo.tmp here.");
       return;
     }
-    if (!app_.files().WriteAtomic(kKeyboardFile, start.key_bytes)) {
+    if (app_.files().WriteAtomic(kKeyboardFile, start.key_bytes) != FileError::kNone) {
       Notice("Cannot write tarvo.kbd here.");
       return;
     }

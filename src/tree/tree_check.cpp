@@ -223,7 +223,7 @@ std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
     if (problem.leftover) {
       const bool directory = !problem.file.empty() && problem.file.back() == '/';
       const std::string name = directory ? problem.file.substr(0, problem.file.size() - 1) : problem.file;
-      const bool removed = directory ? dir.RemoveSubdirectory(name) : files.Delete(name) == 0;
+      const bool removed = directory ? dir.RemoveSubdirectory(name) : files.Delete(name) == FileError::kNone;
       done.push_back((removed ? "removed " : "could not remove ") + shown);
     } else if (problem.orphan) {
       std::string moved_as;

@@ -1,7 +1,5 @@
 #include "support/faulty_file_system.h"
 
-#include <cerrno>
-
 #include "platform/dos_names.h"
 
 namespace tarvo::test {
@@ -26,6 +24,17 @@ const char* FaultName(Fault fault) {
     case Fault::kFileVanished: return "file vanished";
   }
   return "?";
+}
+
+// What a call struck by the fault gives.
+FileError ErrorOf(Fault fault) {
+  switch (fault) {
+    case Fault::kCannotCreate: return FileError::kDenied;
+    case Fault::kDiskFull: return FileError::kNoSpace;
+    case Fault::kRenameFails: return FileError::kOther;
+    case Fault::kFileVanished: return FileError::kNotFound;
+  }
+  return FileError::kOther;
 }
 
 }  // namespace
@@ -70,40 +79,35 @@ void FaultyFileSystem::Record(FileOp op, std::string_view name, Fault fault) {
   log_.push_back(std::string(OpName(op)) + " " + std::string(name) + ": " + FaultName(fault));
 }
 
-bool FaultyFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
+FileError FaultyFileSystem::Fail(const Rule& rule, std::string_view name) {
+  if (rule.fault == Fault::kFileVanished) inner_.Delete(name);
+  return ErrorOf(rule.fault);
+}
+
+FileError FaultyFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
   const Rule* rule = Strike(FileOp::kWriteAtomic, name);
-  if (!rule) return inner_.WriteAtomic(name, bytes);
-  if (rule->fault == Fault::kFileVanished) inner_.Delete(name);
-  return false;
+  return rule ? Fail(*rule, name) : inner_.WriteAtomic(name, bytes);
 }
 
-bool FaultyFileSystem::CreateEmpty(std::string_view name) {
+FileError FaultyFileSystem::CreateEmpty(std::string_view name) {
   const Rule* rule = Strike(FileOp::kCreateEmpty, name);
-  if (!rule) return inner_.CreateEmpty(name);
-  if (rule->fault == Fault::kFileVanished) inner_.Delete(name);
-  return false;
+  return rule ? Fail(*rule, name) : inner_.CreateEmpty(name);
 }
 
-bool FaultyFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
-  if (!Strike(FileOp::kCreateSynced, name)) return inner_.CreateSynced(name, bytes);
-  return false;
+FileError FaultyFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
+  // Nothing to vanish: the file is new.
+  const Rule* rule = Strike(FileOp::kCreateSynced, name);
+  return rule ? ErrorOf(rule->fault) : inner_.CreateSynced(name, bytes);
 }
 
-int FaultyFileSystem::Delete(std::string_view name) {
+FileError FaultyFileSystem::Delete(std::string_view name) {
   const Rule* rule = Strike(FileOp::kDelete, name);
-  if (!rule) return inner_.Delete(name);
-  if (rule->fault == Fault::kFileVanished) {
-    inner_.Delete(name);
-    return -1;
-  }
-  return EACCES;
+  return rule ? Fail(*rule, name) : inner_.Delete(name);
 }
 
-int FaultyFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
+FileError FaultyFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
   const Rule* rule = Strike(FileOp::kRename, old_name);
-  if (!rule) return inner_.Rename(old_name, new_name);
-  if (rule->fault == Fault::kFileVanished) inner_.Delete(old_name);
-  return -1;
+  return rule ? Fail(*rule, old_name) : inner_.Rename(old_name, new_name);
 }
 
 }  // namespace tarvo::test

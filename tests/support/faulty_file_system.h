@@ -12,7 +12,7 @@
 //   files.FailMatching(FileOp::kDelete, "D*.VAR");       // Deletes of names matching (DOS wildcards,
 //                                                        // case-insensitive; no wildcard = exact name)
 //   files.FailNth(FileOp::kWriteAtomic, 1, Fault::kFileVanished);  // the file is gone, then the write fails
-//   files.writable = false;                              // Writable() answers false
+//   files.writable = false;                              // Writable() answers kDenied
 //   ...
 //   EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);  // the fault really was met
 //   files.Heal();                                        // no more faults
@@ -21,12 +21,11 @@
 // pattern (the old name for Rename), from the moment the rule is made; a rule
 // for the Nth call is spent once it has fired. What a failed call does:
 //   kCannotCreate, kDiskFull, kRenameFails: nothing on disk changes (a failed
-//     atomic write leaves the former file exactly as it was); WriteAtomic and
-//     CreateEmpty give false, Rename -1, Delete the error number EACCES.
+//     atomic write leaves the former file exactly as it was); the call gives
+//     FileError::kDenied, kNoSpace and kOther.
 //   kFileVanished: the file is first deleted through the wrapped file system,
-//     then the call fails: WriteAtomic and CreateEmpty false, Rename -1,
-//     Delete -1 (not found).
-//   CreateSynced fails as WriteAtomic does: no file is made.
+//     then the call gives kNotFound.
+//   CreateSynced fails as WriteAtomic does, but no file vanishes: no file is made.
 // Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
 // ReadOnly always pass through.
 #pragma once
@@ -57,7 +56,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FaultyFileSystem& FailAll(FileOp op, Fault fault = Fault::kDiskFull);
   // Every call of op on a name matching the pattern fails.
   FaultyFileSystem& FailMatching(FileOp op, std::string pattern, Fault fault = Fault::kDiskFull);
-  // Removes every rule; Writable() answers true again.
+  // Removes every rule; Writable() passes through again.
   void Heal();
 
   // Calls seen and calls failed per operation, since construction.
@@ -68,12 +67,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
 
   bool writable = true;
 
-  bool WriteAtomic(std::string_view name, std::string_view bytes) override;
-  bool CreateEmpty(std::string_view name) override;
-  int Delete(std::string_view name) override;
-  int Rename(std::string_view old_name, std::string_view new_name) override;
-  bool Writable() override { return writable && inner_.Writable(); }
-  bool CreateSynced(std::string_view name, std::string_view bytes) override;
+  FileError WriteAtomic(std::string_view name, std::string_view bytes) override;
+  FileError CreateEmpty(std::string_view name) override;
+  FileError Delete(std::string_view name) override;
+  FileError Rename(std::string_view old_name, std::string_view new_name) override;
+  FileError Writable() override { return writable ? inner_.Writable() : FileError::kDenied; }
+  FileError CreateSynced(std::string_view name, std::string_view bytes) override;
 
  private:
   struct Rule {
@@ -88,6 +87,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // Counts the call and gives the fault that strikes it, if any.
   const Rule* Strike(FileOp op, std::string_view name);
   void Record(FileOp op, std::string_view name, Fault fault);
+  // What a struck call does: the file goes first when the fault says so.
+  FileError Fail(const Rule& rule, std::string_view name);
 
   std::vector<Rule> rules_;
   static constexpr size_t kOps = 5;

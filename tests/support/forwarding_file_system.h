@@ -12,24 +12,26 @@ class ForwardingFileSystem : public FileSystem {
 
   bool Exists(std::string_view pattern) override { return inner_.Exists(pattern); }
   std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
-  long Size(std::string_view name) override { return inner_.Size(name); }
+  std::optional<long> Size(std::string_view name) override { return inner_.Size(name); }
   std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
   std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
     return inner_.ReadStart(name, max_bytes);
   }
-  bool WriteAtomic(std::string_view name, std::string_view bytes) override { return inner_.WriteAtomic(name, bytes); }
-  bool CreateEmpty(std::string_view name) override { return inner_.CreateEmpty(name); }
-  int Delete(std::string_view name) override { return inner_.Delete(name); }
-  int Rename(std::string_view old_name, std::string_view new_name) override {
+  FileError WriteAtomic(std::string_view name, std::string_view bytes) override {
+    return inner_.WriteAtomic(name, bytes);
+  }
+  FileError CreateEmpty(std::string_view name) override { return inner_.CreateEmpty(name); }
+  FileError Delete(std::string_view name) override { return inner_.Delete(name); }
+  FileError Rename(std::string_view old_name, std::string_view new_name) override {
     return inner_.Rename(old_name, new_name);
   }
-  bool Writable() override { return inner_.Writable(); }
+  FileError Writable() override { return inner_.Writable(); }
   std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
   std::string Directory() const override { return inner_.Directory(); }
-  bool CreateSynced(std::string_view name, std::string_view bytes) override {
+  FileError CreateSynced(std::string_view name, std::string_view bytes) override {
     return inner_.CreateSynced(name, bytes);
   }
-  bool SyncDirectory() override { return inner_.SyncDirectory(); }
+  FileError SyncDirectory() override { return inner_.SyncDirectory(); }
   std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
   bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
   // RenameEach is not passed on: the base class's goes through Rename, so that

@@ -75,22 +75,22 @@ class TimedFiles : public tarvo::FileSystem {
     list_ms += TimeMs([&] { names = inner_.List(p); });
     return names;
   }
-  long Size(std::string_view n) override { return inner_.Size(n); }
+  std::optional<long> Size(std::string_view n) override { return inner_.Size(n); }
   std::optional<std::string> Read(std::string_view n) override { return inner_.Read(n); }
   std::optional<std::string> ReadStart(std::string_view n, size_t max) override { return inner_.ReadStart(n, max); }
-  bool WriteAtomic(std::string_view n, std::string_view b) override {
-    bool ok = false;
-    save_ms += TimeMs([&] { ok = inner_.WriteAtomic(n, b); });
-    return ok;
+  tarvo::FileError WriteAtomic(std::string_view n, std::string_view b) override {
+    tarvo::FileError result{};
+    save_ms += TimeMs([&] { result = inner_.WriteAtomic(n, b); });
+    return result;
   }
-  bool CreateEmpty(std::string_view n) override { return inner_.CreateEmpty(n); }
-  int Delete(std::string_view n) override {
-    int result = 0;
+  tarvo::FileError CreateEmpty(std::string_view n) override { return inner_.CreateEmpty(n); }
+  tarvo::FileError Delete(std::string_view n) override {
+    tarvo::FileError result{};
     delete_ms += TimeMs([&] { result = inner_.Delete(n); });
     return result;
   }
-  int Rename(std::string_view a, std::string_view b) override {
-    int result = 0;
+  tarvo::FileError Rename(std::string_view a, std::string_view b) override {
+    tarvo::FileError result{};
     rename_ms += TimeMs([&] { result = inner_.Rename(a, b); });
     return result;
   }
@@ -99,18 +99,18 @@ class TimedFiles : public tarvo::FileSystem {
     rename_ms += TimeMs([&] { done = inner_.RenameEach(renames); });
     return done;
   }
-  bool Writable() override { return inner_.Writable(); }
+  tarvo::FileError Writable() override { return inner_.Writable(); }
   std::optional<std::string> PathOf(std::string_view n) override { return inner_.PathOf(n); }
   std::string Directory() const override { return inner_.Directory(); }
-  bool CreateSynced(std::string_view n, std::string_view b) override {
-    bool ok = false;
-    journal_ms += TimeMs([&] { ok = inner_.CreateSynced(n, b); });
-    return ok;
+  tarvo::FileError CreateSynced(std::string_view n, std::string_view b) override {
+    tarvo::FileError result{};
+    journal_ms += TimeMs([&] { result = inner_.CreateSynced(n, b); });
+    return result;
   }
-  bool SyncDirectory() override {
-    bool ok = false;
-    delete_ms += TimeMs([&] { ok = inner_.SyncDirectory(); });
-    return ok;
+  tarvo::FileError SyncDirectory() override {
+    tarvo::FileError result{};
+    delete_ms += TimeMs([&] { result = inner_.SyncDirectory(); });
+    return result;
   }
   std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
   bool ReadOnly(std::string_view n) override {
