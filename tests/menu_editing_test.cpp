@@ -258,37 +258,6 @@ TEST_F(MenuEditingTest, FilledCommandOnATitledChoiceOpensItsScript) {
 namespace tarvo::test {
 namespace {
 
-// A save that fails must neither lose the user's changes nor the file on disk.
-TEST_F(MenuEditingTest, AFailedSaveAtThePromptKeepsEditingAndTheOldFile) {
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
-  FaultyFileSystem files(world.files);
-  files.FailAll(FileOp::kWriteAtomic, Fault::kDiskFull);
-  Platform platform(world.console, files);
-  Keys("X");
-  Keys("\x1b");
-  Keys("y");
-  world.console.Then([&] { EXPECT_TRUE(ScreenHolds("Unable to save the menu MAINMENU.VAR.")); });
-  Keys(" ");  // closes the notice
-  auto ended = RunMenuEditorOn(world, platform);
-  EXPECT_FALSE(ended) << "the editor goes on: leaving would drop the changes";
-  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M'));
-  EXPECT_EQ(world.screen().ReadScreenText(4, 5, 5), "AppsX");
-  EXPECT_EQ(Attr(24, 15), 0x4F) << "still marked changed";
-}
-
-TEST_F(MenuEditingTest, AFailedSaveBeforeADescentStaysOnTheMenu) {
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
-  FaultyFileSystem files(world.files);
-  files.FailAll(FileOp::kWriteAtomic, Fault::kCannotCreate);
-  Platform platform(world.console, files);
-  Keys("X");
-  Press(61);  // F3
-  Keys(" ");  // the notice
-  RunMenuEditorOn(world, platform);
-  EXPECT_EQ(world.screen().ReadScreenText(1, 35, 9), "Main Menu");
-  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M'));
-}
-
 }  // namespace
 }  // namespace tarvo::test
 
@@ -322,21 +291,51 @@ TEST_F(MenuEditingTest, ComingOntoAScriptChoiceTakesTheHeaderHighlightAway) {
 namespace tarvo::test {
 namespace {
 
-TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFile) {
-  for (Fault fault : {Fault::kCannotCreate, Fault::kDiskFull, Fault::kRenameFails}) {
-    World w;
-    w.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
-    FaultyFileSystem files(w.files);
-    files.FailNth(FileOp::kWriteAtomic, 1, fault);
-    Platform platform(w.console, files);
-    w.console.Type("X\x1by");  // change, leave, save: refused
-    w.console.Then([&] { EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M')); });
-    w.console.Type(" ");        // the notice
-    w.console.Type("\x1by");    // again: now it works
-    auto ended = RunMenuEditorOn(w, platform);
-    EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);
-    ASSERT_TRUE(ended) << static_cast<int>(fault);
-    EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("AppsX", 'M'));
+// A save that fails must neither lose the user's changes nor the file on disk:
+// every way a write fails, met at the save prompt or on the way down to a
+// sub-menu, leaves the former file, tells the user, and keeps the editor on the
+// menu with the edit; the next save, when the disk takes it, writes the edit.
+TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFileAndTheEdit) {
+  struct Case {
+    const char* leaving;
+    std::vector<Key> keys;
+  };
+  const Case routes[] = {{"save prompt", {Plain(27), Plain('y')}}, {"F3 to a sub-menu", {Extended(scan::kF3)}}};
+  for (const Case& route : routes) {
+    for (Fault fault : {Fault::kCannotCreate, Fault::kDiskFull, Fault::kRenameFails}) {
+      SCOPED_TRACE(testing::Message() << route.leaving << ", fault " << static_cast<int>(fault));
+      World w;
+      w.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+      FaultyFileSystem files(w.files);
+      files.FailNth(FileOp::kWriteAtomic, 1, fault);
+      Platform platform(w.console, files);
+      w.console.Type("X");
+      for (const Key& k : route.keys) w.console.Press(k);  // the save is refused
+      bool told = false;
+      std::string former;
+      w.console.Then([&] {
+        former = w.dir.Read("MAINMENU.VAR");
+        told = test::ScreenHolds(w.screen(), "Unable to save the menu MAINMENU.VAR.");
+      });
+      w.console.Type(" ");  // closes the notice
+      std::string title, edit;
+      int changed_mark = 0;
+      w.console.Then([&] {
+        title = w.screen().ReadScreenText(1, 35, 9);
+        edit = w.screen().ReadScreenText(4, 5, 5);
+        changed_mark = w.screen().At(24, 15).attr;
+      });
+      w.console.Type("\x1by");  // again: now it works
+      auto ended = RunMenuEditorOn(w, platform);
+      EXPECT_EQ(former, ChoiceRecord("Apps", 'M'));
+      EXPECT_TRUE(told);
+      EXPECT_EQ(title, "Main Menu") << "still on the menu";
+      EXPECT_EQ(edit, "AppsX") << "the edit stays on the screen";
+      EXPECT_EQ(changed_mark, 0x4F) << "still marked changed";
+      EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("AppsX", 'M'));
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "menuedit/menu_file.h"
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
 namespace tarvo::test {
 
@@ -36,11 +37,7 @@ class MenuEditorTest : public ::testing::Test {
   void Tab(int times = 1) { for (int i = 0; i < times; ++i) Keys("\t"); }
   int Attr(int row, int column) { return world.screen().At(row, column).attr; }
   // The grid holds this text somewhere.
-  bool ScreenHolds(const std::string& cp437) {
-    for (int r = 1; r <= 25; ++r)
-      if (world.screen().RowBytes(r).find(cp437) != std::string::npos) return true;
-    return false;
-  }
+  bool ScreenHolds(const std::string& cp437) { return test::ScreenHolds(world.screen(), cp437); }
 };
 
 }  // namespace tarvo::test
