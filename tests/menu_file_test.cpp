@@ -4,15 +4,12 @@
 
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
 namespace tarvo {
 namespace {
 
-std::string Pad(const std::string& text, size_t width) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
+using test::Pad;
 
 // One 66-byte record, field by field from the layout.
 std::string Rec(const std::string& title, const std::string& kind = " ", const std::string& ret = " ",
