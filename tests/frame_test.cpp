@@ -7,13 +7,8 @@
 #include "support/headless.h"
 #include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
-
-using test::AttrLegend;
-using test::AttrPicture;
-using test::Picture;
-using test::Rows;
 
 // W the Menu Windows colours, B the Banner's, . the grey the screen was filled with.
 const AttrLegend kLegend = {{0x1F, 'W'}, {0x5F, 'B'}, {0x07, '.'}};
@@ -147,4 +142,4 @@ TEST_F(FrameTest, CenterPrintUsesEachProgramsBase) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

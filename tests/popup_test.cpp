@@ -10,14 +10,8 @@
 #include "support/headless.h"
 #include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
-
-using test::AttrLegend;
-using test::AttrPicture;
-using test::Grid;
-using test::Picture;
-using test::Rows;
 
 // A console on which Shift can be held down.
 class ShiftConsole : public HeadlessConsole {
@@ -35,6 +29,15 @@ struct PopupWorld {
     if (program == Program::kSetup) popup.wait_for_key = [this] { setup_keys.WaitPlain(); };
   }
   std::string Row(int r) { return Cp437ToUtf8(console.Screen().RowBytes(r)); }
+  // Shows popup as a window and gives the screen as it stood while the window
+  // waited for the key that closed it.
+  TextScreen Shown() {
+    TextScreen seen;
+    console.Then([&] { seen = console.Screen(); });
+    console.Type("x");
+    PopupWindow(app, popup);
+    return seen;
+  }
   TextScreen& screen() { return console.Screen(); }
 
   test::TempDir dir;
@@ -56,10 +59,7 @@ void FillPattern(TextScreen& screen) {
 TEST(PopupWindow, SixteenLinesSpanRowsTwoToTwentyWithTheShadowOnRow21) {
   PopupWorld w(Program::kMenuEditor);
   w.popup.text = ColumnHelpText(1);
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
+  const TextScreen seen = w.Shown();
   EXPECT_EQ(w.console.Screen().At(1, 1).ch, ' ');
   // Longest line 67 characters: inner width 71, left column 4 (3.5 to the even 4), right border column 76;
   // centred lines start at (79 - length) / 2, the others at column 6.
@@ -85,10 +85,7 @@ TEST(PopupWindow, SixteenLinesSpanRowsTwoToTwentyWithTheShadowOnRow21) {
 TEST(PopupWindow, ShadowAndColoursOfAHelpWindow) {
   PopupWorld w(Program::kMenuEditor);
   w.popup.text = ColumnHelpText(1);
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
+  const TextScreen seen = w.Shown();
   // Columns 3 to 78 of rows 1 to 22: h the Help Windows colours, b the title in the
   // Banner colours, s the shadow, . the screen as it was.
   const AttrLegend legend = {{PackColor(15, 2), 'h'}, {PackColor(15, 5), 'b'}, {0x08, 's'}, {0x07, '.'}};
@@ -122,10 +119,7 @@ TEST(PopupLayout, SeventyCharacterLineStartsAtColumnTwo) {
   PopupWorld w(Program::kMenuEditor);
   const std::string wide(70, 'W');
   w.popup.text = {"3 1", wide, "left", "end"};
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
+  const TextScreen seen = w.Shown();
   const PopupGeometry g = PopupLayout(w.popup.text, Program::kMenuEditor);
   EXPECT_EQ(g.left, 2);
   EXPECT_EQ(g.width, 74);
@@ -149,10 +143,7 @@ TEST(PopupLayout, SetupWindowsSitTwoRowsLowerAndCentreEveryLine) {
   EXPECT_EQ(setup.headings, 0);
   PopupWorld w(Program::kSetup);
   w.popup.text = text;
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
+  const TextScreen seen = w.Shown();
   EXPECT_EQ(seen.ReadScreenText(13, 40, 2), "ab") << "(81 - 2) / 2 rounds to 40";
   EXPECT_EQ(seen.At(10, setup.left).ch, 0xC9) << "double frame";
 }
@@ -264,10 +255,7 @@ TEST(PopupWindow, ErrorWindowTitleAndColours) {
   w.popup.text = {"4", "Unable to write the setup information to disk.",
                   "Please make sure that your disk is not write protected.", "",
                   "Press any key to return to the Menu..."};
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
+  const TextScreen seen = w.Shown();
   // 55-character longest line: inner width 59, columns 10 to 70, rows 10 to 16;
   // every line centred by (81 - length) / 2.
   EXPECT_EQ(Picture(seen, 10, 16), Rows(R"(
@@ -340,8 +328,8 @@ TEST(HelpTexts, EveryScreenHasItsTitleLinesAndKeys) {
     EXPECT_EQ(t[0], "16 6");
     EXPECT_EQ(t[1], c.title);
     EXPECT_EQ(t[2], "");
-    EXPECT_EQ(t[3], test::Pad(c.line3, c.padded));
-    EXPECT_EQ(t[6], test::Pad(c.line6, c.padded));
+    EXPECT_EQ(t[3], Pad(c.line3, c.padded));
+    EXPECT_EQ(t[6], Pad(c.line6, c.padded));
     for (size_t k : {4u, 5u}) {
       if (!t[k].empty()) {
         EXPECT_EQ(t[k].size(), c.padded);
@@ -410,4 +398,4 @@ TEST(ShowHelp, ScriptEditorTakesItsOwnTextAndSetsTheColumnToCommand) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

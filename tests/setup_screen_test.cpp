@@ -10,13 +10,8 @@
 #include "support/screen_fixture.h"
 #include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
-
-using test::AttrLegend;
-using test::AttrPicture;
-using test::Picture;
-using test::Rows;
 
 struct SetupWorld {
   explicit SetupWorld(int adapter = 7) : world({1990, 1, 5, 21, 5, 30, 0}, adapter), session(world.platform) {}
@@ -66,6 +61,14 @@ const char* const kSetupScreenFoot = R"(
 
 )";
 
+// The whole screen: the rows above and below the colour rows as the defaults
+// draw them, and the six colour rows as given.
+void ExpectScreenWithColourRows(const TextScreen& seen, const char* colour_rows) {
+  EXPECT_EQ(Picture(seen, 1, 14), Rows(kSetupScreenTop));
+  EXPECT_EQ(Picture(seen, 15, 20), Rows(colour_rows));
+  EXPECT_EQ(Picture(seen, 21, 25), Rows(kSetupScreenFoot));
+}
+
 void ExpectRowAttrs(const TextScreen& screen, int row, int from, int to, int attr) {
   for (int c = from; c <= to; ++c) EXPECT_EQ(screen.At(row, c).attr, attr) << "row " << row << " column " << c;
 }
@@ -78,16 +81,14 @@ TEST(SetupScreen, SpaceOut) {
 TEST(SetupScreen, ColourScreenWithTheDefaults) {
   SetupWorld w;
   const TextScreen seen = w.FirstWait();
-  EXPECT_EQ(Picture(seen, 1, 14), Rows(kSetupScreenTop));
-  EXPECT_EQ(Picture(seen, 15, 20), Rows(R"(
+  ExpectScreenWithColourRows(seen, R"(
 ║            Banner................[Hi White  ]    [Magenta   ]               ║
 ║            Desktop...............[Hi White  ]    [White     ]               ║
 ║            Error/Action Windows..[Hi White  ]    [Red       ]               ║
 ║            Help Windows..........[Hi White  ]    [Green     ]               ║
 ║            Menu Windows..........[Hi White  ]    [Blue      ]               ║
 ║            Password Windows......[Hi White  ]    [Green     ]               ║
-)"));
-  EXPECT_EQ(Picture(seen, 21, 25), Rows(kSetupScreenFoot));
+)");
 
   ExpectRowAttrs(seen, 1, 1, 79, 0x5F);
   ExpectRowAttrs(seen, 3, 1, 79, 0x5F);
@@ -120,16 +121,14 @@ HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHmmmmHHHHHHHHHHHH
 TEST(SetupScreen, MonochromeScreenWithTheDefaults) {
   SetupWorld w(1);
   const TextScreen seen = w.FirstWait();
-  EXPECT_EQ(Picture(seen, 1, 14), Rows(kSetupScreenTop));
-  EXPECT_EQ(Picture(seen, 15, 20), Rows(R"(
+  ExpectScreenWithColourRows(seen, R"(
 ║            Banner................[White     ]    [Black     ]               ║
 ║            Desktop...............[White     ]    [Black     ]               ║
 ║            Error/Action Windows..[Hi White  ]    [Black     ]               ║
 ║            Help Windows..........[Hi White  ]    [Black     ]               ║
 ║            Menu Windows..........[Hi White  ]    [Black     ]               ║
 ║            Password Windows......[Hi White  ]    [Black     ]               ║
-)"));
-  EXPECT_EQ(Picture(seen, 21, 25), Rows(kSetupScreenFoot));
+)");
   ExpectRowAttrs(seen, 1, 1, 79, 0x07);
   ExpectRowAttrs(seen, 5, 4, 37, 0x0F);
   ExpectRowAttrs(seen, 5, 39, 74, 0x70);
@@ -267,4 +266,4 @@ TEST(SetupScreenDrawing, StoredSettingsStandInTheirBoxes) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test
