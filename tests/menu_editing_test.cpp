@@ -250,20 +250,6 @@ TEST_F(MenuEditingTest, FilledCommandOnATitledChoiceOpensItsScript) {
   EXPECT_TRUE(ScreenHolds(" *** SCRIPT:  Tool *** ")) << world.ScreenText();
 }
 
-
-
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
-
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
-
 TEST_F(MenuEditingTest, ChoosingProgramAgainRestoresTheChoicesColumns) {
   // A sub-menu, where the Return column is shown too.
   world.dir.Write("D.VAR", ChoiceRecord("Tool", 'P', 'Y', 'C', "\\T", "RUN", 'N'));
@@ -284,12 +270,6 @@ TEST_F(MenuEditingTest, ComingOntoAScriptChoiceTakesTheHeaderHighlightAway) {
   EXPECT_EQ(Attr(2, 9), 0x1F) << "the Title label is not highlighted after Down onto a script choice";
   EXPECT_EQ(Attr(5, 5), kFieldAttr);
 }
-
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
 
 // A save that fails must neither lose the user's changes nor the file on disk:
 // every way a write fails, met at the save prompt or on the way down to a
@@ -338,12 +318,6 @@ TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFileAndTheEdit) {
     }
   }
 }
-
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
 
 // Another program changed the menu file while it was edited here: the save asks
 // before it writes over that, and N keeps both the file and the edits.

@@ -60,6 +60,21 @@ struct ShellWorld {
   }
   std::string Work() const { return w.dir.path() + "/WORK"; }
   bool ScreenHas(const std::string& utf8) { return w.ScreenText().find(utf8) != std::string::npos; }
+  // At a password prompt: typed shows as stars only, never in clear; more and
+  // Enter make it wrong, and the notice says so. nothing_done then checks what
+  // the refused password must not have started.
+  void TypeWrongPassword(const std::string& typed, const std::string& more, std::function<void()> nothing_done) {
+    Keys(typed);
+    Check([this, typed] {
+      EXPECT_TRUE(ScreenHas("Password: " + std::string(typed.size(), '*')));
+      EXPECT_FALSE(ScreenHas(typed));
+    });
+    Keys(more + "\r");
+    Check([this, nothing_done] {
+      EXPECT_TRUE(ScreenHas("Wrong password."));
+      nothing_done();
+    });
+  }
 
   test::World w;
   ShellOptions options;
@@ -269,16 +284,7 @@ TEST(ShellEditors, ModifyPasswordGuardsBothEditors) {
   ShellWorld s;
   s.SetSetup([](SetupRecord& r) { r.modify_password = "BOSS"; });
   s.w.console.PressExtended(scan::kF3);
-  s.Keys("bo");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Password: **"));
-    EXPECT_FALSE(s.ScreenHas("Password: bo"));
-  });
-  s.Keys("x\r");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Wrong password."));
-    EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
-  });
+  s.TypeWrongPassword("bo", "x", [&] { EXPECT_FALSE(s.w.dir.Has("tarvo.kbd")); });
   s.w.console.Type(" ");  // dismisses the notice
   s.w.console.PressExtended(scan::kF2);
   s.Keys("boss\r");
@@ -425,16 +431,8 @@ TEST(ShellPrograms, GivingUpTheParametersKeepsTheMenuEvenWhenTheChoiceReturnsToM
 
 TEST(ShellPrograms, WrongPasswordRunsNothingAndShowsOnlyAsterisks) {
   ShellWorld s;
-  s.Keys("dnope");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Password: ****"));
-    EXPECT_FALSE(s.ScreenHas("nope"));
-  });
-  s.Keys("\r");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Wrong password."));
-    EXPECT_TRUE(s.w.console.commands.empty());
-  });
+  s.Keys("d");
+  s.TypeWrongPassword("nope", "", [&] { EXPECT_TRUE(s.w.console.commands.empty()); });
   s.Keys(" dsecret\r");
   s.Run();
   EXPECT_EQ(s.Commands(), "date>>KEPT @" + s.Work() + "\n");
