@@ -53,6 +53,8 @@ std::string Pad(std::string_view text, size_t width) {
   return out;
 }
 
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
 std::string Repeat(std::string_view text, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += text;

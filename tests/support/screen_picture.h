@@ -45,6 +45,8 @@ bool ScreenHolds(const TextScreen& screen, std::string_view cp437);
 
 // Text blank-padded, or cut, to width: a record field, a column of a row.
 std::string Pad(std::string_view text, size_t width);
+// n blanks.
+std::string Blanks(size_t n);
 // A UTF-8 character (or any text) n times: "─" for a stretch of frame.
 std::string Repeat(std::string_view text, size_t n);
 
