@@ -37,13 +37,7 @@ struct ShellWorld {
 
   // Runs the shell until it ends or the script has no more keys.
   std::optional<ProgramEnded> Run() {
-    try {
-      RunShell(w.platform, options);
-    } catch (const ProgramEnded& e) {
-      return e;
-    } catch (const ScriptExhausted&) {
-    }
-    return std::nullopt;
+    return test::RunUntilEnded([this] { RunShell(w.platform, options); });
   }
 
   void SetSetup(const std::function<void(SetupRecord&)>& change) {

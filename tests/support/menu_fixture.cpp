@@ -28,13 +28,7 @@ std::optional<ProgramEnded> RunMenuEditorOn(World& world, Platform& platform, co
   if (!world.dir.Has("TARVO.EXE")) world.dir.Write("TARVO.EXE", "#!/bin/sh\n");
   std::string start = "3" + menu_name + "\xAF";
   platform.keyboard.Stuff(start);
-  try {
-    RunMenuEditor(platform);
-  } catch (const ProgramEnded& ended) {
-    return ended;
-  } catch (const ScriptExhausted&) {
-  }
-  return std::nullopt;
+  return RunUntilEnded([&] { RunMenuEditor(platform); });
 }
 
 }  // namespace tarvo::test
