@@ -9,8 +9,10 @@
 namespace tarvo::test {
 namespace {
 
-constexpr uint8_t kUp = 72, kDown = 80, kShiftTab = 15, kF1 = 59;
-constexpr int kFieldAttr = 0x71;
+using scan::kDown;
+using scan::kF1;
+using scan::kShiftTab;
+using scan::kUp;
 
 class MenuEditingTest : public MenuEditorTest {
  protected:
@@ -41,7 +43,7 @@ TEST_F(MenuEditingTest, SavePromptAnswers) {
   const std::string before = ChoiceRecord("Apps", 'M');
   for (const Case& c : {Case{"Y", {Plain('Y')}, true, true}, Case{"y", {Plain('y')}, true, true},
                         Case{"N", {Plain('N')}, false, true}, Case{"Enter", {Plain(13)}, false, true},
-                        Case{"other key", {Plain('x')}, false, true}, Case{"F9", {Extended(67)}, false, true},
+                        Case{"other key", {Plain('x')}, false, true}, Case{"F9", {Extended(scan::kF9)}, false, true},
                         Case{"Escape", {Plain(27)}, false, false}}) {
     SCOPED_TRACE(c.name);
     World w;
@@ -54,7 +56,7 @@ TEST_F(MenuEditingTest, SavePromptAnswers) {
     EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), c.saved ? ChoiceRecord("AppsOffice", 'M') : before);
     if (!c.leaves) {
       EXPECT_EQ(w.screen().ReadScreenText(25, 1, 60), std::string(60, ' ')) << "the prompt is taken away";
-      EXPECT_EQ(w.screen().At(24, 15).attr, 0x4F) << "still marked changed";
+      EXPECT_EQ(w.screen().At(24, 15).attr, kBright) << "still marked changed";
     }
   }
 }
@@ -73,7 +75,7 @@ TEST_F(MenuEditingTest, ClearingATitleKeepsTheStoredTitleButMarksTheMenuChanged)
   Down();
   Run();
   EXPECT_EQ(world.screen().ReadScreenText(4, 5, 25), "Apps" + std::string(21, ' '));
-  EXPECT_EQ(Attr(24, 15), 0x4F) << "the save hint lit";
+  EXPECT_EQ(Attr(24, 15), kBright) << "the save hint lit";
 }
 
 TEST_F(MenuEditingTest, EmptyDriveAndDirectoryGetDefaultsWithoutMarkingAChange) {
@@ -112,7 +114,7 @@ TEST_F(MenuEditingTest, DownFromChoiceTWrapsToChoiceAInTheSameColumn) {
   Press(kDown);
   Run();
   EXPECT_EQ(Attr(4, 5), kFieldAttr);
-  EXPECT_EQ(Attr(23, 5), 0x1F);
+  EXPECT_EQ(Attr(23, 5), kMenuAttr);
 }
 
 TEST_F(MenuEditingTest, LevelTwoNeverStopsInTheKindColumn) {
@@ -128,7 +130,7 @@ TEST_F(MenuEditingTest, KindColumnOfAnUndecidedChoiceStoresProgramWithoutLightin
   Tab();   // leave it at once
   Run();
   EXPECT_EQ(world.screen().At(4, 40).ch, 'P');
-  EXPECT_EQ(Attr(24, 15), 0x47) << "save hint dim";
+  EXPECT_EQ(Attr(24, 15), kDim) << "save hint dim";
 }
 
 TEST_F(MenuEditingTest, KindToggleKeys) {
@@ -267,7 +269,7 @@ TEST_F(MenuEditingTest, ComingOntoAScriptChoiceTakesTheHeaderHighlightAway) {
                                       ChoiceRecord("Backup", 'P', 'N', '\xAF', std::string(18, '\xAF'), "", 'N'));
   Down();
   Run();
-  EXPECT_EQ(Attr(2, 9), 0x1F) << "the Title label is not highlighted after Down onto a script choice";
+  EXPECT_EQ(Attr(2, 9), kMenuAttr) << "the Title label is not highlighted after Down onto a script choice";
   EXPECT_EQ(Attr(5, 5), kFieldAttr);
 }
 
@@ -311,7 +313,7 @@ TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFileAndTheEdit) {
       EXPECT_TRUE(told);
       EXPECT_EQ(title, "Main Menu") << "still on the menu";
       EXPECT_EQ(edit, "AppsX") << "the edit stays on the screen";
-      EXPECT_EQ(changed_mark, 0x4F) << "still marked changed";
+      EXPECT_EQ(changed_mark, kBright) << "still marked changed";
       EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);
       ASSERT_TRUE(ended);
       EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("AppsX", 'M'));
@@ -366,7 +368,7 @@ TEST_F(MenuEditingTest, AMenuChangedOnDiskIsWrittenOverOnlyAfterYes) {
     }
     if (!yes) {
       EXPECT_EQ(w.screen().ReadScreenText(4, 5, 5), "AppsX") << "the edit stays on the screen";
-      EXPECT_EQ(w.screen().At(24, 15).attr, 0x4F) << "still marked changed";
+      EXPECT_EQ(w.screen().At(24, 15).attr, kBright) << "still marked changed";
     }
   }
 }

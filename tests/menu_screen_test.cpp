@@ -11,9 +11,6 @@
 namespace tarvo::test {
 namespace {
 
-constexpr int kMenuAttr = 0x1F;   // bright white on blue, the default Menu Windows colours
-constexpr int kFieldAttr = 0x71;  // blue on white
-constexpr int kBright = 0x4F, kDim = 0x47;
 
 class MenuScreenTest : public MenuEditorTest {
  protected:
@@ -78,7 +75,7 @@ TEST_F(MenuScreenTest, HintsFollowTheCurrentChoice) {
     SCOPED_TRACE(c.downs);
     World w;
     w.dir.Write("MAINMENU.VAR", MainMenuBytes());
-    for (int i = 0; i < c.downs; ++i) w.console.PressExtended(80);
+    for (int i = 0; i < c.downs; ++i) w.console.PressExtended(scan::kDown);
     RunMenuEditorIn(w);
     auto attr = [&](int column) { return w.screen().At(24, column).attr; };
     EXPECT_EQ(attr(33), c.f3);
@@ -99,7 +96,7 @@ TEST_F(MenuScreenTest, AnUntitledChoiceWithOnlyAPasswordLightsF9AndF7ButNotF3) {
   Tab();
   Keys("pw");
   Down();
-  Press(72);  // back up to B's password column
+  Press(scan::kUp);  // back up to B's password column
   Run();
   EXPECT_EQ(Attr(24, 33), kDim);
   EXPECT_EQ(Attr(24, 56), kBright);
@@ -167,8 +164,8 @@ TEST_F(MenuScreenTest, FirstHelpWindowAtAPromptLeavesNothingBehind) {
   struct Case { const char* prompt; std::vector<Key> keys; const char* asking; };
   const Case cases[] = {
       {"save", {Plain('x'), Plain(27)}, "Save changes (Y/N)? "},
-      {"move", {Extended(65)}, "Enter the letter A-T"},  // F7 on choice A
-      {"delete", {Extended(67)}, "(Y/N)?"},              // F9 on choice A
+      {"move", {Extended(scan::kF7)}, "Enter the letter A-T"},  // on choice A
+      {"delete", {Extended(scan::kF9)}, "(Y/N)?"},              // on choice A
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prompt);
@@ -180,7 +177,7 @@ TEST_F(MenuScreenTest, FirstHelpWindowAtAPromptLeavesNothingBehind) {
       before = Picture(w.screen());
       prompt = w.Row(25);
     });
-    w.console.PressExtended(59);  // F1: no help text yet, so the empty box
+    w.console.PressExtended(scan::kF1);  // no help text yet, so the empty box
     w.console.Then([&] { during = Picture(w.screen(), 10, 12); });
     w.console.Type(" ");  // closes the window; the prompt waits on
     w.console.Then([&] {
@@ -290,7 +287,7 @@ mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmFFFFFFFFmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
     MenuScreen menu;
     menu.Draw(c.menu, c.level, c.path_title, c.cursor_index);
     EXPECT_EQ(Picture(menu.screen(), 1, 4), Rows(c.rows));
-    const AttrLegend legend = {{0x1F, 'm'}, {0x71, 'F'}};
+    const AttrLegend legend = {{kMenuAttr, 'm'}, {kFieldAttr, 'F'}};
     EXPECT_EQ(AttrPicture(menu.screen(), legend, 2, 2, 1, 79) + "\n" + AttrPicture(menu.screen(), legend, 4, 4, 1, 79),
               Rows(c.lit));
   }

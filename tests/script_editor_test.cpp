@@ -23,7 +23,8 @@
 namespace tarvo {
 namespace {
 
-constexpr uint8_t kUp = 72, kDown = 80;
+using scan::kDown;
+using scan::kUp;
 const std::string kEsc = "\x1b";
 const std::string kCtrlD = "\x04";
 const std::string kMarkers(18, '\xAF');
