@@ -236,12 +236,6 @@ TEST_F(MenuScreenTest, CommandOverflowKeepsTheSpaceTypedIntoTheLastCell) {
   EXPECT_EQ(world.dir.Read("A.SCR"), "C:\r\ncd \\\r\necho Hello from\r\n");
 }
 
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
-
 // The menu screen of each level as its drawing routines leave it, before any
 // key: no clock yet on row 1, and the current field lit with its column's label.
 TEST(MenuScreenDrawing, EachLevelShowsItsTitleColumnsAndCurrentField) {

@@ -5,7 +5,10 @@
 //
 //   MenuScreen menu;
 //   menu.Draw(ChoiceRecord("Editor", 'P'));            // the main menu, choice A's title current
-//   EXPECT_EQ(Picture(menu.screen(), 4, 4), " A. Editor ...");
+//   EXPECT_EQ(Picture(menu.screen(), 1, 4), Rows(R"(
+//   ┌──── ... ───┐
+//   ...
+//   )"));
 //
 //   SetupScreen setup;
 //   setup.Draw(SetupProgramDefaults(), DefaultColors(7));
