@@ -20,7 +20,7 @@
 #include "support/menu_fixture.h"
 #include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
 
 using scan::kDown;
@@ -39,9 +39,6 @@ ColorScheme TestColors() {
   return c;
 }
 
-using test::ChoiceRecord;
-using test::Picture;
-using test::Rows;
 
 // D.VAR: A a program, B a sub-menu, C the program whose script is written.
 const std::string kWordRecord = ChoiceRecord("Word Processing", 'P', 'N', 'C', "\\WP", "WP", 'N');
@@ -514,12 +511,6 @@ TEST_F(ScriptEditorTest, HelpAtTheSavePromptLeavesTheScreenAsItWas) {
   EXPECT_TRUE(after == before);
 }
 
-}  // namespace
-}  // namespace tarvo
-
-namespace tarvo {
-namespace {
-
 // The script did not exist when the editor opened it; another program wrote one
 // meanwhile. The save asks; N goes on editing, and a later Y writes over it.
 TEST_F(ScriptEditorTest, AScriptChangedOnDiskIsWrittenOverOnlyAfterYes) {
@@ -554,4 +545,4 @@ TEST_F(ScriptEditorTest, AZeroFilledScriptHoldsNoCommand) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

@@ -15,11 +15,8 @@
 #include "support/headless.h"
 #include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
-
-using test::Blanks;
-using test::Repeat;
 
 const std::string kEditor3 = "/opt/tarvo/bin/tarvo3";
 const std::string kEditor2 = "/opt/tarvo/bin/tarvo2";
@@ -700,4 +697,4 @@ TEST(SampleTree, WritesTheTreeOnceAndLeavesItAfterwards) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test
