@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
 namespace tarvo {
 namespace {
+
+using test::Blanks;
+using test::Repeat;
 
 TEST(FormatTime, EveryFormatAtFixedTimes) {
   struct Case { int format, hour, minute, second; const char* shown; };
@@ -73,12 +77,7 @@ TEST(WeekdayOf, SundayIsOne) {
   }
 }
 
-std::string Blanks(size_t n) { return std::string(n, ' '); }
-std::string Lines(size_t n) {  // n times "═"
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += "═";
-  return s;
-}
+std::string Lines(size_t n) { return Repeat("═", n); }
 
 class ClockTest : public ::testing::Test {
  protected:

@@ -3,39 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "shared/setup_file.h"
 #include "support/headless.h"
+#include "support/keys.h"
 
 namespace tarvo {
 namespace {
 
 constexpr int kRow = 5, kColumn = 10;
 
-// "ab<Left><Enter>": ordinary keys as typed, extended and control keys by name.
-std::vector<Key> ParseKeys(std::string_view text) {
-  static const std::map<std::string, Key> kNamed = {
-      {"Home", Extended(scan::kHome)},   {"End", Extended(scan::kEnd)},     {"Left", Extended(scan::kLeft)},
-      {"Right", Extended(scan::kRight)}, {"Up", Extended(scan::kUp)},       {"Down", Extended(scan::kDown)},
-      {"Ins", Extended(scan::kIns)},     {"Del", Extended(scan::kDel)},     {"STab", Extended(scan::kShiftTab)},
-      {"F2", Extended(scan::kF2)},       {"F3", Extended(scan::kF3)},       {"F10", Extended(scan::kF10)},
-      {"BS", Plain(8)},                  {"Tab", Plain(9)},                 {"Enter", Plain(13)},
-      {"Esc", Plain(27)},                {"^D", Plain(4)},                  {"^R", Plain(18)},
-      {"Big", Extended(200)},
-  };
-  std::vector<Key> keys;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '<') {
-      size_t end = text.find('>', i);
-      keys.push_back(kNamed.at(std::string(text.substr(i + 1, end - i - 1))));
-      i = end;
-    } else {
-      keys.push_back(Plain(static_cast<uint8_t>(text[i])));
-    }
-  }
-  return keys;
-}
+using test::ParseKeys;
 
 struct Editor {
   explicit Editor(Program program, bool accept_f3 = false)

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/headless.h"
+#include <algorithm>
 
-namespace tarvo {
+#include "support/headless.h"
+#include "support/screen_picture.h"
+
+namespace tarvo::test {
 namespace {
 
-std::string Times(const char* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
+// W the Menu Windows colours, B the Banner's, . the grey the screen was filled with.
+const AttrLegend kLegend = {{0x1F, 'W'}, {0x5F, 'B'}, {0x07, '.'}};
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -28,36 +28,53 @@ class FrameTest : public ::testing::Test {
 
 TEST_F(FrameTest, WindowWithoutBandFillsItsInside) {
   DrawWindow(app, WindowSpec{15, 1, 1, 1, 78, 2, 1, false, 0, 0});
-  EXPECT_EQ(w.Row(1), "┌" + Times("─", 78) + "┐");
-  EXPECT_EQ(w.Row(2), "│" + std::string(78, ' ') + "│");
-  EXPECT_EQ(w.Row(3), "└" + Times("─", 78) + "┘");
-  EXPECT_EQ(w.Row(4), std::string(80, 'x'));
-  for (int r = 1; r <= 3; ++r)
-    for (int c : {1, 2, 40, 79, 80}) EXPECT_EQ(Attr(r, c), 0x1F) << r << "," << c;
-  EXPECT_EQ(Attr(4, 1), 0x07);
+  EXPECT_EQ(Picture(w.screen(), 1, 4), Rows(R"(
+┌──────────────────────────────────────────────────────────────────────────────┐
+│                                                                              │
+└──────────────────────────────────────────────────────────────────────────────┘
+xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+)"));
+  EXPECT_EQ(AttrPicture(w.screen(), kLegend, 1, 4), Rows(R"(
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+................................................................................
+)"));
 }
 
 TEST_F(FrameTest, StyleZeroIsTheDoubleLine) {
   DrawWindow(app, WindowSpec{7, 0, 5, 10, 6, 3, 0, false, 0, 0});
-  EXPECT_EQ(w.Row(5), std::string(9, 'x') + "╔══════╗" + std::string(63, 'x'));
-  EXPECT_EQ(w.Row(6), std::string(9, 'x') + "║      ║" + std::string(63, 'x'));
-  EXPECT_EQ(w.Row(7), std::string(9, 'x') + "║      ║" + std::string(63, 'x'));
-  EXPECT_EQ(w.Row(8), std::string(9, 'x') + "╚══════╝" + std::string(63, 'x'));
+  EXPECT_EQ(Picture(w.screen(), 4, 9), Rows(R"(
+xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+xxxxxxxxx╔══════╗xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+xxxxxxxxx║      ║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+xxxxxxxxx║      ║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+xxxxxxxxx╚══════╝xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+)"));
 }
 
 TEST_F(FrameTest, BandTakesBannerColoursAndKeepsTheCharacters) {
   DrawWindow(app, WindowSpec{15, 1, 1, 1, 78, 6, 2, false, 2, 3});
-  EXPECT_EQ(w.Row(1), "╔" + Times("═", 78) + "╗");
-  for (int r = 2; r <= 6; ++r) EXPECT_EQ(w.Row(r), "║" + std::string(78, 'x') + "║") << r;
-  EXPECT_EQ(w.Row(7), "╚" + Times("═", 78) + "╝");
-  for (int c : {1, 2, 40, 80}) {
-    EXPECT_EQ(Attr(1, c), 0x1F);
-    EXPECT_EQ(Attr(2, c), 0x5F) << "band row 2, column " << c;
-    EXPECT_EQ(Attr(3, c), 0x5F) << "band row 3, column " << c;
-    EXPECT_EQ(Attr(4, c), 0x1F);
-    EXPECT_EQ(Attr(6, c), 0x1F);
-    EXPECT_EQ(Attr(7, c), 0x1F);
-  }
+  EXPECT_EQ(Picture(w.screen(), 1, 7), Rows(R"(
+╔══════════════════════════════════════════════════════════════════════════════╗
+║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx║
+║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx║
+║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx║
+║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx║
+║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx║
+╚══════════════════════════════════════════════════════════════════════════════╝
+)"));
+  // B: the band rows, frame included, in the Banner colours.
+  EXPECT_EQ(AttrPicture(w.screen(), kLegend, 1, 7), Rows(R"(
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB
+BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+)"));
 }
 
 TEST_F(FrameTest, ShadowBelowAndRightOnColourScreensOnly) {
@@ -67,15 +84,19 @@ TEST_F(FrameTest, ShadowBelowAndRightOnColourScreensOnly) {
     app.mono_screen = mono;
     // Right border at column 31, bottom at row 9.
     DrawWindow(app, WindowSpec{15, 4, 5, 10, 20, 4, 2, true, 0, 0});
-    const int shadow = mono ? 0x07 : 0x08;
-    for (int c = 11; c <= 32; ++c) EXPECT_EQ(Attr(10, c), shadow) << "row 10, column " << c;
-    for (int r = 6; r <= 9; ++r) EXPECT_EQ(Attr(r, 32), shadow) << "row " << r << ", column 32";
-    EXPECT_EQ(Attr(10, 10), 0x07);
-    EXPECT_EQ(Attr(10, 33), 0x07);
-    EXPECT_EQ(Attr(5, 32), 0x07);
-    EXPECT_EQ(Attr(11, 20), 0x07);
+    // Columns 9 to 33 of rows 5 to 11: w the window, s its shadow, . the grey it falls on.
+    std::string expected = Rows(R"(
+.wwwwwwwwwwwwwwwwwwwwww..
+.wwwwwwwwwwwwwwwwwwwwwws.
+.wwwwwwwwwwwwwwwwwwwwwws.
+.wwwwwwwwwwwwwwwwwwwwwws.
+.wwwwwwwwwwwwwwwwwwwwwws.
+..ssssssssssssssssssssss.
+.........................
+)");
+    if (mono) std::replace(expected.begin(), expected.end(), 's', '.');
+    EXPECT_EQ(AttrPicture(w.screen(), {{0x4F, 'w'}, {0x08, 's'}, {0x07, '.'}}, 5, 11, 9, 33), expected);
     EXPECT_EQ(w.Row(10), std::string(80, 'x')) << "the shadow keeps the characters";
-    EXPECT_EQ(Attr(9, 31), 0x4F);
   }
 }
 
@@ -121,4 +142,4 @@ TEST_F(FrameTest, CenterPrintUsesEachProgramsBase) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

@@ -9,8 +9,10 @@
 namespace tarvo::test {
 namespace {
 
-constexpr uint8_t kUp = 72, kDown = 80, kShiftTab = 15, kF1 = 59;
-constexpr int kFieldAttr = 0x71;
+using scan::kDown;
+using scan::kF1;
+using scan::kShiftTab;
+using scan::kUp;
 
 class MenuEditingTest : public MenuEditorTest {
  protected:
@@ -41,7 +43,7 @@ TEST_F(MenuEditingTest, SavePromptAnswers) {
   const std::string before = ChoiceRecord("Apps", 'M');
   for (const Case& c : {Case{"Y", {Plain('Y')}, true, true}, Case{"y", {Plain('y')}, true, true},
                         Case{"N", {Plain('N')}, false, true}, Case{"Enter", {Plain(13)}, false, true},
-                        Case{"other key", {Plain('x')}, false, true}, Case{"F9", {Extended(67)}, false, true},
+                        Case{"other key", {Plain('x')}, false, true}, Case{"F9", {Extended(scan::kF9)}, false, true},
                         Case{"Escape", {Plain(27)}, false, false}}) {
     SCOPED_TRACE(c.name);
     World w;
@@ -54,7 +56,7 @@ TEST_F(MenuEditingTest, SavePromptAnswers) {
     EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), c.saved ? ChoiceRecord("AppsOffice", 'M') : before);
     if (!c.leaves) {
       EXPECT_EQ(w.screen().ReadScreenText(25, 1, 60), std::string(60, ' ')) << "the prompt is taken away";
-      EXPECT_EQ(w.screen().At(24, 15).attr, 0x4F) << "still marked changed";
+      EXPECT_EQ(w.screen().At(24, 15).attr, kBright) << "still marked changed";
     }
   }
 }
@@ -73,7 +75,7 @@ TEST_F(MenuEditingTest, ClearingATitleKeepsTheStoredTitleButMarksTheMenuChanged)
   Down();
   Run();
   EXPECT_EQ(world.screen().ReadScreenText(4, 5, 25), "Apps" + std::string(21, ' '));
-  EXPECT_EQ(Attr(24, 15), 0x4F) << "the save hint lit";
+  EXPECT_EQ(Attr(24, 15), kBright) << "the save hint lit";
 }
 
 TEST_F(MenuEditingTest, EmptyDriveAndDirectoryGetDefaultsWithoutMarkingAChange) {
@@ -112,7 +114,7 @@ TEST_F(MenuEditingTest, DownFromChoiceTWrapsToChoiceAInTheSameColumn) {
   Press(kDown);
   Run();
   EXPECT_EQ(Attr(4, 5), kFieldAttr);
-  EXPECT_EQ(Attr(23, 5), 0x1F);
+  EXPECT_EQ(Attr(23, 5), kMenuAttr);
 }
 
 TEST_F(MenuEditingTest, LevelTwoNeverStopsInTheKindColumn) {
@@ -128,7 +130,7 @@ TEST_F(MenuEditingTest, KindColumnOfAnUndecidedChoiceStoresProgramWithoutLightin
   Tab();   // leave it at once
   Run();
   EXPECT_EQ(world.screen().At(4, 40).ch, 'P');
-  EXPECT_EQ(Attr(24, 15), 0x47) << "save hint dim";
+  EXPECT_EQ(Attr(24, 15), kDim) << "save hint dim";
 }
 
 TEST_F(MenuEditingTest, KindToggleKeys) {
@@ -250,51 +252,6 @@ TEST_F(MenuEditingTest, FilledCommandOnATitledChoiceOpensItsScript) {
   EXPECT_TRUE(ScreenHolds(" *** SCRIPT:  Tool *** ")) << world.ScreenText();
 }
 
-
-
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
-
-// A save that fails must neither lose the user's changes nor the file on disk.
-TEST_F(MenuEditingTest, AFailedSaveAtThePromptKeepsEditingAndTheOldFile) {
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
-  FaultyFileSystem files(world.files);
-  files.FailAll(FileOp::kWriteAtomic, Fault::kDiskFull);
-  Platform platform(world.console, files);
-  Keys("X");
-  Keys("\x1b");
-  Keys("y");
-  world.console.Then([&] { EXPECT_TRUE(ScreenHolds("Unable to save the menu MAINMENU.VAR.")); });
-  Keys(" ");  // closes the notice
-  auto ended = RunMenuEditorOn(world, platform);
-  EXPECT_FALSE(ended) << "the editor goes on: leaving would drop the changes";
-  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M'));
-  EXPECT_EQ(world.screen().ReadScreenText(4, 5, 5), "AppsX");
-  EXPECT_EQ(Attr(24, 15), 0x4F) << "still marked changed";
-}
-
-TEST_F(MenuEditingTest, AFailedSaveBeforeADescentStaysOnTheMenu) {
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
-  FaultyFileSystem files(world.files);
-  files.FailAll(FileOp::kWriteAtomic, Fault::kCannotCreate);
-  Platform platform(world.console, files);
-  Keys("X");
-  Press(61);  // F3
-  Keys(" ");  // the notice
-  RunMenuEditorOn(world, platform);
-  EXPECT_EQ(world.screen().ReadScreenText(1, 35, 9), "Main Menu");
-  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M'));
-}
-
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
-
 TEST_F(MenuEditingTest, ChoosingProgramAgainRestoresTheChoicesColumns) {
   // A sub-menu, where the Return column is shown too.
   world.dir.Write("D.VAR", ChoiceRecord("Tool", 'P', 'Y', 'C', "\\T", "RUN", 'N'));
@@ -312,39 +269,57 @@ TEST_F(MenuEditingTest, ComingOntoAScriptChoiceTakesTheHeaderHighlightAway) {
                                       ChoiceRecord("Backup", 'P', 'N', '\xAF', std::string(18, '\xAF'), "", 'N'));
   Down();
   Run();
-  EXPECT_EQ(Attr(2, 9), 0x1F) << "the Title label is not highlighted after Down onto a script choice";
+  EXPECT_EQ(Attr(2, 9), kMenuAttr) << "the Title label is not highlighted after Down onto a script choice";
   EXPECT_EQ(Attr(5, 5), kFieldAttr);
 }
 
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
-
-TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFile) {
-  for (Fault fault : {Fault::kCannotCreate, Fault::kDiskFull, Fault::kRenameFails}) {
-    World w;
-    w.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
-    FaultyFileSystem files(w.files);
-    files.FailNth(FileOp::kWriteAtomic, 1, fault);
-    Platform platform(w.console, files);
-    w.console.Type("X\x1by");  // change, leave, save: refused
-    w.console.Then([&] { EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("Apps", 'M')); });
-    w.console.Type(" ");        // the notice
-    w.console.Type("\x1by");    // again: now it works
-    auto ended = RunMenuEditorOn(w, platform);
-    EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);
-    ASSERT_TRUE(ended) << static_cast<int>(fault);
-    EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("AppsX", 'M'));
+// A save that fails must neither lose the user's changes nor the file on disk:
+// every way a write fails, met at the save prompt or on the way down to a
+// sub-menu, leaves the former file, tells the user, and keeps the editor on the
+// menu with the edit; the next save, when the disk takes it, writes the edit.
+TEST_F(MenuEditingTest, EveryWayASaveFailsLeavesTheFormerFileAndTheEdit) {
+  struct Case {
+    const char* leaving;
+    std::vector<Key> keys;
+  };
+  const Case routes[] = {{"save prompt", {Plain(27), Plain('y')}}, {"F3 to a sub-menu", {Extended(scan::kF3)}}};
+  for (const Case& route : routes) {
+    for (Fault fault : {Fault::kCannotCreate, Fault::kDiskFull, Fault::kRenameFails}) {
+      SCOPED_TRACE(testing::Message() << route.leaving << ", fault " << static_cast<int>(fault));
+      World w;
+      w.dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'M'));
+      FaultyFileSystem files(w.files);
+      files.FailNth(FileOp::kWriteAtomic, 1, fault);
+      Platform platform(w.console, files);
+      w.console.Type("X");
+      for (const Key& k : route.keys) w.console.Press(k);  // the save is refused
+      bool told = false;
+      std::string former;
+      w.console.Then([&] {
+        former = w.dir.Read("MAINMENU.VAR");
+        told = test::ScreenHolds(w.screen(), "Unable to save the menu MAINMENU.VAR.");
+      });
+      w.console.Type(" ");  // closes the notice
+      std::string title, edit;
+      int changed_mark = 0;
+      w.console.Then([&] {
+        title = w.screen().ReadScreenText(1, 35, 9);
+        edit = w.screen().ReadScreenText(4, 5, 5);
+        changed_mark = w.screen().At(24, 15).attr;
+      });
+      w.console.Type("\x1by");  // again: now it works
+      auto ended = RunMenuEditorOn(w, platform);
+      EXPECT_EQ(former, ChoiceRecord("Apps", 'M'));
+      EXPECT_TRUE(told);
+      EXPECT_EQ(title, "Main Menu") << "still on the menu";
+      EXPECT_EQ(edit, "AppsX") << "the edit stays on the screen";
+      EXPECT_EQ(changed_mark, kBright) << "still marked changed";
+      EXPECT_EQ(files.failures(FileOp::kWriteAtomic), 1);
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), ChoiceRecord("AppsX", 'M'));
+    }
   }
 }
-
-}  // namespace
-}  // namespace tarvo::test
-
-namespace tarvo::test {
-namespace {
 
 // Another program changed the menu file while it was edited here: the save asks
 // before it writes over that, and N keeps both the file and the edits.
@@ -393,7 +368,7 @@ TEST_F(MenuEditingTest, AMenuChangedOnDiskIsWrittenOverOnlyAfterYes) {
     }
     if (!yes) {
       EXPECT_EQ(w.screen().ReadScreenText(4, 5, 5), "AppsX") << "the edit stays on the screen";
-      EXPECT_EQ(w.screen().At(24, 15).attr, 0x4F) << "still marked changed";
+      EXPECT_EQ(w.screen().At(24, 15).attr, kBright) << "still marked changed";
     }
   }
 }

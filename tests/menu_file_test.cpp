@@ -4,23 +4,13 @@
 
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
+#include "support/menu_fixture.h"
 
 namespace tarvo {
 namespace {
 
-std::string Pad(const std::string& text, size_t width) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
+using test::ChoiceRecord;
 
-// One 66-byte record, field by field from the layout.
-std::string Rec(const std::string& title, const std::string& kind = " ", const std::string& ret = " ",
-                const std::string& drive = " ", const std::string& dir = "", const std::string& command = "",
-                const std::string& parameter = " ", const std::string& password = "") {
-  return Pad(title, 25) + Pad(kind, 1) + Pad(ret, 1) + Pad(drive, 1) + Pad(dir, 18) + Pad(command, 11) +
-         Pad(parameter, 1) + Pad(password, 8);
-}
 const std::string kBlankRecord(66, ' ');
 const std::string kScript18(18, '\xAF');
 
@@ -31,12 +21,12 @@ MenuChoice Choice(std::string title, std::string kind, std::string ret, std::str
 }
 
 // A menu of every kind of choice, with a gap at C and its last choice at F.
-const std::string kFixture = Rec("Word Processing", "P", "Y", "C", "\\WP51", "WP", "N", "SECRET") +
-                             Rec("Games", "M", " ", " ", "", "", " ", "") +
+const std::string kFixture = ChoiceRecord("Word Processing", 'P', 'Y', 'C', "\\WP51", "WP", 'N', "SECRET") +
+                             ChoiceRecord("Games", 'M', ' ', ' ', "", "", ' ', "") +
                              kBlankRecord +
-                             Rec("Backup Script", "P", "N", "\xAF", kScript18, "", "N", "") +
-                             Rec("Undecided", " ", " ", " ", "", "", " ", "PW") +
-                             Rec("Anywhere", "P", "N", ".", "\\UTIL\\BIN\\TOOLS\\X", "LONGCOMMAND", "Y", "12345678");
+                             ChoiceRecord("Backup Script", 'P', 'N', '\xAF', kScript18, "", 'N', "") +
+                             ChoiceRecord("Undecided", ' ', ' ', ' ', "", "", ' ', "PW") +
+                             ChoiceRecord("Anywhere", 'P', 'N', '.', "\\UTIL\\BIN\\TOOLS\\X", "LONGCOMMAND", 'Y', "12345678");
 
 TEST(ParseMenuFile, ReadsEveryFieldOfTheLayout) {
   int count = -1;
@@ -55,7 +45,7 @@ TEST(ParseMenuFile, ReadsEveryFieldOfTheLayout) {
 TEST(MenuFileRoundTrip, PackingWhatWasReadGivesTheSameBytes) {
   EXPECT_EQ(PackMenuFile(ParseMenuFile(kFixture)), kFixture);
   std::string twenty;
-  for (int n = 1; n <= 20; ++n) twenty += Rec("Choice " + std::string(1, char('A' + n - 1)), "P", "N", "C", "\\", "X.EXE", "N");
+  for (int n = 1; n <= 20; ++n) twenty += ChoiceRecord("Choice " + std::string(1, char('A' + n - 1)), 'P', 'N', 'C', "\\", "X.EXE", 'N');
   EXPECT_EQ(PackMenuFile(ParseMenuFile(twenty)), twenty);
 }
 
@@ -64,28 +54,28 @@ TEST(PackMenuFile, OnlyChoiceDTitledGivesFourRecords) {
   choices[3] = Choice("Games", "M", "", "", "", "", "", "");
   const std::string bytes = PackMenuFile(choices);
   EXPECT_EQ(bytes.size(), 264u);
-  EXPECT_EQ(bytes, kBlankRecord + kBlankRecord + kBlankRecord + Rec("Games", "M"));
+  EXPECT_EQ(bytes, kBlankRecord + kBlankRecord + kBlankRecord + ChoiceRecord("Games", 'M'));
 }
 
 TEST(PackMenuFile, MenuChoiceIsSavedWithProgramFieldsBlank) {
   MenuChoices choices;
   choices[0] = Choice("Tools", "M", "Y", "C", "\\TOOLS", "RUN", "Y", "PASS");
-  EXPECT_EQ(PackMenuFile(choices), Rec("Tools", "M", " ", " ", "", "", " ", "PASS"));
+  EXPECT_EQ(PackMenuFile(choices), ChoiceRecord("Tools", 'M', ' ', ' ', "", "", ' ', "PASS"));
 }
 
 TEST(PackMenuFile, UntitledChoiceBeforeTheLastIsABlankRecord) {
   MenuChoices choices;
   choices[0] = Choice("", "P", "Y", "C", "\\X", "CMD", "Y", "PASS");  // no title: nothing of it is stored
   choices[1] = Choice("B", "P", "N", "D", "\\Y", "GO", "N", "");
-  EXPECT_EQ(PackMenuFile(choices), kBlankRecord + Rec("B", "P", "N", "D", "\\Y", "GO", "N", ""));
+  EXPECT_EQ(PackMenuFile(choices), kBlankRecord + ChoiceRecord("B", 'P', 'N', 'D', "\\Y", "GO", 'N', ""));
 }
 
 TEST(PackMenuFile, FieldsAreCutToTheirWidths) {
   MenuChoices choices;
   choices[0] = Choice(std::string(30, 'T'), "PX", "YX", "CX", std::string(20, 'D'), std::string(15, 'C'), "NX",
                       "1234567890");
-  EXPECT_EQ(PackMenuFile(choices), Rec(std::string(25, 'T'), "P", "Y", "C", std::string(18, 'D'),
-                                       std::string(11, 'C'), "N", "12345678"));
+  EXPECT_EQ(PackMenuFile(choices), ChoiceRecord(std::string(25, 'T'), 'P', 'Y', 'C', std::string(18, 'D'),
+                                       std::string(11, 'C'), 'N', "12345678"));
 }
 
 TEST(PackMenuFile, NoTitledChoiceGivesNoBytes) {
@@ -98,13 +88,13 @@ TEST(PackMenuFile, NoTitledChoiceGivesNoBytes) {
 TEST(ParseMenuFile, DamagedAndOddFiles) {
   int count = -1;
   // A blank title makes an empty choice whatever the other fields hold.
-  MenuChoices c = ParseMenuFile(Rec("", "P", "Y", "C", "\\DIR", "COMMAND", "Y", "PW") + Rec("B", "P"), &count);
+  MenuChoices c = ParseMenuFile(ChoiceRecord("", 'P', 'Y', 'C', "\\DIR", "COMMAND", 'Y', "PW") + ChoiceRecord("B", 'P'), &count);
   EXPECT_EQ(c[0], MenuChoice{});
   EXPECT_EQ(c[1].title, "B");
   EXPECT_EQ(count, 1);
 
   // 100 bytes: record 1 and a partial record 2, which is not read.
-  const std::string hundred = Rec("First", "P") + Rec("Second", "P").substr(0, 34);
+  const std::string hundred = ChoiceRecord("First", 'P') + ChoiceRecord("Second", 'P').substr(0, 34);
   c = ParseMenuFile(hundred, &count);
   EXPECT_EQ(c[0].title, "First");
   EXPECT_EQ(c[1], MenuChoice{});
@@ -112,7 +102,7 @@ TEST(ParseMenuFile, DamagedAndOddFiles) {
 
   // More than twenty records: only twenty are read.
   std::string many;
-  for (int n = 1; n <= 25; ++n) many += Rec("R" + std::to_string(n), "P");
+  for (int n = 1; n <= 25; ++n) many += ChoiceRecord("R" + std::to_string(n), 'P');
   c = ParseMenuFile(many, &count);
   EXPECT_EQ(count, 20);
   EXPECT_EQ(c[19].title, "R20");
@@ -131,7 +121,7 @@ TEST(ParseMenuFile, RecordsOfNulBytesAreEmptyChoices) {
   // A title of NULs and blanks is as blank as one of blanks, whatever follows it.
   std::string mixed = std::string(10, '\0') + std::string(5, ' ') + std::string(10, '\0') + "PYC\\DIR";
   mixed.resize(kChoiceRecordSize, ' ');
-  c = ParseMenuFile(mixed + Rec("B", "P"), &count);
+  c = ParseMenuFile(mixed + ChoiceRecord("B", 'P'), &count);
   EXPECT_EQ(c[0], MenuChoice{});
   EXPECT_EQ(c[1].title, "B");
   EXPECT_EQ(count, 1);
@@ -203,7 +193,7 @@ TEST(SaveMenuFile, WritesTheRecordsOrDeletesTheFile) {
   choices[3] = Choice("Games", "M", "", "", "", "", "", "");
   ASSERT_TRUE(SaveMenuFile(w.files, "MAINMENU", choices));
   EXPECT_EQ(w.dir.Files(), std::vector<std::string>{"MAINMENU.VAR"});
-  EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), kBlankRecord + kBlankRecord + kBlankRecord + Rec("Games", "M"));
+  EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), kBlankRecord + kBlankRecord + kBlankRecord + ChoiceRecord("Games", 'M'));
 
   // A file of another case keeps its name.
   w.dir.Write("d.var", kFixture);

@@ -5,24 +5,12 @@
 #include "platform/cp437.h"
 #include "shared/setup_file.h"
 #include "support/menu_fixture.h"
+#include "support/screen_fixture.h"
+#include "support/screen_picture.h"
 
 namespace tarvo::test {
 namespace {
 
-std::string Pad(const std::string& s, size_t n) {
-  std::string out = s.substr(0, n);
-  out.resize(n, ' ');
-  return out;
-}
-std::string Line(const char* utf8_char, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += utf8_char;
-  return out;
-}
-
-constexpr int kMenuAttr = 0x1F;   // bright white on blue, the default Menu Windows colours
-constexpr int kFieldAttr = 0x71;  // blue on white
-constexpr int kBright = 0x4F, kDim = 0x47;
 
 class MenuScreenTest : public MenuEditorTest {
  protected:
@@ -33,40 +21,50 @@ class MenuScreenTest : public MenuEditorTest {
            ChoiceRecord("Undecided");
   }
   void WriteMainMenu() { world.dir.Write("MAINMENU.VAR", MainMenuBytes()); }
-  std::string HeaderRow(int level) {
-    std::string header = "Selection Title       Password M Drive  Directory      Command     P R";
-    if (level == 0) header[69] = ' ';
-    if (level == 2) header[31] = ' ';
-    return "│" + std::string(7, ' ') + header + " │";
-  }
 };
 
 TEST_F(MenuScreenTest, MainMenuShowsEveryKindOfChoice) {
   WriteMainMenu();
   Run();
-  EXPECT_EQ(world.Row(1), "┌" + Line("─", 33) + "Main Menu" + Line("─", 20) + " 01-05-1990 " + Line("─", 4) + "┐");
-  EXPECT_EQ(world.Row(2), HeaderRow(0));
-  EXPECT_EQ(world.Row(3), "└" + Line("─", 78) + "┘");
-  EXPECT_EQ(world.Row(4), " A. " + Pad("Word Processing", 25) + " " + Pad("", 8) + " MENU" + std::string(35, '.') + "  ");
-  EXPECT_EQ(world.Row(5), " B. " + Pad("Lotus 1-2-3", 25) + " ****** " + "  P C " + Pad("\\LOTUS", 18) + "  " +
-                              Pad("LOTUS", 11) + " N    ")
-      << "no Return column on the main menu";
-  EXPECT_EQ(world.Row(6), " C. " + Pad("Backup", 25) + " " + Pad("", 8) + " SCRIPT" + std::string(33, '.') + "  ");
-  EXPECT_EQ(world.Row(7), " D." + std::string(77, ' '));
-  EXPECT_EQ(world.Row(8), " E. " + Pad("Undecided", 25) + " " + Pad("", 8) + std::string(42, ' '));
-  EXPECT_EQ(world.Row(23), " T." + std::string(77, ' '));
-  EXPECT_EQ(world.Row(24), "    Esc: Exit/Save   F1: Help   F3: Sub-Menu/Script   F7: Move   F9: Delete     ");
-  EXPECT_EQ(world.Row(25), std::string(64, ' ') + " Insert    " + std::string(5, ' ')) << "the field editor's mode";
+  // No Return column on the main menu; row 25 shows the field editor's mode.
+  EXPECT_EQ(Picture(world.screen()), Rows(R"(
+┌─────────────────────────────────Main Menu──────────────────── 01-05-1990 ────┐
+│       Selection Title       Password M Drive  Directory      Command     P   │
+└──────────────────────────────────────────────────────────────────────────────┘
+ A. Word Processing                    MENU...................................
+ B. Lotus 1-2-3               ******   P C \LOTUS              LOTUS       N
+ C. Backup                             SCRIPT.................................
+ D.
+ E. Undecided
+ F.
+ G.
+ H.
+ I.
+ J.
+ K.
+ L.
+ M.
+ N.
+ O.
+ P.
+ Q.
+ R.
+ S.
+ T.
+    Esc: Exit/Save   F1: Help   F3: Sub-Menu/Script   F7: Move   F9: Delete
+                                                                 Insert
+)"));
 
   // The title field of choice A is being edited: it and its header label are highlighted.
-  EXPECT_EQ(Attr(4, 5), kFieldAttr);
-  EXPECT_EQ(Attr(4, 29), kFieldAttr);
-  EXPECT_EQ(Attr(4, 30), kMenuAttr);
-  EXPECT_EQ(Attr(2, 9), kFieldAttr);
-  EXPECT_EQ(Attr(2, 23), kFieldAttr);
-  EXPECT_EQ(Attr(2, 31), kMenuAttr);
-  EXPECT_EQ(Attr(5, 5), kMenuAttr);
-  EXPECT_EQ(Attr(1, 35), PackColor(15, 4)) << "the title line in the Error/Action colours";
+  const AttrLegend legend = {{kMenuAttr, 'm'}, {kFieldAttr, 'F'}, {PackColor(15, 4), 'E'}};
+  EXPECT_EQ(AttrPicture(world.screen(), legend, 2, 5, 1, 79), Rows(R"(
+mmmmmmmmFFFFFFFFFFFFFFFmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmFFFFFFFFFFFFFFFFFFFFFFFFFmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+)"));
+  // The title in the Error/Action colours, the frame around it in the menu's.
+  EXPECT_EQ(AttrPicture(world.screen(), legend, 1, 1, 34, 44), "mEEEEEEEEEm");
 }
 
 TEST_F(MenuScreenTest, HintsFollowTheCurrentChoice) {
@@ -77,7 +75,7 @@ TEST_F(MenuScreenTest, HintsFollowTheCurrentChoice) {
     SCOPED_TRACE(c.downs);
     World w;
     w.dir.Write("MAINMENU.VAR", MainMenuBytes());
-    for (int i = 0; i < c.downs; ++i) w.console.PressExtended(80);
+    for (int i = 0; i < c.downs; ++i) w.console.PressExtended(scan::kDown);
     RunMenuEditorIn(w);
     auto attr = [&](int column) { return w.screen().At(24, column).attr; };
     EXPECT_EQ(attr(33), c.f3);
@@ -98,7 +96,7 @@ TEST_F(MenuScreenTest, AnUntitledChoiceWithOnlyAPasswordLightsF9AndF7ButNotF3) {
   Tab();
   Keys("pw");
   Down();
-  Press(72);  // back up to B's password column
+  Press(scan::kUp);  // back up to B's password column
   Run();
   EXPECT_EQ(Attr(24, 33), kDim);
   EXPECT_EQ(Attr(24, 56), kBright);
@@ -120,19 +118,24 @@ TEST_F(MenuScreenTest, SubMenuLevelsShowTheirTitleAndColumns) {
   world.dir.Write("DE.VAR", ChoiceRecord("Viewer", 'P', 'N', 'C', "\\V", "V", 'Y'));
   world.dir.Write("tarvo.tmp", "Word Processing\r\nTools\r\n");
   Run("D");
-  const std::string title = "Menu Level 2: WORD PROCESSING";  // 29 characters, from column 25
-  EXPECT_EQ(world.screen().ReadScreenText(1, 24, 31), "\xC4" + title + "\xC4");
-  EXPECT_EQ(world.Row(2), HeaderRow(1));
-  EXPECT_EQ(world.screen().ReadScreenText(4, 76, 3), "N Y") << "Parameter and Return shown";
+  // The title from column 25: (79 - 29) / 2; Parameter and Return both shown.
+  EXPECT_EQ(Picture(world.screen(), 1, 4), Rows(R"(
+┌───────────────────────Menu Level 2: WORD PROCESSING────────── 01-05-1990 ────┐
+│       Selection Title       Password M Drive  Directory      Command     P R │
+└──────────────────────────────────────────────────────────────────────────────┘
+ A. Editor                             P C \ED                 ED          N Y
+)"));
 }
 
 TEST_F(MenuScreenTest, LowestLevelHidesTheKindHeader) {
   world.dir.Write("DE.VAR", ChoiceRecord("Viewer", 'P', 'N', 'C', "\\V", "V", 'Y'));
   world.dir.Write("tarvo.tmp", "Word\r\nTools\r\n");
   Run("DE");
-  EXPECT_EQ(world.Row(2), HeaderRow(2));
   // 19 characters: (79 - 19) / 2 = 30.
-  EXPECT_EQ(world.screen().ReadScreenText(1, 29, 21), "\xC4Menu Level 3: TOOLS\xC4");
+  EXPECT_EQ(Picture(world.screen(), 1, 2), Rows(R"(
+┌────────────────────────────Menu Level 3: TOOLS─────────────── 01-05-1990 ────┐
+│       Selection Title       Password   Drive  Directory      Command     P R │
+)"));
 }
 
 // The status line of the very first screen, in the Error/Action colours of the
@@ -161,33 +164,37 @@ TEST_F(MenuScreenTest, FirstHelpWindowAtAPromptLeavesNothingBehind) {
   struct Case { const char* prompt; std::vector<Key> keys; const char* asking; };
   const Case cases[] = {
       {"save", {Plain('x'), Plain(27)}, "Save changes (Y/N)? "},
-      {"move", {Extended(65)}, "Enter the letter A-T"},  // F7 on choice A
-      {"delete", {Extended(67)}, "(Y/N)?"},              // F9 on choice A
+      {"move", {Extended(scan::kF7)}, "Enter the letter A-T"},  // on choice A
+      {"delete", {Extended(scan::kF9)}, "(Y/N)?"},              // on choice A
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prompt);
     World w;
     w.dir.Write("MAINMENU.VAR", MainMenuBytes());
-    std::vector<std::string> before, during, after;
-    auto rows = [&](std::vector<std::string>& into) {
-      return [&] {
-        for (int r = 1; r <= 25; ++r) into.push_back(w.Row(r));
-      };
-    };
+    std::string before, prompt, during, after, row_g;
     for (const Key& k : c.keys) w.console.Press(k);
-    w.console.Then(rows(before));
-    w.console.PressExtended(59);  // F1: no help text yet, so the empty box
-    w.console.Then(rows(during));
+    w.console.Then([&] {
+      before = Picture(w.screen());
+      prompt = w.Row(25);
+    });
+    w.console.PressExtended(scan::kF1);  // no help text yet, so the empty box
+    w.console.Then([&] { during = Picture(w.screen(), 10, 12); });
     w.console.Type(" ");  // closes the window; the prompt waits on
-    w.console.Then(rows(after));
+    w.console.Then([&] {
+      after = Picture(w.screen());
+      row_g = Picture(w.screen(), 10, 10);
+    });
     RunMenuEditorIn(w);
-    ASSERT_EQ(during.size(), 25u);
-    EXPECT_NE(before[24].find(c.asking), std::string::npos) << before[24];
-    EXPECT_EQ(during[9], " G.                              Help Window" + std::string(36, ' '));
-    EXPECT_EQ(during[10], " H.                                 │    │" + std::string(38, ' '));
-    EXPECT_EQ(during[11], " I.                                 └────┘" + std::string(38, ' '));
+    EXPECT_NE(prompt.find(c.asking), std::string::npos) << prompt;
+    // The title is wider than the box: it stands over the frame's top row.
+    EXPECT_EQ(during, Rows(R"(
+ G.                              Help Window
+ H.                                 │    │
+ I.                                 └────┘
+)"));
+    ASSERT_FALSE(before.empty());
     EXPECT_EQ(after, before);
-    EXPECT_EQ(after[9], " G." + std::string(77, ' '));
+    EXPECT_EQ(row_g, " G.");
   }
 }
 
@@ -195,18 +202,17 @@ TEST_F(MenuScreenTest, FirstHelpWindowAtAPromptLeavesNothingBehind) {
 // the main menu has no Return column, so nothing may appear under its blank header.
 TEST_F(MenuScreenTest, KindToggleOnTheMainMenuShowsNoReturnValue) {
   world.dir.Write("MAINMENU.VAR", ChoiceRecord("Lister", 'P', 'N', 'C', "\\BIN", "LS", 'Y'));
-  std::string header, row;
+  std::string seen;
   Tab(2);  // to the Kind column
   Keys(" ");
   Keys(" ");
-  world.console.Then([&] {
-    header = world.Row(2);
-    row = world.Row(4);
-  });
+  world.console.Then([&] { seen = Picture(world.screen(), 2, 4); });
   Run();
-  EXPECT_EQ(header, HeaderRow(0));
-  EXPECT_EQ(row, " A. " + Pad("Lister", 25) + " " + Pad("", 8) + " P C " + Pad("\\BIN", 18) + "  " + Pad("LS", 11) +
-                     " Y    ");
+  EXPECT_EQ(seen, Rows(R"(
+│       Selection Title       Password M Drive  Directory      Command     P   │
+└──────────────────────────────────────────────────────────────────────────────┘
+ A. Lister                             P C \BIN                LS          Y
+)"));
   EXPECT_EQ(world.screen().At(4, 78).ch, ' ');
 }
 
@@ -214,21 +220,71 @@ TEST_F(MenuScreenTest, KindToggleOnTheMainMenuShowsNoReturnValue) {
 // filled the column included.
 TEST_F(MenuScreenTest, CommandOverflowKeepsTheSpaceTypedIntoTheLastCell) {
   world.dir.Write("MAINMENU.VAR", ChoiceRecord("Greeting", 'P', ' ', 'C', "\\", "", 'N'));
-  std::vector<std::string> rows;
+  std::string seen;
   Tab(5);  // Title, Password, Kind, Drive, Directory: to the empty Command
   Keys("echo Hello from");
-  world.console.Then([&] {
-    for (int r = 4; r <= 7; ++r) rows.push_back(world.Row(r));
-  });
+  world.console.Then([&] { seen = Picture(world.screen(), 4, 7); });
   Keys("\x1b");
   Keys("Y");
   Run();
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], " A. C:" + std::string(74, ' '));
-  EXPECT_EQ(rows[1], " B. cd \\" + std::string(72, ' '));
-  EXPECT_EQ(rows[2], " C. echo Hello from" + std::string(61, ' '));
-  EXPECT_EQ(rows[3], " D." + std::string(77, ' '));
+  EXPECT_EQ(seen, Rows(R"(
+ A. C:
+ B. cd \
+ C. echo Hello from
+ D.
+)"));
   EXPECT_EQ(world.dir.Read("A.SCR"), "C:\r\ncd \\\r\necho Hello from\r\n");
+}
+
+// The menu screen of each level as its drawing routines leave it, before any
+// key: no clock yet on row 1, and the current field lit with its column's label.
+TEST(MenuScreenDrawing, EachLevelShowsItsTitleColumnsAndCurrentField) {
+  struct Case {
+    int level;
+    const char* path_title;
+    std::string menu;
+    int cursor_index;
+    const char* rows;   // rows 1 to 4
+    const char* lit;    // row 2's attributes over row 4's, columns 1 to 79: F the field colours
+  };
+  const Case cases[] = {
+      {0, "", ChoiceRecord("Lister", 'P', 'N', 'C', "\\BIN", "LS", 'Y'), IndexOf(1, kTitleColumn), R"(
+┌─────────────────────────────────Main Menu────────────────────────────────────┐
+│       Selection Title       Password M Drive  Directory      Command     P   │
+└──────────────────────────────────────────────────────────────────────────────┘
+ A. Lister                             P C \BIN                LS          Y
+)", R"(
+mmmmmmmmFFFFFFFFFFFFFFFmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmFFFFFFFFFFFFFFFFFFFFFFFFFmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+)"},
+      {1, "Word Processing", ChoiceRecord("Editor", 'P', 'Y', 'C', "\\ED", "ED", 'N'), IndexOf(1, kCommandColumn), R"(
+┌───────────────────────Menu Level 2: WORD PROCESSING──────────────────────────┐
+│       Selection Title       Password M Drive  Directory      Command     P R │
+└──────────────────────────────────────────────────────────────────────────────┘
+ A. Editor                             P C \ED                 ED          N Y
+)", R"(
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmFFFFFFFmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmFFFFFFFFFFFmmmmm
+)"},
+      {2, "Tools", ChoiceRecord("Viewer", 'P', 'N', 'C', "\\V", "V", 'Y'), IndexOf(1, kPasswordColumn), R"(
+┌────────────────────────────Menu Level 3: TOOLS───────────────────────────────┐
+│       Selection Title       Password   Drive  Directory      Command     P R │
+└──────────────────────────────────────────────────────────────────────────────┘
+ A. Viewer                             P C \V                  V           Y N
+)", R"(
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmFFFFFFFFmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmFFFFFFFFmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    MenuScreen menu;
+    menu.Draw(c.menu, c.level, c.path_title, c.cursor_index);
+    EXPECT_EQ(Picture(menu.screen(), 1, 4), Rows(c.rows));
+    const AttrLegend legend = {{kMenuAttr, 'm'}, {kFieldAttr, 'F'}};
+    EXPECT_EQ(AttrPicture(menu.screen(), legend, 2, 2, 1, 79) + "\n" + AttrPicture(menu.screen(), legend, 4, 4, 1, 79),
+              Rows(c.lit));
+  }
 }
 
 }  // namespace

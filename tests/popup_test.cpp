@@ -8,8 +8,9 @@
 #include "shared/help_texts.h"
 #include "shared/key_wait.h"
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
 
 // A console on which Shift can be held down.
@@ -28,6 +29,15 @@ struct PopupWorld {
     if (program == Program::kSetup) popup.wait_for_key = [this] { setup_keys.WaitPlain(); };
   }
   std::string Row(int r) { return Cp437ToUtf8(console.Screen().RowBytes(r)); }
+  // Shows popup as a window and gives the screen as it stood while the window
+  // waited for the key that closed it.
+  TextScreen Shown() {
+    TextScreen seen;
+    console.Then([&] { seen = console.Screen(); });
+    console.Type("x");
+    PopupWindow(app, popup);
+    return seen;
+  }
   TextScreen& screen() { return console.Screen(); }
 
   test::TempDir dir;
@@ -46,77 +56,70 @@ void FillPattern(TextScreen& screen) {
       screen.Set(r, c, Cell{static_cast<uint8_t>('!' + (r * 7 + c) % 90), static_cast<uint8_t>((r * 3 + c) % 128)});
 }
 
-std::vector<Cell> Grid(const TextScreen& screen) {
-  std::vector<Cell> cells;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenColumns; ++c) cells.push_back(screen.At(r, c));
-  return cells;
-}
-
 TEST(PopupWindow, SixteenLinesSpanRowsTwoToTwentyWithTheShadowOnRow21) {
   PopupWorld w(Program::kMenuEditor);
   w.popup.text = ColumnHelpText(1);
-  std::vector<std::string> rows;
-  w.console.Then([&] {
-    for (int r = 1; r <= 22; ++r) rows.push_back(w.Row(r));
-  });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
-  ASSERT_EQ(rows.size(), 22u);
+  const TextScreen seen = w.Shown();
+  EXPECT_EQ(w.console.Screen().At(1, 1).ch, ' ');
   // Longest line 67 characters: inner width 71, left column 4 (3.5 to the even 4), right border column 76;
   // centred lines start at (79 - length) / 2, the others at column 6.
-  EXPECT_EQ(rows[1].substr(0, 3), "   ");
-  EXPECT_EQ(w.console.Screen().At(1, 1).ch, ' ');
-  const std::string blank(80, ' ');
-  EXPECT_EQ(rows[0], blank);
-  EXPECT_EQ(rows[21], blank);
-  auto framed = [](std::string inner) {
-    return "   \u2502" + inner + std::string(71 - Utf8ToCp437(inner).size(), ' ') + "\u2502    ";
-  };
-  EXPECT_EQ(rows[1], "   \u250C" + std::string() +
-                         [] {
-                           std::string s;
-                           for (int i = 0; i < 28; ++i) s += "\u2500";
-                           s += " Help Window ";
-                           for (int i = 0; i < 30; ++i) s += "\u2500";
-                           return s;
-                         }() +
-                         "\u2510    ");
-  EXPECT_EQ(rows[2], framed(""));
-  EXPECT_EQ(rows[3], framed(std::string(27, ' ') + "SELECTION TITLE"));
-  EXPECT_EQ(rows[5], framed("   Type up to 25 characters identifying your Menu or Program name."));
-  EXPECT_EQ(rows[10], framed(" EDITING KEYS:"));
-  EXPECT_EQ(rows[11], framed(" Home/End         - Moves to the beginning/end of the field."));
-  EXPECT_EQ(rows[18], framed(std::string(21, ' ') + "Press any key to continue."));
-  EXPECT_EQ(rows[19].substr(0, 6), "   \u2514");
+  EXPECT_EQ(Picture(seen, 1, 4), Rows(R"(
+
+   ┌──────────────────────────── Help Window ──────────────────────────────┐
+   │                                                                       │
+   │                           SELECTION TITLE                             │
+)"));
+  EXPECT_EQ(Picture(seen, 6, 6), "   │   Type up to 25 characters identifying your Menu or Program name.     │");
+  EXPECT_EQ(Picture(seen, 11, 12), Rows(R"(
+   │ EDITING KEYS:                                                         │
+   │ Home/End         - Moves to the beginning/end of the field.           │
+)"));
+  EXPECT_EQ(Picture(seen, 19, 22), Rows(R"(
+   │                     Press any key to continue.                        │
+   └───────────────────────────────────────────────────────────────────────┘
+
+
+)"));
 }
 
 TEST(PopupWindow, ShadowAndColoursOfAHelpWindow) {
   PopupWorld w(Program::kMenuEditor);
   w.popup.text = ColumnHelpText(1);
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
-  const int help = PackColor(15, 2), banner = PackColor(15, 5);
-  EXPECT_EQ(seen.At(2, 4).attr, help);
-  EXPECT_EQ(seen.At(10, 40).attr, help);
-  EXPECT_EQ(seen.At(2, 33).attr, banner);
-  EXPECT_EQ(seen.At(2, 45).attr, banner);
-  EXPECT_EQ(seen.At(2, 46).attr, help);
-  for (int c = 5; c <= 77; ++c) EXPECT_EQ(seen.At(21, c).attr, 8) << c;
-  for (int r = 3; r <= 20; ++r) EXPECT_EQ(seen.At(r, 77).attr, 8) << r;
-  EXPECT_NE(seen.At(21, 4).attr, 8);
+  const TextScreen seen = w.Shown();
+  // Columns 3 to 78 of rows 1 to 22: h the Help Windows colours, b the title in the
+  // Banner colours, s the shadow, . the screen as it was.
+  const AttrLegend legend = {{PackColor(15, 2), 'h'}, {PackColor(15, 5), 'b'}, {0x08, 's'}, {0x07, '.'}};
+  EXPECT_EQ(AttrPicture(seen, legend, 1, 22, 3, 78), Rows(R"(
+............................................................................
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhbbbbbbbbbbbbbhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh..
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhs.
+..sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss.
+............................................................................
+)"));
 }
 
 TEST(PopupLayout, SeventyCharacterLineStartsAtColumnTwo) {
   PopupWorld w(Program::kMenuEditor);
   const std::string wide(70, 'W');
   w.popup.text = {"3 1", wide, "left", "end"};
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
+  const TextScreen seen = w.Shown();
   const PopupGeometry g = PopupLayout(w.popup.text, Program::kMenuEditor);
   EXPECT_EQ(g.left, 2);
   EXPECT_EQ(g.width, 74);
@@ -140,10 +143,7 @@ TEST(PopupLayout, SetupWindowsSitTwoRowsLowerAndCentreEveryLine) {
   EXPECT_EQ(setup.headings, 0);
   PopupWorld w(Program::kSetup);
   w.popup.text = text;
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
+  const TextScreen seen = w.Shown();
   EXPECT_EQ(seen.ReadScreenText(13, 40, 2), "ab") << "(81 - 2) / 2 rounds to 40";
   EXPECT_EQ(seen.At(10, setup.left).ch, 0xC9) << "double frame";
 }
@@ -255,21 +255,18 @@ TEST(PopupWindow, ErrorWindowTitleAndColours) {
   w.popup.text = {"4", "Unable to write the setup information to disk.",
                   "Please make sure that your disk is not write protected.", "",
                   "Press any key to return to the Menu..."};
-  TextScreen seen;
-  w.console.Then([&] { seen = w.screen(); });
-  w.console.Type("x");
-  PopupWindow(w.app, w.popup);
-  // 55-character longest line: inner width 59, columns 10 to 70, rows 10 to 16.
-  EXPECT_EQ(Cp437ToUtf8(seen.RowBytes(10)),
-            std::string(9, ' ') + "\u2554" + [] {
-              std::string s;
-              for (int i = 0; i < 22; ++i) s += "\u2550";
-              s += " Error Window ";
-              for (int i = 0; i < 23; ++i) s += "\u2550";
-              return s;
-            }() + "\u2557" + std::string(10, ' '));
-  EXPECT_EQ(seen.ReadScreenText(12, 18, 46), "Unable to write the setup information to disk.");
-  EXPECT_EQ(seen.ReadScreenText(15, 22, 38), "Press any key to return to the Menu...");
+  const TextScreen seen = w.Shown();
+  // 55-character longest line: inner width 59, columns 10 to 70, rows 10 to 16;
+  // every line centred by (81 - length) / 2.
+  EXPECT_EQ(Picture(seen, 10, 16), Rows(R"(
+         ╔══════════════════════ Error Window ═══════════════════════╗
+         ║                                                           ║
+         ║       Unable to write the setup information to disk.      ║
+         ║  Please make sure that your disk is not write protected.  ║
+         ║                                                           ║
+         ║           Press any key to return to the Menu...          ║
+         ╚═══════════════════════════════════════════════════════════╝
+)"));
   EXPECT_EQ(seen.At(10, 40).attr, PackColor(15, 4));
   EXPECT_EQ(seen.At(13, 40).attr, PackColor(15, 4));
 }
@@ -323,11 +320,6 @@ const HelpCase kHelpCases[] = {
      "Ex.:  Line A. cd \\  B. wp my.doc  C. backup my.doc b:  D. dir b:", 65, false},
 };
 
-std::string Padded(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 TEST(HelpTexts, EveryScreenHasItsTitleLinesAndKeys) {
   for (const HelpCase& c : kHelpCases) {
     SCOPED_TRACE(c.title);
@@ -336,8 +328,8 @@ TEST(HelpTexts, EveryScreenHasItsTitleLinesAndKeys) {
     EXPECT_EQ(t[0], "16 6");
     EXPECT_EQ(t[1], c.title);
     EXPECT_EQ(t[2], "");
-    EXPECT_EQ(t[3], Padded(c.line3, c.padded));
-    EXPECT_EQ(t[6], Padded(c.line6, c.padded));
+    EXPECT_EQ(t[3], Pad(c.line3, c.padded));
+    EXPECT_EQ(t[6], Pad(c.line6, c.padded));
     for (size_t k : {4u, 5u}) {
       if (!t[k].empty()) {
         EXPECT_EQ(t[k].size(), c.padded);
@@ -406,4 +398,4 @@ TEST(ShowHelp, ScriptEditorTakesItsOwnTextAndSetsTheColumnToCommand) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

@@ -17,11 +17,14 @@
 #include "scripts/script_editor.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
+#include "support/menu_fixture.h"
+#include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
 
-constexpr uint8_t kUp = 72, kDown = 80;
+using scan::kDown;
+using scan::kUp;
 const std::string kEsc = "\x1b";
 const std::string kCtrlD = "\x04";
 const std::string kMarkers(18, '\xAF');
@@ -36,23 +39,12 @@ ColorScheme TestColors() {
   return c;
 }
 
-std::string Field(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// A 66-byte choice record laid out field by field.
-std::string Record(const std::string& title, char kind, char ret, char drive, const std::string& directory,
-                   const std::string& command, char parameter, const std::string& password = "") {
-  return Field(title, 25) + kind + ret + drive + Field(directory, 18) + Field(command, 11) + parameter +
-         Field(password, 8);
-}
 
 // D.VAR: A a program, B a sub-menu, C the program whose script is written.
-const std::string kWordRecord = Record("Word Processing", 'P', 'N', 'C', "\\WP", "WP", 'N');
-const std::string kToolsRecord = Record("Tools", 'M', ' ', ' ', "", "", ' ');
-const std::string kLotusRecord = Record("Spreadsheet", 'P', 'Y', 'D', "\\LOTUS", "LOTUS", 'N', "SECRET");
-const std::string kMarkedLotus = Record("Spreadsheet", 'P', 'Y', '\xAF', kMarkers, "", 'N', "SECRET");
+const std::string kWordRecord = ChoiceRecord("Word Processing", 'P', 'N', 'C', "\\WP", "WP", 'N');
+const std::string kToolsRecord = ChoiceRecord("Tools", 'M', ' ', ' ', "", "", ' ');
+const std::string kLotusRecord = ChoiceRecord("Spreadsheet", 'P', 'Y', 'D', "\\LOTUS", "LOTUS", 'N', "SECRET");
+const std::string kMarkedLotus = ChoiceRecord("Spreadsheet", 'P', 'Y', '\xAF', kMarkers, "", 'N', "SECRET");
 const std::string kMenuFile = kWordRecord + kToolsRecord + kLotusRecord;
 
 // One step of what the user does.
@@ -119,17 +111,8 @@ class ScriptEditorTest : public ::testing::Test {
   }
   std::string Row(int row) { return world.Row(row); }
   int Attr(int row, int column) { return world.screen().At(row, column).attr; }
-  std::vector<Cell> Grid() {
-    std::vector<Cell> cells;
-    for (int r = 1; r <= kScreenRows; ++r)
-      for (int c = 1; c <= kScreenColumns; ++c) cells.push_back(world.screen().At(r, c));
-    return cells;
-  }
-  bool ScreenHolds(const std::string& cp437) {
-    for (int r = 1; r <= kScreenRows; ++r)
-      if (world.screen().RowBytes(r).find(cp437) != std::string::npos) return true;
-    return false;
-  }
+  std::vector<Cell> Grid() { return test::Grid(world.screen()); }
+  bool ScreenHolds(const std::string& cp437) { return test::ScreenHolds(world.screen(), cp437); }
 };
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -225,28 +208,47 @@ TEST_F(ScriptEditorTest, ScriptOfAScriptChoiceOpensAsSaved) {
 // --- The screen -------------------------------------------------------------
 
 TEST_F(ScriptEditorTest, OpeningScreen) {
-  std::vector<std::string> rows(26);
+  std::string row1, seen;
   std::vector<int> attrs;
   Then([&] {
-    for (int r = 1; r <= 25; ++r) rows[static_cast<size_t>(r)] = Row(r);
+    row1 = Row(1);
+    seen = Picture(world.screen(), 2, 25);
     attrs = {Attr(1, 24), Attr(2, 9), Attr(5, 5), Attr(6, 5), Attr(6, 74), Attr(6, 75), Attr(24, 12),
              Attr(24, 46), Attr(24, 47), Attr(24, 74), Attr(24, 75), Attr(25, 65)};
   });
   Do({T(kEsc)});
   Edit();
 
-  EXPECT_EQ(Utf8ToCp437(rows[1]).substr(0, 3), "\xDA\xC4\xC4");
-  EXPECT_NE(rows[1].find("─ *** SCRIPT:  Spreadsheet *** ─"), std::string::npos) << rows[1];
-  EXPECT_EQ(Utf8ToCp437(rows[1]).find(" *** SCRIPT:"), 23u) << "title from column 24";
-  EXPECT_EQ(rows[2], "│        Enter a SCRIPT of up to 20 lines and 70 characters per line.          │");
-  EXPECT_EQ(Utf8ToCp437(rows[3]), "\xC0" + std::string(78, '\xC4') + "\xD9");
-  EXPECT_EQ(rows[4], " A. D:" + std::string(74, ' '));
-  EXPECT_EQ(rows[5], " B. cd \\LOTUS" + std::string(67, ' '));
-  EXPECT_EQ(rows[6], " C. LOTUS" + std::string(71, ' '));
-  EXPECT_EQ(rows[7], " D." + std::string(77, ' '));
-  EXPECT_EQ(rows[23], " T." + std::string(77, ' '));
-  EXPECT_EQ(rows[24], "   Press:  ESC to Exit/Save    F1 for Help    F7 to Insert    F9 to Delete      ");
-  EXPECT_EQ(rows[25], std::string(64, ' ') + " Insert    " + std::string(5, ' '));
+  EXPECT_EQ(Utf8ToCp437(row1).substr(0, 3), "\xDA\xC4\xC4");
+  EXPECT_NE(row1.find("─ *** SCRIPT:  Spreadsheet *** ─"), std::string::npos) << row1;
+  EXPECT_EQ(Utf8ToCp437(row1).find(" *** SCRIPT:"), 23u) << "title from column 24";
+  // The choice's own lines, A to C, as the script begins.
+  EXPECT_EQ(seen, Rows(R"(
+│        Enter a SCRIPT of up to 20 lines and 70 characters per line.          │
+└──────────────────────────────────────────────────────────────────────────────┘
+ A. D:
+ B. cd \LOTUS
+ C. LOTUS
+ D.
+ E.
+ F.
+ G.
+ H.
+ I.
+ J.
+ K.
+ L.
+ M.
+ N.
+ O.
+ P.
+ Q.
+ R.
+ S.
+ T.
+   Press:  ESC to Exit/Save    F1 for Help    F7 to Insert    F9 to Delete
+                                                                 Insert
+)"));
   EXPECT_EQ(attrs, (std::vector<int>{kBanner, kMenu, kMenu, kField, kField, kMenu, kAction, kAction, kBanner,
                                      kBanner, kAction, kMenu}));
 }
@@ -332,7 +334,7 @@ TEST_F(ScriptEditorTest, SavedChoiceRowShowsTheScriptMark) {
 }
 
 TEST_F(ScriptEditorTest, MainMenuScriptMarkHasTwoMorePeriods) {
-  const std::string main_menu = kWordRecord + kToolsRecord + Record("Games", 'P', ' ', 'C', "\\GAMES", "PLAY", 'N');
+  const std::string main_menu = kWordRecord + kToolsRecord + ChoiceRecord("Games", 'P', ' ', 'C', "\\GAMES", "PLAY", 'N');
   OpenMenu(0, "MAINMENU", main_menu, 3, kTitleColumn);
   Do({X(kDown), T("cls"), T(kEsc), T("Y")});
   Edit();
@@ -473,20 +475,23 @@ TEST_F(HandWrittenScript, AnEditedLongLineIsReplacedByWhatTheScreenShows) {
 // still counted and F7/F9 still apply to it.
 TEST_F(HandWrittenScript, EmptiedAndDeletedLineLeavesTheNextOneUsable) {
   world.dir.Write("DC.SCR", "x\r\nsecond\r\n");
-  std::vector<std::string> rows;
+  std::string rows;
   std::vector<int> hints;
   std::string asking;
   Do({X(kUp), T(kCtrlD), X(scan::kF9)});
   Then([&] {
-    for (int r = 4; r <= 6; ++r) rows.push_back(Row(r));
+    rows = Picture(world.screen(), 4, 6);
     hints = {Attr(24, 46), Attr(24, 47), Attr(24, 60), Attr(24, 61), Attr(24, 74), Attr(24, 75)};
   });
   Do({X(scan::kF9)});
   Then([&] { asking = Row(25); });
   Do({T("n"), T(kEsc), T("Y")});
   Edit();
-  EXPECT_EQ(rows, (std::vector<std::string>{" A. second" + std::string(70, ' '), " B." + std::string(77, ' '),
-                                            " C." + std::string(77, ' ')}));
+  EXPECT_EQ(rows, Rows(R"(
+ A. second
+ B.
+ C.
+)"));
   EXPECT_EQ(hints, (std::vector<int>{kAction, kBanner, kBanner, kBanner, kBanner, kAction}));
   EXPECT_EQ(asking, std::string(46, ' ') + "Delete Line A (Y/N)? █" + std::string(12, ' '));
   EXPECT_EQ(FileOf("DC.SCR"), "second\r\n");
@@ -505,12 +510,6 @@ TEST_F(ScriptEditorTest, HelpAtTheSavePromptLeavesTheScreenAsItWas) {
   ASSERT_FALSE(before.empty());
   EXPECT_TRUE(after == before);
 }
-
-}  // namespace
-}  // namespace tarvo
-
-namespace tarvo {
-namespace {
 
 // The script did not exist when the editor opened it; another program wrote one
 // meanwhile. The save asks; N goes on editing, and a later Y writes over it.
@@ -546,4 +545,4 @@ TEST_F(ScriptEditorTest, AZeroFilledScriptHoldsNoCommand) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

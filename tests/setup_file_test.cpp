@@ -5,16 +5,12 @@
 #include "platform/text_screen.h"
 #include "shared/text.h"
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
 namespace tarvo {
 namespace {
 
-// A field as the layout has it: left-justified, blank-padded to its width.
-std::string Pad(const std::string& text, size_t width) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
+using test::Pad;
 
 struct Fields {
   std::string banner, exit_command, exit_password, modify_password, blanking, time, date, ret;

@@ -1,14 +1,13 @@
 // The program setup end to end in the headless console: start, fields, colours, help, save.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "platform/cp437.h"
 #include "setup/setup_help.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
 #include "shared/setup_file.h"
 #include "support/headless.h"
+#include "support/keys.h"
 
 namespace tarvo {
 
@@ -17,24 +16,7 @@ void PrintTo(SetupField field, std::ostream* os) { *os << "setup field " << stat
 
 namespace {
 
-std::vector<Key> ParseKeys(std::string_view text) {
-  static const std::map<std::string, Key> kNamed = {
-      {"Up", Extended(scan::kUp)},     {"Down", Extended(scan::kDown)},   {"Left", Extended(scan::kLeft)},
-      {"Right", Extended(scan::kRight)}, {"STab", Extended(scan::kShiftTab)}, {"F1", Extended(scan::kF1)},
-      {"F10", Extended(scan::kF10)},   {"Home", Extended(scan::kHome)},   {"Tab", Plain(9)},
-      {"Enter", Plain(13)},            {"Esc", Plain(27)},                {"BS", Plain(8)}};
-  std::vector<Key> keys;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '<') {
-      const size_t end = text.find('>', i);
-      keys.push_back(kNamed.at(std::string(text.substr(i + 1, end - i - 1))));
-      i = end;
-    } else {
-      keys.push_back(Plain(static_cast<uint8_t>(text[i])));
-    }
-  }
-  return keys;
-}
+using test::ParseKeys;
 
 struct SetupRun {
   SetupRun() : session(world.platform) {}
@@ -224,39 +206,72 @@ TEST(SetupFields, StoredValuesOutsideTheListsAreShownAsTheirPositions) {
   EXPECT_EQ(r.session.app.setup.time_format, "0");
 }
 
-TEST(SetupColors, MenuBackgroundRedrawsTheWholeScreenAndTheEditColours) {
-  SetupRun r;
-  // The Menu Windows background, then back to the first field.
-  r.Keys("<Up><Up><Right>");
-  int label_attr = 0, marker = 0;
-  r.Check([&] {
-    label_attr = r.world.screen().At(5, 4).attr;
-    marker = r.world.screen().At(19, 64).ch;
-  });
-  r.Keys("<Down><Down>");
-  int edit_attr = 0;
-  r.Check([&] { edit_attr = r.world.screen().At(5, 39).attr; });
-  r.Keys("<Esc>n");
-  r.Edit();
-  EXPECT_EQ(label_attr, PackColor(15, 2));
-  EXPECT_EQ(marker, 177);
-  EXPECT_EQ(edit_attr, PackColor(2, 15));
+// A colour changed on the screen repaints what wears it. Each stage types its
+// keys, then looks at cells; the last looks are at the screen the program left
+// after "<Esc>n".
+struct Look {
+  int row, column;
+  int attr;          // -1: look at the text instead
+  std::string text;  // CP437, from the cell on
+};
+Look AttrAt(int row, int column, int attr) { return Look{row, column, attr, ""}; }
+Look TextAt(int row, int column, std::string text) { return Look{row, column, -1, std::move(text)}; }
+
+struct Stage {
+  const char* keys;
+  std::vector<Look> looks;
+};
+struct RecolourCase {
+  const char* name;
+  std::vector<Stage> stages;
+  std::vector<Look> after;
+};
+
+void PrintTo(const RecolourCase& c, std::ostream* os) { *os << c.name; }
+
+void ExpectLooks(const TextScreen& screen, const std::vector<Look>& looks) {
+  for (const Look& look : looks) {
+    SCOPED_TRACE(testing::Message() << "row " << look.row << ", column " << look.column);
+    if (look.attr >= 0)
+      EXPECT_EQ(screen.At(look.row, look.column).attr, look.attr);
+    else
+      EXPECT_EQ(screen.ReadScreenText(look.row, look.column, look.text.size()), look.text);
+  }
 }
 
-TEST(SetupColors, BannerChangeRecoloursTheTopRows) {
+class SetupRecolour : public ::testing::TestWithParam<RecolourCase> {};
+
+TEST_P(SetupRecolour, RepaintsWhatWearsTheColour) {
+  const RecolourCase& c = GetParam();
   SetupRun r;
-  r.Keys("<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Tab><Right>");
-  int top = 0, clock = 0;
-  r.Check([&] {
-    top = r.world.screen().At(2, 40).attr;
-    clock = r.world.screen().At(1, 6).attr;
-  });
+  int stages_seen = 0;
+  for (const Stage& stage : c.stages) {
+    r.Keys(stage.keys);
+    r.Check([&] {
+      SCOPED_TRACE(stage.keys);
+      ExpectLooks(r.world.screen(), stage.looks);
+      ++stages_seen;
+    });
+  }
   r.Keys("<Esc>n");
   r.Edit();
-  EXPECT_EQ(top, PackColor(15, 6));
-  EXPECT_EQ(clock, PackColor(15, 6));
-  EXPECT_EQ(r.world.screen().ReadScreenText(15, 53, 10), "Brown     ");
+  EXPECT_EQ(stages_seen, static_cast<int>(c.stages.size()));
+  ExpectLooks(r.world.screen(), c.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetupRecolour,
+    ::testing::Values(
+        // The Menu Windows background, then back to the first field.
+        RecolourCase{"MenuBackgroundRedrawsTheWholeScreenAndTheEditColours",
+                     {{"<Up><Up><Right>", {AttrAt(5, 4, PackColor(15, 2)), TextAt(19, 64, "\xB1")}},
+                      {"<Down><Down>", {AttrAt(5, 39, PackColor(2, 15))}}},
+                     {}},
+        RecolourCase{"BannerChangeRecoloursTheTopRows",
+                     {{"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Tab><Right>",
+                       {AttrAt(2, 40, PackColor(15, 6)), AttrAt(1, 6, PackColor(15, 6))}}},
+                     {TextAt(15, 53, "Brown     ")}}),
+    [](const ::testing::TestParamInfo<RecolourCase>& info) { return std::string(info.param.name); });
 
 TEST(SetupColors, RestoreOriginalColorsGivesTheAdapterDefaults) {
   SetupRun r;

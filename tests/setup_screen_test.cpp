@@ -7,8 +7,10 @@
 #include "platform/cp437.h"
 #include "shared/setup_file.h"
 #include "support/headless.h"
+#include "support/screen_fixture.h"
+#include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
 
 struct SetupWorld {
@@ -32,48 +34,39 @@ struct SetupWorld {
 
 std::string Utf8Row(const TextScreen& screen, int row) { return Cp437ToUtf8(screen.RowBytes(row)); }
 
-std::vector<std::string> ExpectedRows(const char* banner_bg, const char* desktop_bg, const char* error_fg,
-                                      const char* error_bg, const char* help_bg, const char* menu_bg,
-                                      const char* password_bg, const char* banner_fg, const char* desktop_fg) {
-  const std::string e = "\u2550";
-  auto rep = [&](int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += e;
-    return s;
-  };
-  auto row = [](std::string inner) { return "\u2551" + inner + "\u2551 "; };
-  auto color_row = [&](std::string label, std::string fg, std::string bg) {
-    std::string s = std::string(12, ' ') + label + "[" + fg + "]    [" + bg + "]";
-    return row(s + std::string(77 - s.size(), ' '));
-  };
-  const std::string hi = "Hi White  ";
-  return {
-      "\u2554" + rep(3) + " 9 05 pm " + rep(50) + " 01-05-1990 " + rep(3) + "\u2557 ",
-      row(std::string(26, ' ') + "P R O G R A M   S E T U P" + std::string(26, ' ')),
-      "\u2560" + rep(77) + "\u2563 ",
-      row(std::string(77, ' ')),
-      row("  Menu Banner Title.................[TARVO                               ]   "),
-      row("  Command to run on 'Exit' program..[              ]                         "),
-      row("  'Exit' program password...........[         ]                              "),
-      row("  Password to modify program........[         ]                              "),
-      row("  Screen Blanking in Minutes........[  2]                                    "),
-      row("  Time Format.......................[12:00 am   ]                            "),
-      row("  Date Format.......................[MM-DD-YYYY             ]                "),
-      row("  Return to Main Menu by Default....[No ]                                    "),
-      row(std::string(77, ' ')),
-      row("            COLOR CHOICES:         FOREGROUND      BACKGROUND                "),
-      color_row("Banner................", banner_fg, banner_bg),
-      color_row("Desktop...............", desktop_fg, desktop_bg),
-      color_row("Error/Action Windows..", error_fg, error_bg),
-      color_row("Help Windows..........", hi, help_bg),
-      color_row("Menu Windows..........", hi, menu_bg),
-      color_row("Password Windows......", hi, password_bg),
-      row(std::string(77, ' ')),
-      row(" Press:  Esc to Exit/Save    F1 for Help    F10 to Restore Original Colors   "),
-      row(std::string(77, ' ')),
-      "\u255A" + rep(62) + " Insert " + rep(3) + rep(4) + "\u255D ",
-      std::string(80, ' '),
-  };
+// The setup screen above and below its colour rows, as it waits for the first
+// key at 9:05 pm with the defaults: the clock in the top frame, the Banner Title
+// field current.
+const char* const kSetupScreenTop = R"(
+╔═══ 9 05 pm ══════════════════════════════════════════════════ 01-05-1990 ═══╗
+║                          P R O G R A M   S E T U P                          ║
+╠═════════════════════════════════════════════════════════════════════════════╣
+║                                                                             ║
+║  Menu Banner Title.................[TARVO                               ]   ║
+║  Command to run on 'Exit' program..[              ]                         ║
+║  'Exit' program password...........[         ]                              ║
+║  Password to modify program........[         ]                              ║
+║  Screen Blanking in Minutes........[  2]                                    ║
+║  Time Format.......................[12:00 am   ]                            ║
+║  Date Format.......................[MM-DD-YYYY             ]                ║
+║  Return to Main Menu by Default....[No ]                                    ║
+║                                                                             ║
+║            COLOR CHOICES:         FOREGROUND      BACKGROUND                ║
+)";
+const char* const kSetupScreenFoot = R"(
+║                                                                             ║
+║ Press:  Esc to Exit/Save    F1 for Help    F10 to Restore Original Colors   ║
+║                                                                             ║
+╚══════════════════════════════════════════════════════════════ Insert ═══════╝
+
+)";
+
+// The whole screen: the rows above and below the colour rows as the defaults
+// draw them, and the six colour rows as given.
+void ExpectScreenWithColourRows(const TextScreen& seen, const char* colour_rows) {
+  EXPECT_EQ(Picture(seen, 1, 14), Rows(kSetupScreenTop));
+  EXPECT_EQ(Picture(seen, 15, 20), Rows(colour_rows));
+  EXPECT_EQ(Picture(seen, 21, 25), Rows(kSetupScreenFoot));
 }
 
 void ExpectRowAttrs(const TextScreen& screen, int row, int from, int to, int attr) {
@@ -88,9 +81,14 @@ TEST(SetupScreen, SpaceOut) {
 TEST(SetupScreen, ColourScreenWithTheDefaults) {
   SetupWorld w;
   const TextScreen seen = w.FirstWait();
-  const std::vector<std::string> rows = ExpectedRows("Magenta   ", "White     ", "Hi White  ", "Red       ",
-                                                     "Green     ", "Blue      ", "Green     ", "Hi White  ", "Hi White  ");
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Utf8Row(seen, r), rows[static_cast<size_t>(r - 1)]) << "row " << r;
+  ExpectScreenWithColourRows(seen, R"(
+║            Banner................[Hi White  ]    [Magenta   ]               ║
+║            Desktop...............[Hi White  ]    [White     ]               ║
+║            Error/Action Windows..[Hi White  ]    [Red       ]               ║
+║            Help Windows..........[Hi White  ]    [Green     ]               ║
+║            Menu Windows..........[Hi White  ]    [Blue      ]               ║
+║            Password Windows......[Hi White  ]    [Green     ]               ║
+)");
 
   ExpectRowAttrs(seen, 1, 1, 79, 0x5F);
   ExpectRowAttrs(seen, 3, 1, 79, 0x5F);
@@ -98,12 +96,16 @@ TEST(SetupScreen, ColourScreenWithTheDefaults) {
   ExpectRowAttrs(seen, 5, 39, 74, 0x71);  // the field being edited, Menu Windows colours exchanged
   ExpectRowAttrs(seen, 6, 39, 52, 0x1F);
   ExpectRowAttrs(seen, 25, 1, 80, 0x07);
-  const int element_attr[6] = {0x5F, 0x7F, 0x4F, 0x2F, 0x1F, 0x2F};
-  for (int e = 0; e < 6; ++e) {
-    ExpectRowAttrs(seen, 15 + e, 14, 47, element_attr[e]);
-    ExpectRowAttrs(seen, 15 + e, 52, 63, element_attr[e]);
-    ExpectRowAttrs(seen, 15 + e, 48, 51, 0x1F);
-  }
+  // Each colour row shows its label and both values in the colours it names.
+  const AttrLegend samples = {{0x5F, 'B'}, {0x7F, 'D'}, {0x4F, 'E'}, {0x2F, 'H'}, {0x1F, 'm'}};
+  EXPECT_EQ(AttrPicture(seen, samples, 15, 20, 14, 63), Rows(R"(
+BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBmmmmBBBBBBBBBBBB
+DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDmmmmDDDDDDDDDDDD
+EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEmmmmEEEEEEEEEEEE
+HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHmmmmHHHHHHHHHHHH
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHmmmmHHHHHHHHHHHH
+)"));
   ExpectRowAttrs(seen, 22, 3, 10, 0x1F);
   ExpectRowAttrs(seen, 22, 11, 13, 0x4F);
   ExpectRowAttrs(seen, 22, 22, 26, 0x17);  // "/Save" grey until something changes
@@ -119,10 +121,14 @@ TEST(SetupScreen, ColourScreenWithTheDefaults) {
 TEST(SetupScreen, MonochromeScreenWithTheDefaults) {
   SetupWorld w(1);
   const TextScreen seen = w.FirstWait();
-  const char* black = "Black     ";
-  const std::vector<std::string> rows =
-      ExpectedRows(black, black, "Hi White  ", black, black, black, black, "White     ", "White     ");
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Utf8Row(seen, r), rows[static_cast<size_t>(r - 1)]) << "row " << r;
+  ExpectScreenWithColourRows(seen, R"(
+║            Banner................[White     ]    [Black     ]               ║
+║            Desktop...............[White     ]    [Black     ]               ║
+║            Error/Action Windows..[Hi White  ]    [Black     ]               ║
+║            Help Windows..........[Hi White  ]    [Black     ]               ║
+║            Menu Windows..........[Hi White  ]    [Black     ]               ║
+║            Password Windows......[Hi White  ]    [Black     ]               ║
+)");
   ExpectRowAttrs(seen, 1, 1, 79, 0x07);
   ExpectRowAttrs(seen, 5, 4, 37, 0x0F);
   ExpectRowAttrs(seen, 5, 39, 74, 0x70);
@@ -211,19 +217,17 @@ TEST(SetupScreen, HelpWindowStandsAboveTheKeyLine) {
   w.Start();
   EditSetup(w.session);
 
-  auto line = [](int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += "\u2550";
-    return s;
-  };
-  auto inside = [](std::string text) { return "\u2551  \u2551" + text + "\u2551    \u2551 "; };
   EXPECT_EQ(Utf8Row(during, 3), Utf8Row(before, 3));
-  EXPECT_EQ(Utf8Row(during, 4), "\u2551  \u2554" + line(28) + " Help Window " + line(28) + "\u2557    \u2551 ");
-  EXPECT_EQ(Utf8Row(during, 5), "\u2551  \u2551" + std::string(69, ' ') + "\u2551]   \u2551 ")
-      << "the shadow keeps the field's bracket";
-  EXPECT_EQ(Utf8Row(during, 6), inside(std::string(27, ' ') + "MENU BANNER TITLE" + std::string(25, ' ')));
-  EXPECT_EQ(Utf8Row(during, 20), inside(std::string(23, ' ') + "Press any key to continue." + std::string(20, ' ')));
-  EXPECT_EQ(Utf8Row(during, 21), "\u2551  \u255A" + line(69) + "\u255D    \u2551 ");
+  // The shadow on row 5 keeps the field's closing bracket.
+  EXPECT_EQ(Picture(during, 4, 6), Rows(R"(
+║  ╔════════════════════════════ Help Window ════════════════════════════╗    ║
+║  ║                                                                     ║]   ║
+║  ║                           MENU BANNER TITLE                         ║    ║
+)"));
+  EXPECT_EQ(Picture(during, 20, 21), Rows(R"(
+║  ║                       Press any key to continue.                    ║    ║
+║  ╚═════════════════════════════════════════════════════════════════════╝    ║
+)"));
   EXPECT_EQ(Utf8Row(during, 22), Utf8Row(before, 22));
   ExpectRowAttrs(during, 22, 5, 75, 0x08);
   for (int c : {1, 4, 76, 80}) EXPECT_EQ(during.At(22, c), before.At(22, c)) << c;
@@ -231,5 +235,35 @@ TEST(SetupScreen, HelpWindowStandsAboveTheKeyLine) {
   ExpectRowAttrs(during, 4, 33, 45, 0x2F);  // the title in the Help Windows colours
 }
 
+// The screen as its drawing routine leaves it, before the clock's first tick:
+// each stored setting in its box, passwords as stars, stored positions outside
+// the lists shown as the positions they stand for.
+TEST(SetupScreenDrawing, StoredSettingsStandInTheirBoxes) {
+  test::SetupScreen setup;
+  SetupRecord stored = SetupProgramDefaults();
+  stored.banner_title = "ACME WORKS";
+  stored.exit_command = "logout";
+  stored.exit_password = "ZQZ";
+  stored.modify_password = "QQ";
+  stored.blanking_minutes = "7";
+  stored.time_format = "6";
+  stored.return_to_main = "1";
+  setup.Draw(stored, DefaultColors(7));
+  EXPECT_EQ(Picture(setup.screen(), 1, 12), Rows(R"(
+╔═════════════════════════════════════════════════════════════════════════════╗
+║                          P R O G R A M   S E T U P                          ║
+╠═════════════════════════════════════════════════════════════════════════════╣
+║                                                                             ║
+║  Menu Banner Title.................[ACME WORKS                          ]   ║
+║  Command to run on 'Exit' program..[logout        ]                         ║
+║  'Exit' program password...........[***      ]                              ║
+║  Password to modify program........[**       ]                              ║
+║  Screen Blanking in Minutes........[ 15]                                    ║
+║  Time Format.......................[Off        ]                            ║
+║  Date Format.......................[MM-DD-YYYY             ]                ║
+║  Return to Main Menu by Default....[Yes]                                    ║
+)"));
+}
+
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

@@ -9,9 +9,12 @@
 #include "shared/key_wait.h"
 #include "shared/setup_file.h"
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
 namespace tarvo {
 namespace {
+
+using test::Blanks;
 
 // The directory's files, but every whole-file write fails (a full disk, a failed rename).
 class FailingWrites : public PosixFileSystem {
@@ -33,8 +36,6 @@ struct Writer {
   SetupKeyWait keys;
   PopupState popup;
 };
-
-std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 TEST(WriteSetupFile, DefaultsGiveTheExactRecord) {
   Writer w;

@@ -13,8 +13,9 @@
 #include "shell/sample_tree.h"
 #include "shell/shell_rules.h"
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
-namespace tarvo {
+namespace tarvo::test {
 namespace {
 
 const std::string kEditor3 = "/opt/tarvo/bin/tarvo3";
@@ -33,13 +34,7 @@ struct ShellWorld {
 
   // Runs the shell until it ends or the script has no more keys.
   std::optional<ProgramEnded> Run() {
-    try {
-      RunShell(w.platform, options);
-    } catch (const ProgramEnded& e) {
-      return e;
-    } catch (const ScriptExhausted&) {
-    }
-    return std::nullopt;
+    return test::RunUntilEnded([this] { RunShell(w.platform, options); });
   }
 
   void SetSetup(const std::function<void(SetupRecord&)>& change) {
@@ -60,40 +55,49 @@ struct ShellWorld {
   }
   std::string Work() const { return w.dir.path() + "/WORK"; }
   bool ScreenHas(const std::string& utf8) { return w.ScreenText().find(utf8) != std::string::npos; }
+  // At a password prompt: typed shows as stars only, never in clear; more and
+  // Enter make it wrong, and the notice says so. nothing_done then checks what
+  // the refused password must not have started.
+  void TypeWrongPassword(const std::string& typed, const std::string& more, std::function<void()> nothing_done) {
+    Keys(typed);
+    Check([this, typed] {
+      EXPECT_TRUE(ScreenHas("Password: " + std::string(typed.size(), '*')));
+      EXPECT_FALSE(ScreenHas(typed));
+    });
+    Keys(more + "\r");
+    Check([this, nothing_done] {
+      EXPECT_TRUE(ScreenHas("Wrong password."));
+      nothing_done();
+    });
+  }
 
   test::World w;
   ShellOptions options;
   std::vector<std::string> remembered;
 };
 
-std::string Spaces(size_t n) { return std::string(n, ' '); }
-std::string Times(const std::string& s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
 // A row of the menu window of the sample main menu (columns 23 to 57).
-std::string WindowRow(const std::string& inside) { return Spaces(22) + "║" + inside + "║" + Spaces(23); }
+std::string WindowRow(const std::string& inside) { return Blanks(22) + "║" + inside + "║" + Blanks(23); }
 
 TEST(ShellScreen, MainMenuOfTheSampleTree) {
   ShellWorld s;
   s.Run();
   test::World& w = s.w;
   // Time format 1 at 9:05:30 (even second: the colon blinks off), date format 1.
-  EXPECT_EQ(w.Row(1), "╔═══ 9 05 am " + Times("═", 39) + "═══════════ 01-05-1990 ════╗");
-  EXPECT_EQ(w.Row(2), "║" + Spaces(30) + "TARVO SAMPLE MENUS" + Spaces(30) + "║");
-  EXPECT_EQ(w.Row(3), "╚" + Times("═", 78) + "╝");
-  EXPECT_EQ(w.Row(9), Spaces(80));
-  EXPECT_EQ(w.Row(10), Spaces(22) + "╔" + Times("═", 33) + "╗" + Spaces(23));
-  EXPECT_EQ(w.Row(11), WindowRow(Spaces(12) + "Main Menu" + Spaces(12)));
-  EXPECT_EQ(w.Row(12), Spaces(22) + "╟" + Times("─", 33) + "╢" + Spaces(23));
-  EXPECT_EQ(w.Row(13), WindowRow("  A  Tools" + Spaces(20) + " ► "));
-  EXPECT_EQ(w.Row(14), WindowRow("  B  List the files" + Spaces(11) + "   "));
-  EXPECT_EQ(w.Row(15), WindowRow("  C  Date and files (script)" + Spaces(2) + "   "));
-  EXPECT_EQ(w.Row(16), WindowRow("  D  Guarded: note the date" + Spaces(3) + "   "));
-  EXPECT_EQ(w.Row(17), Spaces(22) + "╚" + Times("═", 33) + "╝" + Spaces(23));
+  EXPECT_EQ(w.Row(1), "╔═══ 9 05 am " + Repeat("═", 39) + "═══════════ 01-05-1990 ════╗");
+  EXPECT_EQ(w.Row(2), "║" + Blanks(30) + "TARVO SAMPLE MENUS" + Blanks(30) + "║");
+  EXPECT_EQ(w.Row(3), "╚" + Repeat("═", 78) + "╝");
+  EXPECT_EQ(w.Row(9), Blanks(80));
+  EXPECT_EQ(w.Row(10), Blanks(22) + "╔" + Repeat("═", 33) + "╗" + Blanks(23));
+  EXPECT_EQ(w.Row(11), WindowRow(Blanks(12) + "Main Menu" + Blanks(12)));
+  EXPECT_EQ(w.Row(12), Blanks(22) + "╟" + Repeat("─", 33) + "╢" + Blanks(23));
+  EXPECT_EQ(w.Row(13), WindowRow("  A  Tools" + Blanks(20) + " ► "));
+  EXPECT_EQ(w.Row(14), WindowRow("  B  List the files" + Blanks(11) + "   "));
+  EXPECT_EQ(w.Row(15), WindowRow("  C  Date and files (script)" + Blanks(2) + "   "));
+  EXPECT_EQ(w.Row(16), WindowRow("  D  Guarded: note the date" + Blanks(3) + "   "));
+  EXPECT_EQ(w.Row(17), Blanks(22) + "╚" + Repeat("═", 33) + "╝" + Blanks(23));
   EXPECT_EQ(w.Row(25),
-            Spaces(1) + "A-T ↑↓←→ Enter: Choose   F1: Help   Esc: Leave   F2: Setup   F3: Change Menus" + Spaces(2));
+            Blanks(1) + "A-T ↑↓←→ Enter: Choose   F1: Help   Esc: Leave   F2: Setup   F3: Change Menus" + Blanks(2));
 
   const TextScreen& screen = w.screen();
   EXPECT_EQ(screen.At(2, 40).attr, 0x5F) << "banner: hi white on magenta";
@@ -139,11 +143,11 @@ TEST(ShellScreen, TwentyChoicesStandInTwoColumns) {
   ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", TwentyChoices()));
   for (int i = 0; i < 10; ++i) s.w.console.PressExtended(scan::kDown);
   s.Run();
-  auto item = [](char letter) { return std::string("  ") + letter + "  Choice " + letter + Spaces(17) + "   "; };
-  EXPECT_EQ(s.w.Row(7), Spaces(6) + "╔" + Times("═", 66) + "╗" + Spaces(6));
-  EXPECT_EQ(s.w.Row(10), Spaces(6) + "║" + item('A') + item('K') + "║" + Spaces(6));
-  EXPECT_EQ(s.w.Row(19), Spaces(6) + "║" + item('J') + item('T') + "║" + Spaces(6));
-  EXPECT_EQ(s.w.Row(20), Spaces(6) + "╚" + Times("═", 66) + "╝" + Spaces(6));
+  auto item = [](char letter) { return std::string("  ") + letter + "  Choice " + letter + Blanks(17) + "   "; };
+  EXPECT_EQ(s.w.Row(7), Blanks(6) + "╔" + Repeat("═", 66) + "╗" + Blanks(6));
+  EXPECT_EQ(s.w.Row(10), Blanks(6) + "║" + item('A') + item('K') + "║" + Blanks(6));
+  EXPECT_EQ(s.w.Row(19), Blanks(6) + "║" + item('J') + item('T') + "║" + Blanks(6));
+  EXPECT_EQ(s.w.Row(20), Blanks(6) + "╚" + Repeat("═", 66) + "╝" + Blanks(6));
   EXPECT_EQ(s.w.screen().At(10, 41).attr, 0x71) << "ten steps down: K, at the top of the second column";
   EXPECT_EQ(s.w.screen().At(10, 8).attr, 0x1F);
 }
@@ -209,7 +213,7 @@ TEST(ShellMenus, SubMenuWithoutItsFileIsEmptyAndNothingIsWritten) {
   s.w.console.Type("a");
   s.w.console.Type("\r");
   s.Run();
-  EXPECT_EQ(s.w.Row(14), WindowRow("  This menu has no choices yet." + Spaces(2)));
+  EXPECT_EQ(s.w.Row(14), WindowRow("  This menu has no choices yet." + Blanks(2)));
   EXPECT_FALSE(s.w.dir.Has("A.VAR"));
   EXPECT_TRUE(s.w.console.commands.empty());
 }
@@ -218,19 +222,19 @@ TEST(ShellMenus, LetterOpensTheSubMenuAndEscapeGoesBack) {
   ShellWorld s;
   s.w.console.Type("a");
   s.Check([&] {
-    EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(14) + "Tools" + Spaces(14)));
-    EXPECT_EQ(s.w.Row(13), WindowRow("  A  Write the date to a file" + Spaces(1) + "   "));
-    EXPECT_EQ(s.w.Row(15), WindowRow("  C  More tools" + Spaces(15) + " ► "));
-    EXPECT_EQ(s.w.Row(16), Spaces(22) + "╚" + Times("═", 33) + "╝" + Spaces(23));
+    EXPECT_EQ(s.w.Row(11), WindowRow(Blanks(14) + "Tools" + Blanks(14)));
+    EXPECT_EQ(s.w.Row(13), WindowRow("  A  Write the date to a file" + Blanks(1) + "   "));
+    EXPECT_EQ(s.w.Row(15), WindowRow("  C  More tools" + Blanks(15) + " ► "));
+    EXPECT_EQ(s.w.Row(16), Blanks(22) + "╚" + Repeat("═", 33) + "╝" + Blanks(23));
     EXPECT_EQ(s.w.Row(25),
-              Spaces(2) + "A-T ↑↓←→ Enter: Choose   F1: Help   Esc: Back   F2: Setup   F3: Change Menus" + Spaces(2));
+              Blanks(2) + "A-T ↑↓←→ Enter: Choose   F1: Help   Esc: Back   F2: Setup   F3: Change Menus" + Blanks(2));
   });
   s.w.console.Type("c");
-  s.Check([&] { EXPECT_EQ(s.w.Row(12), WindowRow(Spaces(11) + "More tools" + Spaces(12))); });
+  s.Check([&] { EXPECT_EQ(s.w.Row(12), WindowRow(Blanks(11) + "More tools" + Blanks(12))); });
   s.w.console.Type("\x1b");
   s.w.console.Type("\x1b");
   s.Run();
-  EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(12) + "Main Menu" + Spaces(12)));
+  EXPECT_EQ(s.w.Row(11), WindowRow(Blanks(12) + "Main Menu" + Blanks(12)));
   EXPECT_EQ(s.w.screen().At(13, 24).attr, 0x71) << "the highlight is back on the choice that was opened";
   EXPECT_TRUE(s.w.console.commands.empty());
 }
@@ -288,16 +292,7 @@ TEST(ShellEditors, ModifyPasswordGuardsBothEditors) {
   ShellWorld s;
   s.SetSetup([](SetupRecord& r) { r.modify_password = "BOSS"; });
   s.w.console.PressExtended(scan::kF3);
-  s.Keys("bo");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Password: **"));
-    EXPECT_FALSE(s.ScreenHas("Password: bo"));
-  });
-  s.Keys("x\r");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Wrong password."));
-    EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
-  });
+  s.TypeWrongPassword("bo", "x", [&] { EXPECT_FALSE(s.w.dir.Has("tarvo.kbd")); });
   s.w.console.Type(" ");  // dismisses the notice
   s.w.console.PressExtended(scan::kF2);
   s.Keys("boss\r");
@@ -328,8 +323,8 @@ TEST(ShellEditors, WithoutTarvoExeTheEditorRunsAsAChildAndTheSameMenuShowsAgain)
   EXPECT_EQ(s.Commands(), "exec '" + kEditor3 + "' @" + s.w.dir.path() + "\n");
   EXPECT_EQ(keys_given, "3A\xAF");
   EXPECT_EQ(hand_over_given, "Tools\r\n");
-  EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(14) + "Tools" + Spaces(14))) << "the same menu";
-  EXPECT_EQ(s.w.Row(14), WindowRow("  B  Notes, renamed" + Spaces(11) + "   ")) << "as the editor left it";
+  EXPECT_EQ(s.w.Row(11), WindowRow(Blanks(14) + "Tools" + Blanks(14))) << "the same menu";
+  EXPECT_EQ(s.w.Row(14), WindowRow("  B  Notes, renamed" + Blanks(11) + "   ")) << "as the editor left it";
   EXPECT_EQ(s.w.screen().At(14, 24).attr, 0x71) << "the highlight where it was";
   EXPECT_TRUE(s.remembered.empty());
 }
@@ -386,12 +381,12 @@ TEST(ShellStart, TheEditorsMessageIsReadAndTheFileDeleted) {
     s.w.dir.Write("tarvo.kbd", "S");
     s.options.return_menu = "AC";
     s.Check([&] {
-      EXPECT_EQ(s.w.Row(12), WindowRow(Spaces(11) + "More tools" + Spaces(12))) << "back where the editor was started";
+      EXPECT_EQ(s.w.Row(12), WindowRow(Blanks(11) + "More tools" + Blanks(12))) << "back where the editor was started";
       EXPECT_FALSE(s.w.dir.Has("tarvo.kbd"));
     });
     s.w.console.Type("\x1b");
     s.Run();
-    EXPECT_EQ(s.w.Row(11), WindowRow(Spaces(14) + "Tools" + Spaces(14))) << "with the path above it";
+    EXPECT_EQ(s.w.Row(11), WindowRow(Blanks(14) + "Tools" + Blanks(14))) << "with the path above it";
     EXPECT_EQ(s.w.screen().At(15, 24).attr, 0x71) << "on the choice that leads there";
   }
   {
@@ -414,7 +409,7 @@ TEST(ShellPrograms, ProgramRunsInItsDirectoryAndReturnsPerItsFlag) {
   s.Keys("aa");
   s.Check([&] {
     EXPECT_EQ(s.Commands(), "date>>DATES @" + s.Work() + "\n");
-    EXPECT_TRUE(s.ScreenHas("Tools" + Spaces(14) + "║")) << "Return N: the same menu";
+    EXPECT_TRUE(s.ScreenHas("Tools" + Blanks(14) + "║")) << "Return N: the same menu";
   });
   s.Keys("ca");
   s.Run();
@@ -438,22 +433,14 @@ TEST(ShellPrograms, GivingUpTheParametersKeepsTheMenuEvenWhenTheChoiceReturnsToM
   ASSERT_TRUE(SaveMenuFile(s.w.files, "AC", more));
   s.Keys("aca\x1b");
   s.Run();
-  EXPECT_EQ(s.w.Row(12), WindowRow(Spaces(11) + "More tools" + Spaces(12)));
+  EXPECT_EQ(s.w.Row(12), WindowRow(Blanks(11) + "More tools" + Blanks(12)));
   EXPECT_TRUE(s.w.console.commands.empty());
 }
 
 TEST(ShellPrograms, WrongPasswordRunsNothingAndShowsOnlyAsterisks) {
   ShellWorld s;
-  s.Keys("dnope");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Password: ****"));
-    EXPECT_FALSE(s.ScreenHas("nope"));
-  });
-  s.Keys("\r");
-  s.Check([&] {
-    EXPECT_TRUE(s.ScreenHas("Wrong password."));
-    EXPECT_TRUE(s.w.console.commands.empty());
-  });
+  s.Keys("d");
+  s.TypeWrongPassword("nope", "", [&] { EXPECT_TRUE(s.w.console.commands.empty()); });
   s.Keys(" dsecret\r");
   s.Run();
   EXPECT_EQ(s.Commands(), "date>>KEPT @" + s.Work() + "\n");
@@ -729,4 +716,4 @@ TEST(SampleTree, WritesTheTreeOnceAndLeavesItAfterwards) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::test

@@ -48,6 +48,16 @@ std::vector<std::string> TempDir::Files() const {
   return names;
 }
 
+std::optional<ProgramEnded> RunUntilEnded(const std::function<void()>& program) {
+  try {
+    program();
+  } catch (const ProgramEnded& ended) {
+    return ended;
+  } catch (const ScriptExhausted&) {
+  }
+  return std::nullopt;
+}
+
 std::string World::Cp437Row(int row) { return Cp437ToUtf8(screen().RowBytes(row)); }
 
 std::string World::ScreenText() {

@@ -2,6 +2,8 @@
 // the platform over both.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Runs a program until it hands back (its ending returned) or waits for a key
+// the console's script lacks (nullopt).
+std::optional<ProgramEnded> RunUntilEnded(const std::function<void()>& program);
 
 struct World {
   explicit World(LocalTime start = {1990, 1, 5, 9, 5, 30, 0}, int adapter_kind = 7)

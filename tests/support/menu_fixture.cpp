@@ -1,27 +1,20 @@
 #include "support/menu_fixture.h"
 
 #include "menuedit/menu_editor.h"
+#include "support/screen_picture.h"
 
 namespace tarvo::test {
 
-namespace {
-std::string Padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-}  // namespace
-
 std::string ChoiceRecord(const std::string& title, char kind, char ret, char drive, const std::string& directory,
                          const std::string& command, char parameter, const std::string& password) {
-  std::string r = Padded(title, 25);
+  std::string r = Pad(title, 25);
   r += kind;
   r += ret;
   r += drive;
-  r += Padded(directory, 18);
-  r += Padded(command, 11);
+  r += Pad(directory, 18);
+  r += Pad(command, 11);
   r += parameter;
-  r += Padded(password, 8);
+  r += Pad(password, 8);
   return r;
 }
 
@@ -35,13 +28,7 @@ std::optional<ProgramEnded> RunMenuEditorOn(World& world, Platform& platform, co
   if (!world.dir.Has("TARVO.EXE")) world.dir.Write("TARVO.EXE", "#!/bin/sh\n");
   std::string start = "3" + menu_name + "\xAF";
   platform.keyboard.Stuff(start);
-  try {
-    RunMenuEditor(platform);
-  } catch (const ProgramEnded& ended) {
-    return ended;
-  } catch (const ScriptExhausted&) {
-  }
-  return std::nullopt;
+  return RunUntilEnded([&] { RunMenuEditor(platform); });
 }
 
 }  // namespace tarvo::test

@@ -7,6 +7,7 @@
 
 #include "menuedit/menu_file.h"
 #include "support/headless.h"
+#include "support/screen_picture.h"
 
 namespace tarvo::test {
 
@@ -16,6 +17,11 @@ std::string ChoiceRecord(const std::string& title, char kind = ' ', char ret = '
                          const std::string& directory = "", const std::string& command = "", char parameter = ' ',
                          const std::string& password = "");
 std::string BlankRecord();
+
+// Attributes of the menu screen in the default colours of a colour display.
+constexpr int kMenuAttr = 0x1F;   // bright white on blue: the Menu Windows colours
+constexpr int kFieldAttr = 0x71;  // blue on white: the field being edited
+constexpr int kBright = 0x4F, kDim = 0x47;  // the key line's hints that apply, and those that do not
 
 // Starts the editor on a menu ("" for the main menu) as the shell does and runs
 // it until it hands back (returned) or waits for a key the script lacks (nullopt).
@@ -32,15 +38,11 @@ class MenuEditorTest : public ::testing::Test {
   std::string HandedBack() { return world.dir.Read("tarvo.kbd"); }
   void Keys(std::string_view keys) { world.console.Type(keys); }
   void Press(uint8_t scan_code) { world.console.PressExtended(scan_code); }
-  void Down(int times = 1) { for (int i = 0; i < times; ++i) Press(80); }
+  void Down(int times = 1) { for (int i = 0; i < times; ++i) Press(scan::kDown); }
   void Tab(int times = 1) { for (int i = 0; i < times; ++i) Keys("\t"); }
   int Attr(int row, int column) { return world.screen().At(row, column).attr; }
   // The grid holds this text somewhere.
-  bool ScreenHolds(const std::string& cp437) {
-    for (int r = 1; r <= 25; ++r)
-      if (world.screen().RowBytes(r).find(cp437) != std::string::npos) return true;
-    return false;
-  }
+  bool ScreenHolds(const std::string& cp437) { return test::ScreenHolds(world.screen(), cp437); }
 };
 
 }  // namespace tarvo::test
