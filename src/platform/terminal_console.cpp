@@ -237,7 +237,10 @@ void TerminalConsole::EndAsHangUp() {
   // The terminal is gone (end of file, an error): end as a hang-up does, even
   // where hang-ups are ignored, rather than read nothing for ever.
   raise(SIGHUP);
-  Exit(1, program_name_ + ": the terminal has gone");
+  LeaveScreen();
+  const std::string line = program_name_ + ": the terminal has gone\n";
+  WriteAll(STDERR_FILENO, line.data(), line.size());
+  std::exit(1);
 }
 
 // --- Time ---------------------------------------------------------------------------
