@@ -24,6 +24,7 @@ struct TerminalFigures {
   double latency_ms = 0;        // key written to last byte of the answer (median)
   double latency_p90_ms = 0;
   double cpu_us_per_key = 0;    // the program's processor time over the latency run, per key
+  double syscalls_per_key = 0;  // system calls over a run of Down keys (strace -c), per key; NAN without strace
   double idle_cpu_percent = 0;  // of one core, over the idle window
   double idle_wakeups_per_s = 0;
   double idle_bytes_per_s = 0;
@@ -39,6 +40,8 @@ struct TerminalBenchOptions {
   int byte_repeats = 9;
   int latency_keys = 200;
   int idle_seconds = 10;
+  std::string strace;  // path of strace; empty: system calls are not counted
+  int syscall_keys = 50;
 };
 
 // The environment every program runs with: 80x25, TERM=xterm-256color, a UTF-8 locale.
@@ -54,5 +57,8 @@ void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& opt
 TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds);
 TerminalProgram DialogFormProgram(const std::string& dialog);
 TerminalProgram NanoProgram(const std::string& nano);
+TerminalProgram VimProgram(const std::string& vim);
+// The floor: a raw-mode program that reads a key and writes 100 bytes.
+TerminalProgram FloorProgram(const std::string& floor);
 
 }  // namespace bench
