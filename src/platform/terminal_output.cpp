@@ -1,5 +1,7 @@
 #include "platform/terminal_output.h"
 
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/cp437.h"
@@ -98,6 +100,19 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8) : ca
     for (int c = 0; c < 8; ++c) background_[c] = ExpandCapability(caps.background, c);
   }
   BuildGlyphs(utf8);
+  for (int a = 0; a < 256; ++a) style_of_[static_cast<size_t>(a)] = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
+  for (int n = 1; n <= kScreenColumns; ++n) {
+    const size_t i = static_cast<size_t>(n);
+    right_[i] = ExpandCapability(caps.cursor_right, n);
+    left_[i] = ExpandCapability(caps.cursor_left, n);
+    down_[i] = ExpandCapability(caps.cursor_down, n);
+    up_[i] = ExpandCapability(caps.cursor_up, n);
+  }
+  for (int n = 0; n <= kScreenColumns; ++n) {
+    to_column_[static_cast<size_t>(n)] = ExpandCapability(caps.column_address, n);
+    to_row_[static_cast<size_t>(n)] = ExpandCapability(caps.row_address, n);
+  }
+  ansi_address_ = caps.cursor_address == "\x1b[%i%p1%d;%p2%dH";
 }
 
 void TerminalOutput::BuildGlyphs(bool utf8) {
@@ -137,7 +152,10 @@ void TerminalOutput::Invalidate() {
 }
 
 std::string TerminalOutput::Address(int row, int column) const {
-  return ExpandCapability(caps_.cursor_address, row, column);
+  if (!ansi_address_) return ExpandCapability(caps_.cursor_address, row, column);
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
+  return std::string(text, static_cast<size_t>(length));
 }
 
 // Bytes that rewriting the unchanged cells from..to-1 of a row costs, when they
@@ -149,7 +167,7 @@ size_t TerminalOutput::BridgeCost(const TextScreen& screen, int row, int from, i
     const Cell cell = screen.At(row + 1, c + 1);
     if (!(shown_[row][c] == cell)) return SIZE_MAX;
     const Glyph& glyph = glyphs_[cell.ch];
-    if (glyph.line_drawing != line_drawing_on_ || !(StyleOfAttribute(cell.attr, colors_) == pen_.style)) return SIZE_MAX;
+    if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
     cost += glyph.bytes.size();
   }
   return cost;
@@ -158,8 +176,8 @@ size_t TerminalOutput::BridgeCost(const TextScreen& screen, int row, int from, i
 void TerminalOutput::MoveTo(const TextScreen& screen, int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
   std::string best = Address(row, column);
-  auto consider = [&best](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  auto consider = [&best](const std::string& candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
   };
   if (row_ == row && column_ >= 0) {
     if (column > column_) {
@@ -169,16 +187,16 @@ void TerminalOutput::MoveTo(const TextScreen& screen, int row, int column, std::
         column_ = column;
         return;
       }
-      consider(ExpandCapability(caps_.cursor_right, column - column_));
+      consider(Move(right_, column - column_));
     } else {
-      consider(ExpandCapability(caps_.cursor_left, column_ - column));
+      consider(Move(left_, column_ - column));
     }
     if (column == 0) consider(caps_.carriage_return);
-    consider(ExpandCapability(caps_.column_address, column));
+    consider(Move(to_column_, column));
   }
   if (column == column_ && row_ >= 0) {
-    consider(row > row_ ? ExpandCapability(caps_.cursor_down, row - row_) : ExpandCapability(caps_.cursor_up, row_ - row));
-    consider(ExpandCapability(caps_.row_address, row));
+    consider(row > row_ ? Move(down_, row - row_) : Move(up_, row_ - row));
+    consider(Move(to_row_, row));
   }
   out += best;
   row_ = row;
@@ -240,6 +258,9 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
 }
 
 void TerminalOutput::Render(const TextScreen& screen, bool bottom_right_safe, std::string& out) {
+  if (valid_ && screen.generation() == shown_generation_ && screen.cursor == shown_cursor_) return;
+  shown_generation_ = screen.generation();
+  shown_cursor_ = screen.cursor;
   if (!valid_) {
     out += caps_.attributes_off;
     out += caps_.clear_screen;
@@ -252,15 +273,17 @@ void TerminalOutput::Render(const TextScreen& screen, bool bottom_right_safe, st
     cursor_visible_ = 0;
   }
   for (int row = 0; row < kScreenRows; ++row) {
+    const Cell* cells = screen.RowCells(row + 1);
+    if (valid_ && std::memcmp(cells, shown_[row], sizeof shown_[row]) == 0) continue;
     for (int column = 0; column < kScreenColumns; ++column) {
-      const Cell cell = screen.At(row + 1, column + 1);
+      const Cell cell = cells[column];
       if (valid_ && shown_[row][column] == cell) continue;
       shown_[row][column] = cell;
       const bool last_cell = row == kScreenRows - 1 && column == kScreenColumns - 1;
       if (last_cell && !bottom_right_safe) continue;
       MoveTo(screen, row, column, out);
       const Glyph& glyph = glyphs_[cell.ch];
-      SetPen(StyleOfAttribute(cell.attr, colors_), glyph.line_drawing, out);
+      SetPen(style_of_[cell.attr], glyph.line_drawing, out);
       out += glyph.bytes;
       // At the right margin terminals differ (wrap pending or not): the next move is absolute.
       column_ = column + 1 < kScreenColumns ? column + 1 : -1;

@@ -42,6 +42,10 @@ class TerminalOutput {
   void SetPen(const CellStyle& style, bool line_drawing, std::string& out);
   void SetLineDrawing(bool on, std::string& out);
   std::string Address(int row, int column) const;
+  // A cursor move of n cells through a template, from the table made at the start.
+  static const std::string& Move(const std::array<std::string, kScreenColumns + 1>& table, int n) {
+    return table[static_cast<size_t>(n)];
+  }
   size_t BridgeCost(const TextScreen& screen, int row, int from, int to) const;
   void WriteCursor(const TextScreen& screen, std::string& out);
 
@@ -50,9 +54,15 @@ class TerminalOutput {
   std::array<Glyph, 256> glyphs_;
   std::array<std::string, 16> foreground_;
   std::array<std::string, 8> background_;
+  std::array<CellStyle, 256> style_of_;  // of each attribute byte
+  // Relative and one-axis moves by 0..80, expanded once (empty: the terminal lacks it).
+  std::array<std::string, kScreenColumns + 1> right_, left_, down_, up_, to_column_, to_row_;
+  bool ansi_address_ = false;  // cup is ESC [ row ; column H
 
   Cell shown_[kScreenRows][kScreenColumns];
   bool valid_ = false;
+  uint64_t shown_generation_ = 0;  // the grid's generation and cursor when last sent
+  CursorState shown_cursor_;
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1: not known
   Pen pen_;
   bool line_drawing_on_ = false;
