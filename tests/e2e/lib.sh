@@ -12,7 +12,8 @@
 #   e2e_assert_bytes "$E2E_META/kbd.seen" "83"
 #
 # The programs' key wait drops keys typed ahead: send one key, wait for its
-# effect on the screen, then send the next.
+# effect on the screen, then send the next. A paste (e2e_paste) is the
+# exception: the programs turn on bracketed paste, and a paste types whole.
 
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -187,6 +188,14 @@ e2e_key() {
     ?) e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$key" ;;
     *) e2e_fail "e2e_key: unknown key name [$key]" ;;
   esac
+}
+
+# e2e_paste TEXT: pastes the text into the pane as a terminal's paste does
+# (bracketed when the program asked for it)
+e2e_paste() {
+  printf '%s' "$1" >"$E2E_META/paste"
+  e2e_tmux load-buffer -b e2e "$E2E_META/paste"
+  e2e_tmux paste-buffer -p -d -b e2e -t "$E2E_SESSION"
 }
 
 # e2e_type TEXT: types the characters one by one, each after the screen showed
