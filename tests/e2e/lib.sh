@@ -1,5 +1,6 @@
 # End-to-end test helpers: run the built programs in a private tmux server on
-# an 80x25 pane with TERM=tmux-256color and read the screen as a user sees it.
+# an 80x25 pane with TERM=tmux-256color (or $E2E_TERM: E2E_TERM=screen-256color
+# ctest -R e2e runs them all under that type) and read the screen as a user sees it.
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$1"                  # $1: the build directory holding tarvo3, tarvo2, tarvo
@@ -41,7 +42,7 @@ e2e_init() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$E2E_DIR" "sleep 86400" \; \
-    set -g status off \; set -g default-terminal tmux-256color \; set -g remain-on-exit on \; \
+    set -g status off \; set -g default-terminal "${E2E_TERM:-tmux-256color}" \; set -g remain-on-exit on \; \
     set -g window-size manual
   E2E_SOCKET_PATH=$(e2e_tmux display-message -p '#{socket_path}')
 }
@@ -128,7 +129,7 @@ EOF
 }
 
 # e2e_set_term NAME: the terminal type of the programs started from now on
-# (tmux-256color unless changed; screen-256color sends other key sequences)
+# (tmux-256color or $E2E_TERM unless changed; screen-256color sends other key sequences)
 e2e_set_term() { e2e_tmux set -g default-terminal "$1"; }
 
 # e2e_pid: the process id of the program started last

@@ -5,6 +5,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_require tarvo3
 e2e_install_fake_shell
+term=${E2E_TERM:-tmux-256color}
+infocmp -x "$term" 2>/dev/null | grep -q 'BE=' || e2e_skip "TERM=$term has no bracketed paste (BE)"
 
 printf '%-25s%s%s%s%-18s%-11s%s%-8s' "Games" P N C '\GAMES' PLAY N "" >"$E2E_DIR/MAINMENU.VAR"
 e2e_write_bytes tarvo.kbd '3\257'
