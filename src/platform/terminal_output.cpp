@@ -265,7 +265,8 @@ void TerminalOutput::Render(const TextScreen& screen, bool bottom_right_safe, st
     out += caps_.attributes_off;
     out += caps_.clear_screen;
     pen_.known = false;
-    row_ = column_ = -1;
+    // The usual clear homes the cursor first.
+    row_ = column_ = caps_.clear_screen.starts_with("\x1b[H") ? 0 : -1;
   }
   // Hidden before anything is drawn, so that it does not run over the screen.
   if (!screen.cursor.visible && cursor_visible_ != 0) {
