@@ -13,26 +13,27 @@ class PasteTest : public MenuEditorTest {
  protected:
   void SetUp() override { world.dir.Write("MAINMENU.VAR", kApps); }
   std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
+  // Leaves the level saving the changes ("y" to "Save changes"); the menu on disk afterwards.
+  std::string SavedMenu() {
+    Keys("\x1b");
+    Keys("y");
+    EXPECT_TRUE(Run());
+    return Menu();
+  }
   const std::string kApps = ChoiceRecord("Apps", 'M');
 };
 
 TEST_F(PasteTest, APasteTypesTheTitleWhole) {
   Down(1);
   world.console.Paste("Pasted title");
-  Keys("\x1b");
-  Keys("y");
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Menu(), kApps + ChoiceRecord("Pasted title"));
+  EXPECT_EQ(SavedMenu(), kApps + ChoiceRecord("Pasted title"));
 }
 
 TEST_F(PasteTest, TypingGoesOnAfterAPaste) {
   Down(1);
   world.console.Paste("Pas");
   Keys("ted");
-  Keys("\x1b");
-  Keys("y");
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Menu(), kApps + ChoiceRecord("Pasted"));
+  EXPECT_EQ(SavedMenu(), kApps + ChoiceRecord("Pasted"));
 }
 
 TEST_F(PasteTest, APasteLongerThanTheFieldFillsItAndStops) {
@@ -48,10 +49,7 @@ TEST_F(PasteTest, APasteLongerThanTheFieldFillsItAndStops) {
 TEST_F(PasteTest, APastedLineEndGoesOnToTheNextFieldAsEnterDoes) {
   Down(1);
   world.console.Paste("Games\nsecret");
-  Keys("\x1b");
-  Keys("y");
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Menu(), kApps + ChoiceRecord("Games", ' ', ' ', ' ', "", "", ' ', "SECRET"));
+  EXPECT_EQ(SavedMenu(), kApps + ChoiceRecord("Games", ' ', ' ', ' ', "", "", ' ', "SECRET"));
 }
 
 TEST_F(PasteTest, APasteDoesNotAnswerTheSaveQuestion) {
@@ -77,10 +75,7 @@ TEST_F(PasteTest, APasteNeitherClosesAWindowNorTypesBehindIt) {
   world.console.Paste("xyz");
   Keys(" ");                   // closes the help
   Keys("Games");
-  Keys("\x1b");
-  Keys("y");
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Menu(), kApps + ChoiceRecord("Games"));
+  EXPECT_EQ(SavedMenu(), kApps + ChoiceRecord("Games"));
 }
 
 }  // namespace
