@@ -65,7 +65,9 @@ constexpr uint8_t kCrashKey = 28;  // Ctrl+\, which raw mode delivers as a byte
 class TerminalConsole : public Console {
  public:
   explicit TerminalConsole(const char* program_name) : program_name_(program_name ? program_name : "tarvo") {
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters here (UTF-8 or not, character widths); numbers
+    // and times are formatted by the programs themselves.
+    std::setlocale(LC_CTYPE, "");
     out_fd_ = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
     caps_ = ReadTerminalCapabilities(nullptr, out_fd_);
     missing_terminal_ = MissingTerminal(in_fd_, caps_);

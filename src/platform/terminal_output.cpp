@@ -80,7 +80,23 @@ size_t DigitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8) : caps_(caps) {
+const std::string& TerminalOutput::MoveTable::operator()(int n) {
+  const size_t i = static_cast<size_t>(n);
+  if (!done_[i]) {
+    expanded_[i] = ExpandCapability(capability_, n);
+    done_[i] = true;
+  }
+  return expanded_[i];
+}
+
+TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8)
+    : caps_(caps),
+      right_(caps.cursor_right),
+      left_(caps.cursor_left),
+      down_(caps.cursor_down),
+      up_(caps.cursor_up),
+      to_column_(caps.column_address),
+      to_row_(caps.row_address) {
   colors_ = caps.foreground.empty() || caps.background.empty() ? 0 : caps.colors;
   if (colors_ >= 8) {
     for (int c = 0; c < 16 && c < colors_; ++c) foreground_[c] = ExpandCapability(caps.foreground, c);
@@ -88,17 +104,6 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8) : ca
   }
   BuildGlyphs(utf8);
   for (int a = 0; a < 256; ++a) style_of_[static_cast<size_t>(a)] = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
-  for (int n = 1; n <= kScreenColumns; ++n) {
-    const size_t i = static_cast<size_t>(n);
-    right_[i] = ExpandCapability(caps.cursor_right, n);
-    left_[i] = ExpandCapability(caps.cursor_left, n);
-    down_[i] = ExpandCapability(caps.cursor_down, n);
-    up_[i] = ExpandCapability(caps.cursor_up, n);
-  }
-  for (int n = 0; n <= kScreenColumns; ++n) {
-    to_column_[static_cast<size_t>(n)] = ExpandCapability(caps.column_address, n);
-    to_row_[static_cast<size_t>(n)] = ExpandCapability(caps.row_address, n);
-  }
   ansi_address_ = caps.cursor_address == "\x1b[%i%p1%d;%p2%dH";
 }
 
@@ -174,16 +179,16 @@ void TerminalOutput::MoveTo(const TextScreen& screen, int row, int column, std::
         column_ = column;
         return;
       }
-      consider(Move(right_, column - column_));
+      consider(right_(column - column_));
     } else {
-      consider(Move(left_, column_ - column));
+      consider(left_(column_ - column));
     }
     if (column == 0) consider(caps_.carriage_return);
-    consider(Move(to_column_, column));
+    consider(to_column_(column));
   }
   if (column == column_ && row_ >= 0) {
-    consider(row > row_ ? Move(down_, row - row_) : Move(up_, row_ - row));
-    consider(Move(to_row_, row));
+    consider(row > row_ ? down_(row - row_) : up_(row_ - row));
+    consider(to_row_(row));
   }
   out += best;
   row_ = row;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 
@@ -42,10 +43,17 @@ class TerminalOutput {
   void SetPen(const CellStyle& style, bool line_drawing, std::string& out);
   void SetLineDrawing(bool on, std::string& out);
   std::string Address(int row, int column) const;
-  // A cursor move of n cells through a template, from the table made at the start.
-  static const std::string& Move(const std::array<std::string, kScreenColumns + 1>& table, int n) {
-    return table[static_cast<size_t>(n)];
-  }
+  // The moves by 0..80 of one template, each expanded when first needed.
+  class MoveTable {
+   public:
+    explicit MoveTable(const std::string& capability) : capability_(capability) {}
+    const std::string& operator()(int n);
+
+   private:
+    const std::string& capability_;
+    std::array<std::string, kScreenColumns + 1> expanded_;
+    std::bitset<kScreenColumns + 1> done_;
+  };
   size_t BridgeCost(const TextScreen& screen, int row, int from, int to) const;
   void WriteCursor(const TextScreen& screen, std::string& out);
 
@@ -55,8 +63,8 @@ class TerminalOutput {
   std::array<std::string, 16> foreground_;
   std::array<std::string, 8> background_;
   std::array<CellStyle, 256> style_of_;  // of each attribute byte
-  // Relative and one-axis moves by 0..80, expanded once (empty: the terminal lacks it).
-  std::array<std::string, kScreenColumns + 1> right_, left_, down_, up_, to_column_, to_row_;
+  // Relative and one-axis moves (empty: the terminal lacks them).
+  MoveTable right_, left_, down_, up_, to_column_, to_row_;
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
 
   Cell shown_[kScreenRows][kScreenColumns];
