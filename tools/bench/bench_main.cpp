@@ -149,8 +149,8 @@ PeerValues Of(const Peers& peers, double TerminalFigures::*figure) {
 
 // Processor time per key: at most 1.3 times the floor's and below every peer's.
 Goal CpuGoal(const Peers& peers) {
-  double limit = 1.3 * peers[3]->cpu_us_per_key;
-  for (size_t i = 0; i < 3; ++i) limit = std::min(limit, peers[i]->cpu_us_per_key);
+  double limit = 1.3 * peers[3]->cpu_in_turns_us_per_key;
+  for (size_t i = 0; i < 3; ++i) limit = std::min(limit, peers[i]->cpu_in_turns_us_per_key);
   char text[96];
   std::snprintf(text, sizeof text, "<= 1.3 x floor, < every peer (%.1f)", limit);
   return Goal{text, limit, true};
@@ -177,8 +177,10 @@ std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& c
        Goal{"<= dialog's", dialog.peak_rss_kib, false}, 0},
       {"key latency (Down), ms, median", t.latency_ms, Of(p, &TerminalFigures::latency_ms), {}, 3},
       {"key latency (Down), ms, 90th percentile", t.latency_p90_ms, Of(p, &TerminalFigures::latency_p90_ms), {}, 3},
-      {"processor time per Down key, microseconds", t.cpu_us_per_key, Of(p, &TerminalFigures::cpu_us_per_key),
-       CpuGoal(p), 1},
+      {"processor time per Down key, microseconds (the latency run)", t.cpu_us_per_key,
+       Of(p, &TerminalFigures::cpu_us_per_key), {}, 1},
+      {"processor time per Down key, microseconds (7 rounds in turns, median)", t.cpu_in_turns_us_per_key,
+       Of(p, &TerminalFigures::cpu_in_turns_us_per_key), CpuGoal(p), 1},
       {"system calls per Down key (strace -c)", t.syscalls_per_key, Of(p, &TerminalFigures::syscalls_per_key),
        AtMost(4, "calls"), 1},
   };
@@ -229,6 +231,12 @@ int Run(const Arguments& args) {
     peer_figures[i] = MeasureTerminalProgram(peer_programs[i], options, false);
     MeasureIdle(peer_programs[i], options, peer_figures[i]);
   }
+  std::fprintf(stderr, "measuring processor time per key in turns...\n");
+  std::vector<TerminalProgram> in_turns = {MenuEditorProgram(args.tarvo3, false)};
+  for (const TerminalProgram& peer : peer_programs) in_turns.push_back(peer);
+  const std::vector<double> cpu = PairedCpuPerKey(in_turns, options, 7, 150);
+  tarvo3.cpu_in_turns_us_per_key = cpu[0];
+  for (size_t i = 0; i < kPeers; ++i) peer_figures[i].cpu_in_turns_us_per_key = cpu[i + 1];
   std::fprintf(stderr, "measuring the menu tree...\n");
   const TreeFigures tree = MeasureTree(root, args.tree_runs);
   std::filesystem::remove_all(root);

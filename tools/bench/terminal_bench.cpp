@@ -187,6 +187,26 @@ TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const Ter
   return figures;
 }
 
+std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs, const TerminalBenchOptions& options,
+                                    int rounds, int keys) {
+  std::vector<std::vector<double>> samples(programs.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < programs.size(); ++i) {
+      const std::string dir = MakeDirectory(options.work_root, programs[i].name + "-cpu");
+      programs[i].prepare(dir);
+      PtySession session(programs[i].argv, dir, BenchEnvironment(dir));
+      session.Settle(kSettleQuiet, milliseconds(10000), true);
+      const ProcessCosts before = ReadProcessCosts(session.pid());
+      for (int k = 0; k < keys; ++k) SendAndSettle(session, programs[i].move_key, milliseconds(15));
+      samples[i].push_back(static_cast<double>(ReadProcessCosts(session.pid()).cpu_ns - before.cpu_ns) / 1000.0 / keys);
+      session.Finish();
+    }
+  }
+  std::vector<double> medians;
+  for (const auto& s : samples) medians.push_back(Median(s));
+  return medians;
+}
+
 void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures) {
   const std::string dir = MakeDirectory(options.work_root, program.name + "-idle");
   program.prepare(dir);
