@@ -143,11 +143,25 @@ void TerminalOutput::Invalidate() {
   cursor_shape_ = -1;
 }
 
-std::string TerminalOutput::Address(int row, int column) const {
-  if (!ansi_address_) return ExpandCapability(caps_.cursor_address, row, column);
-  char text[16];
-  const int length = std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
-  return std::string(text, static_cast<size_t>(length));
+std::string_view TerminalOutput::Address(int row, int column, char (&buffer)[24]) {
+  if (!ansi_address_) {
+    address_ = ExpandCapability(caps_.cursor_address, row, column);
+    return address_;
+  }
+  // ESC [ row ; column H, by hand: it is the one move made on nearly every update.
+  size_t n = 0;
+  auto number = [&](int value) {
+    if (value >= 100) buffer[n++] = static_cast<char>('0' + value / 100);
+    if (value >= 10) buffer[n++] = static_cast<char>('0' + value / 10 % 10);
+    buffer[n++] = static_cast<char>('0' + value % 10);
+  };
+  buffer[n++] = '\x1b';
+  buffer[n++] = '[';
+  number(row + 1);
+  buffer[n++] = ';';
+  number(column + 1);
+  buffer[n++] = 'H';
+  return std::string_view(buffer, n);
 }
 
 // Bytes that rewriting the unchanged cells from..to-1 of a row costs, when they
@@ -167,8 +181,9 @@ size_t TerminalOutput::BridgeCost(const TextScreen& screen, int row, int from, i
 
 void TerminalOutput::MoveTo(const TextScreen& screen, int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
-  std::string best = Address(row, column);
-  auto consider = [&best](const std::string& candidate) {
+  char address[24];
+  std::string_view best = Address(row, column, address);
+  auto consider = [&best](std::string_view candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
   };
   if (row_ == row && column_ >= 0) {
@@ -201,32 +216,46 @@ void TerminalOutput::SetLineDrawing(bool on, std::string& out) {
   line_drawing_on_ = on;
 }
 
-void TerminalOutput::SetPen(const CellStyle& style, bool line_drawing, std::string& out) {
+void TerminalOutput::SetPen(uint8_t attr, bool line_drawing, std::string& out) {
+  const CellStyle& style = style_of_[attr];
   if (!(pen_.known && pen_.style == style)) {
-    const CellStyle& was = pen_.style;
-    // Attributes cannot be turned off one by one everywhere: off means all off, then on again.
-    const bool reset = !pen_.known || (was.bold && !style.bold) || (was.blink && !style.blink) ||
-                       (was.reverse && !style.reverse) || (was.underline && !style.underline);
-    const std::string* pieces[7];
-    size_t count = 0;
-    if (reset) pieces[count++] = &caps_.attributes_off;
-    if (style.bold && (reset || !was.bold)) pieces[count++] = &caps_.bold;
-    if (style.blink && (reset || !was.blink)) pieces[count++] = &caps_.blink;
-    if (style.reverse && (reset || !was.reverse)) pieces[count++] = &caps_.reverse;
-    if (style.underline && (reset || !was.underline)) pieces[count++] = &caps_.underline;
-    if (colors_ >= 8) {
-      if (reset || was.foreground != style.foreground) pieces[count++] = &foreground_[style.foreground & 15];
-      if (reset || was.background != style.background) pieces[count++] = &background_[style.background & 7];
-    }
-    AppendJoined(out, pieces, count);
+    // The same few changes come again and again (a field's colours and back):
+    // each is worked out once.
+    const uint32_t key = pen_.known ? (uint32_t{pen_.attr} << 8) | attr : 0x10000u | attr;
+    auto [change, is_new] = pen_changes_.try_emplace(key);
+    if (is_new) change->second = PenChange(style);
+    out += change->second.bytes;
     // The usual attributes-off string ends the line-drawing set as well.
-    if (reset && line_drawing_on_ && !caps_.line_drawing_off.empty() &&
+    if (change->second.reset && line_drawing_on_ && !caps_.line_drawing_off.empty() &&
         caps_.attributes_off.find(caps_.line_drawing_off) != std::string::npos)
       line_drawing_on_ = false;
     pen_.style = style;
+    pen_.attr = attr;
     pen_.known = true;
   }
   SetLineDrawing(line_drawing, out);
+}
+
+TerminalOutput::PenChangeBytes TerminalOutput::PenChange(const CellStyle& style) const {
+  const CellStyle& was = pen_.style;
+  // Attributes cannot be turned off one by one everywhere: off means all off, then on again.
+  const bool reset = !pen_.known || (was.bold && !style.bold) || (was.blink && !style.blink) ||
+                     (was.reverse && !style.reverse) || (was.underline && !style.underline);
+  const std::string* pieces[7];
+  size_t count = 0;
+  if (reset) pieces[count++] = &caps_.attributes_off;
+  if (style.bold && (reset || !was.bold)) pieces[count++] = &caps_.bold;
+  if (style.blink && (reset || !was.blink)) pieces[count++] = &caps_.blink;
+  if (style.reverse && (reset || !was.reverse)) pieces[count++] = &caps_.reverse;
+  if (style.underline && (reset || !was.underline)) pieces[count++] = &caps_.underline;
+  if (colors_ >= 8) {
+    if (reset || was.foreground != style.foreground) pieces[count++] = &foreground_[style.foreground & 15];
+    if (reset || was.background != style.background) pieces[count++] = &background_[style.background & 7];
+  }
+  PenChangeBytes change;
+  AppendJoined(change.bytes, pieces, count);
+  change.reset = reset;
+  return change;
 }
 
 void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
@@ -276,7 +305,7 @@ void TerminalOutput::Render(const TextScreen& screen, bool bottom_right_safe, st
       if (last_cell && !bottom_right_safe) continue;
       MoveTo(screen, row, column, out);
       const Glyph& glyph = glyphs_[cell.ch];
-      SetPen(style_of_[cell.attr], glyph.line_drawing, out);
+      SetPen(cell.attr, glyph.line_drawing, out);
       out += glyph.bytes;
       // At the right margin terminals differ (wrap pending or not): the next move is absolute.
       column_ = column + 1 < kScreenColumns ? column + 1 : -1;

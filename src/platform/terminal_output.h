@@ -8,6 +8,7 @@
 #include <bitset>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/terminal_capabilities.h"
 #include "platform/terminal_cells.h"
@@ -35,14 +36,22 @@ class TerminalOutput {
   };
   struct Pen {
     CellStyle style;
+    uint8_t attr = 0;  // an attribute byte of that style
     bool known = false;
   };
 
   void BuildGlyphs(bool utf8);
   void MoveTo(const TextScreen& screen, int row, int column, std::string& out);
-  void SetPen(const CellStyle& style, bool line_drawing, std::string& out);
+  void SetPen(uint8_t attr, bool line_drawing, std::string& out);
+  struct PenChangeBytes {
+    std::string bytes;
+    bool reset = false;  // begins with the attributes-off string
+  };
+  // From the pen as it is to style.
+  PenChangeBytes PenChange(const CellStyle& style) const;
   void SetLineDrawing(bool on, std::string& out);
-  std::string Address(int row, int column) const;
+  // The absolute move, written into buffer (or address_ for a template of another form).
+  std::string_view Address(int row, int column, char (&buffer)[24]);
   // The moves by 0..80 of one template, each expanded when first needed.
   class MoveTable {
    public:
@@ -66,6 +75,7 @@ class TerminalOutput {
   // Relative and one-axis moves (empty: the terminal lacks them).
   MoveTable right_, left_, down_, up_, to_column_, to_row_;
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
+  std::string address_;
 
   Cell shown_[kScreenRows][kScreenColumns];
   bool valid_ = false;
@@ -73,6 +83,7 @@ class TerminalOutput {
   CursorState shown_cursor_;
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1: not known
   Pen pen_;
+  std::unordered_map<uint32_t, PenChangeBytes> pen_changes_;  // by (pen's attribute, new attribute)
   bool line_drawing_on_ = false;
   int cursor_visible_ = -1;  // -1: not known
   int cursor_shape_ = -1;
