@@ -44,7 +44,8 @@ bool PasteMayType(AppContext& app, PasteTyping& paste, int paste_number, Key key
 Key ReadKeyWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
   Keyboard& keyboard = app.keyboard();
   for (;;) {
-    UpdateClock(app);
+    // The clock is brought up to date before every sleep; a key already
+    // waiting is taken without drawing it first (it is drawn at the next wait).
     if (auto key = keyboard.ReadNoWait()) {
       if (drop_quotes && *key == Plain('"')) continue;
       const int paste_number = keyboard.LastKeyPaste();
@@ -60,6 +61,7 @@ Key ReadKeyWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
       keyboard.Clear();
       continue;
     }
+    UpdateClock(app);
     app.console().WaitForInput();
   }
 }
