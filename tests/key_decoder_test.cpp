@@ -1,94 +1,273 @@
+// Terminal bytes -> PC keys: through the real decoder, with each common
+// terminal's own description, read whole or a byte at a time.
 #include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
+
+#include "platform/terminal_capabilities.h"
+#include "platform/terminal_input.h"
 
 namespace tarvo {
 namespace {
 
 using K = TerminalKey;
+using Keys = std::vector<Key>;
 
-std::vector<Key> Decode(std::vector<TerminalInput> burst) { return DecodeTerminalInput(burst); }
+Charset Utf8() { return Charset{}; }
 
-std::vector<TerminalInput> Chars(std::u32string text) {
-  std::vector<TerminalInput> burst;
-  for (char32_t c : text) burst.push_back(Character(c));
-  return burst;
+Keys KeysOf(const std::vector<DecodedKey>& decoded) {
+  Keys keys;
+  for (const DecodedKey& d : decoded) keys.push_back(d.key);
+  return keys;
 }
 
-TEST(KeyDecoder, NamedKeysBecomeTheirPcKeys) {
-  struct Case { TerminalKey key; Key pc; };
-  const Case cases[] = {
-      {K::kF1, Extended(59)},   {K::kF2, Extended(60)},   {K::kF3, Extended(61)},
-      {K::kF4, Extended(62)},   {K::kF5, Extended(63)},   {K::kF6, Extended(64)},
-      {K::kF7, Extended(65)},   {K::kF8, Extended(66)},   {K::kF9, Extended(67)},
-      {K::kF10, Extended(68)},  {K::kHome, Extended(71)}, {K::kUp, Extended(72)},
-      {K::kLeft, Extended(75)}, {K::kRight, Extended(77)}, {K::kEnd, Extended(79)},
-      {K::kDown, Extended(80)}, {K::kInsert, Extended(82)}, {K::kDelete, Extended(83)},
-      {K::kBackTab, Extended(15)}, {K::kEnter, Plain(13)}, {K::kBackspace, Plain(8)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Decode({NamedKey(c.key)}), std::vector<Key>{c.pc}) << int(c.key);
-  }
-  EXPECT_TRUE(Decode({NamedKey(K::kOther)}).empty());
+// The bytes as one read, then Flush (the escape wait passed with nothing more).
+std::vector<DecodedKey> DecodeAll(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<DecodedKey> out;
+  decoder.Feed(bytes, out);
+  decoder.Flush(out);
+  return out;
+}
+
+Keys Decode(std::string_view bytes, std::vector<KeySequence> table = {}, Charset charset = Utf8()) {
+  KeyDecoder decoder(std::move(table), charset);
+  return KeysOf(DecodeAll(decoder, bytes));
+}
+
+// The same bytes arriving one read per byte, each read complete before the next.
+Keys DecodeByteByByte(std::string_view bytes, std::vector<KeySequence> table = {}) {
+  KeyDecoder decoder(std::move(table), Utf8());
+  std::vector<DecodedKey> out;
+  for (char c : bytes) decoder.Feed(std::string_view(&c, 1), out);
+  decoder.Flush(out);
+  return KeysOf(out);
 }
 
 TEST(KeyDecoder, CharactersBecomeTheirCodes) {
-  struct Case { char32_t c; std::vector<Key> keys; };
+  struct Case { std::string bytes; Keys keys; };
   const Case cases[] = {
-      {U'\r', {Plain(13)}},   {U'\n', {Plain(13)}},   {127, {Plain(8)}},     {8, {Plain(8)}},
-      {U'\t', {Plain(9)}},    {1, {Plain(1)}},        {20, {Plain(20)}},     {26, {Plain(26)}},
-      {U'a', {Plain('a')}},   {U'Z', {Plain('Z')}},   {U' ', {Plain(' ')}},  {U'~', {Plain('~')}},
-      {U'"', {Plain('"')}},
-      {U'é', {Plain(130)}},   {U'Ä', {Plain(142)}},   {U'»', {Plain(175)}},  {U'═', {Plain(205)}},
-      {U'ß', {Plain(225)}},   {U'\u00A0', {Plain(255)}},
-      {0, {}},                // would read as half an extended key
-      {U'€', {}},             // not in the code page
-      {U'☺', {}},             // a control picture: not Ctrl+A
-      {U'♪', {}},
-      {0x85, {}},             // a C1 control character
+      {"\r", {Plain(13)}},   {"\n", {Plain(13)}},   {"\x7f", {Plain(8)}},  {"\x08", {Plain(8)}},
+      {"\t", {Plain(9)}},    {"\x01", {Plain(1)}},  {"\x14", {Plain(20)}}, {"\x1a", {Plain(26)}},
+      {"a", {Plain('a')}},   {"Z", {Plain('Z')}},   {" ", {Plain(' ')}},   {"~", {Plain('~')}},
+      {"\"", {Plain('"')}},
+      {"\xc3\xa9", {Plain(130)}},       // é
+      {"\xc3\x84", {Plain(142)}},       // Ä
+      {"\xc2\xbb", {Plain(175)}},       // »
+      {"\xe2\x95\x90", {Plain(205)}},   // ═
+      {"\xc3\x9f", {Plain(225)}},       // ß
+      {"\xc2\xa0", {Plain(255)}},       // no-break space
+      {std::string(1, '\0'), {}},       // would read as half an extended key
+      {"\xe2\x82\xac", {}},             // € is not in the code page
+      {"\xe2\x98\xba", {}},             // ☺, a control picture: not Ctrl+A
+      {"\xe2\x99\xaa", {}},             // ♪
+      {"\xc2\x85", {}},                 // a C1 control character
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+}
+
+TEST(KeyDecoder, BrokenUtf8DropsOnlyItsOwnBytes) {
+  struct Case { std::string bytes; Keys keys; };
+  const Case cases[] = {
+      {"\xff" "ab", {Plain('a'), Plain('b')}},          // a byte that starts nothing
+      {"\xc3(x", {Plain('('), Plain('x')}},             // a lead byte without its continuation
+      {"\xa9z", {Plain('z')}},                          // a continuation byte alone
+      {"\xe0\x80\xaf" "q", {Plain('q')}},               // an overlong form
+      {"\xc3", {}},                                     // cut off at the end
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+  // A character split over two reads still arrives whole.
+  EXPECT_EQ(DecodeByteByByte("\xc3\xa9" "\xe2\x95\x90"), (Keys{Plain(130), Plain(205)}));
+}
+
+TEST(KeyDecoder, EscapeAloneTwiceOrBeforeAKey) {
+  EXPECT_EQ(Decode("\x1b"), Keys{Plain(27)});
+  EXPECT_EQ(Decode("\x1b\x1b"), (Keys{Plain(27), Plain(27)}));
+  EXPECT_EQ(Decode("\x1b\x1b[A"), (Keys{Plain(27), Extended(scan::kUp)}));
+  // A lone Escape at the end of a read waits for what follows.
+  KeyDecoder decoder({}, Utf8());
+  std::vector<DecodedKey> out;
+  decoder.Feed("x\x1b", out);
+  EXPECT_TRUE(decoder.Incomplete());
+  EXPECT_EQ(KeysOf(out), Keys{Plain('x')});
+  decoder.Feed("OB", out);
+  EXPECT_FALSE(decoder.Incomplete());
+  EXPECT_EQ(KeysOf(out), (Keys{Plain('x'), Extended(scan::kDown)}));
+}
+
+TEST(KeyDecoder, UnknownSequencesAndAltKeysAreDroppedWholly) {
+  struct Case { std::string bytes; Keys keys; };
+  const Case cases[] = {
+      {"\x1b[6~", {}},                         // Page Down: no PC key here
+      {"\x1b[1;5P", {}},                       // Ctrl+F1
+      {"\x1b[1;5A", {}},                       // Ctrl+Up
+      {"\x1b[99~x", {Plain('x')}},             // what follows the sequence stays
+      {"\x1b[?1;2cq", {Plain('q')}},           // a terminal's answer, not a key
+      {"\x1bO", {}},                           // cut short at the end of the input
+      {"\x1b[12", {}},
+      {"\x1bx", {}},                           // Alt+x has no PC key here
+      {"\x1b\xc3\xa9z", {Plain('z')}},         // Alt+é: Escape and the whole character
+      {"a\x1b[Zb", {Plain('a'), Extended(scan::kShiftTab), Plain('b')}},
+      {"\x1b[23~\x1b[24~", {}},                // F11, F12
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Decode({Character(c.c)}), c.keys) << "U+" << std::hex << uint32_t(c.c);
+    EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(DecodeByteByByte(c.bytes), c.keys) << "byte by byte: " << testing::PrintToString(c.bytes);
   }
 }
 
-TEST(KeyDecoder, EscapeAloneOrTwiceIsEscape) {
-  EXPECT_EQ(Decode(Chars(U"\x1b")), std::vector<Key>{Plain(27)});
-  EXPECT_EQ(Decode(Chars(U"\x1b\x1b")), (std::vector<Key>{Plain(27), Plain(27)}));
-  EXPECT_EQ(Decode({Character(27), NamedKey(K::kUp)}), (std::vector<Key>{Plain(27), Extended(72)}));
-}
+// The forms most terminals share, known without any terminal description.
+struct KeyCase {
+  std::string bytes;
+  Keys keys;
+};
+const KeyCase kSharedForms[] = {
+    {"\x1b[A", {Extended(scan::kUp)}},      {"\x1bOA", {Extended(scan::kUp)}},
+    {"\x1b[B", {Extended(scan::kDown)}},    {"\x1bOB", {Extended(scan::kDown)}},
+    {"\x1b[C", {Extended(scan::kRight)}},   {"\x1bOC", {Extended(scan::kRight)}},
+    {"\x1b[D", {Extended(scan::kLeft)}},    {"\x1bOD", {Extended(scan::kLeft)}},
+    {"\x1b[H", {Extended(scan::kHome)}},    {"\x1bOH", {Extended(scan::kHome)}},
+    {"\x1b[F", {Extended(scan::kEnd)}},     {"\x1bOF", {Extended(scan::kEnd)}},
+    {"\x1b[1~", {Extended(scan::kHome)}},   {"\x1b[4~", {Extended(scan::kEnd)}},
+    {"\x1b[7~", {Extended(scan::kHome)}},   {"\x1b[8~", {Extended(scan::kEnd)}},
+    {"\x1b[2~", {Extended(scan::kIns)}},    {"\x1b[3~", {Extended(scan::kDel)}},
+    {"\x1bOP", {Extended(scan::kF1)}},      {"\x1bOQ", {Extended(scan::kF2)}},
+    {"\x1bOR", {Extended(scan::kF3)}},      {"\x1bOS", {Extended(scan::kF4)}},
+    {"\x1b[11~", {Extended(scan::kF1)}},    {"\x1b[15~", {Extended(scan::kF5)}},
+    {"\x1b[17~", {Extended(scan::kF6)}},    {"\x1b[21~", {Extended(scan::kF10)}},
+    {"\x1b[[A", {Extended(scan::kF1)}},     {"\x1b[[E", {Extended(scan::kF5)}},
+    {"\x1b[Z", {Extended(scan::kShiftTab)}},
+    {"\x1bOM", {Plain(13)}},                // the keypad's Enter
+    // The keypad in application mode (7, 9, 1, 3 and 5 are Home, PgUp... where the description says so).
+    {"\x1bOp\x1bOr\x1bOx\x1bOk\x1bOm\x1bOn", {Plain('0'), Plain('2'), Plain('8'), Plain('+'), Plain('-'), Plain('.')}},
+    {"\x1b[1;2A", {Extended(scan::kUp)}},   // Shift+Up: a PC gives the arrow's own code
+    {"\x1b[3;2~", {Extended(scan::kDel)}},
+    {"\x1b[a", {Extended(scan::kUp)}},      // rxvt's Shift+Up
+    {"\x1b[1;3B\x1bOa", {}},                // Alt+Down, rxvt's Ctrl+Up
+    {"\x1b[1;2P", {}},                      // Shift+F1
+};
 
-TEST(KeyDecoder, UnknownSequencesAreDroppedWholly) {
-  struct Case { std::u32string burst; std::vector<Key> keys; };
-  const Case cases[] = {
-      {U"\x1b[6~", {}},                          // Page Down unknown to the description
-      {U"\x1b[1;5P", {}},                        // Ctrl+F1 with parameters
-      {U"\x1b[200~x", {Plain('x')}},             // what follows the sequence stays
-      {U"\x1bOq", {}},                           // keypad in application mode
-      {U"\x1bO", {}},                            // cut short at the end of the burst
-      {U"\x1b[12", {}},
-      {U"\x1bx", {}},                            // Alt+x has no PC key here
-      {U"a\x1b[Zb", {Plain('a'), Plain('b')}},
-      {U"\x1b\x1b[A", {Plain(27)}},              // Escape, then an unknown sequence
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Decode(Chars(c.burst)), c.keys) << c.burst.size() << " inputs";
+TEST(KeyDecoder, SharedFormsWithoutADescription) {
+  for (const KeyCase& c : kSharedForms) {
+    EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(DecodeByteByByte(c.bytes), c.keys) << "byte by byte: " << testing::PrintToString(c.bytes);
   }
 }
 
-TEST(KeyDecoder, BurstKeepsOrderOfOrdinaryKeys) {
-  std::vector<TerminalInput> burst = Chars(U"ab");
-  burst.push_back(NamedKey(K::kF3));
-  burst.push_back(Character(U'\r'));
-  EXPECT_EQ(Decode(burst), (std::vector<Key>{Plain('a'), Plain('b'), Extended(61), Plain(13)}));
+// What each terminal sends for its keys, as a user of that terminal meets it.
+struct TerminalCase {
+  const char* term;
+  std::vector<KeyCase> own;  // besides the shared forms, which every terminal also takes
+};
+
+const TerminalCase kTerminals[] = {
+    {"xterm", {{"\x1bOH", {Extended(scan::kHome)}}, {"\x1bOF", {Extended(scan::kEnd)}}, {"\x1bOM", {Plain(13)}},
+               {"\x7f", {Plain(8)}}, {"\x1b[24~", {}}}},
+    {"xterm-256color", {{"\x1bOP", {Extended(scan::kF1)}}, {"\x1b[21~", {Extended(scan::kF10)}},
+                        {"\x1b[1;5D", {}}}},
+    // tmux and screen send the keypad's Enter as ESC O M though their entries have no kent.
+    {"tmux-256color", {{"\x1bOM", {Plain(13)}}, {"\x1b[1~", {Extended(scan::kHome)}},
+                       {"\x1b[4~", {Extended(scan::kEnd)}}, {"\x1b[Z", {Extended(scan::kShiftTab)}}}},
+    {"screen-256color", {{"\x1bOM", {Plain(13)}}, {"\x1b[1~", {Extended(scan::kHome)}},
+                         {"\x1b[4~", {Extended(scan::kEnd)}}, {"\x1bOB", {Extended(scan::kDown)}}}},
+    {"linux", {{"\x1b[[A", {Extended(scan::kF1)}}, {"\x1b[[E", {Extended(scan::kF5)}},
+               {"\x1b[A", {Extended(scan::kUp)}}, {"\x1b\t", {Extended(scan::kShiftTab)}}}},
+    {"rxvt-unicode-256color", {{"\x1b[7~", {Extended(scan::kHome)}}, {"\x1b[8~", {Extended(scan::kEnd)}},
+                               {"\x1b[11~", {Extended(scan::kF1)}}, {"\x1b[2$", {Extended(scan::kIns)}},
+                               {"\x1b[7^", {}}}},
+    {"vt220", {{"\x08", {Plain(8)}}, {"\x1b[1~", {Extended(scan::kHome)}}, {"\x1b[4~", {Extended(scan::kEnd)}},
+               {"\x1bOP", {Extended(scan::kF1)}}}},
+};
+
+// The PC key each named key stands for, written out apart from the decoder's own table.
+std::optional<Key> PcKeyOfTerminalKey(TerminalKey key) {
+  switch (key) {
+    case K::kF1: return Extended(scan::kF1);   case K::kF2: return Extended(scan::kF2);
+    case K::kF3: return Extended(scan::kF3);   case K::kF4: return Extended(scan::kF4);
+    case K::kF5: return Extended(scan::kF5);   case K::kF6: return Extended(scan::kF6);
+    case K::kF7: return Extended(scan::kF7);   case K::kF8: return Extended(scan::kF8);
+    case K::kF9: return Extended(scan::kF9);   case K::kF10: return Extended(scan::kF10);
+    case K::kHome: return Extended(scan::kHome); case K::kEnd: return Extended(scan::kEnd);
+    case K::kUp: return Extended(scan::kUp);   case K::kDown: return Extended(scan::kDown);
+    case K::kLeft: return Extended(scan::kLeft); case K::kRight: return Extended(scan::kRight);
+    case K::kInsert: return Extended(scan::kIns); case K::kDelete: return Extended(scan::kDel);
+    case K::kBackTab: return Extended(scan::kShiftTab);
+    case K::kEnter: return Plain(13);          case K::kBackspace: return Plain(8);
+    case K::kOther: break;
+  }
+  return std::nullopt;
 }
 
-TEST(KeyDecoder, NamedKeyInsideASequenceEndsIt) {
-  EXPECT_EQ(Decode({Character(27), Character('['), Character('1'), NamedKey(K::kF2)}),
-            std::vector<Key>{Extended(60)});
+TEST(KeyDecoder, EachTerminalsKeysThroughItsDescription) {
+  for (const TerminalCase& t : kTerminals) {
+    SCOPED_TRACE(t.term);
+    const TerminalCapabilities caps = ReadTerminalCapabilities(t.term, -1);
+    if (!caps.known) {
+      // The entries beyond xterm, linux and vt220 come with ncurses-term.
+      std::printf("note: no terminfo entry for %s is installed (package ncurses-term): not tested\n", t.term);
+      continue;
+    }
+    ASSERT_FALSE(caps.keys.empty());
+    for (const KeyCase& c : t.own) {
+      EXPECT_EQ(Decode(c.bytes, caps.keys), c.keys) << testing::PrintToString(c.bytes);
+      EXPECT_EQ(DecodeByteByByte(c.bytes, caps.keys), c.keys) << "byte by byte: " << testing::PrintToString(c.bytes);
+    }
+    for (const KeyCase& c : kSharedForms) EXPECT_EQ(Decode(c.bytes, caps.keys), c.keys) << testing::PrintToString(c.bytes);
+    // Every key the description names comes out as that key, even amid typing.
+    for (const KeySequence& k : caps.keys) {
+      Keys expected{Plain('a')};
+      if (auto pc = PcKeyOfTerminalKey(k.key)) expected.push_back(*pc);
+      expected.push_back(Plain('b'));
+      EXPECT_EQ(Decode("a" + k.bytes + "b", caps.keys), expected) << testing::PrintToString(k.bytes);
+    }
+  }
+}
+
+TEST(KeyDecoder, BracketedPasteArrivesAsTypedCharacters) {
+  KeyDecoder decoder({}, Utf8());
+  std::vector<DecodedKey> out;
+  // Cut anywhere, the end marker too; line ends become Enter, control codes go.
+  decoder.Feed("x\x1b[200~Pa", out);
+  decoder.Feed("st\x1b\x03" "ed\r\nl\xc3", out);
+  decoder.Feed("\xa9\tz\x1b[20", out);
+  EXPECT_TRUE(decoder.InPaste());
+  EXPECT_FALSE(decoder.Incomplete()) << "a paste's rest is not waited for as a key's";
+  decoder.Feed("1~y\x1b[200~q\x1b[201~", out);
+  const std::vector<DecodedKey> expected = {
+      {Plain('x'), 0}, {Plain('P'), 1}, {Plain('a'), 1}, {Plain('s'), 1}, {Plain('t'), 1}, {Plain('e'), 1},
+      {Plain('d'), 1}, {Plain(13), 1},  {Plain('l'), 1}, {Plain(130), 1}, {Plain(9), 1},   {Plain('z'), 1},
+      {Plain('y'), 0}, {Plain('q'), 2}};
+  EXPECT_EQ(out, expected);
+  EXPECT_FALSE(decoder.InPaste());
+}
+
+TEST(KeyDecoder, TheRestOfADroppedPasteIsNotTyped) {
+  KeyDecoder decoder({}, Utf8());
+  std::vector<DecodedKey> out;
+  decoder.Feed("\x1b[200~ab", out);
+  decoder.DropRestOfPaste();
+  decoder.Feed("cd\x1b[201~e", out);
+  EXPECT_EQ(KeysOf(out), (Keys{Plain('a'), Plain('b'), Plain('e')}));
+}
+
+// Without UTF-8 each byte is a character of the locale's set, or nothing.
+TEST(KeyDecoder, SingleByteLocaleDropsOnlyTheByteWithoutACharacter) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  const Charset c_locale = LocaleCharset();
+  std::setlocale(LC_ALL, before.c_str());
+  ASSERT_FALSE(c_locale.utf8);
+  // One non-ASCII key (é typed in a UTF-8 terminal: two bytes), then letters and Escape.
+  EXPECT_EQ(Decode("\xc3\xa9" "abc\x1b", {}, c_locale), (Keys{Plain('a'), Plain('b'), Plain('c'), Plain(27)}));
+  EXPECT_EQ(Decode("\xe9xy", {}, c_locale), (Keys{Plain('x'), Plain('y')}));
+  Charset latin1;
+  latin1.utf8 = false;
+  for (int b = 0; b < 256; ++b) latin1.single_byte[static_cast<size_t>(b)] = static_cast<char32_t>(b);
+  EXPECT_EQ(Decode("\xe9" "a\xa4" "b", {}, latin1), (Keys{Plain(130), Plain('a'), Plain('b')}))
+      << "é is 130 in the code page; ¤ has no place there";
 }
 
 }  // namespace

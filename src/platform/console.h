@@ -52,8 +52,12 @@ class Console {
 
   // A key typed at the terminal, without waiting; none when nothing is waiting.
   virtual std::optional<Key> PollKey() = 0;
-  // Drops keys typed ahead at the terminal.
+  // Which paste the key PollKey gave last came in (pastes counted from 1); 0: typed.
+  virtual int LastKeyPaste() const { return 0; }
+  // Drops keys typed ahead at the terminal, pasted ones included.
   virtual void DropTypeAhead() = 0;
+  // Drops keys typed ahead but keeps the rest of a paste, which types on.
+  virtual void DropTypeAheadKeepingPaste() { DropTypeAhead(); }
   // Presents the grid, then sleeps until a key arrives or the next clock second
   // is due. Never spins.
   virtual void WaitForInput() = 0;

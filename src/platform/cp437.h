@@ -15,6 +15,8 @@ char32_t Cp437ToUnicode(uint8_t byte);
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point);
 
 std::string Cp437ToUtf8(std::string_view bytes);
+// Appends a character of the basic plane (all the code page's glyphs) as UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
 // Characters without a CP437 byte become '?'.
 std::string Utf8ToCp437(std::string_view utf8);
 

@@ -35,6 +35,16 @@ void HeadlessConsole::TypeAhead(std::vector<Key> keys) {
   script_.push_back(Event{Event::kKeys, std::move(keys), {}, {}});
 }
 
+void HeadlessConsole::Paste(std::string_view cp437_text) {
+  Event event{Event::kKeys, {}, {}, {}, ++pastes_};
+  for (char c : cp437_text) event.keys.push_back(Plain(c == '\n' ? 13 : static_cast<uint8_t>(c)));
+  script_.push_back(std::move(event));
+}
+
+void HeadlessConsole::DropTypeAheadKeepingPaste() {
+  std::erase_if(available_, [](const Available& a) { return a.paste == 0; });
+}
+
 void HeadlessConsole::Pause(double seconds) {
   script_.push_back(Event{Event::kPause, {}, milliseconds(static_cast<long>(seconds * 1000)), {}});
 }
@@ -45,9 +55,10 @@ void HeadlessConsole::Then(std::function<void()> action) {
 
 std::optional<Key> HeadlessConsole::PollKey() {
   if (available_.empty()) return std::nullopt;
-  Key key = available_.front();
+  const Available next = available_.front();
   available_.pop_front();
-  return key;
+  last_paste_ = next.paste;
+  return next.key;
 }
 
 void HeadlessConsole::WaitForInput() {
@@ -71,7 +82,7 @@ void HeadlessConsole::WaitForInput() {
     return;
   }
   Advance(milliseconds(50));  // a person's pace between two keys
-  for (const Key& key : event.keys) available_.push_back(key);
+  for (const Key& key : event.keys) available_.push_back({key, event.paste});
   script_.pop_front();
 }
 

@@ -33,6 +33,8 @@ class HeadlessConsole : public Console {
   void PressExtended(uint8_t scan_code) { Press(Extended(scan_code)); }
   // Keys that arrive together, faster than the program reads them.
   void TypeAhead(std::vector<Key> keys);
+  // Text pasted at the terminal: its characters arrive together, as a paste.
+  void Paste(std::string_view cp437_text);
   // The user does nothing for a while; the program sees every clock second pass.
   void Pause(double seconds);
   // Runs when the script reaches this point (for example to change a file).
@@ -58,7 +60,9 @@ class HeadlessConsole : public Console {
   void StartScreen() override { screen_started = true; }
   void Present() override { ++presents; }
   std::optional<Key> PollKey() override;
+  int LastKeyPaste() const override { return last_paste_; }
   void DropTypeAhead() override { available_.clear(); }
+  void DropTypeAheadKeepingPaste() override;
   void WaitForInput() override;
   LocalTime Now() override;
   void WaitTicks(int count) override;
@@ -75,12 +79,19 @@ class HeadlessConsole : public Console {
     std::vector<Key> keys;
     std::chrono::milliseconds pause{0};
     std::function<void()> action;
+    int paste = 0;
+  };
+  struct Available {
+    Key key;
+    int paste;
   };
   void Advance(std::chrono::milliseconds amount) { now_ += amount; }
 
   TextScreen screen_;
   std::deque<Event> script_;
-  std::deque<Key> available_;
+  std::deque<Available> available_;
+  int last_paste_ = 0;
+  int pastes_ = 0;
   std::chrono::sys_time<std::chrono::milliseconds> now_;
   int adapter_kind_;
 };

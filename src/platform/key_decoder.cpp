@@ -7,39 +7,170 @@
 namespace tarvo {
 namespace {
 
-constexpr char32_t kEscape = 27;
+constexpr char kEscape = '\x1b';
 constexpr char32_t kDeleteChar = 127;
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+// A parameter list longer than this is no key: the bytes are dropped.
+constexpr size_t kLongestSequence = 32;
 
-std::optional<Key> DecodeNamedKey(TerminalKey key) {
+using K = TerminalKey;
+
+std::optional<Key> PcKeyOf(TerminalKey key) {
   switch (key) {
-    case TerminalKey::kF1: return Extended(scan::kF1);
-    case TerminalKey::kF2: return Extended(scan::kF2);
-    case TerminalKey::kF3: return Extended(scan::kF3);
-    case TerminalKey::kF4: return Extended(scan::kF4);
-    case TerminalKey::kF5: return Extended(scan::kF5);
-    case TerminalKey::kF6: return Extended(scan::kF6);
-    case TerminalKey::kF7: return Extended(scan::kF7);
-    case TerminalKey::kF8: return Extended(scan::kF8);
-    case TerminalKey::kF9: return Extended(scan::kF9);
-    case TerminalKey::kF10: return Extended(scan::kF10);
-    case TerminalKey::kHome: return Extended(scan::kHome);
-    case TerminalKey::kUp: return Extended(scan::kUp);
-    case TerminalKey::kLeft: return Extended(scan::kLeft);
-    case TerminalKey::kRight: return Extended(scan::kRight);
-    case TerminalKey::kEnd: return Extended(scan::kEnd);
-    case TerminalKey::kDown: return Extended(scan::kDown);
-    case TerminalKey::kInsert: return Extended(scan::kIns);
-    case TerminalKey::kDelete: return Extended(scan::kDel);
-    case TerminalKey::kBackTab: return Extended(scan::kShiftTab);
-    case TerminalKey::kEnter: return Plain(13);
-    case TerminalKey::kBackspace: return Plain(8);
-    case TerminalKey::kCharacter:
-    case TerminalKey::kOther: break;
+    case K::kF1: return Extended(scan::kF1);
+    case K::kF2: return Extended(scan::kF2);
+    case K::kF3: return Extended(scan::kF3);
+    case K::kF4: return Extended(scan::kF4);
+    case K::kF5: return Extended(scan::kF5);
+    case K::kF6: return Extended(scan::kF6);
+    case K::kF7: return Extended(scan::kF7);
+    case K::kF8: return Extended(scan::kF8);
+    case K::kF9: return Extended(scan::kF9);
+    case K::kF10: return Extended(scan::kF10);
+    case K::kHome: return Extended(scan::kHome);
+    case K::kUp: return Extended(scan::kUp);
+    case K::kLeft: return Extended(scan::kLeft);
+    case K::kRight: return Extended(scan::kRight);
+    case K::kEnd: return Extended(scan::kEnd);
+    case K::kDown: return Extended(scan::kDown);
+    case K::kInsert: return Extended(scan::kIns);
+    case K::kDelete: return Extended(scan::kDel);
+    case K::kBackTab: return Extended(scan::kShiftTab);
+    case K::kEnter: return Plain(13);
+    case K::kBackspace: return Plain(8);
+    case K::kOther: break;
   }
   return std::nullopt;
 }
 
-std::optional<Key> DecodeCharacter(char32_t c) {
+bool IsFunctionKey(TerminalKey key) { return key >= K::kF1 && key <= K::kF10; }
+
+// xterm's modifier parameter: 2 Shift, 3 Alt, 5 Ctrl and their sums plus one.
+// A PC's Shift+arrow gives the arrow's own code, so Shift is kept on the
+// cursor keys; Ctrl and Alt forms, and Shift+F-keys, have no use here.
+TerminalKey WithModifier(TerminalKey key, int modifier) {
+  if (modifier <= 1) return key;
+  if (modifier == 2 && !IsFunctionKey(key)) return key;
+  return K::kOther;
+}
+
+TerminalKey FunctionKey(int n) { return static_cast<TerminalKey>(static_cast<int>(K::kF1) + n - 1); }
+
+// ESC [ n ~ (and rxvt's ESC [ n $ / ^ / @).
+TerminalKey TildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return K::kHome;
+    case 2: return K::kInsert;
+    case 3: return K::kDelete;
+    case 4: case 8: return K::kEnd;
+    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 11);
+    default: return K::kOther;  // PgUp 5, PgDn 6, F11 23, F12 24, ...
+  }
+}
+
+// The final letters shared by CSI and SS3 forms.
+std::optional<TerminalKey> LetterKey(char final) {
+  switch (final) {
+    case 'A': return K::kUp;
+    case 'B': return K::kDown;
+    case 'C': return K::kRight;
+    case 'D': return K::kLeft;
+    case 'H': return K::kHome;
+    case 'F': return K::kEnd;
+    case 'P': return K::kF1;
+    case 'Q': return K::kF2;
+    case 'R': return K::kF3;
+    case 'S': return K::kF4;
+    default: return std::nullopt;
+  }
+}
+
+struct Parameters {
+  int first = 0;
+  int modifier = 1;
+};
+
+Parameters ParseParameters(std::string_view text) {
+  Parameters p;
+  size_t i = 0;
+  auto number = [&](int fallback) {
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;
+    int n = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') n = std::min(n * 10 + (text[i++] - '0'), 100000);
+    return n;
+  };
+  p.first = number(0);
+  if (i < text.size() && text[i] == ';') {
+    ++i;
+    p.modifier = number(1);
+  }
+  return p;
+}
+
+TerminalKey CsiKey(std::string_view parameters, char final) {
+  // A private marker first: a terminal's report (ESC [ ? 1 ; 2 c), not a key.
+  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') return K::kOther;
+  const Parameters p = ParseParameters(parameters);
+  switch (final) {
+    case '~': return WithModifier(TildeKey(p.first), p.modifier);
+    case '$': return WithModifier(TildeKey(p.first), 2);  // rxvt: Shift
+    case '^': case '@': return K::kOther;                 // rxvt: Ctrl, Ctrl+Shift
+    case 'Z': return p.modifier <= 2 ? K::kBackTab : K::kOther;
+    case 'a': return K::kUp;  // rxvt: Shift+arrows
+    case 'b': return K::kDown;
+    case 'c': return K::kRight;
+    case 'd': return K::kLeft;
+    default: break;
+  }
+  if (auto key = LetterKey(final)) return WithModifier(*key, p.modifier);
+  return K::kOther;
+}
+
+// ESC O x: cursor and function keys, and the keypad in application mode.
+struct Ss3Result {
+  TerminalKey key = K::kOther;
+  char32_t character = 0;  // a keypad character instead of a key
+};
+
+Ss3Result Ss3Key(std::string_view parameters, char final) {
+  const int modifier = parameters.empty() ? 1 : ParseParameters(parameters).first;
+  if (final == 'M') return {K::kEnter, 0};
+  if (final >= 'p' && final <= 'y') return {K::kOther, static_cast<char32_t>('0' + (final - 'p'))};
+  switch (final) {
+    case 'j': return {K::kOther, U'*'};
+    case 'k': return {K::kOther, U'+'};
+    case 'l': return {K::kOther, U','};
+    case 'm': return {K::kOther, U'-'};
+    case 'n': return {K::kOther, U'.'};
+    case 'o': return {K::kOther, U'/'};
+    case 'X': return {K::kOther, U'='};
+    default: break;
+  }
+  if (auto key = LetterKey(final)) return {WithModifier(*key, modifier), 0};
+  return {};  // rxvt's Ctrl+arrows (a..d) and anything else
+}
+
+bool IsParameterByte(char c) { return c >= 0x20 && c <= 0x3F && c != '$'; }
+bool IsFinalByte(char c) { return (c >= 0x40 && c <= 0x7E) || c == '$'; }
+
+void Emit(TerminalKey key, std::vector<DecodedKey>& out) {
+  if (auto pc = PcKeyOf(key)) out.push_back({*pc, 0});
+}
+
+// Bytes of the UTF-8 character whose first byte is lead; 0 when it cannot start one.
+size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<Key> KeyOfCharacter(char32_t c) {
   if (c == '\r' || c == '\n') return Plain(13);
   if (c == kDeleteChar) return Plain(8);  // what most terminals send for Backspace
   // NUL would read as the first half of an extended key, so it has no place.
@@ -52,53 +183,160 @@ std::optional<Key> DecodeCharacter(char32_t c) {
   return std::nullopt;
 }
 
-bool IsCharacter(const TerminalInput& input, char32_t c) {
-  return input.key == TerminalKey::kCharacter && input.character == c;
+KeyDecoder::KeyDecoder(std::vector<KeySequence> terminal_keys, Charset charset)
+    : charset_(charset) {
+  // Only sequences that start with Escape: Backspace's ^H or ^? is read as a character anyway.
+  for (KeySequence& k : terminal_keys)
+    if (k.bytes.size() >= 2 && k.bytes[0] == kEscape) keys_.push_back(std::move(k));
 }
 
-bool IsCsiParameterOrIntermediate(const TerminalInput& input) {
-  return input.key == TerminalKey::kCharacter && input.character >= 0x20 && input.character <= 0x3F;
-}
-
-bool IsCsiFinal(const TerminalInput& input) {
-  return input.key == TerminalKey::kCharacter && input.character >= 0x40 && input.character <= 0x7E;
-}
-
-// Index just past an unknown sequence that starts with Escape at `start`
-// (start itself when what follows is no sequence).
-size_t SkipUnknownSequence(std::span<const TerminalInput> burst, size_t start) {
-  size_t i = start + 1;
-  if (i >= burst.size() || burst[i].key != TerminalKey::kCharacter) return start;
-  if (IsCharacter(burst[i], '[')) {
-    ++i;
-    while (i < burst.size() && IsCsiParameterOrIntermediate(burst[i])) ++i;
-    if (i < burst.size() && IsCsiFinal(burst[i])) ++i;
-    return i;
+void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
+  std::string joined;
+  if (!tail_.empty()) {
+    joined = tail_ + std::string(bytes);
+    bytes = joined;
   }
-  if (IsCharacter(burst[i], 'O')) return i + 1 < burst.size() ? i + 2 : i + 1;
-  if (IsCharacter(burst[i], kEscape)) return start;  // Escape pressed twice
-  return i + 1;                                       // Alt+character
+  tail_.clear();
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t taken = DecodeOne(bytes, i, out);
+    if (taken == 0) {
+      tail_.assign(bytes.substr(i));
+      return;
+    }
+    i += taken;
+  }
 }
 
-}  // namespace
+void KeyDecoder::Flush(std::vector<DecodedKey>& out) {
+  if (tail_ == std::string_view("\x1b")) out.push_back({Plain(27), 0});
+  tail_.clear();
+}
 
-std::vector<Key> DecodeTerminalInput(std::span<const TerminalInput> burst) {
-  std::vector<Key> keys;
-  for (size_t i = 0; i < burst.size();) {
-    const TerminalInput& input = burst[i];
-    if (IsCharacter(input, kEscape)) {
-      size_t next = SkipUnknownSequence(burst, i);
-      if (next != i) {
-        i = next;
-        continue;
+size_t KeyDecoder::DecodeOne(std::string_view bytes, size_t i, std::vector<DecodedKey>& out) {
+  if (in_paste_) return DecodePaste(bytes, i, out);
+  if (bytes[i] == kEscape) return DecodeEscape(bytes, i, out);
+  return DecodeCharacterAt(bytes, i, false, out);
+}
+
+KeyDecoder::Match KeyDecoder::MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const {
+  Match best = Match::kNone;
+  length = 0;
+  for (const KeySequence& k : keys_) {
+    if (rest.starts_with(k.bytes)) {
+      if (k.bytes.size() > length) {
+        length = k.bytes.size();
+        key = k.key;
+        best = Match::kFull;
+      }
+    } else if (best == Match::kNone && rest.size() < k.bytes.size() && std::string_view(k.bytes).starts_with(rest)) {
+      best = Match::kPartial;
+    }
+  }
+  return best;
+}
+
+size_t KeyDecoder::DecodeEscape(std::string_view bytes, size_t i, std::vector<DecodedKey>& out) {
+  const std::string_view rest = bytes.substr(i);
+  if (rest.size() == 1) return 0;
+  if (rest.starts_with(kPasteStart)) {
+    in_paste_ = true;
+    ++pastes_;
+    paste_cr_ = false;
+    return kPasteStart.size();
+  }
+  size_t length = 0;
+  TerminalKey key = K::kOther;
+  switch (MatchTable(rest, length, key)) {
+    case Match::kFull: Emit(key, out); return length;
+    case Match::kPartial: return 0;
+    case Match::kNone: break;
+  }
+  const char second = rest[1];
+  if (second == kEscape) {  // Escape pressed twice, or Escape and then a key
+    out.push_back({Plain(27), 0});
+    return 1;
+  }
+  if (second == '[' || second == 'O') {
+    if (second == '[' && rest.size() >= 3 && rest[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+      if (rest.size() < 4) return 0;
+      if (rest[3] >= 'A' && rest[3] <= 'E') Emit(FunctionKey(rest[3] - 'A' + 1), out);
+      return 4;
+    }
+    size_t j = 2;
+    while (j < rest.size() && IsParameterByte(rest[j]) && j < kLongestSequence) ++j;
+    if (j >= kLongestSequence) return j;
+    if (j == rest.size()) return 0;
+    if (!IsFinalByte(rest[j])) return j;  // broken off by a control byte: drop what came
+    const std::string_view parameters = rest.substr(2, j - 2);
+    if (second == '[') {
+      Emit(CsiKey(parameters, rest[j]), out);
+    } else {
+      const Ss3Result ss3 = Ss3Key(parameters, rest[j]);
+      if (ss3.character != 0) {
+        out.push_back({Plain(static_cast<uint8_t>(ss3.character)), 0});
+      } else {
+        Emit(ss3.key, out);
       }
     }
-    auto key = input.key == TerminalKey::kCharacter ? DecodeCharacter(input.character)
-                                                    : DecodeNamedKey(input.key);
-    if (key) keys.push_back(*key);
-    ++i;
+    return j + 1;
   }
-  return keys;
+  // Alt+character: dropped together with the whole character.
+  if (!charset_.utf8) return 2;
+  const size_t char_length = Utf8Length(static_cast<unsigned char>(second));
+  if (char_length == 0) return 2;
+  if (1 + char_length > rest.size()) return 0;
+  return 1 + char_length;
+}
+
+size_t KeyDecoder::DecodeCharacterAt(std::string_view bytes, size_t i, bool pasted, std::vector<DecodedKey>& out) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  char32_t c = 0;
+  size_t length = 1;
+  if (!charset_.utf8) {
+    c = charset_.single_byte[lead];
+    if (c == Charset::kNoCharacter) return 1;
+  } else {
+    length = Utf8Length(lead);
+    if (length == 0) return 1;  // a stray byte: only it is lost
+    c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length; ++k) {
+      if (i + k >= bytes.size()) return 0;  // the rest of the character has not come yet
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return 1;  // broken: drop the lead byte, read on from the next
+      c = (c << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return length;
+  }
+  if (!pasted) {
+    if (auto key = KeyOfCharacter(c)) out.push_back({*key, 0});
+    return length;
+  }
+  // Pasted text types characters and line ends; any other control code in it
+  // (an Escape, a Ctrl+key) is dropped so that a paste cannot give commands.
+  if (dropping_paste_) return length;
+  const bool after_cr = paste_cr_;
+  paste_cr_ = c == '\r';
+  if (c == '\n' && after_cr) return length;
+  if (c == '\r' || c == '\n') {
+    out.push_back({Plain(13), pastes_});
+  } else if (c == '\t') {
+    out.push_back({Plain(9), pastes_});
+  } else if (c >= 32 && c != kDeleteChar) {
+    if (auto key = KeyOfCharacter(c)) out.push_back({*key, pastes_});
+  }
+  return length;
+}
+
+size_t KeyDecoder::DecodePaste(std::string_view bytes, size_t i, std::vector<DecodedKey>& out) {
+  const std::string_view rest = bytes.substr(i);
+  if (rest.starts_with(kPasteEnd)) {
+    in_paste_ = false;
+    dropping_paste_ = false;
+    return kPasteEnd.size();
+  }
+  if (rest.size() < kPasteEnd.size() && kPasteEnd.starts_with(rest)) return 0;
+  return DecodeCharacterAt(bytes, i, true, out);
 }
 
 }  // namespace tarvo

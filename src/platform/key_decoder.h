@@ -1,41 +1,91 @@
-// Terminal keys -> PC keys. Pure: the terminal backend translates its curses
-// key codes into TerminalInput, so that this file knows no terminal library and
-// can be tested and fuzzed on its own.
+// Terminal bytes -> PC keys. Pure: the terminal backend hands it the bytes it
+// read and the key sequences of the terminal description, so that it is tested
+// and fuzzed without a terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <span>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
 
 namespace tarvo {
 
-// The keys a terminal reports by name (through terminfo) rather than as a character.
+// The keys a terminal sends as sequences.
 enum class TerminalKey : uint8_t {
-  kCharacter,  // not a named key: see TerminalInput::character
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
   kHome, kUp, kLeft, kRight, kEnd, kDown, kInsert, kDelete,
   kBackTab,    // Shift+Tab
   kEnter,      // the keypad's Enter
   kBackspace,
-  kOther,      // a named key the programs have no use for (PgUp, F11, ...)
+  kOther,      // a key the programs have no use for (PgUp, F11, Ctrl+Up, ...)
 };
 
-struct TerminalInput {
-  TerminalKey key = TerminalKey::kCharacter;
-  char32_t character = 0;  // a Unicode character when key is kCharacter
+struct KeySequence {
+  std::string bytes;
+  TerminalKey key;
 };
 
-inline TerminalInput NamedKey(TerminalKey key) { return TerminalInput{key, 0}; }
-inline TerminalInput Character(char32_t c) { return TerminalInput{TerminalKey::kCharacter, c}; }
+// How bytes that are not part of a sequence become characters.
+struct Charset {
+  bool utf8 = true;
+  // Outside UTF-8: the character of each byte in the locale's single-byte
+  // set; kNoCharacter for a byte it does not define.
+  static constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+  std::array<char32_t, 256> single_byte{};
+};
 
-// The PC keys of inputs that arrived together (everything that was waiting at
-// one read). An Escape followed in the same burst by '[' or 'O' starts a
-// sequence the terminal description did not know: the whole sequence is
-// dropped. An Escape followed by another character is Alt+character, which a
-// PC key code cannot express: both are dropped. Characters without a PC key
-// (NUL, characters outside code page 437, a pasted control picture) are dropped.
-std::vector<Key> DecodeTerminalInput(std::span<const TerminalInput> burst);
+struct DecodedKey {
+  Key key;
+  int paste = 0;  // which bracketed paste it came in (counted from 1); 0: typed
+  bool operator==(const DecodedKey&) const = default;
+};
+
+// Known sequences come from the terminal description first, then the forms
+// most terminals share (CSI and SS3 cursor keys, ESC [ n ~, ESC O P..S, the
+// keypad in application mode, xterm's modifiers), so a key sent in another
+// terminal's form still works. Unknown sequences are dropped whole; Escape
+// followed by a character (Alt+key) is dropped, a PC key code has no place
+// for it; a character without a code page 437 form drops only itself.
+class KeyDecoder {
+ public:
+  KeyDecoder(std::vector<KeySequence> terminal_keys, Charset charset);
+
+  // Decodes what was read; a sequence cut at the end of the bytes is kept
+  // until more bytes come or Flush.
+  void Feed(std::string_view bytes, std::vector<DecodedKey>& out);
+  // True when the bytes end in what may be the start of a longer key: the
+  // caller waits a short while for the rest before calling Flush.
+  bool Incomplete() const { return !tail_.empty() && !in_paste_; }
+  // Nothing more came: a lone Escape is the Escape key, a cut sequence is dropped.
+  void Flush(std::vector<DecodedKey>& out);
+  bool InPaste() const { return in_paste_; }
+  // The rest of the paste being read is not wanted (the keyboard was cleared).
+  void DropRestOfPaste() { dropping_paste_ = in_paste_; }
+
+ private:
+  enum class Match { kNone, kPartial, kFull };
+  // Decodes from bytes[i]; returns the bytes taken, 0 when more are needed.
+  size_t DecodeOne(std::string_view bytes, size_t i, std::vector<DecodedKey>& out);
+  size_t DecodeEscape(std::string_view bytes, size_t i, std::vector<DecodedKey>& out);
+  size_t DecodeCharacterAt(std::string_view bytes, size_t i, bool pasted, std::vector<DecodedKey>& out);
+  size_t DecodePaste(std::string_view bytes, size_t i, std::vector<DecodedKey>& out);
+  Match MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const;
+
+  std::vector<KeySequence> keys_;
+  Charset charset_;
+  std::string tail_;
+  bool in_paste_ = false;
+  int pastes_ = 0;
+  bool paste_cr_ = false;
+  bool dropping_paste_ = false;  // the paste's last character was CR: an LF after it is the same line end
+};
+
+// The PC key of a character typed at the terminal; none when it has no PC key
+// (NUL, characters outside code page 437, a control picture).
+std::optional<Key> KeyOfCharacter(char32_t c);
 
 }  // namespace tarvo

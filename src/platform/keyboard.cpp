@@ -38,14 +38,22 @@ std::optional<Key> Keyboard::ReadNoWait() {
   if (!queue_.empty()) {
     Key key = queue_.front();
     queue_.pop_front();
+    last_paste_ = 0;
     return key;
   }
-  return console_.PollKey();
+  auto key = console_.PollKey();
+  last_paste_ = key ? console_.LastKeyPaste() : 0;
+  return key;
 }
 
 void Keyboard::Clear() {
   queue_.clear();
   console_.DropTypeAhead();
+}
+
+void Keyboard::ClearKeepingPaste() {
+  queue_.clear();
+  console_.DropTypeAheadKeepingPaste();
 }
 
 void Keyboard::Stuff(std::string_view text) {

@@ -29,8 +29,13 @@ class Keyboard {
   void LoadQueueFile(FileSystem& files);
   // Queued keys first, then the terminal's; none when no key is waiting.
   std::optional<Key> ReadNoWait();
-  // Empties the queue and drops terminal keys typed ahead.
+  // Which paste at the terminal the key ReadNoWait gave last came in; 0: typed.
+  int LastKeyPaste() const { return last_paste_; }
+  // ClearKeyboard: empties the queue and drops terminal keys typed ahead,
+  // the rest of a paste included.
   void Clear();
+  // The same, but the rest of a paste stays to be typed.
+  void ClearKeepingPaste();
   // StuffKeys: replaces the queue by the keys of the text; an empty text leaves it.
   void Stuff(std::string_view text);
   const std::deque<Key>& queue() const { return queue_; }
@@ -38,6 +43,7 @@ class Keyboard {
  private:
   Console& console_;
   std::deque<Key> queue_;
+  int last_paste_ = 0;
 };
 
 }  // namespace tarvo

@@ -1,24 +1,51 @@
-// What the terminal description says, read before curses takes the terminal,
-// so that a signal handler has the bytes that give the terminal back ready.
-// Kept apart from the console because the terminfo header defines macros with
-// everyday names (lines, columns, tab, ...).
+// What the terminal description (terminfo) says about a terminal: the strings
+// that draw, the strings its keys send. The only file that includes the
+// terminfo header, which defines macros with everyday names (lines, columns, tab...).
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/key_decoder.h"
 
 namespace tarvo {
 
 struct TerminalCapabilities {
-  bool known = false;  // a description for $TERM was found
+  bool known = false;  // a description for the terminal type was found
+  std::string name;    // the terminal type
   int colors = 0;
-  // Plain attributes, visible cursor, default cursor shape, keypad off, normal
-  // screen: written by hand when the program dies of a signal.
-  std::string restore;
-  std::string cursor_shape_template;  // Ss (DECSCUSR); empty when the terminal lacks it
-  std::string reset_cursor_shape;     // Se
+  bool auto_margins = false, eats_newline = false;  // am, xenl
+
+  // Drawing. Padding ($<..>) is taken out: no terminal of today needs it.
+  std::string cursor_address;  // cup, a template
+  std::string cursor_right, cursor_left, cursor_down, cursor_up;  // cuf cub cud cuu (templates)
+  std::string column_address, row_address;                        // hpa vpa (templates)
+  std::string carriage_return, clear_screen;
+  std::string attributes_off, bold, blink, reverse, underline;  // sgr0 bold blink rev smul
+  std::string foreground, background;                           // setaf setab (templates)
+  std::string line_drawing_on, line_drawing_off, line_drawing_init;  // smacs rmacs enacs
+  std::string line_drawing_map;                                      // acsc
+  std::string cursor_invisible, cursor_normal;                       // civis cnorm
+  std::string cursor_shape_template, reset_cursor_shape;             // Ss Se
+  std::string alternate_screen_on, alternate_screen_off;             // smcup rmcup
+  std::string keypad_on, keypad_off;                                 // smkx rmkx
+  std::string wrap_off, wrap_on;                                     // rmam smam
+  std::string paste_on, paste_off;                                   // BE BD (bracketed paste)
+
+  // The sequences its keys send (kcuu1, kf1, kent, ...), for the key decoder.
+  std::vector<KeySequence> keys;
+
+  // Taking the terminal and giving it back: the strings written around a session.
+  std::string EnterSequence() const;
+  std::string LeaveSequence() const;
 };
 
-TerminalCapabilities ReadTerminalCapabilities(int fd);
+// Reads the description of term_name (null: $TERM). fd only serves the
+// library's size query.
+TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd);
+
+// A template with its parameters filled in.
+std::string ExpandCapability(const std::string& capability, int p1, int p2 = 0);
 
 // The bytes that set the cursor shape (a DECSCUSR number) through the Ss template.
 std::string CursorShapeSequence(const std::string& shape_template, int shape);

@@ -63,6 +63,8 @@ class TextScreen {
 
   // For tests and diagnostics: the row's characters as CP437 bytes.
   std::string RowBytes(int row) const;
+  // The 80 cells of row 1-25, for a presenter comparing whole rows.
+  const Cell* RowCells(int row) const { return cells_[row - 1]; }
 
   CursorState cursor;
 

@@ -11,6 +11,14 @@
 
 namespace tarvo {
 
+// Where a paste at the terminal is typing: it types into the field it was
+// pasted in as fast typing would, and nothing else.
+struct PasteTyping {
+  int paste = 0;  // the paste being typed; 0: none
+  int row = 0, column = 0;
+  bool left_field = false;  // its last key was Enter or Tab, which go on to the next field
+};
+
 // One key as a wait hands it over.
 struct KeyPress {
   Key raw;               // the key as read (ordinary: code; extended: code 0 + scan)
@@ -49,6 +57,7 @@ class MenuKeyWait : public KeyWait {
   AppContext& app_;
   AcceptCheck accept_;
   HelpHook help_;
+  PasteTyping paste_;
 };
 
 // The key wait of the program setup: every extended key below 128 is returned,
@@ -67,10 +76,11 @@ class SetupKeyWait : public KeyWait {
  private:
   AppContext& app_;
   HelpHook help_;
+  PasteTyping paste_;
 };
 
 // True when Shift, Ctrl or Alt is held or a key is waiting; a waiting key is
-// read and dropped.
+// read and dropped. A paste is no key press: it is dropped whole.
 bool AnyKeyPressed(AppContext& app);
 
 }  // namespace tarvo

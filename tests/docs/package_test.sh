@@ -16,7 +16,7 @@ deb=$(ls "$work"/out/*.deb 2>/dev/null | head -1)
 
 # Declared dependencies: the C library and the terminal library at least.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libncursesw6; do
+for lib in libc6 libtinfo6; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: '$depends'"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"

@@ -5,7 +5,7 @@ e2e_init "$1"
 
 # An 80x25 pane with the terminal type the programs are tested under.
 e2e_start sh -c 'printf "term=%s size=%s\n" "$TERM" "$(stty size)"; echo oops >&2; read line; echo "got=$line"; read x; exit 7'
-e2e_wait_for "term=tmux-256color size=25 80"
+e2e_wait_for "term=${E2E_TERM:-tmux-256color} size=25 80"
 e2e_assert_eq "80x25" "$(e2e_pane '#{pane_width}x#{pane_height}')" "pane size"
 e2e_type "ab"
 e2e_key Enter

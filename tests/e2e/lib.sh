@@ -1,5 +1,6 @@
 # End-to-end test helpers: run the built programs in a private tmux server on
-# an 80x25 pane with TERM=tmux-256color and read the screen as a user sees it.
+# an 80x25 pane with TERM=tmux-256color (or $E2E_TERM: E2E_TERM=screen-256color
+# ctest -R e2e runs them all under that type) and read the screen as a user sees it.
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$1"                  # $1: the build directory holding tarvo3, tarvo2, tarvo
@@ -12,7 +13,8 @@
 #   e2e_assert_bytes "$E2E_META/kbd.seen" "83"
 #
 # The programs' key wait drops keys typed ahead: send one key, wait for its
-# effect on the screen, then send the next.
+# effect on the screen, then send the next. A paste (e2e_paste) is the
+# exception: the programs turn on bracketed paste, and a paste types whole.
 
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -40,7 +42,7 @@ e2e_init() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   e2e_tmux -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$E2E_DIR" "sleep 86400" \; \
-    set -g status off \; set -g default-terminal tmux-256color \; set -g remain-on-exit on \; \
+    set -g status off \; set -g default-terminal "${E2E_TERM:-tmux-256color}" \; set -g remain-on-exit on \; \
     set -g window-size manual
   E2E_SOCKET_PATH=$(e2e_tmux display-message -p '#{socket_path}')
 }
@@ -127,7 +129,7 @@ EOF
 }
 
 # e2e_set_term NAME: the terminal type of the programs started from now on
-# (tmux-256color unless changed; screen-256color sends other key sequences)
+# (tmux-256color or $E2E_TERM unless changed; screen-256color sends other key sequences)
 e2e_set_term() { e2e_tmux set -g default-terminal "$1"; }
 
 # e2e_pid: the process id of the program started last
@@ -187,6 +189,14 @@ e2e_key() {
     ?) e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$key" ;;
     *) e2e_fail "e2e_key: unknown key name [$key]" ;;
   esac
+}
+
+# e2e_paste TEXT: pastes the text into the pane as a terminal's paste does
+# (bracketed when the program asked for it)
+e2e_paste() {
+  printf '%s' "$1" >"$E2E_META/paste"
+  e2e_tmux load-buffer -b e2e "$E2E_META/paste"
+  e2e_tmux paste-buffer -p -d -b e2e -t "$E2E_SESSION"
 }
 
 # e2e_type TEXT: types the characters one by one, each after the screen showed

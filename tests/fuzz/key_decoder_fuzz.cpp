@@ -1,8 +1,9 @@
-// Any burst of terminal input: every key that comes out is one the programs
-// know, and no input gives more than one key.
+// Any bytes from a terminal, cut into reads anywhere: every key that comes out
+// is one the programs know, no byte gives more than one key, and a Flush
+// leaves nothing waiting.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -20,23 +21,26 @@ bool KnownScan(uint8_t s) {
 
 }  // namespace
 
-// Each input takes 4 bytes: the named key (or a character), then 3 bytes of the character.
+// The first byte chooses UTF-8 or a single-byte set and where the reads are cut.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  constexpr int kNamedKeys = static_cast<int>(TerminalKey::kOther) + 1;
-  std::vector<TerminalInput> burst;
-  for (size_t i = 0; i + 4 <= size; i += 4) {
-    TerminalInput in;
-    in.key = static_cast<TerminalKey>(data[i] % (kNamedKeys + 4) >= kNamedKeys ? 0 : data[i] % (kNamedKeys + 4));
-    in.character = static_cast<char32_t>(data[i + 1] | (data[i + 2] << 8) | ((data[i + 3] & 0x1F) << 16));
-    burst.push_back(in);
-  }
-  const std::vector<Key> keys = DecodeTerminalInput(burst);
-  FUZZ_CHECK(keys.size() <= burst.size());
-  for (const Key& key : keys) {
-    if (key.extended()) {
-      FUZZ_CHECK(KnownScan(key.scan));
+  if (size == 0) return 0;
+  Charset charset;
+  charset.utf8 = (data[0] & 1) == 0;
+  for (int b = 0; b < 256; ++b) charset.single_byte[static_cast<size_t>(b)] = b < 0xA0 && b >= 0x80 ? Charset::kNoCharacter : static_cast<char32_t>(b);
+  KeyDecoder decoder({{"\x1bOA", TerminalKey::kUp}, {"\x1b[[A", TerminalKey::kF1}, {"\x1b\t", TerminalKey::kBackTab}},
+                     charset);
+  const size_t cut = 1 + data[0] / 2;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::vector<DecodedKey> keys;
+  for (size_t i = 0; i < bytes.size(); i += cut) decoder.Feed(bytes.substr(i, cut), keys);
+  decoder.Flush(keys);
+  FUZZ_CHECK(!decoder.Incomplete());
+  FUZZ_CHECK(keys.size() <= bytes.size());
+  for (const DecodedKey& k : keys) {
+    if (k.key.extended()) {
+      FUZZ_CHECK(KnownScan(k.key.scan));
     } else {
-      FUZZ_CHECK(key.scan == 0);
+      FUZZ_CHECK(k.key.scan == 0 && k.key.code != 0);
     }
   }
   return 0;

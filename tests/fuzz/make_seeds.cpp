@@ -78,16 +78,11 @@ std::vector<std::string> NameSeeds() {
           "x\nC:\\MENUS\\A.VAR", "x\nA..VAR", "x\nDIR.X\\A.VAR", "*\nNOEXT"};
 }
 
-// Four bytes an input: the named key (0 a character), then the character's three bytes.
-std::string KeyInput(int key, char32_t c) {
-  return {static_cast<char>(key), static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
-          static_cast<char>((c >> 16) & 0xFF)};
-}
-
+// The first byte chooses UTF-8 (even) and how the reads are cut; then what a terminal sends.
 std::vector<std::string> DecoderSeeds() {
-  return {KeyInput(0, 'a') + KeyInput(0, 'b'), KeyInput(1, 0) + KeyInput(12, 0),
-          KeyInput(0, 27) + KeyInput(0, '[') + KeyInput(0, 'Z'), KeyInput(0, 27) + KeyInput(0, 'x'),
-          KeyInput(0, 0x2550) + KeyInput(0, 0xE9) + KeyInput(0, 0x1F600), KeyInput(0, 13) + KeyInput(0, 8)};
+  return {std::string("\x00ab\x1bOB\x1b[1;5A\x1b[3~", 14), std::string("\x07\x1b[200~Pasted\r\ntitle\x1b[201~x"),
+          std::string("\x02\xc3\xa9\xe2\x95\x90\xff\x1b\x1b[[A"), std::string("\x01\xe9" "abc\x1b"),
+          std::string("\x04\x1bOM\x1bOp\x1b[Z\x1b\t\x7f\x08")};
 }
 
 std::vector<std::string> ScriptSeeds() {

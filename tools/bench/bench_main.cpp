@@ -1,11 +1,14 @@
-// tarvo_bench: the menu editor's terminal figures beside two peer programs,
-// and the file work of the menu tree, printed as one table with the goals.
+// tarvo_bench: the menu editor's terminal figures beside three peer programs
+// and a floor program, and the file work of the menu tree, printed as one
+// table with the goals.
 //
-//   tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH [--work DIR] [--tree-runs N]
+//   tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH --vim PATH --floor PATH [--strace PATH]
+//               [--work DIR] [--tree-runs N]
 //   tarvo_bench --tree-only [--work DIR] [--tree-runs N]
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +24,7 @@ namespace bench {
 namespace {
 
 struct Arguments {
-  std::string tarvo3, dialog, nano;
+  std::string tarvo3, dialog, nano, vim, floor, strace;
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
@@ -41,14 +44,19 @@ Arguments ParseArguments(int argc, char** argv) {
     if (flag == "--tarvo3") args.tarvo3 = value;
     else if (flag == "--dialog") args.dialog = value;
     else if (flag == "--nano") args.nano = value;
+    else if (flag == "--vim") args.vim = value;
+    else if (flag == "--floor") args.floor = value;
+    else if (flag == "--strace") args.strace = value;
     else if (flag == "--work") args.work = value;
     else if (flag == "--tree-runs") args.tree_runs = std::atoi(value.c_str());
   }
-  for (std::string* path : {&args.tarvo3, &args.dialog, &args.nano})
+  for (std::string* path : {&args.tarvo3, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
-  if (!args.tree_only && (args.tarvo3.empty() || args.dialog.empty() || args.nano.empty())) {
+  if (!args.tree_only &&
+      (args.tarvo3.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
     std::fprintf(stderr,
-                 "usage: tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH [--work DIR] [--tree-runs N]\n"
+                 "usage: tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
+                 "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --tree-only [--work DIR] [--tree-runs N]\n");
     std::exit(2);
   }
@@ -77,10 +85,15 @@ struct Goal {
   bool strict = false;  // "under" rather than "at most"
 };
 
+// The programs beside tarvo3, in the order of the table's columns.
+constexpr const char* kPeerNames[] = {"dialog", "nano", "vim", "floor"};
+constexpr size_t kPeers = std::size(kPeerNames);
+using PeerValues = std::array<std::optional<double>, kPeers>;
+
 struct Row {
   std::string figure;
   double tarvo3;
-  std::optional<double> dialog, nano;
+  PeerValues peers;
   Goal goal;
   int decimals = 1;
 };
@@ -93,26 +106,30 @@ std::string Number(std::optional<double> value, int decimals) {
 }
 
 std::string Ratio(double tarvo3, std::optional<double> peer) {
-  if (!peer || *peer == 0 || std::isnan(*peer)) return "-";
+  if (!peer || *peer == 0 || std::isnan(*peer) || std::isnan(tarvo3)) return "-";
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", tarvo3 / *peer);
   return text;
 }
 
 std::string Verdict(const Row& row) {
-  if (!row.goal.limit) return "";
+  if (!row.goal.limit || std::isnan(row.tarvo3)) return "";
   const bool met = row.goal.strict ? row.tarvo3 < *row.goal.limit : row.tarvo3 <= *row.goal.limit;
   return met ? "met" : "missed";
 }
 
 void PrintTable(const std::vector<Row>& rows) {
-  std::printf("| figure | tarvo3 | dialog | nano | tarvo3/dialog | tarvo3/nano | goal | |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---|---|\n");
+  std::printf("| figure | tarvo3 |");
+  for (const char* peer : kPeerNames) std::printf(" %s |", peer);
+  for (const char* peer : kPeerNames) std::printf(" tarvo3/%s |", peer);
+  std::printf(" goal | |\n|---|---:|");
+  for (size_t i = 0; i < 2 * kPeers; ++i) std::printf("---:|");
+  std::printf("---|---|\n");
   for (const Row& row : rows) {
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(),
-                Number(row.tarvo3, row.decimals).c_str(), Number(row.dialog, row.decimals).c_str(),
-                Number(row.nano, row.decimals).c_str(), Ratio(row.tarvo3, row.dialog).c_str(),
-                Ratio(row.tarvo3, row.nano).c_str(), row.goal.text.c_str(), Verdict(row).c_str());
+    std::printf("| %s | %s |", row.figure.c_str(), Number(row.tarvo3, row.decimals).c_str());
+    for (const auto& peer : row.peers) std::printf(" %s |", Number(peer, row.decimals).c_str());
+    for (const auto& peer : row.peers) std::printf(" %s |", Ratio(row.tarvo3, peer).c_str());
+    std::printf(" %s | %s |\n", row.goal.text.c_str(), Verdict(row).c_str());
   }
 }
 
@@ -122,28 +139,50 @@ Goal AtMost(double limit, const std::string& unit) {
   return Goal{text, limit, false};
 }
 
-std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& clock, const TerminalFigures& d,
-                              const TerminalFigures& n) {
+using Peers = std::array<const TerminalFigures*, kPeers>;
+
+PeerValues Of(const Peers& peers, double TerminalFigures::*figure) {
+  PeerValues values;
+  for (size_t i = 0; i < kPeers; ++i) values[i] = peers[i]->*figure;
+  return values;
+}
+
+// Processor time per key: at most 1.3 times the floor's and below every peer's.
+Goal CpuGoal(const Peers& peers) {
+  double limit = 1.3 * peers[3]->cpu_in_turns_us_per_key;
+  for (size_t i = 0; i < 3; ++i) limit = std::min(limit, peers[i]->cpu_in_turns_us_per_key);
+  char text[96];
+  std::snprintf(text, sizeof text, "<= 1.3 x floor, < every peer (%.1f)", limit);
+  return Goal{text, limit, true};
+}
+
+std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& clock, const Peers& p) {
+  const TerminalFigures& dialog = *p[0];
   return {
-      {"bytes for one move to the next field/row (Down), median", t.move_bytes, d.move_bytes, n.move_bytes,
+      {"bytes for one move to the next field/row (Down), median", t.move_bytes, Of(p, &TerminalFigures::move_bytes),
        AtMost(85, "bytes"), 0},
-      {"bytes for typing one character in a title, median", *t.type_bytes, {}, {}, {}, 0},
-      {"bytes for opening help (F1), median", *t.help_open_bytes, {}, {}, {}, 0},
-      {"bytes for closing help (a key), median", *t.help_close_bytes, {}, {}, {}, 0},
-      {"idle bytes a second (tarvo3: clock with seconds)", clock.idle_bytes_per_s, d.idle_bytes_per_s,
-       n.idle_bytes_per_s, AtMost(25, "bytes/s"), 1},
-      {"idle output bursts a second", clock.idle_bursts_per_s, d.idle_bursts_per_s, n.idle_bursts_per_s, {}, 1},
-      {"idle CPU, % of one core over the idle window", clock.idle_cpu_percent, d.idle_cpu_percent,
-       n.idle_cpu_percent, AtMost(0.1, "%"), 4},
-      {"idle wake-ups a second (voluntary context switches)", clock.idle_wakeups_per_s, d.idle_wakeups_per_s,
-       n.idle_wakeups_per_s, {}, 1},
-      {"start to first full screen, ms (median)", t.start_ms, d.start_ms, n.start_ms,
-       Goal{"<= dialog's", d.start_ms, false}, 1},
-      {"peak RSS, KiB (VmHWM)", t.peak_rss_kib, d.peak_rss_kib, n.peak_rss_kib,
-       Goal{"<= dialog's", d.peak_rss_kib, false}, 0},
-      {"key latency (Down), ms, median", t.latency_ms, d.latency_ms, n.latency_ms, AtMost(0.35, "ms"), 3},
-      {"key latency (Down), ms, 90th percentile", t.latency_p90_ms, d.latency_p90_ms, n.latency_p90_ms, {}, 3},
-      {"processor time per Down key, microseconds", t.cpu_us_per_key, d.cpu_us_per_key, n.cpu_us_per_key, {}, 1},
+      {"bytes for typing one character in a title, median", *t.type_bytes, {}, {}, 0},
+      {"bytes for opening help (F1), median", *t.help_open_bytes, {}, {}, 0},
+      {"bytes for closing help (a key), median", *t.help_close_bytes, {}, {}, 0},
+      {"idle bytes a second (tarvo3: clock with seconds)", clock.idle_bytes_per_s,
+       Of(p, &TerminalFigures::idle_bytes_per_s), AtMost(20, "bytes/s"), 1},
+      {"idle output bursts a second", clock.idle_bursts_per_s, Of(p, &TerminalFigures::idle_bursts_per_s), {}, 1},
+      {"idle CPU, % of one core over the idle window", clock.idle_cpu_percent,
+       Of(p, &TerminalFigures::idle_cpu_percent), AtMost(0.1, "%"), 4},
+      {"idle wake-ups a second (voluntary context switches)", clock.idle_wakeups_per_s,
+       Of(p, &TerminalFigures::idle_wakeups_per_s), {}, 1},
+      {"start to first full screen, ms (median)", t.start_ms, Of(p, &TerminalFigures::start_ms),
+       Goal{"< dialog's", dialog.start_ms, true}, 2},
+      {"peak RSS, KiB (VmHWM)", t.peak_rss_kib, Of(p, &TerminalFigures::peak_rss_kib),
+       Goal{"<= dialog's", dialog.peak_rss_kib, false}, 0},
+      {"key latency (Down), ms, median", t.latency_ms, Of(p, &TerminalFigures::latency_ms), {}, 3},
+      {"key latency (Down), ms, 90th percentile", t.latency_p90_ms, Of(p, &TerminalFigures::latency_p90_ms), {}, 3},
+      {"processor time per Down key, microseconds (the latency run)", t.cpu_us_per_key,
+       Of(p, &TerminalFigures::cpu_us_per_key), {}, 1},
+      {"processor time per Down key, microseconds (7 rounds in turns, median)", t.cpu_in_turns_us_per_key,
+       Of(p, &TerminalFigures::cpu_in_turns_us_per_key), CpuGoal(p), 1},
+      {"system calls per Down key (strace -c)", t.syscalls_per_key, Of(p, &TerminalFigures::syscalls_per_key),
+       AtMost(4, "calls"), 1},
   };
 }
 
@@ -152,33 +191,33 @@ void AddChangeRows(std::vector<Row>& rows, const char* what, const ChangeFigures
     const std::string on = std::string(", ") + tree + " tree";
     rows.push_back({std::string("tree: ") + what + " a main-menu choice (21 menus, 400 scripts), answer to screen" + on +
                         ", ms, median",
-                    f.screen_ms, {}, {}, std::string(tree) == "synced" ? Goal{"< 20 ms", 20, true} : Goal{}, 2});
-    rows.push_back({"tree:   the same, slowest run" + on + ", ms", f.screen_max_ms, {}, {}, {}, 2});
-    rows.push_back({"tree:   of which listing the sub-tree" + on + ", ms", f.list_ms, {}, {}, {}, 2});
-    rows.push_back({"tree:   of which the write-protection checks" + on + ", ms", f.check_ms, {}, {}, {}, 2});
-    rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, {}, 2});
-    rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, {}, 2});
-    rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, {}, 2});
-    rows.push_back({"tree:   removing what was put aside, after the screen" + on + ", ms", f.finish_ms, {}, {}, {}, 2});
+                    f.screen_ms, {}, std::string(tree) == "synced" ? Goal{"< 20 ms", 20, true} : Goal{}, 2});
+    rows.push_back({"tree:   the same, slowest run" + on + ", ms", f.screen_max_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which listing the sub-tree" + on + ", ms", f.list_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which the write-protection checks" + on + ", ms", f.check_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, 2});
+    rows.push_back({"tree:   removing what was put aside, after the screen" + on + ", ms", f.finish_ms, {}, {}, 2});
   }
 }
 
 std::vector<Row> TreeRows(const TreeFigures& f) {
   std::vector<Row> rows = {
-      {"tree: load one menu (read + parse), ms, median", f.load_ms, {}, {}, {}, 3},
-      {"tree: save one menu (atomic write), ms, median", f.save_ms, {}, {}, {}, 3},
-      {"tree: list a choice's sub-tree (21 menus, 400 scripts), ms, median", f.count_ms, {}, {}, {}, 2},
+      {"tree: load one menu (read + parse), ms, median", f.load_ms, {}, {}, 3},
+      {"tree: save one menu (atomic write), ms, median", f.save_ms, {}, {}, 3},
+      {"tree: list a choice's sub-tree (21 menus, 400 scripts), ms, median", f.count_ms, {}, {}, 2},
   };
   AddChangeRows(rows, "move", f.move_fresh, f.move_synced);
   AddChangeRows(rows, "delete", f.delete_fresh, f.delete_synced);
   const std::vector<Row> tool = {
       {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {}, {},
        Goal{"< 100 ms", 100, true}, 1},
-      {"tarvo-tree check of the full tree, ms, median", f.check_ms, {}, {}, Goal{"< 100 ms", 100, true}, 1},
-      {"tarvo-tree export of the full tree, ms, median", f.export_ms, {}, {}, Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree check of the full tree, ms, median", f.check_ms, {}, Goal{"< 100 ms", 100, true}, 1},
+      {"tarvo-tree export of the full tree, ms, median", f.export_ms, {}, Goal{"< 100 ms", 100, true}, 1},
       {"tarvo-tree import of it into an empty directory, synced, ms, median", f.import_ms, {}, {},
        Goal{"< 2000 ms", 2000, true}, 1},
-      {"tarvo-tree import, slowest run, ms", f.import_max_ms, {}, {}, {}, 1},
+      {"tarvo-tree import, slowest run, ms", f.import_max_ms, {}, {}, 1},
   };
   rows.insert(rows.end(), tool.begin(), tool.end());
   return rows;
@@ -202,24 +241,33 @@ int Run(const Arguments& args) {
   }
   TerminalBenchOptions options;
   options.work_root = root;
+  options.strace = args.strace;
 
   std::fprintf(stderr, "measuring tarvo3...\n");
   TerminalFigures tarvo3 = MeasureTerminalProgram(MenuEditorProgram(args.tarvo3, false), options, true);
   TerminalFigures tarvo3_clock;
   MeasureIdle(MenuEditorProgram(args.tarvo3, true), options, tarvo3_clock);
-  std::fprintf(stderr, "measuring dialog...\n");
-  const TerminalProgram dialog_program = DialogFormProgram(args.dialog);
-  TerminalFigures dialog = MeasureTerminalProgram(dialog_program, options, false);
-  MeasureIdle(dialog_program, options, dialog);
-  std::fprintf(stderr, "measuring nano...\n");
-  const TerminalProgram nano_program = NanoProgram(args.nano);
-  TerminalFigures nano = MeasureTerminalProgram(nano_program, options, false);
-  MeasureIdle(nano_program, options, nano);
+  const TerminalProgram peer_programs[kPeers] = {DialogFormProgram(args.dialog), NanoProgram(args.nano),
+                                                  VimProgram(args.vim), FloorProgram(args.floor)};
+  std::array<TerminalFigures, kPeers> peer_figures;
+  for (size_t i = 0; i < kPeers; ++i) {
+    std::fprintf(stderr, "measuring %s...\n", kPeerNames[i]);
+    peer_figures[i] = MeasureTerminalProgram(peer_programs[i], options, false);
+    MeasureIdle(peer_programs[i], options, peer_figures[i]);
+  }
+  std::fprintf(stderr, "measuring processor time per key in turns...\n");
+  std::vector<TerminalProgram> in_turns = {MenuEditorProgram(args.tarvo3, false)};
+  for (const TerminalProgram& peer : peer_programs) in_turns.push_back(peer);
+  const std::vector<double> cpu = PairedCpuPerKey(in_turns, options, 7, 150);
+  tarvo3.cpu_in_turns_us_per_key = cpu[0];
+  for (size_t i = 0; i < kPeers; ++i) peer_figures[i].cpu_in_turns_us_per_key = cpu[i + 1];
   std::fprintf(stderr, "measuring the menu tree...\n");
   const TreeFigures tree = MeasureTree(root, args.tree_runs);
   std::filesystem::remove_all(root);
 
-  std::vector<Row> rows = TerminalRows(tarvo3, tarvo3_clock, dialog, nano);
+  Peers peers;
+  for (size_t i = 0; i < kPeers; ++i) peers[i] = &peer_figures[i];
+  std::vector<Row> rows = TerminalRows(tarvo3, tarvo3_clock, peers);
   for (Row& row : TreeRows(tree)) rows.push_back(row);
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,

@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "menuedit/menu_file.h"
 #include "pty_session.h"
@@ -112,6 +118,38 @@ void MeasureLatency(PtySession& session, const TerminalProgram& program, int key
   figures.cpu_us_per_key = static_cast<double>(ReadProcessCosts(session.pid()).cpu_ns - before.cpu_ns) / 1000.0 / keys;
 }
 
+// strace -c attached after the first screen: every system call of the program
+// while it answers the keys (the waits included), divided by the keys.
+double MeasureSyscalls(PtySession& session, const TerminalProgram& program, const TerminalBenchOptions& options) {
+  if (options.strace.empty()) return NAN;
+  char summary[] = "/tmp/tarvo-bench-strace-XXXXXX";
+  const int fd = mkstemp(summary);
+  if (fd < 0) return NAN;
+  close(fd);
+  const pid_t tracer = fork();
+  if (tracer == 0) {
+    const std::string pid = std::to_string(session.pid());
+    execl(options.strace.c_str(), "strace", "-c", "-q", "-o", summary, "-p", pid.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // strace says nothing when it has attached; give it time, then check the keys are answered.
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < options.syscall_keys; ++i) SendAndSettle(session, program.move_key, kLatencyQuiet);
+  kill(tracer, SIGINT);
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  std::ifstream in(summary);
+  double calls = NAN;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    if (words.size() >= 5 && words.back() == "total") calls = std::atof(words[3].c_str());
+  }
+  unlink(summary);
+  return calls / options.syscall_keys;
+}
+
 void MeasureMenuEditorKeys(PtySession& session, const TerminalBenchOptions& options, TerminalFigures& figures) {
   figures.type_bytes = MedianBytesOf(session, "x", options.byte_repeats);
   std::vector<double> open, close;
@@ -141,11 +179,32 @@ TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const Ter
     throw std::runtime_error(program.name + " showed nothing");
   figures.move_bytes = MedianBytesOf(session, program.move_key, options.byte_repeats);
   MeasureLatency(session, program, options.latency_keys, figures);
+  figures.syscalls_per_key = MeasureSyscalls(session, program, options);
   if (menu_editor_keys) MeasureMenuEditorKeys(session, options, figures);
   figures.peak_rss_kib = static_cast<double>(ReadProcessCosts(session.pid()).peak_rss_kib);
   const long maxrss = session.Finish();
   if (figures.peak_rss_kib <= 0) figures.peak_rss_kib = static_cast<double>(maxrss);
   return figures;
+}
+
+std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs, const TerminalBenchOptions& options,
+                                    int rounds, int keys) {
+  std::vector<std::vector<double>> samples(programs.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < programs.size(); ++i) {
+      const std::string dir = MakeDirectory(options.work_root, programs[i].name + "-cpu");
+      programs[i].prepare(dir);
+      PtySession session(programs[i].argv, dir, BenchEnvironment(dir));
+      session.Settle(kSettleQuiet, milliseconds(10000), true);
+      const ProcessCosts before = ReadProcessCosts(session.pid());
+      for (int k = 0; k < keys; ++k) SendAndSettle(session, programs[i].move_key, milliseconds(15));
+      samples[i].push_back(static_cast<double>(ReadProcessCosts(session.pid()).cpu_ns - before.cpu_ns) / 1000.0 / keys);
+      session.Finish();
+    }
+  }
+  std::vector<double> medians;
+  for (const auto& s : samples) medians.push_back(Median(s));
+  return medians;
 }
 
 void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures) {
@@ -182,16 +241,29 @@ TerminalProgram DialogFormProgram(const std::string& dialog) {
   return TerminalProgram{"dialog", argv, [](const std::string&) {}, "\x1bOB"};
 }
 
+// The file the text editors show: 200 lines.
+static void WritePlainTextFile(const std::string& dir) {
+  std::string text;
+  for (int n = 1; n <= 200; ++n) text += "Line " + std::to_string(n) + " of a plain text file for the editor to show.\n";
+  WriteFile(dir + "/notes.txt", text);
+}
+
 TerminalProgram NanoProgram(const std::string& nano) {
   return TerminalProgram{"nano",
                          {nano, "--ignorercfiles", "notes.txt"},
-                         [](const std::string& dir) {
-                           std::string text;
-                           for (int n = 1; n <= 200; ++n)
-                             text += "Line " + std::to_string(n) + " of a plain text file for the editor to show.\n";
-                           WriteFile(dir + "/notes.txt", text);
-                         },
+                         WritePlainTextFile,
                          "\x1bOB"};
+}
+
+TerminalProgram VimProgram(const std::string& vim) {
+  return TerminalProgram{"vim",
+                         {vim, "-u", "NONE", "-i", "NONE", "-N", "-n", "notes.txt"},
+                         WritePlainTextFile,
+                         "\x1bOB"};
+}
+
+TerminalProgram FloorProgram(const std::string& floor) {
+  return TerminalProgram{"floor", {floor}, [](const std::string&) {}, "\x1bOB"};
 }
 
 }  // namespace bench

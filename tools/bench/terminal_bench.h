@@ -24,6 +24,8 @@ struct TerminalFigures {
   double latency_ms = 0;        // key written to last byte of the answer (median)
   double latency_p90_ms = 0;
   double cpu_us_per_key = 0;    // the program's processor time over the latency run, per key
+  double cpu_in_turns_us_per_key = 0;  // the same in rounds taken in turns with the other programs (median)
+  double syscalls_per_key = 0;  // system calls over a run of Down keys (strace -c), per key; NAN without strace
   double idle_cpu_percent = 0;  // of one core, over the idle window
   double idle_wakeups_per_s = 0;
   double idle_bytes_per_s = 0;
@@ -39,6 +41,8 @@ struct TerminalBenchOptions {
   int byte_repeats = 9;
   int latency_keys = 200;
   int idle_seconds = 10;
+  std::string strace;  // path of strace; empty: system calls are not counted
+  int syscall_keys = 50;
 };
 
 // The environment every program runs with: 80x25, TERM=xterm-256color, a UTF-8 locale.
@@ -47,6 +51,12 @@ std::vector<std::string> BenchEnvironment(const std::string& home);
 TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const TerminalBenchOptions& options,
                                        bool menu_editor_keys);
 
+// Processor time per Down key of each program, measured in turns (one
+// session of each program per round, rounds times), so that the load of a
+// shared machine falls on all alike: the median of each program's rounds.
+std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs, const TerminalBenchOptions& options,
+                                    int rounds, int keys);
+
 // The idle window of a program started by prepare (for the menu editor: its clock running).
 void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures);
 
@@ -54,5 +64,8 @@ void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& opt
 TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds);
 TerminalProgram DialogFormProgram(const std::string& dialog);
 TerminalProgram NanoProgram(const std::string& nano);
+TerminalProgram VimProgram(const std::string& vim);
+// The floor: a raw-mode program that reads a key and writes 100 bytes.
+TerminalProgram FloorProgram(const std::string& floor);
 
 }  // namespace bench

@@ -1,0 +1,123 @@
+#include "platform/terminal_input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+
+#include <langinfo.h>
+
+namespace tarvo {
+
+termios RawModesOf(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  // A read returns at once with what is there; the wait is poll's.
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Outside UTF-8 every byte is one character of the locale's set (or none).
+Charset LocaleCharset() {
+  Charset charset;
+  charset.utf8 = LocaleIsUtf8();
+  if (!charset.utf8) {
+    for (int b = 0; b < 256; ++b) {
+      const wint_t c = btowc(b);
+      charset.single_byte[static_cast<size_t>(b)] = c == WEOF ? Charset::kNoCharacter : static_cast<char32_t>(c);
+    }
+  }
+  return charset;
+}
+
+int EscapeDelayMs() {
+  if (const char* text = std::getenv("ESCDELAY")) {
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && ms >= 0) return static_cast<int>(std::min(ms, 10000L));
+  }
+  return 25;
+}
+
+namespace {
+
+int PollOnce(int fd, int timeout_ms, const sigset_t& mask, short& revents) {
+  pollfd input{fd, POLLIN, 0};
+  timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1'000'000};
+  const int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &timeout, &mask);
+  revents = input.revents;
+  return ready;
+}
+
+}  // namespace
+
+bool TerminalReader::ReadAvailable() {
+  char buffer[4096];
+  bool first = true;
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    // Nothing where poll said there was something: the terminal is gone.
+    if (n < 0 || (n == 0 && first)) return false;
+    if (n == 0) return true;
+    first = false;
+    decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), decoded_);
+    if (static_cast<size_t>(n) < sizeof buffer) return true;
+  }
+}
+
+TerminalReader::Outcome TerminalReader::Wait(int timeout_ms, const sigset_t& wait_mask) {
+  short revents = 0;
+  const int ready = PollOnce(fd_, timeout_ms, wait_mask, revents);
+  if (ready < 0) return errno == EINTR ? Outcome::kInterrupted : Outcome::kEnd;
+  if (ready == 0) return Outcome::kTimeout;
+  if ((revents & POLLNVAL) != 0) return Outcome::kEnd;
+  decoded_.clear();
+  if (!ReadAvailable()) return Outcome::kEnd;
+  // A lone Escape, or a sequence cut short: its rest follows within a few milliseconds.
+  while (decoder_.Incomplete()) {
+    const int more = PollOnce(fd_, escape_delay_ms_, wait_mask, revents);
+    if (more > 0) {
+      if (!ReadAvailable()) return Outcome::kEnd;
+    } else if (more == 0 || errno != EINTR) {
+      decoder_.Flush(decoded_);
+    }
+  }
+  for (const DecodedKey& key : decoded_) keys_.push_back(key);
+  return Outcome::kInput;
+}
+
+std::optional<DecodedKey> TerminalReader::Next() {
+  if (keys_.empty()) return std::nullopt;
+  const DecodedKey key = keys_.front();
+  keys_.pop_front();
+  last_paste_ = key.paste;
+  return key;
+}
+
+void TerminalReader::Drop(bool keep_paste) {
+  if (!keep_paste) {
+    keys_.clear();
+    decoder_.DropRestOfPaste();
+    return;
+  }
+  std::erase_if(keys_, [](const DecodedKey& key) { return key.paste == 0; });
+}
+
+}  // namespace tarvo

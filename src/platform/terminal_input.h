@@ -1,0 +1,58 @@
+// Reading the terminal: the raw mode, whole bursts read at once, the short
+// wait that tells a lone Escape from the start of a key's sequence, and the
+// decoded keys waiting to be taken.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <deque>
+#include <optional>
+
+#include "platform/key_decoder.h"
+
+namespace tarvo {
+
+// The terminal modes of a full-screen program: no echo, no line editing, no
+// signals from keys (Ctrl+C and Ctrl+Z are keys of the programs), reads that
+// return what is there.
+termios RawModesOf(const termios& saved);
+
+// The locale's character set, as the key decoder reads it (setlocale done).
+bool LocaleIsUtf8();
+Charset LocaleCharset();
+
+// Milliseconds to wait for the rest of a sequence after Escape: ESCDELAY when
+// the user set it, else 25.
+int EscapeDelayMs();
+
+class TerminalReader {
+ public:
+  TerminalReader(int fd, KeyDecoder decoder, int escape_delay_ms)
+      : fd_(fd), decoder_(std::move(decoder)), escape_delay_ms_(escape_delay_ms) {}
+
+  enum class Outcome { kInput, kTimeout, kInterrupted, kEnd };
+  // Sleeps until input comes (at most timeout_ms; -1: no limit) or a signal of
+  // wait_mask's complement arrives, then reads and decodes everything waiting.
+  // kEnd: end of file or an error on the terminal.
+  Outcome Wait(int timeout_ms, const sigset_t& wait_mask);
+
+  std::optional<DecodedKey> Next();
+  bool HasKeys() const { return !keys_.empty(); }
+  int LastPaste() const { return last_paste_; }
+  // Drops the keys read and not yet taken; with keep_paste, those of a paste stay.
+  void Drop(bool keep_paste);
+
+ private:
+  // Reads until the terminal has nothing more; false at its end.
+  bool ReadAvailable();
+
+  int fd_;
+  KeyDecoder decoder_;
+  int escape_delay_ms_;
+  std::deque<DecodedKey> keys_;
+  std::vector<DecodedKey> decoded_;
+  int last_paste_ = 0;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,92 @@
+// Turns the grid into the bytes that make the terminal show it. Keeps the grid
+// last sent, so an update carries only the cells that changed, reached with
+// the shortest cursor moves, with one attribute change per run of equal
+// attributes; the attribute stays set between updates.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/terminal_capabilities.h"
+#include "platform/terminal_cells.h"
+#include "platform/text_screen.h"
+
+namespace tarvo {
+
+class TerminalOutput {
+ public:
+  // utf8: the terminal shows UTF-8 (the locale's character set is UTF-8).
+  TerminalOutput(const TerminalCapabilities& caps, bool utf8);
+
+  // The next update repaints everything (after a resize, a continue, a command).
+  void Invalidate();
+  // Appends the bytes that bring the terminal from what it showed to screen.
+  // bottom_right_safe: writing the last cell cannot scroll the terminal.
+  void Render(const TextScreen& screen, bool bottom_right_safe, std::string& out);
+  // The one-line notice shown instead of the grid.
+  void RenderNotice(std::string_view text, std::string& out);
+
+ private:
+  struct Glyph {
+    std::string bytes;
+    bool line_drawing = false;  // a character of the terminal's line-drawing set
+  };
+  struct Pen {
+    CellStyle style;
+    uint8_t attr = 0;  // an attribute byte of that style
+    bool known = false;
+  };
+
+  void BuildGlyphs(bool utf8);
+  void MoveTo(const TextScreen& screen, int row, int column, std::string& out);
+  void SetPen(uint8_t attr, bool line_drawing, std::string& out);
+  struct PenChangeBytes {
+    std::string bytes;
+    bool reset = false;  // begins with the attributes-off string
+  };
+  // From the pen as it is to style.
+  PenChangeBytes PenChange(const CellStyle& style) const;
+  void SetLineDrawing(bool on, std::string& out);
+  // The absolute move, written into buffer (or address_ for a template of another form).
+  std::string_view Address(int row, int column, char (&buffer)[24]);
+  // The moves by 0..80 of one template, each expanded when first needed.
+  class MoveTable {
+   public:
+    explicit MoveTable(const std::string& capability) : capability_(capability) {}
+    const std::string& operator()(int n);
+
+   private:
+    const std::string& capability_;
+    std::array<std::string, kScreenColumns + 1> expanded_;
+    std::bitset<kScreenColumns + 1> done_;
+  };
+  size_t BridgeCost(const TextScreen& screen, int row, int from, int to) const;
+  void WriteCursor(const TextScreen& screen, std::string& out);
+
+  const TerminalCapabilities& caps_;
+  int colors_ = 0;
+  std::array<Glyph, 256> glyphs_;
+  std::array<std::string, 16> foreground_;
+  std::array<std::string, 8> background_;
+  std::array<CellStyle, 256> style_of_;  // of each attribute byte
+  // Relative and one-axis moves (empty: the terminal lacks them).
+  MoveTable right_, left_, down_, up_, to_column_, to_row_;
+  bool ansi_address_ = false;  // cup is ESC [ row ; column H
+  std::string address_;
+
+  Cell shown_[kScreenRows][kScreenColumns];
+  bool valid_ = false;
+  uint64_t shown_generation_ = 0;  // the grid's generation and cursor when last sent
+  CursorState shown_cursor_;
+  int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1: not known
+  Pen pen_;
+  std::unordered_map<uint32_t, PenChangeBytes> pen_changes_;  // by (pen's attribute, new attribute)
+  bool line_drawing_on_ = false;
+  int cursor_visible_ = -1;  // -1: not known
+  int cursor_shape_ = -1;
+};
+
+}  // namespace tarvo

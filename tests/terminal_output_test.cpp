@@ -1,0 +1,307 @@
+// What the terminal backend writes, read back on a pseudo-terminal and played
+// into a grid the way a terminal would: after any sequence of updates it must
+// show exactly the program's grid, in as few bytes as the budgets allow.
+#include "platform/terminal_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <clocale>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/terminal_capabilities.h"
+#include "platform/terminal_cells.h"
+
+namespace tarvo {
+namespace {
+
+// A pseudo-terminal in raw mode: what is written on one side is read on the other unchanged.
+class Pty {
+ public:
+  Pty() {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(slave_, TCSANOW, &modes);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  bool ok() const { return master_ >= 0; }
+  // Writes the bytes in one write on the program's side and returns what arrives on the other.
+  std::string Carry(const std::string& bytes) {
+    std::string received;
+    size_t written = 0;
+    while (received.size() < bytes.size()) {
+      if (written < bytes.size()) {
+        const ssize_t n = write(slave_, bytes.data() + written, bytes.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+      }
+      pollfd fd{master_, POLLIN, 0};
+      poll(&fd, 1, 100);
+      char buffer[65536];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+      if (n < 0 && errno != EAGAIN) break;
+    }
+    return received;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+};
+
+// A terminal of 25 x 80 cells that understands the sequences of the tested
+// descriptions (ANSI cursor moves, SGR, DEC line drawing, SO/SI, UTF-8).
+struct ShownCell {
+  char32_t ch = U' ';
+  CellStyle style;
+  bool operator==(const ShownCell&) const = default;
+};
+
+class PlayedTerminal {
+ public:
+  explicit PlayedTerminal(bool utf8) : utf8_(utf8) {}
+  void Play(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) i += Step(bytes, i);
+  }
+  ShownCell At(int row, int column) const { return cells_[row][column]; }
+  int row = 0, column = 0;
+  bool cursor_visible = true;
+  int cursor_shape = 0;
+  int unknown_sequences = 0;
+
+ private:
+  size_t Step(std::string_view b, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c == 0x1b) return Escape(b, i);
+    if (c == '\r') { column = 0; return 1; }
+    if (c == '\n') { row = std::min(row + 1, 24); return 1; }
+    if (c == 0x0e) { shifted_ = true; return 1; }
+    if (c == 0x0f) { shifted_ = false; return 1; }
+    if (c == '\a') return 1;
+    if (c < 0x20) { ++unknown_sequences; return 1; }
+    char32_t ch = c;
+    size_t length = 1;
+    if (utf8_ && c >= 0x80) {
+      length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      ch = c & (0xFF >> (length + 1));
+      for (size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(b[i + k]) & 0x3F);
+    }
+    if (shifted_ || g0_line_drawing_) ch = 0x10000 + ch;  // marks a character of the line-drawing set
+    cells_[row][column] = ShownCell{ch, pen_};
+    if (column < 79) ++column;  // wrapping is off
+    return length;
+  }
+  size_t Escape(std::string_view b, size_t i) {
+    if (b.substr(i).starts_with("\x1b(B")) { g0_line_drawing_ = false; return 3; }
+    if (b.substr(i).starts_with("\x1b(0")) { g0_line_drawing_ = true; return 3; }
+    if (b.substr(i).starts_with("\x1b)0")) return 3;
+    if (b.substr(i).starts_with("\x1b=") || b.substr(i).starts_with("\x1b>")) return 2;
+    if (b.substr(i, 2) != "\x1b[") { ++unknown_sequences; return 1; }
+    size_t j = i + 2;
+    while (j < b.size() && (b[j] < 0x40 || b[j] > 0x7E)) ++j;
+    Csi(b.substr(i + 2, j - i - 2), b[j]);
+    return j - i + 1;
+  }
+  static std::vector<int> Numbers(std::string_view p) {
+    std::vector<int> n{0};
+    for (char c : p) {
+      if (c == ';') n.push_back(0);
+      else if (c >= '0' && c <= '9') n.back() = n.back() * 10 + (c - '0');
+    }
+    return n;
+  }
+  void Csi(std::string_view p, char final) {
+    if (!p.empty() && p[0] == '?') {
+      const std::vector<int> n = Numbers(p.substr(1));
+      for (int mode : n)
+        if (mode == 25) cursor_visible = final == 'h';
+      return;
+    }
+    if (final == 'q' && p.ends_with(" ")) { cursor_shape = Numbers(p)[0]; return; }
+    const std::vector<int> n = Numbers(p);
+    const int n0 = std::max(1, n[0]);
+    switch (final) {
+      case 'H': row = std::max(1, n[0]) - 1; column = n.size() > 1 ? std::max(1, n[1]) - 1 : 0; break;
+      case 'A': row -= n0; break;
+      case 'B': row += n0; break;
+      case 'C': column += n0; break;
+      case 'D': column -= n0; break;
+      case 'G': case '`': column = n0 - 1; break;
+      case 'd': row = n0 - 1; break;
+      case 'J': if (n[0] == 2) for (auto& r : cells_) for (auto& cell : r) cell = ShownCell{U' ', pen_}; break;
+      case 'm': Sgr(n); break;
+      case 'h': case 'l': case 't': break;  // modes and window operations a terminal may ignore
+      default: ++unknown_sequences;
+    }
+    row = std::clamp(row, 0, 24);
+    column = std::clamp(column, 0, 79);
+  }
+  void Sgr(const std::vector<int>& n) {
+    for (int code : n) {
+      if (code == 0) pen_ = CellStyle{};
+      else if (code == 1) pen_.bold = true;
+      else if (code == 4) pen_.underline = true;
+      else if (code == 5) pen_.blink = true;
+      else if (code == 7) pen_.reverse = true;
+      else if (code >= 30 && code <= 37) pen_.foreground = code - 30;
+      else if (code >= 90 && code <= 97) pen_.foreground = code - 90 + 8;
+      else if (code >= 40 && code <= 47) pen_.background = code - 40;
+      else if (code == 39) pen_.foreground = 7;
+      else if (code == 49) pen_.background = 0;
+      else ++unknown_sequences;
+    }
+  }
+
+  bool utf8_;
+  bool shifted_ = false, g0_line_drawing_ = false;
+  CellStyle pen_;
+  ShownCell cells_[25][80];
+};
+
+// What a cell of the grid must look like on that terminal.
+ShownCell Expected(const TerminalCapabilities& caps, bool utf8, Cell cell) {
+  ShownCell shown;
+  shown.style = StyleOfAttribute(cell.attr, caps.colors);
+  if (utf8) {
+    shown.ch = Cp437ToUnicode(cell.ch);
+  } else {
+    const NarrowGlyph narrow = NarrowGlyphOf(cell.ch);
+    shown.ch = static_cast<unsigned char>(narrow.ascii);
+    if (narrow.line != LineGlyph::kNone) shown.ch = 0;  // checked as "some line-drawing character" below
+  }
+  return shown;
+}
+
+void ExpectShows(const PlayedTerminal& term, const TerminalCapabilities& caps, bool utf8, const TextScreen& screen,
+                 const std::string& when) {
+  int wrong = 0;
+  for (int r = 0; r < 25 && wrong < 3; ++r) {
+    for (int c = 0; c < 80 && wrong < 3; ++c) {
+      const ShownCell want = Expected(caps, utf8, screen.At(r + 1, c + 1));
+      const ShownCell got = term.At(r, c);
+      const bool same_char = want.ch == 0 ? got.ch >= 0x10000 || got.ch < 0x80 : want.ch == got.ch;
+      if (!same_char || !(want.style == got.style)) {
+        ++wrong;
+        ADD_FAILURE() << when << ": cell " << r + 1 << "," << c + 1 << " shows U+" << std::hex << uint32_t(got.ch)
+                      << " want U+" << uint32_t(want.ch) << std::dec << " fg " << got.style.foreground << "/"
+                      << want.style.foreground << " bg " << got.style.background << "/" << want.style.background
+                      << " bold " << got.style.bold << "/" << want.style.bold;
+      }
+    }
+  }
+  if (screen.cursor.visible) {
+    EXPECT_TRUE(term.cursor_visible) << when;
+    EXPECT_EQ(term.row + 1, screen.cursor.row) << when;
+    EXPECT_EQ(term.column + 1, screen.cursor.column) << when;
+  } else {
+    EXPECT_FALSE(term.cursor_visible) << when;
+  }
+  EXPECT_EQ(term.unknown_sequences, 0) << when;
+}
+
+struct TermSetup {
+  const char* term;
+  bool utf8;
+};
+
+TEST(TerminalOutput, RandomUpdatesShowExactlyTheGrid) {
+  const char* locale = std::setlocale(LC_CTYPE, "C.UTF-8");
+  ASSERT_NE(locale, nullptr);
+  for (const TermSetup setup : {TermSetup{"xterm-256color", true}, TermSetup{"tmux-256color", true}, TermSetup{"linux", true},
+                            TermSetup{"screen-256color", false}, TermSetup{"xterm", false}}) {
+    SCOPED_TRACE(setup.term);
+    const TerminalCapabilities caps = ReadTerminalCapabilities(setup.term, -1);
+    if (!caps.known) {
+      std::printf("note: no terminfo entry for %s is installed: not tested\n", setup.term);
+      continue;
+    }
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TerminalOutput output(caps, setup.utf8);
+    PlayedTerminal term(setup.utf8);
+    TextScreen screen;
+    std::mt19937 random(12345);
+    for (int update = 0; update < 60; ++update) {
+      // A few rectangles, some text, cursor changes; now and then a full repaint.
+      const int changes = 1 + static_cast<int>(random() % 6);
+      for (int k = 0; k < changes; ++k) {
+        const int top = 1 + static_cast<int>(random() % 25), left = 1 + static_cast<int>(random() % 80);
+        const int bottom = std::min(25, top + static_cast<int>(random() % 4));
+        const int right = std::min(80, left + static_cast<int>(random() % 30));
+        if (random() % 2) {
+          screen.FillRect(top, left, bottom, right, static_cast<int>(random() % 256));
+        } else {
+          std::string text;
+          for (int n = 0; n <= right - left; ++n) text.push_back(static_cast<char>(random() % 256));
+          screen.PutText(top, left, text, static_cast<int>(random() % 256));
+        }
+      }
+      screen.cursor.visible = random() % 3 != 0;
+      screen.cursor.row = 1 + static_cast<int>(random() % 25);
+      screen.cursor.column = 1 + static_cast<int>(random() % 80);
+      screen.cursor.first_line = random() % 2 ? 6 : 1;
+      if (update % 20 == 19) output.Invalidate();
+      std::string bytes;
+      output.Render(screen, true, bytes);
+      term.Play(pty.Carry(bytes));
+      ExpectShows(term, caps, setup.utf8, screen, "update " + std::to_string(update));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(TerminalOutput, ByteBudgets) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const TerminalCapabilities caps = ReadTerminalCapabilities("xterm-256color", -1);
+  ASSERT_TRUE(caps.known);
+  TerminalOutput output(caps, true);
+  TextScreen screen;
+  screen.Clear(0x1F);
+  // A menu of eight titled choices; the title field of the first is highlighted.
+  for (int row = 4; row < 12; ++row) {
+    screen.PutText(row, 2, std::string(1, static_cast<char>('A' + row - 4)) + ".", 0x1F);
+    screen.PutText(row, 5, "Program " + std::string(1, static_cast<char>('A' + row - 4)) + std::string(16, ' '),
+                   row == 4 ? 0x70 : 0x1F);
+  }
+  screen.cursor = CursorState{4, 5, true, 6, 7};
+  std::string bytes;
+  output.Render(screen, true, bytes);
+
+  bytes.clear();
+  output.Render(screen, true, bytes);
+  EXPECT_EQ(bytes, "") << "an unchanged screen sends nothing";
+
+  screen.PutText(1, 70, "7", 0x1E);  // a clock digit
+  bytes.clear();
+  output.Render(screen, true, bytes);
+  EXPECT_LE(bytes.size(), 25u) << testing::PrintToString(bytes);
+  screen.PutText(1, 70, "8", 0x1E);  // the next second: the colour is still set
+  bytes.clear();
+  output.Render(screen, true, bytes);
+  EXPECT_LE(bytes.size(), 16u) << testing::PrintToString(bytes);
+
+  // Down: the highlight moves from the first title to the second.
+  screen.SetRectAttr(4, 5, 4, 29, 0x1F);
+  screen.SetRectAttr(5, 5, 5, 29, 0x70);
+  screen.cursor.row = 5;
+  bytes.clear();
+  output.Render(screen, true, bytes);
+  EXPECT_LE(bytes.size(), 85u) << testing::PrintToString(bytes);
+}
+
+}  // namespace
+}  // namespace tarvo
