@@ -54,7 +54,7 @@ void DeleteChoice(MenuSession& session) {
                                  app.colors.Background(ScreenElement::kErrorAction));
 
   const bool saved_cursor_flag = app.field_cursor.active;
-  m.subtree_failed = false;
+  bool subtree_failed = false;
   const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = false;  // no field is edited until the question is done with
   const bool yes = key.raw.extended() ? key.raw.scan == scan::kF9 : key.upper == 'Y';
@@ -62,11 +62,11 @@ void DeleteChoice(MenuSession& session) {
   if (yes) {
     EchoAnswer(app, prompt, 'Y', m.status_attr);
     if (has_subtree && !DeleteSubtree(app.files(), base)) {
-      m.subtree_failed = true;
+      subtree_failed = true;
       ShowNotice(session, std::string("Choice ") + ChoiceLetter(choice) + " was not deleted:",
                  "a file of its sub-menus or scripts could not be deleted.");
     }
-    if (!m.subtree_failed) {
+    if (!subtree_failed) {
       const MenuChoice deleted = c;
       c = MenuChoice{};
       m.menu_changed = true;

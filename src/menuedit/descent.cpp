@@ -3,22 +3,19 @@
 #include "menuedit/delete_choice.h"
 #include "menuedit/menu_editor.h"
 #include "menuedit/move_choice.h"
+#include "platform/keys.h"
 #include "scripts/script_editor.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 
-void RunFunctionKey(MenuSession& session) {
-  MenuEditorState& m = session.m;
-  m.subtree_failed = false;
-  switch (m.pending_key) {
+void RunFunctionKey(MenuSession& session, uint8_t scan_code) {
+  switch (scan_code) {
     case scan::kF3: OpenChoice(session); break;
     case scan::kF7: MoveChoice(session); break;
     case scan::kF9: DeleteChoice(session); break;
     default: break;
   }
-  m.key_accepted = false;
-  m.pending_key = 0;
 }
 
 void OpenChoice(MenuSession& session) {
@@ -45,12 +42,11 @@ void OpenChoice(MenuSession& session) {
   EditScript(session);
 }
 
-void SaveMenuPrompt(MenuSession& session) {
+bool SaveMenuPrompt(MenuSession& session) {
   AppContext& app = session.app;
   MenuEditorState& m = session.m;
   TextScreen& screen = app.screen();
-  m.leave_level = false;
-  if (!m.menu_changed) return;
+  if (!m.menu_changed) return true;
 
   const ColorScheme& c = app.colors;
   const int banner = c.Attr(ScreenElement::kBanner);
@@ -68,20 +64,16 @@ void SaveMenuPrompt(MenuSession& session) {
   if (!key.raw.extended() && key.upper == 'Y') {
     EchoAnswer(app, prompt, 'Y', banner);
     app.console().WaitTicks(9);
-    if (SaveMenu(session)) {
-      m.last_exit = kExitEscape;
-      return;
-    }
+    if (SaveMenu(session)) return true;
     // Leaving now would drop the changes the user asked to keep.
     screen.FillRect(25, 1, 25, 60, m.menu_attr);
-    m.last_exit = kExitNext;
-    return;
+    return false;
   }
   EchoAnswer(app, prompt, 'N', banner);
   app.console().WaitTicks(9);
   screen.FillRect(25, 1, 25, 60, m.menu_attr);
-  const bool escape = !key.raw.extended() && key.upper == 27;
-  m.last_exit = escape ? kExitNext : kExitEscape;
+  const bool escape = !key.raw.extended() && key.upper == keys::kEscape;
+  return !escape;
 }
 
 }  // namespace tarvo

@@ -122,7 +122,7 @@ void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
   const MenuChoice& c = m.current();
   if (c.IsMenu() && m.column > kPasswordColumn) {
     screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
-    m.column = m.last_exit == kExitNext ? kTitleColumn : kPasswordColumn;
+    m.column = m.last_exit == FieldExit::kNext ? kTitleColumn : kPasswordColumn;
     m.cursor_index = m.choice * 8 + m.column - (m.keep_row ? 8 : 0);
     m.cursor_index = WrapIndex(m.cursor_index);
     m.choice = ChoiceOfIndex(m.cursor_index);
@@ -132,7 +132,7 @@ void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
   } else if (c.IsScript()) {
     screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
     if (m.column > kPasswordColumn && m.column < kReturnColumn) {
-      const bool by_next = m.last_exit == kExitNext;
+      const bool by_next = m.last_exit == FieldExit::kNext;
       if (by_next && m.column <= kCommandColumn) {
         if (m.menu_level > 0) {
           m.column = kReturnColumn;
@@ -156,15 +156,15 @@ void MarkField(MenuEditorState& m, TextScreen& screen) {
   if (m.column == kKindColumn && !m.current().IsMenu()) m.field_width = 1;
   screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.field_attr);
   // The column did not change on Up and Down, so its label is lit already.
-  if (m.last_exit != kExitUp && m.last_exit != kExitDown) {
+  if (m.last_exit != FieldExit::kUp && m.last_exit != FieldExit::kDown) {
     const ColumnLayout& l = LayoutOf(m.column);
     screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
   }
 }
 
-void UnmarkField(MenuEditorState& m, TextScreen& screen) {
+void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by) {
   screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.menu_attr);
-  if (m.last_exit != kExitUp && m.last_exit != kExitDown) {
+  if (left_by != FieldExit::kUp && left_by != FieldExit::kDown) {
     const ColumnLayout& l = LayoutOf(m.column);
     screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.menu_attr);
   }
