@@ -2,6 +2,7 @@
 
 #include "menuedit/menu_editor.h"
 #include "menuedit/subtree.h"
+#include "platform/keys.h"
 
 namespace tarvo {
 namespace {
@@ -70,11 +71,11 @@ void MoveChoice(MenuSession& session) {
       }
       if (key.raw.scan != scan::kF7) continue;
       new_letter = target;
-    } else if (key.upper == 13) {
+    } else if (key.upper == keys::kEnter) {
       new_letter = target;
     } else if (key.upper >= 'A' && key.upper <= 'T') {
       new_letter = key.upper - 'A' + 1;
-    } else if (key.upper == 27) {
+    } else if (key.upper == keys::kEscape) {
       view.BlankRow(target);
       view.DrawRow(choice, m.field_attr);
       break;
