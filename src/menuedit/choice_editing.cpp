@@ -33,7 +33,7 @@ const SelectionColumn& ColumnText(int column) {
 }
 
 bool ShownFirstAtOpening(const AppContext& app, const MenuChoice& c, int column) {
-  if (column == kKindColumn) return c.kind == "M";
+  if (column == kKindColumn) return KindOf(c) == ChoiceKind::kMenu;
   if (column == kParameterColumn) return c.parameter == "Y";
   return c.return_flag == "Y" || (c.return_flag < "N" && app.setup.return_to_main == "1");
 }
@@ -43,10 +43,10 @@ std::string StoredValue(int column, bool first) {
   return first ? "Y" : "N";
 }
 
-void StoreValue(MenuChoice& c, int column, const std::string& value) {
-  if (column == kKindColumn) c.kind = value;
-  else if (column == kParameterColumn) c.parameter = value;
-  else c.return_flag = value;
+void StoreValue(MenuChoice& c, int column, bool first) {
+  if (column == kKindColumn) SetKind(c, first ? ChoiceKind::kMenu : ChoiceKind::kProgram);
+  else if (column == kParameterColumn) c.parameter = StoredValue(column, first);
+  else c.return_flag = StoredValue(column, first);
 }
 
 // The selected answer's cells in the question line.
@@ -139,7 +139,7 @@ class SelectionWindow {
       screen_.PutText(row_, 40, MenuText(), option_attr_);
     else
       screen_.PutText(row_, m_.field_column, shown, option_attr_);
-    StoreValue(m_.current(), column_, shown);
+    StoreValue(m_.current(), column_, first_selected_);
     MarkAnswer(screen_, text_, QuestionRow(), g_.left, first_selected_, window_attr_, option_attr_);
   }
 
@@ -186,9 +186,9 @@ class SelectionWindow {
   void Close(FieldExit exit) {
     const MenuChoice& c = m_.current();
     const std::string value = StoredValue(column_, first_selected_);
-    StoreValue(m_.current(), column_, value);
+    StoreValue(m_.current(), column_, first_selected_);
     m_.keep_selection_window = (exit == FieldExit::kNext && column_ == kParameterColumn && m_.menu_level > 0) ||
-                               (exit == FieldExit::kPrevious && column_ == kReturnColumn && !c.IsScript());
+                               (exit == FieldExit::kPrevious && column_ == kReturnColumn && KindOf(c) != ChoiceKind::kScript);
     if (!m_.keep_selection_window) screen_.RestoreRect(m_.selection_window_under);
     if (column_ == kKindColumn && first_selected_) {
       screen_.PutText(row_, 40, MenuText(), option_attr_);

@@ -20,26 +20,31 @@ void RunFunctionKey(MenuSession& session, uint8_t scan_code) {
 
 void OpenChoice(MenuSession& session) {
   MenuEditorState& m = session.m;
-  if (m.current().IsMenu()) {
-    if (m.menu_level >= 2) {
-      session.app.console().Beep();
+  switch (KindOf(m.current())) {
+    case ChoiceKind::kMenu:
+      if (m.menu_level >= 2) {
+        session.app.console().Beep();
+        return;
+      }
+      // What lies below is edited from its own file, so this menu is written first;
+      // when that fails the descent would lose the changes, so it does not happen.
+      if (m.menu_changed) {
+        if (!SaveMenu(session)) return;
+        m.menu_changed = false;
+      }
+      m.level_cursor[static_cast<size_t>(m.menu_level)] = IndexOf(m.choice, kTitleColumn);
+      m.menu_level += 1;
       return;
-    }
-    // What lies below is edited from its own file, so this menu is written first;
-    // when that fails the descent would lose the changes, so it does not happen.
-    if (m.menu_changed) {
-      if (!SaveMenu(session)) return;
-      m.menu_changed = false;
-    }
-    m.level_cursor[static_cast<size_t>(m.menu_level)] = IndexOf(m.choice, kTitleColumn);
-    m.menu_level += 1;
-    return;
+    case ChoiceKind::kProgram:
+    case ChoiceKind::kScript:
+    case ChoiceKind::kUndecided:  // F3 made it a program before it got here
+      if (m.menu_changed) {
+        if (!SaveMenu(session)) return;
+        m.menu_changed = false;
+      }
+      EditScript(session);
+      return;
   }
-  if (m.menu_changed) {
-    if (!SaveMenu(session)) return;
-    m.menu_changed = false;
-  }
-  EditScript(session);
 }
 
 bool SaveMenuPrompt(MenuSession& session) {

@@ -113,8 +113,8 @@ bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
   switch (scan_code) {
     case scan::kF3:
       accepted = !c.title.empty();
-      if (accepted && (c.kind.empty() || static_cast<unsigned char>(c.kind[0]) < '!')) {
-        c.kind = "P";
+      if (accepted && KindOf(c) == ChoiceKind::kUndecided) {
+        SetKind(c, ChoiceKind::kProgram);
         if (m.menu_level < 2) session.app.screen().PutText(m.choice + 3, 40, "P", kKeepColors);
       }
       break;

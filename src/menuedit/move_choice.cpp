@@ -30,7 +30,7 @@ int StepTarget(const MenuEditorState& m, int target, int step) {
 }
 
 // The files of a menu or script choice follow it to its new letter.
-bool HasSubtree(const MenuChoice& c) { return c.IsMenu() || c.IsScript(); }
+bool HasSubtree(const MenuChoice& c) { return HasFilesBelow(KindOf(c)); }
 
 }  // namespace
 
