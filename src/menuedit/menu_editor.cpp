@@ -223,6 +223,19 @@ void LeaveLevel(MenuEditorState& m) {
   m.menu_level -= 1;
 }
 
+// A command too long for its column continues in the script editor: the
+// cursor moves on to the next column and F3 opens the choice's script.
+void ContinueInScriptEditor(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  const int choice_before = m.choice;
+  m.cursor_index += 1;
+  m.column += 1;
+  m.keep_row = false;
+  RunFunctionKey(session, scan::kF3);
+  SkipHiddenColumn(m, choice_before, 1);
+  m.cursor_index = WrapIndex(m.cursor_index);
+}
+
 }  // namespace
 
 void EditLevel(MenuSession& session) {
@@ -252,18 +265,11 @@ void EditLevel(MenuSession& session) {
           LeaveLevel(m);
           return;
         }
-        m.last_exit = FieldExit::kNext;
+        m.last_exit = FieldExit::kNext;  // back to editing: the field is entered as after Next
         break;
       case FieldExit::kFunctionKey:
         if (result.overflow_f3) {
-          // A command too long for its column continues in the script editor.
-          const int choice_before = m.choice;
-          m.cursor_index += 1;
-          m.column += 1;
-          m.keep_row = false;
-          RunFunctionKey(session, scan::kF3);
-          SkipHiddenColumn(m, choice_before, 1);
-          m.cursor_index = WrapIndex(m.cursor_index);
+          ContinueInScriptEditor(session);
           break;
         }
         const int level_before = m.menu_level;
