@@ -187,8 +187,9 @@ class SelectionWindow {
     const MenuChoice& c = m_.current();
     const std::string value = StoredValue(column_, first_selected_);
     StoreValue(m_.current(), column_, first_selected_);
+    const bool script = KindOf(c) == ChoiceKind::kScript;
     m_.keep_selection_window = (exit == FieldExit::kNext && column_ == kParameterColumn && m_.menu_level > 0) ||
-                               (exit == FieldExit::kPrevious && column_ == kReturnColumn && KindOf(c) != ChoiceKind::kScript);
+                               (exit == FieldExit::kPrevious && column_ == kReturnColumn && !script);
     if (!m_.keep_selection_window) screen_.RestoreRect(m_.selection_window_under);
     if (column_ == kKindColumn && first_selected_) {
       screen_.PutText(row_, 40, MenuText(), option_attr_);

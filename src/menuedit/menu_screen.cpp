@@ -201,8 +201,8 @@ void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu) {
   const MenuChoice& c = m.current();
   const bool titled = !c.title.empty();
   const int bright = PackColor(15, background), dim = PackColor(7, background);
-  const bool menu_hint =
-      (titled && KindOf(c) == ChoiceKind::kMenu && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu);
+  const bool menu = KindOf(c) == ChoiceKind::kMenu;
+  const bool menu_hint = (titled && menu && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu);
   if (menu_hint) {
     region(33, 35, bright);
     region(36, 44, bright);
