@@ -90,6 +90,27 @@ TEST(ChoiceKind, SetKindIsReadBackAndKeepsTheRecordLayout) {
   EXPECT_EQ(PackMenuFile({c}), Rec("T", "M", " ", " ", "", "", " ", "PW")) << "a menu stores no program fields";
 }
 
+// F3 gives the letter "P" to a choice that has none; a script stays a script.
+TEST(ChoiceKind, GiveProgramLetterOnlyWhereTheLetterIsMissing) {
+  struct Case {
+    const char* kind;
+    const char* drive;
+    bool given;
+    ChoiceKind after;
+  } cases[] = {
+      {" ", "C", true, ChoiceKind::kProgram},    {"\x01", " ", true, ChoiceKind::kProgram},
+      {" ", "\xAF", true, ChoiceKind::kScript},  {"X", "C", false, ChoiceKind::kProgram},
+      {"M", " ", false, ChoiceKind::kMenu},
+  };
+  for (const Case& k : cases) {
+    MenuChoice c = ParseMenuFile(Rec("Title", k.kind, " ", k.drive))[0];
+    const std::string letter = c.kind;
+    EXPECT_EQ(GiveProgramLetter(c), k.given) << k.kind;
+    EXPECT_EQ(c.kind, k.given ? "P" : letter);
+    EXPECT_EQ(KindOf(c), k.after) << k.kind;
+  }
+}
+
 TEST(MenuFileRoundTrip, PackingWhatWasReadGivesTheSameBytes) {
   EXPECT_EQ(PackMenuFile(ParseMenuFile(kFixture)), kFixture);
   std::string twenty;

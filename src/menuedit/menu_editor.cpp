@@ -113,8 +113,7 @@ bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
   switch (scan_code) {
     case scan::kF3:
       accepted = !c.title.empty();
-      if (accepted && KindOf(c) == ChoiceKind::kUndecided) {
-        SetKind(c, ChoiceKind::kProgram);
+      if (accepted && GiveProgramLetter(c)) {
         if (m.menu_level < 2) session.app.screen().PutText(m.choice + 3, 40, "P", kKeepColors);
       }
       break;

@@ -60,12 +60,19 @@ void SetKind(MenuChoice& choice, ChoiceKind kind) {
       break;
     case ChoiceKind::kScript:
       // A script choice is a program choice: its own letter stays.
-      if (KindFieldBlank(choice) || choice.kind == "M") choice.kind = "P";
+      if (choice.kind == "M") choice.kind = "P";
+      GiveProgramLetter(choice);
       choice.drive = std::string(1, kScriptMarker);
       choice.directory = std::string(kDirectoryMarkers, kScriptMarker);
       choice.command.clear();
       break;
   }
+}
+
+bool GiveProgramLetter(MenuChoice& choice) {
+  if (!KindFieldBlank(choice)) return false;
+  choice.kind = "P";
+  return true;
 }
 
 bool HasFilesBelow(ChoiceKind kind) {

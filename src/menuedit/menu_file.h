@@ -48,6 +48,9 @@ ChoiceKind KindOf(const MenuChoice& choice);
 // Stores the kind in the choice's fields. A script keeps the Kind it has (it is
 // a program choice), and its Drive, Directory and Command give way to the marker.
 void SetKind(MenuChoice& choice, ChoiceKind kind);
+// F3 gives a choice without a kind letter the program letter "P" (a script's
+// marker stays, so it is still a script). True when the letter was missing.
+bool GiveProgramLetter(MenuChoice& choice);
 // The choice has files below it (its sub-menus, or its script), which follow it
 // when it moves and go with it when it is deleted.
 bool HasFilesBelow(ChoiceKind kind);
