@@ -45,8 +45,9 @@ enum class ChoiceKind {
 };
 
 ChoiceKind KindOf(const MenuChoice& choice);
-// Stores the kind in the choice's fields. A script keeps the Kind it has (it is
-// a program choice), and its Drive, Directory and Command give way to the marker.
+// Stores the kind in the choice's fields. A script is a program choice: it keeps
+// a program letter it has ("M" or none becomes "P"), and its Drive, Directory
+// and Command give way to the marker; a program or undecided choice loses the marker.
 void SetKind(MenuChoice& choice, ChoiceKind kind);
 // F3 gives a choice without a kind letter the program letter "P" (a script's
 // marker stays, so it is still a script). True when the letter was missing.

@@ -1,8 +1,6 @@
-// The names of the keys the three programs act on. An ordinary key arrives as
-// its character (Key::code), an extended key as its scan code (Key::scan, the
-// `scan::` names beside Key); these are the control characters among the
-// ordinary keys, and one number for any key where a single switch must tell
-// ordinary and extended keys apart.
+// The names of the keys the three programs act on, beside the scan codes of the
+// extended keys (`scan::` in console.h): the control characters among the
+// ordinary keys, and one number for any key, for a switch over both kinds.
 #pragma once
 
 #include <cstdint>
