@@ -235,18 +235,22 @@ void ContinueInScriptEditor(MenuSession& session) {
   m.cursor_index = WrapIndex(m.cursor_index);
 }
 
-}  // namespace
-
-void EditLevel(MenuSession& session) {
-  AppContext& app = session.app;
+// Editing a level starts where it was left, with nothing changed yet.
+void EnterLevel(MenuSession& session) {
   MenuEditorState& m = session.m;
-  TextScreen& screen = app.screen();
-  app.keyboard().Clear();
-  ComputeLevelAttributes(app, m);
+  session.app.keyboard().Clear();
+  ComputeLevelAttributes(session.app, m);
   m.menu_changed = false;
   m.cursor_index = m.level_cursor[static_cast<size_t>(m.menu_level)];
   m.keep_selection_window = false;
+}
 
+}  // namespace
+
+void EditLevel(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  TextScreen& screen = session.app.screen();
+  EnterLevel(session);
   for (;;) {
     PlaceCursor(m, screen);
     m.editing_started = true;
