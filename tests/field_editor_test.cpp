@@ -61,7 +61,7 @@ struct EditCase {
   FieldRequest request;
   const char* keys;
   std::string value;
-  int exit;
+  FieldExit exit;  // kFunctionKey: F3, the only key these cases accept
   int edit_pos;  // cursor column - field column + 1 at exit
   bool overflow_f3 = false;
   bool accept_f3 = false;
@@ -74,6 +74,9 @@ void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 constexpr Program kMenu = Program::kMenuEditor;
 constexpr Program kSetup = Program::kSetup;
 constexpr InsertMode kOn = InsertMode::kOn, kOff = InsertMode::kOff, kUndecided = InsertMode::kUndecided;
+constexpr FieldExit kFieldNext = FieldExit::kNext, kFieldUp = FieldExit::kUp, kFieldDown = FieldExit::kDown,
+                    kFieldEscape = FieldExit::kEscape, kFieldPrevious = FieldExit::kPrevious,
+                    kFieldF3 = FieldExit::kFunctionKey;
 
 const EditCase kCases[] = {
     // The menu editor.
@@ -148,6 +151,7 @@ TEST_P(EditFieldTable, KeysGiveValueExitCursorAndMode) {
   const FieldResult result = editor.Edit(c.request, c.keys);
   EXPECT_EQ(result.value, c.value);
   EXPECT_EQ(result.exit, c.exit);
+  EXPECT_EQ(result.function_key, c.exit == FieldExit::kFunctionKey ? scan::kF3 : 0);
   EXPECT_EQ(result.overflow_f3, c.overflow_f3);
   const CursorState& cursor = editor.app.screen().cursor;
   EXPECT_EQ(cursor.row, kRow);

@@ -36,10 +36,69 @@ TEST(ParseMenuFile, ReadsEveryFieldOfTheLayout) {
   EXPECT_EQ(c[1], Choice("Games", "M", " ", " ", "", "", "", ""));
   EXPECT_EQ(c[2], MenuChoice{});
   EXPECT_EQ(c[3], Choice("Backup Script", "P", "N", "\xAF", kScript18, "", "N", ""));
-  EXPECT_TRUE(c[3].IsScript());
+  EXPECT_EQ(KindOf(c[3]), ChoiceKind::kScript);
   EXPECT_EQ(c[4], Choice("Undecided", " ", " ", " ", "", "", "", "PW")) << "one-character fields as stored";
   EXPECT_EQ(c[5], Choice("Anywhere", "P", "N", ".", "\\UTIL\\BIN\\TOOLS\\X", "LONGCOMMAND", "Y", "12345678"));
   for (size_t k = 6; k < 20; ++k) EXPECT_EQ(c[k], MenuChoice{}) << k;
+}
+
+// The kind as the record's Kind and Drive bytes give it, read back from a file.
+TEST(ChoiceKind, ReadFromTheKindAndDriveOfARecord) {
+  struct Case {
+    const char* kind;
+    const char* drive;
+    ChoiceKind expected;
+  } cases[] = {
+      {"M", " ", ChoiceKind::kMenu},      {"M", "\xAF", ChoiceKind::kMenu},        // a menu keeps no Drive
+      {"P", "C", ChoiceKind::kProgram},   {"X", "C", ChoiceKind::kProgram},         // any other letter runs
+      {"P", "\xAF", ChoiceKind::kScript}, {" ", "\xAF", ChoiceKind::kScript},
+      {" ", "C", ChoiceKind::kUndecided}, {"\x01", " ", ChoiceKind::kUndecided},
+      {"m", " ", ChoiceKind::kProgram},
+  };
+  for (const Case& c : cases) {
+    const MenuChoices read = ParseMenuFile(ChoiceRecord("Title", c.kind[0], ' ', c.drive[0]));
+    EXPECT_EQ(KindOf(read[0]), c.expected) << "Kind '" << c.kind << "' Drive '" << c.drive << "'";
+  }
+  EXPECT_EQ(KindOf(MenuChoice{}), ChoiceKind::kUndecided);
+}
+
+TEST(ChoiceKind, SetKindIsReadBackAndKeepsTheRecordLayout) {
+  for (ChoiceKind from : {ChoiceKind::kUndecided, ChoiceKind::kMenu, ChoiceKind::kProgram, ChoiceKind::kScript}) {
+    for (ChoiceKind to : {ChoiceKind::kUndecided, ChoiceKind::kMenu, ChoiceKind::kProgram, ChoiceKind::kScript}) {
+      MenuChoice c = Choice("T", " ", "N", "C", "\\DIR", "CMD", "N", "");
+      SetKind(c, from);
+      SetKind(c, to);
+      EXPECT_EQ(KindOf(c), to) << static_cast<int>(from) << " -> " << static_cast<int>(to);
+    }
+  }
+  // A script stays the program it was: its letter is kept, Drive, Directory and Command give way.
+  MenuChoice c = Choice("T", "X", "N", "C", "\\DIR", "CMD", "Y", "PW");
+  SetKind(c, ChoiceKind::kScript);
+  EXPECT_EQ(c, Choice("T", "X", "N", "\xAF", kScript18, "", "Y", "PW"));
+  EXPECT_EQ(PackMenuFile({c}), ChoiceRecord("T", 'X', 'N', '\xAF', kScript18, "", 'Y', "PW"));
+  SetKind(c, ChoiceKind::kMenu);
+  EXPECT_EQ(PackMenuFile({c}), ChoiceRecord("T", 'M', ' ', ' ', "", "", ' ', "PW")) << "a menu stores no program fields";
+}
+
+// F3 gives the letter "P" to a choice that has none; a script stays a script.
+TEST(ChoiceKind, GiveProgramLetterOnlyWhereTheLetterIsMissing) {
+  struct Case {
+    const char* kind;
+    const char* drive;
+    bool given;
+    ChoiceKind after;
+  } cases[] = {
+      {" ", "C", true, ChoiceKind::kProgram},    {"\x01", " ", true, ChoiceKind::kProgram},
+      {" ", "\xAF", true, ChoiceKind::kScript},  {"X", "C", false, ChoiceKind::kProgram},
+      {"M", " ", false, ChoiceKind::kMenu},
+  };
+  for (const Case& k : cases) {
+    MenuChoice c = ParseMenuFile(ChoiceRecord("Title", k.kind[0], ' ', k.drive[0]))[0];
+    const std::string letter = c.kind;
+    EXPECT_EQ(GiveProgramLetter(c), k.given) << k.kind;
+    EXPECT_EQ(c.kind, k.given ? "P" : letter);
+    EXPECT_EQ(KindOf(c), k.after) << k.kind;
+  }
 }
 
 TEST(MenuFileRoundTrip, PackingWhatWasReadGivesTheSameBytes) {

@@ -696,11 +696,11 @@ TEST(SampleTree, WritesTheTreeOnceAndLeavesItAfterwards) {
   ASSERT_TRUE(main_bytes);
   EXPECT_EQ(main_bytes->size(), 4 * kChoiceRecordSize);
   MenuChoices main_menu = ParseMenuFile(*main_bytes);
-  EXPECT_TRUE(main_menu[0].IsMenu());
-  EXPECT_TRUE(main_menu[2].IsScript());
+  EXPECT_EQ(KindOf(main_menu[0]), ChoiceKind::kMenu);
+  EXPECT_EQ(KindOf(main_menu[2]), ChoiceKind::kScript);
   EXPECT_EQ(main_menu[3].password, "SECRET");
   MenuChoices tools = ParseMenuFile(files.Read("A.VAR").value_or(""));
-  EXPECT_TRUE(tools[2].IsMenu());
+  EXPECT_EQ(KindOf(tools[2]), ChoiceKind::kMenu);
   EXPECT_EQ(tools[1].parameter, "Y");
   EXPECT_EQ(ParseMenuFile(files.Read("AC.VAR").value_or(""))[0].return_flag, "Y");
   EXPECT_EQ(files.Read("C.SCR")->substr(0, 14), "C:\r\ncd \\WORK\r\n");

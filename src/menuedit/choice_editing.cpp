@@ -1,6 +1,9 @@
 #include "menuedit/choice_editing.h"
 
+#include <optional>
+
 #include "menuedit/menu_screen.h"
+#include "platform/keys.h"
 #include "shared/frame.h"
 #include "shared/text.h"
 
@@ -30,7 +33,7 @@ const SelectionColumn& ColumnText(int column) {
 }
 
 bool ShownFirstAtOpening(const AppContext& app, const MenuChoice& c, int column) {
-  if (column == kKindColumn) return c.kind == "M";
+  if (column == kKindColumn) return KindOf(c) == ChoiceKind::kMenu;
   if (column == kParameterColumn) return c.parameter == "Y";
   return c.return_flag == "Y" || (c.return_flag < "N" && app.setup.return_to_main == "1");
 }
@@ -40,10 +43,10 @@ std::string StoredValue(int column, bool first) {
   return first ? "Y" : "N";
 }
 
-void StoreValue(MenuChoice& c, int column, const std::string& value) {
-  if (column == kKindColumn) c.kind = value;
-  else if (column == kParameterColumn) c.parameter = value;
-  else c.return_flag = value;
+void StoreValue(MenuChoice& c, int column, bool first) {
+  if (column == kKindColumn) SetKind(c, first ? ChoiceKind::kMenu : ChoiceKind::kProgram);
+  else if (column == kParameterColumn) c.parameter = StoredValue(column, first);
+  else c.return_flag = StoredValue(column, first);
 }
 
 // The selected answer's cells in the question line.
@@ -55,22 +58,23 @@ void MarkAnswer(TextScreen& screen, const SelectionColumn& text, int row, int le
   screen.SetRectAttr(row, left + offset, row, left + offset + width - 1, option_attr);
 }
 
-int ExitOfKey(const KeyPress& key) {
+// The keys that leave the column; none for the others.
+std::optional<FieldExit> ExitOfKey(const KeyPress& key) {
   if (!key.raw.extended()) {
     switch (key.upper) {
-      case 27: return kExitEscape;
-      case 9:
-      case 13: return kExitNext;
-      default: return kExitNone;
+      case keys::kEscape: return FieldExit::kEscape;
+      case keys::kTab:
+      case keys::kEnter: return FieldExit::kNext;
+      default: return std::nullopt;
     }
   }
   switch (key.raw.scan) {
-    case scan::kRight: return kExitNext;
-    case scan::kUp: return kExitUp;
-    case scan::kDown: return kExitDown;
+    case scan::kRight: return FieldExit::kNext;
+    case scan::kUp: return FieldExit::kUp;
+    case scan::kDown: return FieldExit::kDown;
     case scan::kLeft:
-    case scan::kShiftTab: return kExitPrevious;
-    default: return kExitNone;
+    case scan::kShiftTab: return FieldExit::kPrevious;
+    default: return std::nullopt;
   }
 }
 
@@ -126,26 +130,38 @@ class SelectionWindow {
     screen_.FillRect(QuestionRow(), g_.left + 1, QuestionRow(), g_.left + 56, window_attr_);
     screen_.PutText(QuestionRow(), g_.left + text_.question_offset, text_.question, window_attr_);
 
-    m_.first_option_selected = ShownFirstAtOpening(app_, m_.current(), column_);
-    if (column_ == kKindColumn) UpdateHints(m_, screen_, m_.first_option_selected);
+    first_selected_ = ShownFirstAtOpening(app_, m_.current(), column_);
+    if (column_ == kKindColumn) UpdateHints(m_, screen_, first_selected_);
     screen_.PutText(g_.top + 4, g_.left + 9, "Press the SPACE BAR to choose an option.", kKeepColors);
 
-    const std::string shown = StoredValue(column_, m_.first_option_selected);
-    if (column_ == kKindColumn && m_.first_option_selected)
+    const std::string shown = StoredValue(column_, first_selected_);
+    if (column_ == kKindColumn && first_selected_)
       screen_.PutText(row_, 40, MenuText(), option_attr_);
     else
       screen_.PutText(row_, m_.field_column, shown, option_attr_);
-    StoreValue(m_.current(), column_, shown);
-    MarkAnswer(screen_, text_, QuestionRow(), g_.left, m_.first_option_selected, window_attr_, option_attr_);
+    StoreValue(m_.current(), column_, first_selected_);
+    MarkAnswer(screen_, text_, QuestionRow(), g_.left, first_selected_, window_attr_, option_attr_);
+  }
+
+  bool first_selected() const { return first_selected_; }
+
+  // The answer keys: the space bar toggles; Y and N (in the Kind column also M and P) choose.
+  void ApplyAnswerKey(const KeyPress& key) {
+    if (key.raw.extended()) return;
+    uint8_t k = key.upper;
+    if (column_ == kKindColumn) k = k == 'M' ? 'Y' : k == 'P' ? 'N' : k;
+    if (k == ' ') first_selected_ = !first_selected_;
+    else if (k == 'Y') first_selected_ = true;
+    else if (k == 'N') first_selected_ = false;
   }
 
   // After an answer key: the answers and the choice's row follow the selection.
   void ShowSelection() {
     const MenuChoice& c = m_.current();
-    MarkAnswer(screen_, text_, QuestionRow(), g_.left, m_.first_option_selected, window_attr_, option_attr_);
+    MarkAnswer(screen_, text_, QuestionRow(), g_.left, first_selected_, window_attr_, option_attr_);
     if (column_ != kKindColumn) {
-      screen_.PutText(row_, m_.field_column, StoredValue(column_, m_.first_option_selected), kKeepColors);
-    } else if (m_.first_option_selected) {
+      screen_.PutText(row_, m_.field_column, StoredValue(column_, first_selected_), kKeepColors);
+    } else if (first_selected_) {
       screen_.PutText(row_, 40, MenuText(), m_.field_attr);
     } else {
       screen_.FillRect(row_, 40, row_, 79, m_.menu_attr);
@@ -162,26 +178,26 @@ class SelectionWindow {
         screen_.PutText(row_, l.screen_column, v.substr(0, static_cast<size_t>(l.width)), m_.menu_attr);
       }
     }
-    if (column_ == kKindColumn) UpdateHints(m_, screen_, m_.first_option_selected);
+    if (column_ == kKindColumn) UpdateHints(m_, screen_, first_selected_);
   }
 
   // Closing: the final answer stored and shown; the window stays open only for
   // the neighbouring column that uses it too.
-  void Close(int exit) {
+  void Close(FieldExit exit) {
     const MenuChoice& c = m_.current();
-    const std::string value = StoredValue(column_, m_.first_option_selected);
-    StoreValue(m_.current(), column_, value);
-    m_.keep_selection_window = (exit == kExitNext && column_ == kParameterColumn && m_.menu_level > 0) ||
-                               (exit == kExitPrevious && column_ == kReturnColumn && !c.IsScript());
+    const std::string value = StoredValue(column_, first_selected_);
+    StoreValue(m_.current(), column_, first_selected_);
+    const bool script = KindOf(c) == ChoiceKind::kScript;
+    m_.keep_selection_window = (exit == FieldExit::kNext && column_ == kParameterColumn && m_.menu_level > 0) ||
+                               (exit == FieldExit::kPrevious && column_ == kReturnColumn && !script);
     if (!m_.keep_selection_window) screen_.RestoreRect(m_.selection_window_under);
-    if (column_ == kKindColumn && m_.first_option_selected) {
+    if (column_ == kKindColumn && first_selected_) {
       screen_.PutText(row_, 40, MenuText(), option_attr_);
       screen_.SetRectAttr(row_, 40, row_, 79, m_.menu_attr);
     } else {
       screen_.PutText(row_, m_.field_column, value, option_attr_);
     }
-    m_.last_exit = exit;
-    UnmarkField(m_, screen_);
+    UnmarkField(m_, screen_, exit);
   }
 
  private:
@@ -194,46 +210,41 @@ class SelectionWindow {
   const SelectionColumn& text_;
   const SelectionWindowGeometry g_;
   const int window_attr_, option_attr_;
+  bool first_selected_ = false;  // the first answer (Menu, Yes) is selected
 };
-
-// The answer keys: the space bar toggles; Y and N (in the Kind column also M and P) choose.
-void ApplyAnswerKey(MenuEditorState& m, const KeyPress& key) {
-  if (key.raw.extended()) return;
-  uint8_t k = key.upper;
-  if (m.column == kKindColumn) k = k == 'M' ? 'Y' : k == 'P' ? 'N' : k;
-  if (k == ' ') m.first_option_selected = !m.first_option_selected;
-  else if (k == 'Y') m.first_option_selected = true;
-  else if (k == 'N') m.first_option_selected = false;
-}
 
 }  // namespace
 
-void EditSelectionField(MenuSession& session) {
+FieldResult EditSelectionField(MenuSession& session) {
   AppContext& app = session.app;
   MenuEditorState& m = session.m;
   SelectionWindow window(app, m);
   window.Open();
-  const bool first_at_opening = m.first_option_selected;
+  const bool first_at_opening = window.first_selected();
   app.field_cursor.active = false;
   m.selection_field_active = true;
 
-  int exit = kExitNone;
+  FieldResult result;
   for (;;) {
     const KeyPress key = session.WaitKey();
     if (key.accepted) {
-      exit = key.pending;
+      result.exit = FieldExit::kFunctionKey;
+      result.function_key = key.pending;
       break;
     }
-    ApplyAnswerKey(m, key);
-    exit = ExitOfKey(key);
-    if (exit != kExitNone) break;
+    window.ApplyAnswerKey(key);
+    if (const std::optional<FieldExit> exit = ExitOfKey(key)) {
+      result.exit = *exit;
+      break;
+    }
     window.ShowSelection();
   }
 
-  window.Close(exit);
+  window.Close(result.exit);
   app.field_cursor.active = true;
   m.selection_field_active = false;
-  if (m.first_option_selected != first_at_opening) m.menu_changed = true;
+  if (window.first_selected() != first_at_opening) m.menu_changed = true;
+  return result;
 }
 
 }  // namespace tarvo

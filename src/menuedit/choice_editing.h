@@ -6,8 +6,8 @@
 
 namespace tarvo {
 
-// EditSelectionField: edits column 3, 7 or 8 of the current choice; sets m.last_exit.
-void EditSelectionField(MenuSession& session);
+// EditSelectionField: edits column 3, 7 or 8 of the current choice.
+FieldResult EditSelectionField(MenuSession& session);
 
 struct SelectionWindowGeometry {
   int top, left;

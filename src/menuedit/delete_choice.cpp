@@ -29,7 +29,7 @@ void DeleteChoice(MenuSession& session) {
   const int choice = m.choice;
   const int row = choice + 3;
   MenuChoice& c = m.current();
-  const bool has_subtree = c.IsMenu() || c.IsScript();
+  const bool has_subtree = HasFilesBelow(KindOf(c));
   const std::string base = SubMenuName(m.menu_level, m.menu_name, choice);
 
   screen.SetRectAttr(row, 1, row, 80, m.field_attr);
@@ -37,7 +37,7 @@ void DeleteChoice(MenuSession& session) {
   int menu_count = 0, script_count = 0;
   if (has_subtree) {
     const SubtreeFiles tree = ListSubtree(app.files(), base);
-    menu_count = c.IsMenu() ? static_cast<int>(tree.menus.size()) : 0;
+    menu_count = KindOf(c) == ChoiceKind::kMenu ? static_cast<int>(tree.menus.size()) : 0;
     script_count = static_cast<int>(tree.scripts.size());
   }
   const std::string question = DeleteQuestion(ChoiceLetter(choice), menu_count, script_count);
@@ -54,7 +54,6 @@ void DeleteChoice(MenuSession& session) {
                                  app.colors.Background(ScreenElement::kErrorAction));
 
   const bool saved_cursor_flag = app.field_cursor.active;
-  m.subtree_failed = false;
   const KeyPress key = AskYesNo(app, session.keys, prompt);
   app.field_cursor.active = false;  // no field is edited until the question is done with
   const bool yes = key.raw.extended() ? key.raw.scan == scan::kF9 : key.upper == 'Y';
@@ -73,7 +72,6 @@ void DeleteChoice(MenuSession& session) {
     if (failed) {
       c = deleted;
       m.menu_changed = was_changed;
-      m.subtree_failed = true;
       ShowNotice(session, failed->line1, failed->line2);
     } else {
       m.menu_changed = false;

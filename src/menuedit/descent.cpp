@@ -3,54 +3,55 @@
 #include "menuedit/delete_choice.h"
 #include "menuedit/menu_editor.h"
 #include "menuedit/move_choice.h"
+#include "platform/keys.h"
 #include "scripts/script_editor.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 
-void RunFunctionKey(MenuSession& session) {
-  MenuEditorState& m = session.m;
-  m.subtree_failed = false;
-  switch (m.pending_key) {
+void RunFunctionKey(MenuSession& session, uint8_t scan_code) {
+  switch (scan_code) {
     case scan::kF3: OpenChoice(session); break;
     case scan::kF7: MoveChoice(session); break;
     case scan::kF9: DeleteChoice(session); break;
     default: break;
   }
-  m.key_accepted = false;
-  m.pending_key = 0;
 }
 
 void OpenChoice(MenuSession& session) {
   MenuEditorState& m = session.m;
-  if (m.current().IsMenu()) {
-    if (m.menu_level >= 2) {
-      session.app.console().Beep();
+  switch (KindOf(m.current())) {
+    case ChoiceKind::kMenu:
+      if (m.menu_level >= 2) {
+        session.app.console().Beep();
+        return;
+      }
+      // What lies below is edited from its own file, so this menu is written first;
+      // when that fails the descent would lose the changes, so it does not happen.
+      if (m.menu_changed) {
+        if (!SaveMenu(session)) return;
+        m.menu_changed = false;
+      }
+      m.level_cursor[static_cast<size_t>(m.menu_level)] = IndexOf(m.choice, kTitleColumn);
+      m.menu_level += 1;
       return;
-    }
-    // What lies below is edited from its own file, so this menu is written first;
-    // when that fails the descent would lose the changes, so it does not happen.
-    if (m.menu_changed) {
-      if (!SaveMenu(session)) return;
-      m.menu_changed = false;
-    }
-    m.level_cursor[static_cast<size_t>(m.menu_level)] = IndexOf(m.choice, kTitleColumn);
-    m.menu_level += 1;
-    return;
+    case ChoiceKind::kProgram:
+    case ChoiceKind::kScript:
+    case ChoiceKind::kUndecided:  // F3 made it a program before it got here
+      if (m.menu_changed) {
+        if (!SaveMenu(session)) return;
+        m.menu_changed = false;
+      }
+      EditScript(session);
+      return;
   }
-  if (m.menu_changed) {
-    if (!SaveMenu(session)) return;
-    m.menu_changed = false;
-  }
-  EditScript(session);
 }
 
-void SaveMenuPrompt(MenuSession& session) {
+bool SaveMenuPrompt(MenuSession& session) {
   AppContext& app = session.app;
   MenuEditorState& m = session.m;
   TextScreen& screen = app.screen();
-  m.leave_level = false;
-  if (!m.menu_changed) return;
+  if (!m.menu_changed) return true;
 
   const ColorScheme& c = app.colors;
   const int banner = c.Attr(ScreenElement::kBanner);
@@ -68,20 +69,16 @@ void SaveMenuPrompt(MenuSession& session) {
   if (!key.raw.extended() && key.upper == 'Y') {
     EchoAnswer(app, prompt, 'Y', banner);
     app.console().WaitTicks(9);
-    if (SaveMenu(session)) {
-      m.last_exit = kExitEscape;
-      return;
-    }
+    if (SaveMenu(session)) return true;
     // Leaving now would drop the changes the user asked to keep.
     screen.FillRect(25, 1, 25, 60, m.menu_attr);
-    m.last_exit = kExitNext;
-    return;
+    return false;
   }
   EchoAnswer(app, prompt, 'N', banner);
   app.console().WaitTicks(9);
   screen.FillRect(25, 1, 25, 60, m.menu_attr);
-  const bool escape = !key.raw.extended() && key.upper == 27;
-  m.last_exit = escape ? kExitNext : kExitEscape;
+  const bool escape = !key.raw.extended() && key.upper == keys::kEscape;
+  return !escape;
 }
 
 }  // namespace tarvo

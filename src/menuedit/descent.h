@@ -6,12 +6,13 @@
 
 namespace tarvo {
 
-// RunFunctionKey: carries out m.pending_key for the current choice.
-void RunFunctionKey(MenuSession& session);
+// RunFunctionKey: carries out an accepted function key (scan::kF3, kF7, kF9) for the current choice.
+void RunFunctionKey(MenuSession& session, uint8_t scan_code);
 // OpenChoice: F3. A menu choice opens its sub-menu one level down; a program choice its script.
 void OpenChoice(MenuSession& session);
-// SaveMenuPrompt: "Save changes ( / )? " when the level has unsaved changes;
-// sets m.last_exit to 4 (leave) or 1 (go on editing).
-void SaveMenuPrompt(MenuSession& session);
+// SaveMenuPrompt: "Save changes ( / )? " when the level has unsaved changes.
+// True when the level is to be left (saved, not to be saved, or nothing to
+// save); false to go on editing (Escape, or a save that failed).
+bool SaveMenuPrompt(MenuSession& session);
 
 }  // namespace tarvo

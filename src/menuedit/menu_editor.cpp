@@ -32,12 +32,9 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
             }) {}
 
 KeyPress MenuSessionKeys::Wait() {
+  // What a finished move or delete put aside goes once its result is on the screen.
   FinishTreeChange(session_);
-  session_.m.key_accepted = false;
-  session_.m.pending_key = 0;
-  KeyPress key = wait_.Wait();
-  session_.m.pending_key = key.pending;
-  return key;
+  return wait_.Wait();
 }
 
 MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {}
@@ -171,8 +168,7 @@ bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
   switch (scan_code) {
     case scan::kF3:
       accepted = !c.title.empty();
-      if (accepted && (c.kind.empty() || static_cast<unsigned char>(c.kind[0]) < '!')) {
-        c.kind = "P";
+      if (accepted && GiveProgramLetter(c)) {
         if (m.menu_level < 2) session.app.screen().PutText(m.choice + 3, 40, "P", kKeepColors);
       }
       break;
@@ -185,7 +181,6 @@ bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
     default:
       break;
   }
-  m.key_accepted = accepted;
   return accepted;
 }
 
@@ -203,7 +198,7 @@ std::string& FieldOf(MenuChoice& c, int column) {
 
 }  // namespace
 
-void EditTextField(MenuSession& session) {
+FieldResult EditTextField(MenuSession& session) {
   AppContext& app = session.app;
   MenuEditorState& m = session.m;
   TextScreen& screen = app.screen();
@@ -232,14 +227,12 @@ void EditTextField(MenuSession& session) {
 
   const FieldResult result = EditField(app, session.keys, kMenuEditorFields, session.field_mode, request);
   std::string value = result.value;
-  m.last_exit = result.exit;
-  m.overflow_f3 = result.overflow_f3;
   if (value != before) {
     m.menu_changed = true;
     // A title cannot be removed by editing; F9 deletes a choice.
     if (m.column == kTitleColumn && value.empty()) value = stored;
   }
-  UnmarkField(m, screen);
+  UnmarkField(m, screen, result.exit);
   if (m.column == kDriveColumn && value.empty()) value = std::string(1, m.current_drive_letter);
 
   const std::string shown = m.column == kPasswordColumn ? MaskedText(value) : value;
@@ -247,6 +240,7 @@ void EditTextField(MenuSession& session) {
   stored = value;
   if (m.column == kTitleColumn && !had_title && !c.title.empty() && m.choice_count < kChoicesPerMenu)
     ++m.choice_count;
+  return result;
 }
 
 namespace {
@@ -254,76 +248,93 @@ namespace {
 // Column 8 is hidden on the main menu, column 3 on the lowest level.
 int HiddenColumn(int level) { return level == 0 ? kReturnColumn : level == 2 ? kKindColumn : 0; }
 
-void MoveByExit(MenuSession& session) {
+// A move that lands on the level's hidden column goes one step further the same way.
+void SkipHiddenColumn(MenuEditorState& m, int choice_before, int step) {
+  const int hidden = HiddenColumn(m.menu_level);
+  if (hidden == 0) return;
+  int column = m.cursor_index - (choice_before - 1) * 8;
+  if (column == 0) column = 8;
+  if (column == hidden) m.cursor_index += step;
+}
+
+// Only Previous skips backwards: Up and Down keep the column, so they never land on a hidden one.
+void MoveCursor(MenuEditorState& m, int by, bool keep_row) {
+  const int choice_before = m.choice;
+  m.cursor_index += by;
+  m.keep_row = keep_row;
+  SkipHiddenColumn(m, choice_before, by == -1 ? -1 : 1);
+  m.cursor_index = WrapIndex(m.cursor_index);
+}
+
+bool IsSelectionColumn(int column) {
+  return column == kKindColumn || column == kParameterColumn || column == kReturnColumn;
+}
+
+// Escape, and the save prompt said to go: the level's path entry and cursor are forgotten.
+void LeaveLevel(MenuEditorState& m) {
+  m.menu_path[static_cast<size_t>(m.menu_level)].clear();
+  m.level_cursor[static_cast<size_t>(m.menu_level)] = 1;
+  m.menu_level -= 1;
+}
+
+// A command too long for its column continues in the script editor: the
+// cursor moves on to the next column and F3 opens the choice's script.
+void ContinueInScriptEditor(MenuSession& session) {
   MenuEditorState& m = session.m;
   const int choice_before = m.choice;
-  switch (m.last_exit) {
-    case kExitNext: m.cursor_index += 1; m.keep_row = false; break;
-    case kExitDown: m.cursor_index += 8; m.keep_row = true; break;
-    case kExitUp: m.cursor_index -= 8; m.keep_row = true; break;
-    case kExitPrevious: m.cursor_index -= 1; m.keep_row = true; break;
-    case kExitEscape: m.keep_row = false; m.leave_level = true; break;
-    case kExitF3:
-      if (m.overflow_f3) {
-        // A command too long for its column continues in the script editor.
-        m.cursor_index += 1;
-        m.column += 1;
-        m.keep_row = false;
-        m.overflow_f3 = false;
-        m.pending_key = scan::kF3;
-        RunFunctionKey(session);
-      }
-      break;
-    default: break;
-  }
-  const int hidden = HiddenColumn(m.menu_level);
-  if (hidden != 0) {
-    int column = m.cursor_index - (choice_before - 1) * 8;
-    if (column == 0) column = 8;
-    if (column == hidden) m.cursor_index += m.last_exit == kExitPrevious ? -1 : 1;
-  }
+  m.cursor_index += 1;
+  m.column += 1;
+  m.keep_row = false;
+  RunFunctionKey(session, scan::kF3);
+  SkipHiddenColumn(m, choice_before, 1);
+  m.cursor_index = WrapIndex(m.cursor_index);
+}
+
+// Editing a level starts where it was left, with nothing changed yet.
+void EnterLevel(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  session.app.keyboard().Clear();
+  ComputeLevelAttributes(session.app, m);
+  m.menu_changed = false;
+  m.cursor_index = m.level_cursor[static_cast<size_t>(m.menu_level)];
+  m.keep_selection_window = false;
 }
 
 }  // namespace
 
 void EditLevel(MenuSession& session) {
-  AppContext& app = session.app;
   MenuEditorState& m = session.m;
-  TextScreen& screen = app.screen();
-  app.keyboard().Clear();
-  ComputeLevelAttributes(app, m);
-  m.menu_changed = false;
-  m.cursor_index = m.level_cursor[static_cast<size_t>(m.menu_level)];
-  m.leave_level = false;
-  m.keep_selection_window = false;
-
+  TextScreen& screen = session.app.screen();
+  EnterLevel(session);
   for (;;) {
-    if (m.leave_level) {
-      SaveMenuPrompt(session);
-      if (m.last_exit == kExitEscape) {
-        m.menu_path[static_cast<size_t>(m.menu_level)].clear();
-        m.level_cursor[static_cast<size_t>(m.menu_level)] = 1;
-        m.menu_level -= 1;
-        return;
-      }
-      if (m.last_exit != kExitNext) return;
-    }
     PlaceCursor(m, screen);
     m.editing_started = true;
     if (m.column != kKindColumn) UpdateHints(m, screen);
-    if (m.column == kKindColumn || m.column == kParameterColumn || m.column == kReturnColumn)
-      EditSelectionField(session);
-    else
-      EditTextField(session);
-    MoveByExit(session);
-
-    if (m.key_accepted) {
-      const int level_before = m.menu_level;
-      m.pending_key = static_cast<uint8_t>(m.last_exit);
-      RunFunctionKey(session);
-      if (m.menu_level != level_before) m.leave_level = true;
-    } else {
-      m.cursor_index = WrapIndex(m.cursor_index);
+    const FieldResult result = IsSelectionColumn(m.column) ? EditSelectionField(session) : EditTextField(session);
+    m.last_exit = result.exit;
+    switch (result.exit) {
+      case FieldExit::kNext: MoveCursor(m, 1, false); break;
+      case FieldExit::kDown: MoveCursor(m, 8, true); break;
+      case FieldExit::kUp: MoveCursor(m, -8, true); break;
+      case FieldExit::kPrevious: MoveCursor(m, -1, true); break;
+      case FieldExit::kEscape:
+        m.keep_row = false;
+        if (SaveMenuPrompt(session)) {
+          LeaveLevel(m);
+          return;
+        }
+        m.last_exit = FieldExit::kNext;  // back to editing: the field is entered as after Next
+        break;
+      case FieldExit::kFunctionKey:
+        if (result.overflow_f3) {
+          ContinueInScriptEditor(session);
+          break;
+        }
+        const int level_before = m.menu_level;
+        RunFunctionKey(session, result.function_key);
+        // A descent: the menu was saved before it, so there is nothing to ask.
+        if (m.menu_level != level_before) return;
+        break;
     }
   }
 }

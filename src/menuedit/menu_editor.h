@@ -38,7 +38,10 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
 void FinishTreeChange(MenuSession& session);
 // EditLevel: edits the current menu until its level is left or changed.
 void EditLevel(MenuSession& session);
-void EditTextField(MenuSession& session);
+// EditTextField: the current Title, Password, Drive, Directory or Command column.
+FieldResult EditTextField(MenuSession& session);
+// AcceptFunctionKey: whether F3, F7 or F9 applies to the current choice (F3 on an
+// undecided choice makes it a program choice first).
 bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code);
 
 // A notice in the editor's own window style (a help window with layout "4").

@@ -4,26 +4,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "menuedit/menu_file.h"
 #include "platform/text_screen.h"
+#include "shared/field_editor.h"
 #include "shared/file_snapshot.h"
 
 namespace tarvo {
-
-// How a field edit (or a choice toggle) was left.
-enum FieldExit : int {
-  kExitNone = 0,
-  kExitNext = 1,
-  kExitUp = 2,
-  kExitDown = 3,
-  kExitEscape = 4,
-  kExitPrevious = 5,
-  kExitF3 = 61,
-  kExitF7 = 65,
-  kExitF9 = 67,
-};
 
 // The eight columns of a choice row.
 enum Column : int {
@@ -49,16 +38,12 @@ struct MenuEditorState {
   int choice_count = 0;  // titled choices
   bool menu_changed = false;
   int cursor_index = 1;  // (choice - 1) * 8 + column
-  bool leave_level = false;
-  bool keep_row = false;
-  int last_exit = kExitNone;
-  uint8_t pending_key = 0;
-  bool key_accepted = false;
-  bool overflow_f3 = false;
+  bool keep_row = false;  // the last move kept the row's place (Up, Down, Previous)
+  // How the last field was left, which decides where the cursor lands next; none before the first.
+  std::optional<FieldExit> last_exit;
   char current_drive_letter = 'C';
   bool first_drawing = true;  // the choice letters are still to be drawn
   bool editing_started = false;  // a choice has been current (names the next level's menu)
-  bool subtree_failed = false;
 
   // Set by PlaceCursor: the current choice and column and the field on screen.
   int choice = 1;
@@ -66,7 +51,6 @@ struct MenuEditorState {
   int field_row = 4, field_column = 5, field_width = 25;
 
   // The selection columns (Kind, Parameter, Return).
-  bool first_option_selected = false;
   bool keep_selection_window = false;
   bool selection_field_active = false;
   SavedRect selection_window_under;

@@ -15,6 +15,86 @@ constexpr FieldLayout kTitle{0, 25}, kKind{25, 1}, kReturn{26, 1}, kDrive{27, 1}
 
 char ChoiceLetter(int choice) { return static_cast<char>('A' + choice - 1); }
 
+namespace {
+
+// A Kind of a blank or a control character, as an empty or unwritten record has.
+bool KindFieldBlank(const MenuChoice& choice) {
+  return choice.kind.empty() || static_cast<unsigned char>(choice.kind[0]) < '!';
+}
+
+constexpr size_t kDirectoryMarkers = 18;
+
+}  // namespace
+
+ChoiceKind KindOf(const MenuChoice& choice) {
+  // A menu's program fields are not stored, so "M" wins over a marker in Drive.
+  if (choice.kind == "M") return ChoiceKind::kMenu;
+  if (!choice.drive.empty() && choice.drive[0] == kScriptMarker) return ChoiceKind::kScript;
+  if (KindFieldBlank(choice)) return ChoiceKind::kUndecided;
+  return ChoiceKind::kProgram;
+}
+
+namespace {
+
+// A script is told by the marker in Drive; any other kind has none there.
+void DropScriptMarker(MenuChoice& choice) {
+  if (KindOf(choice) != ChoiceKind::kScript) return;
+  choice.drive.clear();
+  choice.directory.clear();
+}
+
+}  // namespace
+
+void SetKind(MenuChoice& choice, ChoiceKind kind) {
+  switch (kind) {
+    case ChoiceKind::kUndecided:
+      choice.kind.clear();
+      DropScriptMarker(choice);
+      break;
+    case ChoiceKind::kMenu:
+      choice.kind = "M";
+      break;
+    case ChoiceKind::kProgram:
+      choice.kind = "P";
+      DropScriptMarker(choice);
+      break;
+    case ChoiceKind::kScript:
+      // A script choice is a program choice: its own letter stays.
+      if (choice.kind == "M") choice.kind = "P";
+      GiveProgramLetter(choice);
+      choice.drive = std::string(1, kScriptMarker);
+      choice.directory = std::string(kDirectoryMarkers, kScriptMarker);
+      choice.command.clear();
+      break;
+  }
+}
+
+bool GiveProgramLetter(MenuChoice& choice) {
+  if (!KindFieldBlank(choice)) return false;
+  choice.kind = "P";
+  return true;
+}
+
+bool HasFilesBelow(ChoiceKind kind) {
+  switch (kind) {
+    case ChoiceKind::kMenu:
+    case ChoiceKind::kScript: return true;
+    case ChoiceKind::kProgram:
+    case ChoiceKind::kUndecided: return false;
+  }
+  return false;
+}
+
+bool StoresProgramFields(ChoiceKind kind) {
+  switch (kind) {
+    case ChoiceKind::kMenu: return false;
+    case ChoiceKind::kProgram:
+    case ChoiceKind::kScript:
+    case ChoiceKind::kUndecided: return true;
+  }
+  return true;
+}
+
 MenuChoices ParseMenuFile(std::string_view bytes, int* count) {
   MenuChoices choices;
   int titled = 0;
@@ -54,10 +134,9 @@ std::string PackMenuFile(const MenuChoices& choices) {
   for (int n = 1; n <= last; ++n) {
     const MenuChoice& c = choices[static_cast<size_t>(n - 1)];
     const bool titled = !c.title.empty();
-    const std::string kind = titled ? FitWidth(c.kind, kKind.width) : " ";
-    const bool program_fields = titled && kind != "M";
+    const bool program_fields = titled && StoresProgramFields(KindOf(c));
     bytes += FitWidth(titled ? c.title : "", kTitle.width);
-    bytes += kind;
+    bytes += titled ? FitWidth(c.kind, kKind.width) : " ";
     bytes += FitWidth(program_fields ? c.return_flag : "", kReturn.width);
     bytes += FitWidth(program_fields ? c.drive : "", kDrive.width);
     bytes += FitWidth(program_fields ? c.directory : "", kDirectory.width);

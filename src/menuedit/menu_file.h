@@ -18,15 +18,45 @@ constexpr std::string_view kMainMenuName = "MAINMENU";
 
 // One choice, its eight fields as text. Kind, Return and Drive are one
 // character as stored (a blank stays a blank); the others have no surrounding blanks.
+// What the choice is (menu, program, script) is read with KindOf, not from the fields.
 struct MenuChoice {
   std::string title, kind, return_flag, drive, directory, command, parameter, password;
 
-  bool IsMenu() const { return kind == "M"; }
-  bool IsScript() const { return !drive.empty() && drive[0] == kScriptMarker; }
   // Title, Password or Kind not empty: what F7 and F9 need.
   bool HoldsAnything() const { return !title.empty() || !password.empty() || !kind.empty(); }
   bool operator==(const MenuChoice&) const = default;
 };
+
+// What a choice does when the shell runs it.
+//
+// To add a kind: name it here; say in KindOf (menu_file.cpp) how a record shows
+// it and in SetKind how it is stored; the record layout stays, a kind lives in
+// the Kind and Drive bytes. Every switch over ChoiceKind has no default, so the
+// build then names each place that must say what the new kind does: SetKind,
+// HasFilesBelow and StoresProgramFields below, the menu screen's row and cursor
+// (DrawProgramColumns, PlaceCursor), F3 (OpenChoice) and the shell (ActionOf).
+// The few places that ask about one kind alone (`KindOf(c) == ChoiceKind::kMenu`)
+// are found with grep KindOf; the Kind column offers Menu and Program only.
+enum class ChoiceKind {
+  kUndecided,  // nothing chosen yet: the Kind field is blank; F3 or the Kind column makes it a program
+  kMenu,       // opens a sub-menu: Kind "M"
+  kProgram,    // runs its Drive, Directory and Command: Kind "P" (or any other letter)
+  kScript,     // runs its script file: a program whose Drive and Directory hold the script marker
+};
+
+ChoiceKind KindOf(const MenuChoice& choice);
+// Stores the kind in the choice's fields. A script is a program choice: it keeps
+// a program letter it has ("M" or none becomes "P"), and its Drive, Directory
+// and Command give way to the marker; a program or undecided choice loses the marker.
+void SetKind(MenuChoice& choice, ChoiceKind kind);
+// F3 gives a choice without a kind letter the program letter "P" (a script's
+// marker stays, so it is still a script). True when the letter was missing.
+bool GiveProgramLetter(MenuChoice& choice);
+// The choice has files below it (its sub-menus, or its script), which follow it
+// when it moves and go with it when it is deleted.
+bool HasFilesBelow(ChoiceKind kind);
+// The record keeps the program fields (Return, Drive, Directory, Command, Parameter).
+bool StoresProgramFields(ChoiceKind kind);
 
 using MenuChoices = std::array<MenuChoice, kChoicesPerMenu>;
 

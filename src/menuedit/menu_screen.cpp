@@ -65,18 +65,23 @@ void ComputeLevelAttributes(const AppContext& app, MenuEditorState& m) {
 void DrawProgramColumns(const MenuEditorState& m, TextScreen& screen, int choice, int attr) {
   const MenuChoice& c = m.choices[static_cast<size_t>(choice - 1)];
   const int row = choice + 3;
-  if (c.IsMenu()) {
-    screen.PutText(row, 40, MenuText(), attr);
-  } else if (c.IsScript()) {
-    screen.PutText(row, 40, ScriptText(m.menu_level), attr);
-    if (m.menu_level > 0) PutField(screen, row, kReturnColumn, c.return_flag, attr);
-  } else {
-    PutField(screen, row, kParameterColumn, c.parameter, attr);
-    PutField(screen, row, kCommandColumn, c.command, attr);
-    PutField(screen, row, kDirectoryColumn, c.directory, attr);
-    PutField(screen, row, kDriveColumn, c.drive, attr);
-    PutField(screen, row, kKindColumn, c.kind, attr);
-    if (m.menu_level > 0) PutField(screen, row, kReturnColumn, c.return_flag, attr);
+  switch (KindOf(c)) {
+    case ChoiceKind::kMenu:
+      screen.PutText(row, 40, MenuText(), attr);
+      break;
+    case ChoiceKind::kScript:
+      screen.PutText(row, 40, ScriptText(m.menu_level), attr);
+      if (m.menu_level > 0) PutField(screen, row, kReturnColumn, c.return_flag, attr);
+      break;
+    case ChoiceKind::kProgram:
+    case ChoiceKind::kUndecided:
+      PutField(screen, row, kParameterColumn, c.parameter, attr);
+      PutField(screen, row, kCommandColumn, c.command, attr);
+      PutField(screen, row, kDirectoryColumn, c.directory, attr);
+      PutField(screen, row, kDriveColumn, c.drive, attr);
+      PutField(screen, row, kKindColumn, c.kind, attr);
+      if (m.menu_level > 0) PutField(screen, row, kReturnColumn, c.return_flag, attr);
+      break;
   }
 }
 
@@ -116,35 +121,54 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
   screen.SetRectAttr(4, 1, 23, 79, m.menu_attr);
 }
 
+namespace {
+
+// A menu choice has only its Title and Password: the cursor goes to one of
+// them, on this row or (kept by Up, Down or Previous) the row before.
+void MoveOffMenuColumns(MenuEditorState& m, TextScreen& screen) {
+  screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
+  m.column = m.last_exit == FieldExit::kNext ? kTitleColumn : kPasswordColumn;
+  m.cursor_index = m.choice * 8 + m.column - (m.keep_row ? 8 : 0);
+  m.cursor_index = WrapIndex(m.cursor_index);
+  m.choice = ChoiceOfIndex(m.cursor_index);
+  m.column = ColumnOfIndex(m.cursor_index);
+  const ColumnLayout& l = LayoutOf(m.column);
+  screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
+}
+
+// A script choice has its Title, Password and (below the main menu) Return.
+void MoveOffScriptColumns(MenuEditorState& m, TextScreen& screen) {
+  screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
+  if (m.column <= kPasswordColumn || m.column >= kReturnColumn) return;
+  const bool by_next = m.last_exit == FieldExit::kNext;
+  if (by_next && m.column <= kCommandColumn) {
+    if (m.menu_level > 0) {
+      m.column = kReturnColumn;
+    } else {
+      m.choice = m.choice % kChoicesPerMenu + 1;
+      m.column = kTitleColumn;
+    }
+  } else {
+    m.column = kPasswordColumn;
+  }
+  m.cursor_index = IndexOf(m.choice, m.column);
+}
+
+}  // namespace
+
 void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
   m.choice = ChoiceOfIndex(m.cursor_index);
   m.column = ColumnOfIndex(m.cursor_index);
-  const MenuChoice& c = m.current();
-  if (c.IsMenu() && m.column > kPasswordColumn) {
-    screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
-    m.column = m.last_exit == kExitNext ? kTitleColumn : kPasswordColumn;
-    m.cursor_index = m.choice * 8 + m.column - (m.keep_row ? 8 : 0);
-    m.cursor_index = WrapIndex(m.cursor_index);
-    m.choice = ChoiceOfIndex(m.cursor_index);
-    m.column = ColumnOfIndex(m.cursor_index);
-    const ColumnLayout& l = LayoutOf(m.column);
-    screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
-  } else if (c.IsScript()) {
-    screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
-    if (m.column > kPasswordColumn && m.column < kReturnColumn) {
-      const bool by_next = m.last_exit == kExitNext;
-      if (by_next && m.column <= kCommandColumn) {
-        if (m.menu_level > 0) {
-          m.column = kReturnColumn;
-        } else {
-          m.choice = m.choice % kChoicesPerMenu + 1;
-          m.column = kTitleColumn;
-        }
-      } else {
-        m.column = kPasswordColumn;
-      }
-      m.cursor_index = IndexOf(m.choice, m.column);
-    }
+  switch (KindOf(m.current())) {
+    case ChoiceKind::kMenu:
+      if (m.column > kPasswordColumn) MoveOffMenuColumns(m, screen);
+      break;
+    case ChoiceKind::kScript:
+      MoveOffScriptColumns(m, screen);
+      break;
+    case ChoiceKind::kProgram:
+    case ChoiceKind::kUndecided:
+      break;
   }
   const ColumnLayout& l = LayoutOf(m.column);
   m.field_row = m.choice + 3;
@@ -153,18 +177,18 @@ void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
 }
 
 void MarkField(MenuEditorState& m, TextScreen& screen) {
-  if (m.column == kKindColumn && !m.current().IsMenu()) m.field_width = 1;
+  if (m.column == kKindColumn && KindOf(m.current()) != ChoiceKind::kMenu) m.field_width = 1;
   screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.field_attr);
   // The column did not change on Up and Down, so its label is lit already.
-  if (m.last_exit != kExitUp && m.last_exit != kExitDown) {
+  if (m.last_exit != FieldExit::kUp && m.last_exit != FieldExit::kDown) {
     const ColumnLayout& l = LayoutOf(m.column);
     screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
   }
 }
 
-void UnmarkField(MenuEditorState& m, TextScreen& screen) {
+void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by) {
   screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.menu_attr);
-  if (m.last_exit != kExitUp && m.last_exit != kExitDown) {
+  if (left_by != FieldExit::kUp && left_by != FieldExit::kDown) {
     const ColumnLayout& l = LayoutOf(m.column);
     screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.menu_attr);
   }
@@ -177,8 +201,8 @@ void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu) {
   const MenuChoice& c = m.current();
   const bool titled = !c.title.empty();
   const int bright = PackColor(15, background), dim = PackColor(7, background);
-  const bool menu_hint =
-      (titled && c.IsMenu() && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu);
+  const bool menu = KindOf(c) == ChoiceKind::kMenu;
+  const bool menu_hint = (titled && menu && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu);
   if (menu_hint) {
     region(33, 35, bright);
     region(36, 44, bright);

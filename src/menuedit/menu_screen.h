@@ -30,8 +30,10 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m);
 void PlaceCursor(MenuEditorState& m, TextScreen& screen);
 // kind_shows_menu: while the Kind column is edited, whether its window shows "Menu".
 void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu = false);
+// The field and its header label lit; the label stays lit when the cursor came by Up or Down.
 void MarkField(MenuEditorState& m, TextScreen& screen);
-void UnmarkField(MenuEditorState& m, TextScreen& screen);
+// left_by: Up or Down keep the column, so its header label stays lit for the next field.
+void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by);
 
 // Writes a choice's columns 3-8 as the menu screen shows them (menu text,
 // script text, or the program fields), from column 40 on.

@@ -2,6 +2,7 @@
 
 #include "menuedit/menu_editor.h"
 #include "menuedit/subtree.h"
+#include "platform/keys.h"
 
 namespace tarvo {
 namespace {
@@ -29,7 +30,7 @@ int StepTarget(const MenuEditorState& m, int target, int step) {
 }
 
 // The files of a menu or script choice follow it to its new letter.
-bool HasSubtree(const MenuChoice& c) { return c.IsMenu() || c.IsScript(); }
+bool HasSubtree(const MenuChoice& c) { return HasFilesBelow(KindOf(c)); }
 
 }  // namespace
 
@@ -73,11 +74,11 @@ void MoveChoice(MenuSession& session) {
       }
       if (key.raw.scan != scan::kF7) continue;
       new_letter = target;
-    } else if (key.upper == 13) {
+    } else if (key.upper == keys::kEnter) {
       new_letter = target;
     } else if (key.upper >= 'A' && key.upper <= 'T') {
       new_letter = key.upper - 'A' + 1;
-    } else if (key.upper == 27) {
+    } else if (key.upper == keys::kEscape) {
       view.BlankRow(target);
       view.DrawRow(choice, m.field_attr);
       break;
@@ -119,7 +120,6 @@ void MoveChoice(MenuSession& session) {
       m.current() = moving;
       destination = replaced;
       m.menu_changed = was_changed;
-      m.subtree_failed = true;
       view.BlankRow(target);
       view.DrawRow(choice, m.field_attr);
       ShowNotice(session, failed->line1, failed->line2);

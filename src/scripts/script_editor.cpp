@@ -92,7 +92,7 @@ void DrawHints(MenuSession& session) {
 }
 
 // Edits the current line and stores it; returns the FieldExit.
-int EditLine(MenuSession& session) {
+FieldResult EditLine(MenuSession& session) {
   ScriptEditorState& s = session.script;
   MenuEditorState& m = session.m;
   TextScreen& screen = session.app.screen();
@@ -117,7 +117,7 @@ int EditLine(MenuSession& session) {
   screen.SetRectAttr(row, 1, row, kScreenColumns, m.menu_attr);
   screen.PutText(row, kTextColumn, FitWidth(Shown(line), kScriptLineWidth), m.menu_attr);
   s.line_count = NonEmptyLines(s);
-  return result.exit;
+  return result;
 }
 
 void InsertLine(MenuSession& session) {
@@ -184,24 +184,21 @@ void RunEditingLoop(MenuSession& session) {
     if (s.current_line > kScriptLines) s.current_line = 1;
     if (s.current_line < 1) s.current_line = kScriptLines;
     DrawHints(session);
-    switch (EditLine(session)) {
-      case kFieldNext:
-      case kFieldDown: ++s.current_line; break;
-      case kFieldUp:
-      case kFieldPrevious: --s.current_line; break;
-      case kFieldEscape: return;
-      default: break;
+    const FieldResult result = EditLine(session);
+    switch (result.exit) {
+      case FieldExit::kNext:
+      case FieldExit::kDown: ++s.current_line; break;
+      case FieldExit::kUp:
+      case FieldExit::kPrevious: --s.current_line; break;
+      case FieldExit::kEscape: return;
+      case FieldExit::kFunctionKey: break;
     }
     DrawHints(session);
+    if (result.exit != FieldExit::kFunctionKey) continue;
     // The edit may have changed the count the key was accepted with.
-    const uint8_t pending = session.m.pending_key;
-    if (pending > 0)
-      ScriptAcceptsKey(session, pending);
-    else
-      s.key_accepted = false;
-    if (!s.key_accepted) continue;
-    if (pending == scan::kF7) InsertLine(session);
-    if (pending == scan::kF9) DeleteLine(session);
+    if (!ScriptAcceptsKey(session, result.function_key)) continue;
+    if (result.function_key == scan::kF7) InsertLine(session);
+    if (result.function_key == scan::kF9) DeleteLine(session);
   }
 }
 
@@ -267,13 +264,10 @@ void CloseEditor(MenuSession& session, const SavedRect& under) {
 }  // namespace
 
 bool ScriptAcceptsKey(MenuSession& session, uint8_t scan_code) {
-  ScriptEditorState& s = session.script;
-  s.key_accepted = false;
-  if (scan_code == scan::kF7)
-    s.key_accepted = s.lines[kScriptLines].empty() && s.line_count >= s.current_line;
-  else if (scan_code == scan::kF9)
-    s.key_accepted = s.line_count > 0 && s.line_count >= s.current_line;
-  return s.key_accepted;
+  const ScriptEditorState& s = session.script;
+  if (scan_code == scan::kF7) return s.lines[kScriptLines].empty() && s.line_count >= s.current_line;
+  if (scan_code == scan::kF9) return s.line_count > 0 && s.line_count >= s.current_line;
+  return false;
 }
 
 void EditScript(MenuSession& session) {
@@ -281,7 +275,6 @@ void EditScript(MenuSession& session) {
   s.in_editor = true;
   s.changed = false;
   s.row_repaint = false;
-  s.key_accepted = false;
   if (!LoadScript(session)) {
     s.in_editor = false;
     AdjustMenuCursor(session.m);

@@ -21,7 +21,6 @@ struct ScriptEditorState {
   int current_line = 0;      // the line being edited; 0 while the editor is closed
   bool in_editor = false;    // function keys go to ScriptAcceptsKey
   bool row_repaint = false;  // saved: the choice's row shows the script mark on return
-  bool key_accepted = false; // F7 or F9 applies to the current line
   // Lines of a hand-written file beyond the twentieth, each ended by CR LF:
   // kept and written back after the editor's lines.
   std::string overflow;

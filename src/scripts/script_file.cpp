@@ -8,7 +8,6 @@ namespace tarvo {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr size_t kDirectoryMarkers = 18;
 
 bool StartsWithMarker(const std::string& text) { return !text.empty() && text[0] == kScriptMarker; }
 
@@ -111,9 +110,7 @@ bool SaveScript(MenuSession& session) {
 
   MenuChoice& choice = m.current();
   const MenuChoice before = choice;
-  choice.drive = std::string(1, kScriptMarker);
-  choice.directory = std::string(kDirectoryMarkers, kScriptMarker);
-  choice.command.clear();
+  SetKind(choice, ChoiceKind::kScript);
   if (!SaveMenu(session)) {
     // The menu on disk still holds the program fields; so must the menu in memory.
     choice = before;

@@ -61,11 +61,12 @@ void EditTextField(SetupSession& session) {
   stored = value;
   app.screen().PutText(spec.row, spec.value_column, ShownTextValue(value, spec), MenuAttr(app));
   switch (result.exit) {
-    case kFieldUp:
-    case kFieldPrevious: s.last_key = kKeyUp; break;
-    case kFieldDown: s.last_key = kKeyDown; break;
-    case kFieldEscape: s.last_key = kKeyEscape; break;
-    default: s.last_key = kKeyEnter; break;
+    case FieldExit::kUp:
+    case FieldExit::kPrevious: s.last_key = kKeyUp; break;
+    case FieldExit::kDown: s.last_key = kKeyDown; break;
+    case FieldExit::kEscape: s.last_key = kKeyEscape; break;
+    case FieldExit::kNext:
+    case FieldExit::kFunctionKey: s.last_key = kKeyEnter; break;
   }
 }
 

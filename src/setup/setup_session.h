@@ -2,6 +2,7 @@
 // the pop-up window state and the key wait, held together and passed explicitly.
 #pragma once
 
+#include "platform/keys.h"
 #include "setup/setup_fields.h"
 #include "shared/app_context.h"
 #include "shared/file_snapshot.h"
@@ -11,11 +12,9 @@
 
 namespace tarvo {
 
-// The last key (SetupState::last_key): 0 when empty; an ordinary key upper-cased; an extended key as
-// kExtendedKeyBase + scan code, so that no typed character can pass for one.
-constexpr int kExtendedKeyBase = 256;
-constexpr int ExtendedKeyCode(uint8_t scan_code) { return kExtendedKeyBase + scan_code; }
-constexpr int kKeyEnter = 13, kKeyTab = 9, kKeyEscape = 27;
+// The last key (SetupState::last_key): 0 when empty; an ordinary key upper-cased; an
+// extended key as its ExtendedKeyCode.
+constexpr int kKeyEnter = keys::kEnter, kKeyTab = keys::kTab, kKeyEscape = keys::kEscape;
 constexpr int kKeyUp = ExtendedKeyCode(scan::kUp), kKeyDown = ExtendedKeyCode(scan::kDown),
               kKeyLeft = ExtendedKeyCode(scan::kLeft), kKeyRight = ExtendedKeyCode(scan::kRight),
               kKeyShiftTab = ExtendedKeyCode(scan::kShiftTab), kKeyF10 = ExtendedKeyCode(scan::kF10);

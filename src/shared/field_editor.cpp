@@ -1,7 +1,9 @@
 #include "shared/field_editor.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "platform/keys.h"
 #include "shared/text.h"
 
 namespace tarvo {
@@ -17,8 +19,8 @@ const FieldVariant kMenuEditorFields{
     .block_last_line_mono = 13,
     .left_at_start_leaves = true,
     .right_at_end_leaves = true,
-    .tab_exit = kFieldNext,
-    .shift_tab_exit = kFieldPrevious,
+    .tab_exit = FieldExit::kNext,
+    .shift_tab_exit = FieldExit::kPrevious,
     .clear_and_restore_keys = true,
     .insert_refused_at_content_length = true,
     .trims_value = true,
@@ -36,8 +38,8 @@ const FieldVariant kSetupFields{
     .block_last_line_mono = 12,
     .left_at_start_leaves = false,
     .right_at_end_leaves = false,
-    .tab_exit = kFieldDown,
-    .shift_tab_exit = kFieldUp,
+    .tab_exit = FieldExit::kDown,
+    .shift_tab_exit = FieldExit::kUp,
     .clear_and_restore_keys = false,
     .insert_refused_at_content_length = false,
     .trims_value = false,
@@ -45,8 +47,6 @@ const FieldVariant kSetupFields{
 };
 
 namespace {
-
-constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEscape = 27, kCtrlD = 4, kCtrlR = 18;
 
 // One call of the editor: the buffer and where the cursor stands in it.
 class FieldSession {
@@ -97,7 +97,7 @@ class FieldSession {
     screen_.cursor.row = row_;
     screen_.cursor.column = column_ + edit_pos_ - 1;
   }
-  void SetExit(int code) { exit_ = code; }
+  void SetExit(FieldExit exit) { exit_ = exit; }
   // The first content_length_ characters: what was entered, blanks typed at its end included.
   std::string Content() const {
     return buffer_.substr(0, static_cast<size_t>(std::clamp(content_length_, 0, static_cast<int>(buffer_.size()))));
@@ -122,7 +122,8 @@ class FieldSession {
   int content_length_ = 0;  // highest position holding entered text, typed blanks included
   bool insert_ = false;     // typed characters are inserted, else they replace
   bool typed_past_end_ = false;
-  int exit_ = 0;
+  std::optional<FieldExit> exit_;  // none until a key ends the edit
+  uint8_t function_key_ = 0;
 };
 
 void FieldSession::Rewrite(int from, int to, int attr) {
@@ -234,7 +235,7 @@ bool FieldSession::HandleExtended(uint8_t scan_code) {
         edit_pos_ -= 1;
         return false;
       }
-      if (v_.left_at_start_leaves) SetExit(kFieldPrevious);
+      if (v_.left_at_start_leaves) SetExit(FieldExit::kPrevious);
       return v_.left_at_start_leaves;
     case scan::kRight:
       if (v_.right_at_end_leaves) {
@@ -242,7 +243,7 @@ bool FieldSession::HandleExtended(uint8_t scan_code) {
           edit_pos_ += 1;
           return false;
         }
-        SetExit(kFieldNext);
+        SetExit(FieldExit::kNext);
         return true;
       }
       if (wide && edit_pos_ <= content_length_ && edit_pos_ < cells_) edit_pos_ += 1;
@@ -257,10 +258,10 @@ bool FieldSession::HandleExtended(uint8_t scan_code) {
       if (wide) DeleteAtCursor();
       return false;
     case scan::kUp:
-      SetExit(kFieldUp);
+      SetExit(FieldExit::kUp);
       return true;
     case scan::kDown:
-      SetExit(kFieldDown);
+      SetExit(FieldExit::kDown);
       return true;
     case scan::kShiftTab:
       SetExit(v_.shift_tab_exit);
@@ -275,25 +276,25 @@ bool FieldSession::HandleExtended(uint8_t scan_code) {
 
 bool FieldSession::HandleControl(uint8_t code) {
   switch (code) {
-    case kBackspace:
+    case keys::kBackspace:
       if (width_ >= 2 && edit_pos_ > 1) {
         edit_pos_ -= 1;
         DeleteAtCursor();
       }
       return false;
-    case kTab:
+    case keys::kTab:
       SetExit(v_.tab_exit);
       return true;
-    case kEnter:
-      SetExit(kFieldNext);
+    case keys::kEnter:
+      SetExit(FieldExit::kNext);
       return true;
-    case kEscape:
-      SetExit(kFieldEscape);
+    case keys::kEscape:
+      SetExit(FieldExit::kEscape);
       return true;
-    case kCtrlD:
+    case keys::kCtrlD:
       if (v_.clear_and_restore_keys) ClearField();
       return false;
-    case kCtrlR:
+    case keys::kCtrlR:
       if (v_.clear_and_restore_keys) RestoreEntryValue();
       return false;
     default:
@@ -317,7 +318,7 @@ bool FieldSession::HandlePrintable(uint8_t code) {
     if (cells_ > 1) buffer_.resize(static_cast<size_t>(cells_), ' ');
     content_length_ = 1;
     Rewrite(1, 1, attr_);
-    SetExit(kFieldNext);
+    SetExit(FieldExit::kNext);
     return true;
   }
 
@@ -352,9 +353,11 @@ FieldResult FieldSession::Leave() {
   }
   screen_.cursor.visible = false;
   if (v_.resets_cursor_shape) SetBlockShape(false);
-  result.exit = exit_ == 0 ? kFieldNext : exit_;
+  result.exit = exit_.value_or(FieldExit::kNext);
+  result.function_key = function_key_;
   if (typed_past_end_ && request_.overflow_applies) {
-    result.exit = kFieldF3;
+    result.exit = FieldExit::kFunctionKey;
+    result.function_key = scan::kF3;
     result.overflow_f3 = true;
     // The text goes on in the script editor: a blank typed into the last cell
     // is the one between two words and must not be lost.
@@ -365,7 +368,7 @@ FieldResult FieldSession::Leave() {
 
 FieldResult FieldSession::Run(KeyWait& keys) {
   Enter();
-  if (exit_ == 0) {
+  if (!exit_) {
     for (;;) {
       if (v_.typing_past_end_leaves && edit_pos_ > width_) {
         typed_past_end_ = true;
@@ -376,7 +379,8 @@ FieldResult FieldSession::Run(KeyWait& keys) {
       app_.field_cursor.column = screen_.cursor.column;
       const KeyPress press = keys.Wait();
       if (press.accepted) {
-        SetExit(press.pending);
+        SetExit(FieldExit::kFunctionKey);
+        function_key_ = press.pending;
         break;
       }
       PlaceCursor();

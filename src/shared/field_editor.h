@@ -12,7 +12,7 @@
 //   request.overflow_applies = !choice.title.empty();   // Directory/Command of a titled choice
 //   FieldResult result = EditField(app, keys, kMenuEditorFields, insert_mode, request);
 //   choice.command = result.value;
-//   switch (result.exit) { case kFieldNext: ...; case kFieldF3: ... }
+//   switch (result.exit) { case FieldExit::kNext: ...; case FieldExit::kFunctionKey: ... }
 //
 // The program setup passes kSetupFields, its SetupKeyWait, the insert mode it
 // keeps across fields, and `restore_colors` for F10. The option flags live in
@@ -28,15 +28,15 @@
 
 namespace tarvo {
 
-// FieldExit codes.
-constexpr int kFieldNext = 1;
-constexpr int kFieldUp = 2;
-constexpr int kFieldDown = 3;
-constexpr int kFieldEscape = 4;
-constexpr int kFieldPrevious = 5;
-constexpr int kFieldF3 = 61;
-constexpr int kFieldF7 = 65;
-constexpr int kFieldF9 = 67;
+// How a field edit (or a choice toggle) was left.
+enum class FieldExit {
+  kNext,         // Enter, Tab, Right at the end, the field filled
+  kUp,
+  kDown,
+  kEscape,
+  kPrevious,     // Left at the first position, Shift+Tab
+  kFunctionKey,  // the screen accepted a function key (FieldResult::function_key)
+};
 
 struct FieldOptions {
   bool upper_case = false;         // a-z stored and shown as capitals
@@ -59,7 +59,7 @@ struct FieldVariant {
   int block_last_line_color, block_last_line_mono;  // type-over cursor: scan lines 1 to this
   bool left_at_start_leaves;       // Left on the first cell ends with Previous
   bool right_at_end_leaves;        // Right on or after the last character ends with Next
-  int tab_exit, shift_tab_exit;
+  FieldExit tab_exit, shift_tab_exit;
   bool clear_and_restore_keys;     // Ctrl-D / Ctrl-R
   bool insert_refused_at_content_length;  // also refuse when the content's length reached the width
   bool trims_value;                // else the content as entered is returned, typed blanks included
@@ -81,8 +81,9 @@ struct FieldRequest {
 
 struct FieldResult {
   std::string value;
-  int exit = kFieldNext;     // how the field was left: kFieldNext ... kFieldF9
-  bool overflow_f3 = false;  // kFieldF3 came from typing past the end of the field
+  FieldExit exit = FieldExit::kNext;
+  uint8_t function_key = 0;  // kFunctionKey: its scan code (scan::kF3, kF7 or kF9)
+  bool overflow_f3 = false;  // the F3 came from typing past the end of the field
 };
 
 // EditField. Keeps app.field_cursor and the grid's cursor (position, visibility,

@@ -12,7 +12,7 @@ namespace {
 MenuChoice SubMenu(std::string title) {
   MenuChoice c;
   c.title = std::move(title);
-  c.kind = "M";
+  SetKind(c, ChoiceKind::kMenu);
   return c;
 }
 
@@ -20,7 +20,7 @@ MenuChoice Program(std::string title, std::string directory, std::string command
                    bool return_to_main) {
   MenuChoice c;
   c.title = std::move(title);
-  c.kind = "P";
+  SetKind(c, ChoiceKind::kProgram);
   c.return_flag = return_to_main ? "Y" : "N";
   c.drive = ".";
   c.directory = std::move(directory);
@@ -32,10 +32,8 @@ MenuChoice Program(std::string title, std::string directory, std::string command
 MenuChoice Script(std::string title) {
   MenuChoice c;
   c.title = std::move(title);
-  c.kind = "P";
+  SetKind(c, ChoiceKind::kScript);
   c.return_flag = "N";
-  c.drive = std::string(1, kScriptMarker);
-  c.directory = Repeat(kScriptMarker, 18);
   c.parameter = "N";
   return c;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/keys.h"
 #include "shared/app_context.h"
 #include "shared/clock.h"
 #include "shared/handshake.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr size_t kPasswordLength = 8;  // the width of a password on disk
 constexpr size_t kParametersLength = 50;
-constexpr uint8_t kEnter = 13, kEscape = 27, kBackspace = 8;
 // Under the output of a command that failed, so that the user can read why.
 constexpr std::string_view kFailureLine = "Press any key to return to the menu";
 
@@ -144,9 +144,9 @@ class Shell {
       return;
     }
     const uint8_t code = key.code;
-    if (code == kEnter) {
+    if (code == keys::kEnter) {
       if (Cursor() > 0) Select(Cursor());
-    } else if (code == kEscape) {
+    } else if (code == keys::kEscape) {
       if (state_.menu_level > 0) {
         GoUp();
         Redraw();
@@ -222,12 +222,12 @@ class Shell {
       app_.field_cursor = {true, app_.screen().cursor.row, app_.screen().cursor.column};
       const Key key = WaitKey();
       if (key.extended()) continue;
-      if (key.code == kEnter) {
+      if (key.code == keys::kEnter) {
         answer = typed;
         break;
       }
-      if (key.code == kEscape) break;
-      if (key.code == kBackspace) {
+      if (key.code == keys::kEscape) break;
+      if (key.code == keys::kBackspace) {
         if (!typed.empty()) typed.pop_back();
       } else if (key.code >= 32 && key.code != 127 && typed.size() < max_length) {
         typed.push_back(static_cast<char>(key.code));

@@ -109,8 +109,12 @@ std::vector<std::string> ScriptFileLines(std::string_view bytes) {
 
 ChoiceAction ActionOf(const MenuChoice& choice, int menu_level) {
   if (choice.title.empty()) return ChoiceAction::kNone;
-  if (choice.IsMenu()) return menu_level < 2 ? ChoiceAction::kOpenMenu : ChoiceAction::kNone;
-  if (choice.IsScript()) return ChoiceAction::kRunScript;
+  switch (KindOf(choice)) {
+    case ChoiceKind::kMenu: return menu_level < 2 ? ChoiceAction::kOpenMenu : ChoiceAction::kNone;
+    case ChoiceKind::kScript: return ChoiceAction::kRunScript;
+    case ChoiceKind::kProgram:
+    case ChoiceKind::kUndecided: break;
+  }
   return choice.command.empty() ? ChoiceAction::kNone : ChoiceAction::kRunProgram;
 }
 

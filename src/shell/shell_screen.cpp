@@ -29,7 +29,7 @@ std::string ItemText(const MenuChoice& choice, int number) {
   std::string text = "  ";
   text.push_back(ChoiceLetter(number));
   text += "  " + FitWidth(choice.title, 25) + " ";
-  text.push_back(choice.IsMenu() ? kSubMenuMarker : ' ');
+  text.push_back(KindOf(choice) == ChoiceKind::kMenu ? kSubMenuMarker : ' ');
   return text + " ";
 }
 

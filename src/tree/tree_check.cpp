@@ -118,7 +118,7 @@ class Checker {
       if (c.title.empty()) continue;
       const std::string below = SubMenuName(level, name, n);
       const std::string choice = std::string("choice ") + ChoiceLetter(n) + " " + Quoted(c.title);
-      if (c.IsMenu()) {
+      if (KindOf(c) == ChoiceKind::kMenu) {
         if (level >= kDeepestMenuLevel) continue;
         reached_menus_.insert(below);
         const TreeFile* sub = tree_.Find(TreeFileKind::kMenu, below);
@@ -133,7 +133,7 @@ class Checker {
         // Files below it are the choice's still: they serve again once the menu is
         // written anew, and deleting the choice takes them with it.
         KeepBelow(below);
-      } else if (c.IsScript()) {
+      } else if (KindOf(c) == ChoiceKind::kScript) {
         reached_scripts_.insert(below);
         if (!tree_.Find(TreeFileKind::kScript, below))
           Add(menu.stored, choice + " runs " + CanonicalFileName(TreeFileKind::kScript, below) +

@@ -14,11 +14,17 @@ using Json = nlohmann::ordered_json;
 constexpr int kDeepestMenuLevel = 2;
 
 std::string KindName(const MenuChoice& choice) {
-  if (choice.IsMenu()) return "menu";
-  if (choice.IsScript()) return "script";
-  if (choice.kind == "P") return "program";
-  if (choice.kind.empty() || choice.kind == " ") return "undecided";
-  return "other";
+  switch (KindOf(choice)) {
+    case ChoiceKind::kMenu:
+      return "menu";
+    case ChoiceKind::kScript:
+      return "script";
+    case ChoiceKind::kProgram:
+      return "program";
+    case ChoiceKind::kUndecided:
+      return "undecided";
+  }
+  return "undecided";
 }
 
 ShownScript ScriptOf(const TreeSnapshot& tree, const std::string& name) {
