@@ -31,8 +31,19 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// Asked on every pass of the key wait, so built in place: eight characters, no
+// formatting call and no allocation.
 std::string ClockTimeText(const LocalTime& t) {
-  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+  std::string text = "00:00:00";
+  const auto put = [&text](size_t at, int n) {
+    n %= 100;
+    text[at] = static_cast<char>('0' + n / 10);
+    text[at + 1] = static_cast<char>('0' + n % 10);
+  };
+  put(0, t.hour);
+  put(3, t.minute);
+  put(6, t.second);
+  return text;
 }
 
 std::string FormatTime(int format, int hour, int minute, int second) {
