@@ -211,11 +211,11 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
   AddChangeRows(rows, "move", f.move_fresh, f.move_synced);
   AddChangeRows(rows, "delete", f.delete_fresh, f.delete_synced);
   const std::vector<Row> tool = {
-      {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {}, {},
+      {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {},
        Goal{"< 100 ms", 100, true}, 1},
       {"tarvo-tree check of the full tree, ms, median", f.check_ms, {}, Goal{"< 100 ms", 100, true}, 1},
       {"tarvo-tree export of the full tree, ms, median", f.export_ms, {}, Goal{"< 100 ms", 100, true}, 1},
-      {"tarvo-tree import of it into an empty directory, synced, ms, median", f.import_ms, {}, {},
+      {"tarvo-tree import of it into an empty directory, synced, ms, median", f.import_ms, {},
        Goal{"< 2000 ms", 2000, true}, 1},
       {"tarvo-tree import, slowest run, ms", f.import_max_ms, {}, {}, 1},
   };
