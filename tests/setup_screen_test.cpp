@@ -175,18 +175,18 @@ TEST(SetupScreen, EveryFieldStandsInTheBoxItsLabelDrew) {
 
   ASSERT_EQ(screens.size(), kSetupFieldCount);
   for (size_t i = 0; i < kSetupFieldCount; ++i) {
-    const SetupFieldSpec& spec = SetupFieldTable()[i];
+    const SetupFieldSpec& entry = SetupFieldTable()[i];
     const TextScreen& seen = screens[i];
-    SCOPED_TRACE(std::string(spec.help.title) + " on row " + std::to_string(spec.row));
-    EXPECT_EQ(visited[i], spec.field);
-    const std::string row = seen.RowBytes(spec.row);
-    const size_t open = static_cast<size_t>(spec.value_column - 2);  // 0-based, the cell left of the value
+    SCOPED_TRACE(std::string(entry.help.title) + " on row " + std::to_string(entry.row));
+    EXPECT_EQ(visited[i], entry.field);
+    const std::string row = seen.RowBytes(entry.row);
+    const size_t open = static_cast<size_t>(entry.value_column - 2);  // 0-based, the cell left of the value
     ASSERT_EQ(row[open], '[');
     const size_t close = row.find(']', open);
     ASSERT_NE(close, std::string::npos);
     EXPECT_EQ(row.substr(open + 1, close - open - 1).find('['), std::string::npos) << "no box inside the box";
-    const bool typed = spec.kind == SetupFieldKind::kText || spec.kind == SetupFieldKind::kPassword;
-    EXPECT_EQ(close - open - 1, static_cast<size_t>(spec.width + (typed ? 1 : 0)));
+    const bool typed = entry.kind == SetupFieldKind::kText || entry.kind == SetupFieldKind::kPassword;
+    EXPECT_EQ(close - open - 1, static_cast<size_t>(entry.width + (typed ? 1 : 0)));
 
     int markers = 0;
     for (int r = 1; r <= 25; ++r)
@@ -194,7 +194,7 @@ TEST(SetupScreen, EveryFieldStandsInTheBoxItsLabelDrew) {
         if (seen.At(r, c).ch == 177) ++markers;
     if (typed) {
       EXPECT_EQ(markers, 0);
-      EXPECT_EQ(seen.cursor.row, spec.row);
+      EXPECT_EQ(seen.cursor.row, entry.row);
       EXPECT_GT(seen.cursor.column, static_cast<int>(open) + 1);
       EXPECT_LE(seen.cursor.column, static_cast<int>(close) + 1);
     } else {

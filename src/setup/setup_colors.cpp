@@ -6,16 +6,16 @@ namespace tarvo {
 
 void RotateColor(SetupSession& session) {
   AppContext& app = session.app;
-  const SetupFieldSpec& spec = SpecOf(session.s.field);
+  const SetupFieldSpec& entry = SpecOf(session.s.field);
   MoveMarker(session, true);
-  const int highest = HighestColor(spec.layer);
-  int& color = app.colors.Color(spec.element, spec.layer);
+  const int highest = HighestColor(entry.layer);
+  int& color = app.colors.Color(entry.element, entry.layer);
   if (session.s.last_key == kKeyRight) color = color >= highest || color < 0 ? 0 : color + 1;
   if (session.s.last_key == kKeyLeft) color = color <= 0 || color > highest ? highest : color - 1;
-  app.screen().PutText(spec.row, spec.value_column, ColorName(color), kKeepColors);
+  app.screen().PutText(entry.row, entry.value_column, ColorName(color), kKeepColors);
 
   // Everything the element colours on this screen shows the new colour at once.
-  switch (spec.element) {
+  switch (entry.element) {
     case ScreenElement::kMenu:
       DrawSetupScreen(session);
       MoveMarker(session, true);

@@ -113,14 +113,14 @@ constexpr bool RowsFollowTheEnumeration() {
 static_assert(RowsFollowTheEnumeration(), "every SetupField needs its row, at its own place");
 
 // Down and Up walk the screen's columns one after another.
-int ScreenColumnOf(const SetupFieldSpec& spec) {
-  switch (spec.kind) {
+int ScreenColumnOf(const SetupFieldSpec& entry) {
+  switch (entry.kind) {
     case kText:
     case kPassword:
     case kChoice: return 0;
     case kColor: break;
   }
-  switch (spec.layer) {
+  switch (entry.layer) {
     case ColorLayer::kForeground: return 1;
     case ColorLayer::kBackground: return 2;
   }
@@ -172,9 +172,9 @@ bool IsTyped(SetupFieldKind kind) {
   return false;
 }
 
-int BoxEndColumn(const SetupFieldSpec& spec) { return spec.value_column + spec.width + (IsTyped(spec.kind) ? 1 : 0); }
+int BoxEndColumn(const SetupFieldSpec& entry) { return entry.value_column + entry.width + (IsTyped(entry.kind) ? 1 : 0); }
 
-int MarkerColumn(const SetupFieldSpec& spec) { return IsTyped(spec.kind) ? 0 : BoxEndColumn(spec) + 1; }
+int MarkerColumn(const SetupFieldSpec& entry) { return IsTyped(entry.kind) ? 0 : BoxEndColumn(entry) + 1; }
 
 int HighestColor(ColorLayer layer) {
   switch (layer) {

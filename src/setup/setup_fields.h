@@ -76,9 +76,9 @@ const SetupFieldSpec& SpecOf(SetupField field);
 bool IsTyped(SetupFieldKind kind);
 // The column of the value box's closing bracket; a text field's box keeps one
 // cell more than its longest value, for the field editor's cursor.
-int BoxEndColumn(const SetupFieldSpec& spec);
+int BoxEndColumn(const SetupFieldSpec& entry);
 // The column of the choice marker, right of the box; 0 for a text field.
-int MarkerColumn(const SetupFieldSpec& spec);
+int MarkerColumn(const SetupFieldSpec& entry);
 // A colour cell's highest colour: 15 for a foreground, 7 for a background.
 int HighestColor(ColorLayer layer);
 

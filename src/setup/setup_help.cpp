@@ -28,15 +28,15 @@ constexpr std::array<const char*, 5> kChoiceKeys = {
 }  // namespace
 
 std::vector<std::string> SetupHelpText(SetupField field) {
-  const SetupFieldSpec& spec = SpecOf(field);
-  const std::string title = spec.help.title;
+  const SetupFieldSpec& entry = SpecOf(field);
+  const std::string title = entry.help.title;
   std::vector<std::string> text = {"15", title};
   // A title's trailing blanks take no underline.
   const size_t underline = title.find_last_not_of(' ') + 1;
   text.push_back(Repeat('\xDF', underline) + std::string(title.size() - underline, ' '));
-  for (const char* line : spec.help.lines) text.emplace_back(line);
+  for (const char* line : entry.help.lines) text.emplace_back(line);
   text.emplace_back("");
-  if (IsTyped(spec.kind)) {
+  if (IsTyped(entry.kind)) {
     for (const char* line : kEditingKeys) text.emplace_back(line);
   } else {
     text.push_back(FitWidth("Choice Selection Keys:", 65));

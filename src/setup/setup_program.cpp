@@ -36,13 +36,13 @@ int EditAttr(const AppContext& app) {
 void EditTextField(SetupSession& session) {
   AppContext& app = session.app;
   SetupState& s = session.s;
-  const SetupFieldSpec& spec = SpecOf(s.field);
-  std::string& stored = app.setup.*spec.setting;
-  const bool password = spec.kind == SetupFieldKind::kPassword;
+  const SetupFieldSpec& entry = SpecOf(s.field);
+  std::string& stored = app.setup.*entry.setting;
+  const bool password = entry.kind == SetupFieldKind::kPassword;
 
   FieldRequest request;
   request.value = stored;
-  request.width = spec.width;
+  request.width = entry.width;
   request.attr = EditAttr(app);
   request.options.upper_case = password;
   request.options.mask_input = password;
@@ -50,8 +50,8 @@ void EditTextField(SetupSession& session) {
     RestoreOriginalColors(session);
     return EditAttr(session.app);
   };
-  app.screen().cursor.row = spec.row;
-  app.screen().cursor.column = spec.value_column;
+  app.screen().cursor.row = entry.row;
+  app.screen().cursor.column = entry.value_column;
   const FieldResult result = EditField(app, session.keys, kSetupFields, s.insert_mode, request);
   // Between fields the keys are read outside any text field: the clock must not bring the cursor back.
   app.field_cursor.active = false;
@@ -59,7 +59,7 @@ void EditTextField(SetupSession& session) {
   const std::string value = Trim(result.value);
   if (value != stored) s.changed = true;
   stored = value;
-  app.screen().PutText(spec.row, spec.value_column, ShownTextValue(value, spec), MenuAttr(app));
+  app.screen().PutText(entry.row, entry.value_column, ShownTextValue(value, entry), MenuAttr(app));
   switch (result.exit) {
     case FieldExit::kUp:
     case FieldExit::kPrevious: s.last_key = kKeyUp; break;
@@ -73,13 +73,13 @@ void EditTextField(SetupSession& session) {
 // Right or Left: a choice or a colour changes, and counts as a change even when
 // it comes round to its old value.
 void RotateField(SetupSession& session) {
-  const SetupFieldSpec& spec = SpecOf(session.s.field);
-  switch (spec.kind) {
+  const SetupFieldSpec& entry = SpecOf(session.s.field);
+  switch (entry.kind) {
     case SetupFieldKind::kText:
     case SetupFieldKind::kPassword: break;
     case SetupFieldKind::kChoice:
       session.s.changed = true;
-      spec.rotate(session, spec);
+      entry.rotate(session, entry);
       break;
     case SetupFieldKind::kColor:
       session.s.changed = true;

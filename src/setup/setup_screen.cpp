@@ -43,18 +43,18 @@ void DrawKeyLine(SetupSession& session) {
 }
 
 // A colour cell in its element's own colours: the label or box, and the colour's name.
-void DrawColorCell(SetupSession& session, const SetupFieldSpec& spec) {
+void DrawColorCell(SetupSession& session, const SetupFieldSpec& entry) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
-  const int attr = app.colors.Attr(spec.element);
-  screen.PutText(spec.row, spec.label_column, spec.label, attr);
-  screen.PutText(spec.row, spec.value_column, ColorName(app.colors.Color(spec.element, spec.layer)), attr);
+  const int attr = app.colors.Attr(entry.element);
+  screen.PutText(entry.row, entry.label_column, entry.label, attr);
+  screen.PutText(entry.row, entry.value_column, ColorName(app.colors.Color(entry.element, entry.layer)), attr);
 }
 
 // The time and date formats are stored as their position in the list; a code
 // the list does not hold is taken as Off. The clock line redraws in the new format.
-int RotateClockFormat(SetupSession& session, const SetupFieldSpec& spec, size_t formats) {
-  std::string& stored = session.app.setup.*spec.setting;
+int RotateClockFormat(SetupSession& session, const SetupFieldSpec& entry, size_t formats) {
+  std::string& stored = session.app.setup.*entry.setting;
   const long code = NumberOfText(stored);
   const int count = static_cast<int>(formats);
   const int position = Rotate(code < 0 || code >= count ? 0 : static_cast<int>(code), Step(session.s), count);
@@ -63,23 +63,23 @@ int RotateClockFormat(SetupSession& session, const SetupFieldSpec& spec, size_t 
   return position;
 }
 
-void ShowChoice(SetupSession& session, const SetupFieldSpec& spec, std::string_view text) {
-  session.app.screen().PutText(spec.row, spec.value_column, FitWidth(text, static_cast<size_t>(spec.width)),
+void ShowChoice(SetupSession& session, const SetupFieldSpec& entry, std::string_view text) {
+  session.app.screen().PutText(entry.row, entry.value_column, FitWidth(text, static_cast<size_t>(entry.width)),
                                kKeepColors);
 }
 
 // A setting's label, and its value: a text field's as stored, a choice's as its rotation shows it.
-void DrawSetting(SetupSession& session, const SetupFieldSpec& spec) {
+void DrawSetting(SetupSession& session, const SetupFieldSpec& entry) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const int menu = MenuAttr(app);
-  screen.PutText(spec.row, spec.label_column, spec.label, menu);
-  switch (spec.kind) {
-    case SetupFieldKind::kText: screen.PutText(spec.row, spec.value_column, app.setup.*spec.setting, menu); break;
+  screen.PutText(entry.row, entry.label_column, entry.label, menu);
+  switch (entry.kind) {
+    case SetupFieldKind::kText: screen.PutText(entry.row, entry.value_column, app.setup.*entry.setting, menu); break;
     case SetupFieldKind::kPassword:
-      screen.PutText(spec.row, spec.value_column, MaskedText(app.setup.*spec.setting), menu);
+      screen.PutText(entry.row, entry.value_column, MaskedText(app.setup.*entry.setting), menu);
       break;
-    case SetupFieldKind::kChoice: spec.rotate(session, spec); break;
+    case SetupFieldKind::kChoice: entry.rotate(session, entry); break;
     case SetupFieldKind::kColor: break;
   }
 }
@@ -96,18 +96,18 @@ std::string SpaceOut(std::string_view text) {
   return spaced;
 }
 
-std::string ShownTextValue(std::string_view value, const SetupFieldSpec& spec) {
-  const std::string shown = spec.kind == SetupFieldKind::kPassword ? MaskedText(value) : std::string(value);
-  return FitWidth(shown, static_cast<size_t>(BoxEndColumn(spec) - spec.value_column));
+std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry) {
+  const std::string shown = entry.kind == SetupFieldKind::kPassword ? MaskedText(value) : std::string(value);
+  return FitWidth(shown, static_cast<size_t>(BoxEndColumn(entry) - entry.value_column));
 }
 
 void DrawColorSection(SetupSession& session, bool only_current_row) {
   TextScreen& screen = session.app.screen();
   screen.PutText(14, 14, "COLOR CHOICES:         FOREGROUND      BACKGROUND", kKeepColors);
   const int current_row = SpecOf(session.s.field).row;
-  for (const SetupFieldSpec& spec : SetupFieldTable()) {
-    if (spec.kind != SetupFieldKind::kColor || (only_current_row && spec.row != current_row)) continue;
-    DrawColorCell(session, spec);
+  for (const SetupFieldSpec& entry : SetupFieldTable()) {
+    if (entry.kind != SetupFieldKind::kColor || (only_current_row && entry.row != current_row)) continue;
+    DrawColorCell(session, entry);
   }
   DrawKeyLine(session);
 }
@@ -133,20 +133,20 @@ void DrawSetupScreen(SetupSession& session) {
   screen.PutText(24, 64, session.s.insert_mode == InsertMode::kOn ? " Insert \xCD\xCD\xCD" : " Type Over ", menu);
   // The choices only show their values: no key is given to them.
   session.s.last_key = 0;
-  for (const SetupFieldSpec& spec : SetupFieldTable())
-    if (spec.kind != SetupFieldKind::kColor) DrawSetting(session, spec);
+  for (const SetupFieldSpec& entry : SetupFieldTable())
+    if (entry.kind != SetupFieldKind::kColor) DrawSetting(session, entry);
   DrawColorSection(session, false);
   // The frame was drawn over the clock.
   InvalidateClock(app);
 }
 
 void MoveMarker(SetupSession& session, bool draw) {
-  const SetupFieldSpec& spec = SpecOf(session.s.field);
+  const SetupFieldSpec& entry = SpecOf(session.s.field);
   session.s.marker_drawn = draw;
-  const int column = MarkerColumn(spec);
+  const int column = MarkerColumn(entry);
   if (column == 0) return;
   const char marker[2] = {draw ? static_cast<char>(kChoiceMarker) : ' ', '\0'};
-  session.app.screen().PutText(spec.row, column, marker, MenuAttr(session.app));
+  session.app.screen().PutText(entry.row, column, marker, MenuAttr(session.app));
 }
 
 int BlankingPosition(std::string_view stored) {
@@ -163,38 +163,38 @@ std::string BlankingText(int position) {
   return std::string(3 - digits.size(), ' ') + digits;
 }
 
-void RotateBlanking(SetupSession& session, const SetupFieldSpec& spec) {
-  std::string& stored = session.app.setup.*spec.setting;
+void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry) {
+  std::string& stored = session.app.setup.*entry.setting;
   const int position = Rotate(BlankingPosition(stored), Step(session.s), static_cast<int>(kBlankingMinutes.size()));
   const std::string text = BlankingText(position);
-  ShowChoice(session, spec, text);
+  ShowChoice(session, entry, text);
   stored = TrimLeft(text);
 }
 
-void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& spec) {
+void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry) {
   AppContext& app = session.app;
-  const int position = RotateClockFormat(session, spec, kTimeTexts.size());
+  const int position = RotateClockFormat(session, entry, kTimeTexts.size());
   // Put back the frame line where a longer clock text may remain.
   TextScreen& screen = app.screen();
   if (position == 0) screen.PutText(1, 5, Repeat('\xCD', 11), kKeepColors);
   if (position == 1) screen.PutText(1, 14, Repeat('\xCD', 4), kKeepColors);
   if (position == 3) screen.PutText(1, 11, Repeat('\xCD', 7), kKeepColors);
-  ShowChoice(session, spec, kTimeTexts[static_cast<size_t>(position)]);
+  ShowChoice(session, entry, kTimeTexts[static_cast<size_t>(position)]);
 }
 
-void RotateDateFormat(SetupSession& session, const SetupFieldSpec& spec) {
+void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry) {
   AppContext& app = session.app;
-  const int position = RotateClockFormat(session, spec, kDateTexts.size());
+  const int position = RotateClockFormat(session, entry, kDateTexts.size());
   app.screen().PutText(1, 45, Repeat('\xCD', position == 0 ? 33 : 19), kKeepColors);
-  ShowChoice(session, spec, kDateTexts[static_cast<size_t>(position)]);
+  ShowChoice(session, entry, kDateTexts[static_cast<size_t>(position)]);
 }
 
-void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& spec) {
-  std::string& stored = session.app.setup.*spec.setting;
+void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry) {
+  std::string& stored = session.app.setup.*entry.setting;
   long value = NumberOfText(stored);
   if (Step(session.s) != 0) value = value == 0 ? 1 : 0;
   stored = std::to_string(value);
-  ShowChoice(session, spec, value == 0 ? "No " : "Yes");
+  ShowChoice(session, entry, value == 0 ? "No " : "Yes");
 }
 
 }  // namespace tarvo

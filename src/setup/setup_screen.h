@@ -16,7 +16,7 @@ void DrawSetupScreen(SetupSession& session);
 void DrawColorSection(SetupSession& session, bool only_current_row);
 
 // What a text field shows: its value, masked for a password, padded to its box.
-std::string ShownTextValue(std::string_view value, const SetupFieldSpec& spec);
+std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry);
 
 // MoveMarker: draws (or erases) the choice marker of the current field; text
 // fields have none.
@@ -24,10 +24,10 @@ void MoveMarker(SetupSession& session, bool draw);
 
 // The choice fields' rotations (RotateChoiceFn): rotate on Right/Left in
 // last_key, else only show.
-void RotateBlanking(SetupSession& session, const SetupFieldSpec& spec);
-void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& spec);
-void RotateDateFormat(SetupSession& session, const SetupFieldSpec& spec);
-void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& spec);
+void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry);
+void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry);
+void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry);
+void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry);
 
 // Shown texts of the choice positions.
 std::string BlankingText(int position);
