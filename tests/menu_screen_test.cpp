@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 #include "support/menu_fixture.h"
 #include "support/screen_fixture.h"
 #include "support/screen_picture.h"

@@ -14,7 +14,7 @@
 #include "menuedit/menu_session.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
-#include "scripts/script_editor.h"
+#include "menuedit/script_editor.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"

@@ -5,7 +5,7 @@
 #include "setup/setup_help.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 #include "support/headless.h"
 #include "support/keys.h"
 

@@ -5,7 +5,7 @@
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
 #include "platform/cp437.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 #include "support/headless.h"
 #include "support/screen_fixture.h"
 #include "support/screen_picture.h"

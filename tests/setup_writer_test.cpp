@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "shared/key_wait.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 #include "support/headless.h"
 #include "support/screen_picture.h"
 

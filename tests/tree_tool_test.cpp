@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "full_tree.h"
-#include "menuedit/menu_file.h"
-#include "shared/setup_file.h"
-#include "shared/tree_change.h"
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
+#include "formats/tree_change.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"

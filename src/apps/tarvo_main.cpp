@@ -8,7 +8,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/terminal_console.h"
 #include "shared/command_line.h"
-#include "shell/program_paths.h"
+#include "platform/program_paths.h"
 #include "shell/shell.h"
 
 namespace {

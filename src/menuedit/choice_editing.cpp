@@ -5,7 +5,7 @@
 #include "menuedit/menu_screen.h"
 #include "platform/keys.h"
 #include "shared/frame.h"
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {

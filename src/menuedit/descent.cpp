@@ -4,7 +4,7 @@
 #include "menuedit/menu_editor.h"
 #include "menuedit/move_choice.h"
 #include "platform/keys.h"
-#include "scripts/script_editor.h"
+#include "menuedit/script_editor.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {

@@ -6,13 +6,13 @@
 #include "menuedit/descent.h"
 #include "menuedit/menu_screen.h"
 #include "platform/dos_names.h"
-#include "scripts/script_editor.h"
+#include "menuedit/script_editor.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
 #include "shared/frame.h"
 #include "shared/handshake.h"
 #include "shared/help_texts.h"
-#include "shared/text.h"
+#include "formats/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "shared/tree_change.h"
+#include "formats/tree_change.h"
 
 namespace tarvo {
 

@@ -8,7 +8,7 @@
 #include "shared/clock.h"
 #include "shared/handshake.h"
 #include "shared/setup_writer.h"
-#include "shared/text.h"
+#include "formats/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {

@@ -5,7 +5,7 @@
 #include "platform/keys.h"
 #include "setup/setup_fields.h"
 #include "shared/app_context.h"
-#include "shared/file_snapshot.h"
+#include "formats/file_snapshot.h"
 #include "shared/field_editor.h"
 #include "shared/key_wait.h"
 #include "shared/popup.h"

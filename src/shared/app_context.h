@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 
 namespace tarvo {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/keys.h"
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 

@@ -6,7 +6,7 @@
 #include "shared/clock.h"
 #include "shared/frame.h"
 #include "shared/key_wait.h"
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {

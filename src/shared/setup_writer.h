@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shared/app_context.h"
-#include "shared/file_snapshot.h"
+#include "formats/file_snapshot.h"
 #include "shared/popup.h"
 
 namespace tarvo {

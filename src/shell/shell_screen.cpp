@@ -4,7 +4,7 @@
 
 #include "shared/clock.h"
 #include "shared/frame.h"
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 #include "platform/dos_names.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 
 namespace tarvo {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <toml++/toml.h>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 #include "platform/dos_names.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 #include "tree/tree_export.h"
 #include "tree/tree_files.h"
 #include "tree/tree_text.h"

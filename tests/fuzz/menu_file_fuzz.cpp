@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 
 using namespace tarvo;
 

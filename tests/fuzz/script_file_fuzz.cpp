@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "scripts/script_file.h"
+#include "formats/script_file.h"
+#include "menuedit/script_session.h"
 
 using namespace tarvo;
 

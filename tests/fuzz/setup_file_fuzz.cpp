@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/text_screen.h"
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 
 using namespace tarvo;
 

@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 #include "menuedit/subtree.h"
-#include "shared/tree_change.h"
+#include "formats/tree_change.h"
 #include "platform/posix_file_system.h"
 #include "full_tree.h"
 #include "stats.h"

@@ -1,49 +1,11 @@
-#include "scripts/script_file.h"
+#include "menuedit/script_session.h"
 
+#include "formats/script_file.h"
 #include "menuedit/menu_editor.h"
 #include "menuedit/menu_session.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
-namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
-
-bool StartsWithMarker(const std::string& text) { return !text.empty() && text[0] == kScriptMarker; }
-
-void AppendLine(std::string& bytes, std::string_view line) {
-  bytes += line;
-  bytes += kLineEnd;
-}
-
-}  // namespace
-
-std::string ScriptFileName(int menu_level, std::string_view menu_name, int choice) {
-  return UpperAscii(SubMenuName(menu_level, menu_name, choice)) + ".SCR";
-}
-
-std::vector<std::string> LinesFromChoice(const MenuChoice& choice) {
-  std::vector<std::string> lines;
-  if (!choice.drive.empty() && choice.drive[0] >= 'A' && choice.drive[0] <= 'Z')
-    lines.push_back(std::string(1, choice.drive[0]) + ":");
-  if (!choice.directory.empty() && !StartsWithMarker(choice.directory)) lines.push_back("cd " + choice.directory);
-  if (!choice.command.empty() && !StartsWithMarker(choice.command)) lines.push_back(choice.command);
-  return lines;
-}
-
-std::vector<std::string> SplitTextLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r') --end;
-    lines.emplace_back(bytes.substr(start, end - start));
-    start = next;
-  }
-  return lines;
-}
 
 void FillScript(ScriptEditorState& script, const MenuChoice& choice, const std::optional<std::string>& file) {
   for (std::string& line : script.lines) line.clear();
@@ -59,7 +21,7 @@ void FillScript(ScriptEditorState& script, const MenuChoice& choice, const std::
         script.line(++n) = line;
       } else if (!line.empty()) {
         // A hand-written script may be longer than the editor shows; its tail is kept, not dropped.
-        AppendLine(script.overflow, line);
+        AppendScriptLine(script.overflow, line);
       }
     }
   }
@@ -73,7 +35,7 @@ std::string PackScript(const ScriptEditorState& script) {
   std::string bytes;
   for (int k = 1; k <= kScriptLines; ++k) {
     const std::string& line = script.lines[static_cast<size_t>(k)];
-    if (!line.empty()) AppendLine(bytes, line);
+    if (!line.empty()) AppendScriptLine(bytes, line);
   }
   return bytes + script.overflow;
 }

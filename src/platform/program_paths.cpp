@@ -1,4 +1,4 @@
-#include "shell/program_paths.h"
+#include "platform/program_paths.h"
 
 #include <unistd.h>
 
@@ -74,6 +74,12 @@ std::string ResolveDirectoryCase(std::string_view base, std::string_view relativ
 bool IsDirectory(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
+}
+
+bool MakeDirectories(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return !ec;
 }
 
 bool StaysInside(const std::string& base, const std::string& path) {

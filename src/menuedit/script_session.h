@@ -1,29 +1,16 @@
-// Script files <name>.SCR: one DOS command per text line, kept next to the
-// menu files; how a script is loaded into the editor's line table, how a first
-// script is built from a program choice, and how saving marks the choice.
+// A choice's script in the menu editor: loaded into the script editor's line
+// table, and saved back with the choice marked as a script.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "menuedit/menu_file.h"
-#include "scripts/script_editor_state.h"
+#include "formats/menu_file.h"
+#include "menuedit/script_editor_state.h"
 
 namespace tarvo {
 
 struct MenuSession;
-
-// "DC.SCR": the sub-file base name of the choice, upper case, and ".SCR".
-std::string ScriptFileName(int menu_level, std::string_view menu_name, int choice);
-
-// The lines a program choice gives its first script: "D:", "cd \LOTUS", "LOTUS".
-std::vector<std::string> LinesFromChoice(const MenuChoice& choice);
-
-// The text lines of a file as stored: ended by CR LF or by LF alone, the last
-// one possibly without an end. The bytes of each line are kept as they are.
-std::vector<std::string> SplitTextLines(std::string_view bytes);
 
 // Fills the table from the choice and the file's bytes (none: no file), as
 // LoadScript does: line count, current line, the changed mark, and the lines

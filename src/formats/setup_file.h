@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "shared/file_snapshot.h"
+#include "formats/file_snapshot.h"
 #include "platform/text_screen.h"
 
 namespace tarvo {

@@ -1,6 +1,6 @@
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {

@@ -1,14 +1,15 @@
-#include "scripts/script_editor.h"
+#include "menuedit/script_editor.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "menuedit/menu_screen.h"
-#include "scripts/script_file.h"
+#include "formats/script_file.h"
+#include "menuedit/script_session.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
 #include "shared/frame.h"
-#include "shared/text.h"
+#include "formats/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
