@@ -19,9 +19,9 @@
 #include <map>
 
 #include "formats/menu_file.h"
+#include "formats/tree_change.h"
 #include "menuedit/subtree.h"
 #include "platform/posix_file_system.h"
-#include "formats/tree_change.h"
 #include "support/headless.h"
 
 namespace tarvo {

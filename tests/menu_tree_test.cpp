@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
-#include "menuedit/delete_choice.h"
 #include "formats/tree_change.h"
+#include "menuedit/delete_choice.h"
 #include "support/faulty_file_system.h"
 #include "support/menu_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_screen.h"
 #include "formats/text.h"
+#include "platform/text_screen.h"
 #include "support/headless.h"
 #include "support/screen_picture.h"
 

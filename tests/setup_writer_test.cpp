@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "shared/key_wait.h"
 #include "formats/setup_file.h"
+#include "shared/key_wait.h"
 #include "support/headless.h"
 #include "support/screen_picture.h"
 

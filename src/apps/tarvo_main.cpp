@@ -4,9 +4,9 @@
 
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
+#include "platform/program_paths.h"
 #include "platform/terminal_console.h"
 #include "shared/command_line.h"
-#include "platform/program_paths.h"
 #include "shell/shell.h"
 
 namespace {

@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 
+#include "formats/text.h"
 #include "menuedit/choice_editing.h"
 #include "menuedit/descent.h"
 #include "menuedit/menu_screen.h"
-#include "platform/dos_names.h"
 #include "menuedit/script_editor.h"
+#include "platform/dos_names.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
 #include "shared/frame.h"
 #include "shared/handshake.h"
 #include "shared/help_texts.h"
-#include "formats/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
-#include "menuedit/menu_screen.h"
 #include "formats/script_file.h"
+#include "formats/text.h"
+#include "menuedit/menu_screen.h"
 #include "menuedit/script_session.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
 #include "shared/frame.h"
-#include "formats/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {

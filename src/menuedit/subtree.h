@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "formats/tree_change.h"
+#include "platform/file_system.h"
 
 namespace tarvo {
 

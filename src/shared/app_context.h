@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
 #include "formats/setup_file.h"
+#include "platform/platform.h"
 
 namespace tarvo {
 

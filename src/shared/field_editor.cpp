@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/keys.h"
 #include "formats/text.h"
+#include "platform/keys.h"
 
 namespace tarvo {
 

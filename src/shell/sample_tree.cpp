@@ -1,9 +1,9 @@
 #include "shell/sample_tree.h"
 
 #include "formats/script_file.h"
+#include "formats/text.h"
 #include "platform/posix_file_system.h"
 #include "platform/program_paths.h"
-#include "formats/text.h"
 
 namespace tarvo {
 namespace {

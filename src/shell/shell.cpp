@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/keys.h"
-#include "shared/app_context.h"
-#include "shared/clock.h"
 #include "formats/hand_over.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "formats/tree_change.h"
+#include "platform/keys.h"
 #include "platform/program_paths.h"
+#include "shared/app_context.h"
+#include "shared/clock.h"
 #include "shell/shell_rules.h"
 #include "shell/shell_screen.h"
 

@@ -1,9 +1,9 @@
 #include "shell/shell_rules.h"
 
-#include "platform/dos_names.h"
 #include "formats/hand_over.h"
 #include "formats/script_file.h"
 #include "formats/text.h"
+#include "platform/dos_names.h"
 
 namespace tarvo {
 namespace {

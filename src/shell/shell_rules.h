@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "formats/menu_file.h"
-#include "platform/console.h"
 #include "formats/setup_file.h"
+#include "platform/console.h"
 #include "shell/shell_state.h"
 
 namespace tarvo {

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "formats/menu_file.h"
-#include "platform/cp437.h"
-#include "platform/dos_names.h"
 #include "formats/setup_file.h"
 #include "formats/tree_change.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
 
 namespace tarvo {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "formats/menu_file.h"
-#include "platform/dos_names.h"
 #include "formats/setup_file.h"
+#include "platform/dos_names.h"
 
 namespace tarvo {
 namespace {

@@ -8,8 +8,8 @@
 #include <toml++/toml.h>
 
 #include "formats/menu_file.h"
-#include "platform/dos_names.h"
 #include "formats/setup_file.h"
+#include "platform/dos_names.h"
 #include "tree/tree_export.h"
 #include "tree/tree_files.h"
 #include "tree/tree_text.h"

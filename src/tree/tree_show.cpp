@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/menu_file.h"
-#include "platform/cp437.h"
 #include "formats/script_file.h"
+#include "platform/cp437.h"
 
 namespace tarvo {
 namespace {

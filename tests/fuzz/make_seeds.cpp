@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "formats/menu_file.h"
-#include "platform/keyboard.h"
 #include "formats/script_file.h"
-#include "menuedit/script_session.h"
 #include "formats/setup_file.h"
+#include "menuedit/script_session.h"
+#include "platform/keyboard.h"
 #include "shell/sample_tree.h"
 #include "tree/tree_export.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/fuzz_check.h"
 #include "formats/menu_file.h"
+#include "fuzz/fuzz_check.h"
 
 using namespace tarvo;
 

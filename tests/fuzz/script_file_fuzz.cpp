@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_check.h"
 #include "formats/script_file.h"
+#include "fuzz/fuzz_check.h"
 #include "menuedit/script_session.h"
 
 using namespace tarvo;

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "formats/menu_file.h"
-#include "menuedit/subtree.h"
 #include "formats/tree_change.h"
-#include "platform/posix_file_system.h"
 #include "full_tree.h"
+#include "menuedit/subtree.h"
+#include "platform/posix_file_system.h"
 #include "stats.h"
 #include "tree/tree_tool.h"
 
