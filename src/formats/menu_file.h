@@ -15,6 +15,7 @@ constexpr int kChoicesPerMenu = 20;
 constexpr size_t kMenuFileBytes = kChoicesPerMenu * kChoiceRecordSize;  // all of a file that counts
 constexpr char kScriptMarker = static_cast<char>(175);  // "»"
 constexpr std::string_view kMainMenuName = "MAINMENU";
+constexpr std::string_view kMenuFileExtension = ".VAR";
 
 // One choice, its eight fields as text. Kind, Return and Drive are one
 // character as stored (a blank stays a blank); the others have no surrounding blanks.

@@ -12,7 +12,7 @@ bool StartsWithMarker(const std::string& text) { return !text.empty() && text[0]
 }  // namespace
 
 std::string ScriptFileName(int menu_level, std::string_view menu_name, int choice) {
-  return UpperAscii(SubMenuName(menu_level, menu_name, choice)) + ".SCR";
+  return UpperAscii(SubMenuName(menu_level, menu_name, choice)) + std::string(kScriptFileExtension);
 }
 
 std::vector<std::string> LinesFromChoice(const MenuChoice& choice) {

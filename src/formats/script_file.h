@@ -13,6 +13,7 @@ namespace tarvo {
 
 // A script holds at most twenty command lines.
 constexpr int kScriptLines = 20;
+constexpr std::string_view kScriptFileExtension = ".SCR";
 
 // "DC.SCR": the sub-file base name of the choice, upper case, and ".SCR".
 std::string ScriptFileName(int menu_level, std::string_view menu_name, int choice);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "formats/menu_file.h"
+
 
 namespace tarvo {
 namespace {
@@ -39,7 +41,7 @@ MenuStart StartMenuEditorHandshake(Platform& platform) {
     name.push_back(KeyChar(*key));
   }
 
-  if (!IsTreeMenuName(name) || !platform.files.Exists(name + ".VAR")) return start;
+  if (!IsTreeMenuName(name) || !platform.files.Exists(MenuFileName(name))) return start;
   start.menu_name = name;
   start.menu_level = static_cast<int>(name.size());
   auto titles = ReadPathTitles(platform.files);

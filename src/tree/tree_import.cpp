@@ -70,7 +70,7 @@ class Planner {
     if (!errors_.empty()) return std::nullopt;
     // The main menu last: a tree cut short shows no main menu rather than a part of one.
     std::stable_partition(plan_.files.begin(), plan_.files.end(),
-                          [](const PlannedFile& f) { return UpperAscii(f.name) != "MAINMENU.VAR"; });
+                          [](const PlannedFile& f) { return UpperAscii(f.name) != MenuFileName(kMainMenuName); });
     return std::move(plan_);
   }
 
