@@ -12,7 +12,7 @@
 #include "menuedit/menu_editor.h"
 #include "menuedit/menu_screen.h"
 #include "menuedit/menu_session.h"
-#include "menuedit/script_editor.h"
+#include "menuedit/script_session.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "support/faulty_file_system.h"

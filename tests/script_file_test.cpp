@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/script_file.h"
-#include "menuedit/script_session.h"
+#include "scripts/script_lines.h"
 
 namespace tarvo {
 namespace {

@@ -3,7 +3,7 @@
 #include "menuedit/delete_choice.h"
 #include "menuedit/menu_editor.h"
 #include "menuedit/move_choice.h"
-#include "menuedit/script_editor.h"
+#include "menuedit/script_session.h"
 #include "platform/keys.h"
 #include "shared/yes_no_prompt.h"
 

@@ -6,8 +6,8 @@
 #include "menuedit/choice_editing.h"
 #include "menuedit/descent.h"
 #include "menuedit/menu_screen.h"
-#include "menuedit/script_editor.h"
 #include "platform/dos_names.h"
+#include "scripts/script_editor.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
 #include "shared/frame.h"
@@ -21,7 +21,7 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
     : session_(session),
       wait_(session.app,
             [&session](uint8_t scan_code) {
-              return session.script.in_editor ? ScriptAcceptsKey(session, scan_code)
+              return session.script.in_editor ? ScriptAcceptsKey(session.script, scan_code)
                                               : AcceptFunctionKey(session, scan_code);
             },
             [&session] {

@@ -7,7 +7,7 @@
 
 #include "formats/tree_change.h"
 #include "menuedit/menu_editor_state.h"
-#include "menuedit/script_editor_state.h"
+#include "scripts/script_editor_state.h"
 #include "shared/app_context.h"
 #include "shared/field_editor.h"
 #include "shared/key_wait.h"

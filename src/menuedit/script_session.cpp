@@ -2,43 +2,36 @@
 
 #include "formats/script_file.h"
 #include "menuedit/menu_editor.h"
+#include "menuedit/menu_screen.h"
 #include "menuedit/menu_session.h"
 #include "platform/dos_names.h"
+#include "scripts/script_editor.h"
+#include "scripts/script_lines.h"
 
 namespace tarvo {
+namespace {
 
-void FillScript(ScriptEditorState& script, const MenuChoice& choice, const std::optional<std::string>& file) {
-  for (std::string& line : script.lines) line.clear();
-  script.overflow.clear();
-
-  int n = 0;
-  for (std::string& line : LinesFromChoice(choice)) script.line(++n) = std::move(line);
-  const int from_choice = n;
-  // A file of NUL bytes only (preallocated, or left so by a crash) holds no command.
-  if (file && file->find_first_not_of('\0') != std::string::npos) {
-    for (const std::string& line : SplitTextLines(*file)) {
-      if (n < kScriptLines) {
-        script.line(++n) = line;
-      } else if (!line.empty()) {
-        // A hand-written script may be longer than the editor shows; its tail is kept, not dropped.
-        AppendScriptLine(script.overflow, line);
-      }
-    }
+// The menu session as the script editor's host.
+class MenuScriptHost final : public ScriptHost {
+ public:
+  explicit MenuScriptHost(MenuSession& session) : session_(session) {}
+  bool LoadScript() override { return tarvo::LoadScript(session_); }
+  bool SaveScript() override { return tarvo::SaveScript(session_); }
+  void ReturnToMenu(bool row_repaint) override {
+    MenuEditorState& m = session_.m;
+    if (row_repaint) session_.app.screen().PutText(m.choice + 3, 40, ScriptText(m.menu_level), kKeepColors);
+    // Where the menu editor's cursor goes on return.
+    if (m.column == kKindColumn)
+      m.cursor_index -= 1;
+    else if (m.column == kDriveColumn || m.column == kDirectoryColumn)
+      m.cursor_index = IndexOf(m.choice, kPasswordColumn);
   }
-  script.line_count = n;
-  // The lines made from the choice exist only in memory: the combined script must be saved to stay.
-  if (file && 0 < from_choice && from_choice < n) script.changed = true;
-  script.current_line = n;
-}
 
-std::string PackScript(const ScriptEditorState& script) {
-  std::string bytes;
-  for (int k = 1; k <= kScriptLines; ++k) {
-    const std::string& line = script.lines[static_cast<size_t>(k)];
-    if (!line.empty()) AppendScriptLine(bytes, line);
-  }
-  return bytes + script.overflow;
-}
+ private:
+  MenuSession& session_;
+};
+
+}  // namespace
 
 bool LoadScript(MenuSession& session) {
   MenuEditorState& m = session.m;
@@ -81,6 +74,13 @@ bool SaveScript(MenuSession& session) {
   session.script.row_repaint = true;
   m.menu_changed = false;
   return true;
+}
+
+void EditScript(MenuSession& session) {
+  MenuScriptHost host(session);
+  ScriptSession script{session.app,   session.keys,         session.field_mode,   session.script,
+                       host,          session.m.current().title, session.m.menu_attr, session.m.field_attr};
+  RunScriptEditor(script);
 }
 
 }  // namespace tarvo

@@ -9,8 +9,8 @@
 #include "formats/menu_file.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
-#include "menuedit/script_session.h"
 #include "platform/keyboard.h"
+#include "scripts/script_lines.h"
 #include "shell/sample_tree.h"
 #include "tree/tree_export.h"
 

@@ -10,7 +10,7 @@
 
 #include "formats/script_file.h"
 #include "fuzz/fuzz_check.h"
-#include "menuedit/script_session.h"
+#include "scripts/script_lines.h"
 
 using namespace tarvo;
 

@@ -15,11 +15,12 @@ bash "$check" "$source_dir/src" || fail "the project's src/ breaks its own layer
 
 # tree DIR: a few files, each including what a layer may.
 tree() {
-  mkdir -p "$1"/{platform,formats,shared,menuedit,shell,apps}
+  mkdir -p "$1"/{platform,formats,shared,scripts,menuedit,shell,apps}
   printf '#include <unistd.h>\n#include "platform/a.h"\n' >"$1/platform/a.cpp"
   printf '#include "platform/a.h"\n' >"$1/formats/b.h"
   printf '#include "formats/b.h"\n#include "platform/a.h"\n' >"$1/shared/c.cpp"
-  printf '#include "shared/c.h"\n#include <string>\n' >"$1/menuedit/d.cpp"
+  printf '#include "shared/c.h"\n' >"$1/scripts/s.cpp"
+  printf '#include "scripts/s.h"\n#include "shared/c.h"\n#include <string>\n' >"$1/menuedit/d.cpp"
   printf '#include "shared/c.h"\n' >"$1/shell/e.cpp"
   printf '#include "menuedit/d.h"\n#include "shell/e.h"\n' >"$1/apps/main.cpp"
 }
@@ -42,6 +43,7 @@ bad() {
   fi
 }
 bad upward formats/b.h '#include "shared/c.h"' 'formats/ may not include shared/'
+bad script_editor_up scripts/s.cpp '#include "menuedit/d.h"' 'scripts/ may not include menuedit/'
 bad sideways menuedit/d.cpp '#include "shell/e.h"' 'menuedit/ may not include shell/'
 bad apps_below platform/a.cpp '#include "apps/x.h"' 'platform/ may not include apps/'
 bad posix shell/e.cpp '#include <sys/stat.h>' '<sys/stat.h> outside src/platform/'
