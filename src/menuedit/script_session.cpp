@@ -19,6 +19,7 @@ class MenuScriptHost final : public ScriptHost {
   bool SaveScript() override { return tarvo::SaveScript(session_); }
   void ReturnToMenu(bool row_repaint) override {
     MenuEditorState& m = session_.m;
+    // A saved script shows on the choice's row (row 3 + n) in its Kind column.
     if (row_repaint) session_.app.screen().PutText(m.choice + 3, 40, ScriptText(m.menu_level), kKeepColors);
     // Where the menu editor's cursor goes on return.
     if (m.column == kKindColumn)
@@ -78,8 +79,8 @@ bool SaveScript(MenuSession& session) {
 
 void EditScript(MenuSession& session) {
   MenuScriptHost host(session);
-  ScriptSession script{session.app,   session.keys,         session.field_mode,   session.script,
-                       host,          session.m.current().title, session.m.menu_attr, session.m.field_attr};
+  ScriptSession script{session.app, session.keys, session.field_mode, session.script, host,
+                       session.m.current().title, session.m.menu_attr, session.m.field_attr};
   RunScriptEditor(script);
 }
 
