@@ -18,10 +18,10 @@
 
 #include <map>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
+#include "formats/tree_change.h"
 #include "menuedit/subtree.h"
 #include "platform/posix_file_system.h"
-#include "shared/tree_change.h"
 #include "support/headless.h"
 
 namespace tarvo {

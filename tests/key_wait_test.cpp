@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 #include "support/headless.h"
 
 namespace tarvo {

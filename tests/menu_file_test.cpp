@@ -1,4 +1,4 @@
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 
 #include <gtest/gtest.h>
 

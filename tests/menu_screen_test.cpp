@@ -2,8 +2,8 @@
 // cells that carry meaning (the field being edited, the hints).
 #include <gtest/gtest.h>
 
+#include "formats/setup_file.h"
 #include "platform/cp437.h"
-#include "shared/setup_file.h"
 #include "support/menu_fixture.h"
 #include "support/screen_fixture.h"
 #include "support/screen_picture.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "formats/tree_change.h"
 #include "menuedit/delete_choice.h"
-#include "shared/tree_change.h"
 #include "support/faulty_file_system.h"
 #include "support/menu_fixture.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scripts/script_file.h"
+#include "formats/script_file.h"
+#include "scripts/script_lines.h"
 
 namespace tarvo {
 namespace {

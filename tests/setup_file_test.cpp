@@ -1,9 +1,9 @@
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 
 #include <gtest/gtest.h>
 
+#include "formats/text.h"
 #include "platform/text_screen.h"
-#include "shared/text.h"
 #include "support/headless.h"
 #include "support/screen_picture.h"
 

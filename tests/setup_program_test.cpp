@@ -1,11 +1,11 @@
 // The program setup end to end in the headless console: start, fields, colours, help, save.
 #include <gtest/gtest.h>
 
+#include "formats/setup_file.h"
 #include "platform/cp437.h"
 #include "setup/setup_help.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
-#include "shared/setup_file.h"
 #include "support/headless.h"
 #include "support/keys.h"
 

@@ -1,11 +1,11 @@
 // The setup screen as the user sees it, in colour and on a monochrome display.
 #include <gtest/gtest.h>
 
+#include "formats/setup_file.h"
+#include "platform/cp437.h"
 #include "setup/setup_fields.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
-#include "platform/cp437.h"
-#include "shared/setup_file.h"
 #include "support/headless.h"
 #include "support/screen_fixture.h"
 #include "support/screen_picture.h"

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "formats/setup_file.h"
 #include "shared/key_wait.h"
-#include "shared/setup_file.h"
 #include "support/headless.h"
 #include "support/screen_picture.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 #include "shell/sample_tree.h"
 #include "shell/shell_rules.h"
 #include "support/headless.h"

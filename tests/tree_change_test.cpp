@@ -1,13 +1,13 @@
 // All-or-nothing tree changes stopped at every step: whatever the journal and
 // the files hold when the program dies, the repair leaves exactly the old tree
 // or exactly the new one, and nothing of ours behind.
-#include "shared/tree_change.h"
+#include "formats/tree_change.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 #include "menuedit/subtree.h"
 #include "support/forwarding_file_system.h"
 #include "support/headless.h"

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
+#include "formats/tree_change.h"
 #include "full_tree.h"
-#include "menuedit/menu_file.h"
-#include "shared/setup_file.h"
-#include "shared/tree_change.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"

@@ -1,7 +1,5 @@
 // tarvo3, the menu changes editor. Started by the menu shell with its start key
 // and the menu name in tarvo.kbd; hands back to the shell when it ends.
-#include <unistd.h>
-
 #include <string>
 
 #include "menuedit/menu_editor.h"

@@ -1,14 +1,12 @@
 // tarvo: the menu shell stand-in, run in the directory that holds the menu files.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
+#include "platform/program_paths.h"
 #include "platform/terminal_console.h"
 #include "shared/command_line.h"
-#include "shell/program_paths.h"
 #include "shell/shell.h"
 
 namespace {
@@ -17,17 +15,9 @@ namespace {
 // editor starts TARVO.EXE again with the environment it was given.
 constexpr const char* kReturnMenuVariable = "TARVO_SHELL_MENU";
 
-std::string CurrentDirectory() {
-  char buffer[4096];
-  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
-}
-
 std::string TakeReturnMenu() {
-  const char* value = std::getenv(kReturnMenuVariable);
-  std::string menu = value ? value : "";
   // Programs run from the menus must not carry it into a shell started there.
-  ::unsetenv(kReturnMenuVariable);
-  return menu;
+  return tarvo::TakeEnvironment(kReturnMenuVariable);
 }
 
 }  // namespace

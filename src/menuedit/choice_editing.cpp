@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "formats/text.h"
 #include "menuedit/menu_screen.h"
 #include "platform/keys.h"
 #include "shared/frame.h"
-#include "shared/text.h"
 
 namespace tarvo {
 namespace {

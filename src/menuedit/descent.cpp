@@ -3,8 +3,8 @@
 #include "menuedit/delete_choice.h"
 #include "menuedit/menu_editor.h"
 #include "menuedit/move_choice.h"
+#include "menuedit/script_session.h"
 #include "platform/keys.h"
-#include "scripts/script_editor.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "formats/text.h"
 #include "menuedit/choice_editing.h"
 #include "menuedit/descent.h"
 #include "menuedit/menu_screen.h"
@@ -12,7 +13,6 @@
 #include "shared/frame.h"
 #include "shared/handshake.h"
 #include "shared/help_texts.h"
-#include "shared/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
@@ -21,7 +21,7 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
     : session_(session),
       wait_(session.app,
             [&session](uint8_t scan_code) {
-              return session.script.in_editor ? ScriptAcceptsKey(session, scan_code)
+              return session.script.in_editor ? ScriptAcceptsKey(session.script, scan_code)
                                               : AcceptFunctionKey(session, scan_code);
             },
             [&session] {

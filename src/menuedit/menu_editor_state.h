@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "menuedit/menu_file.h"
+#include "formats/file_snapshot.h"
+#include "formats/menu_file.h"
 #include "platform/text_screen.h"
 #include "shared/field_editor.h"
-#include "shared/file_snapshot.h"
 
 namespace tarvo {
 

@@ -5,13 +5,13 @@
 
 #include <optional>
 
+#include "formats/tree_change.h"
 #include "menuedit/menu_editor_state.h"
 #include "scripts/script_editor_state.h"
 #include "shared/app_context.h"
 #include "shared/field_editor.h"
 #include "shared/key_wait.h"
 #include "shared/popup.h"
-#include "shared/tree_change.h"
 
 namespace tarvo {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/tree_change.h"
 #include "platform/file_system.h"
-#include "shared/tree_change.h"
 
 namespace tarvo {
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "menuedit/menu_screen.h"
-#include "scripts/script_file.h"
+#include "formats/script_file.h"
+#include "formats/text.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
 #include "shared/frame.h"
-#include "shared/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
@@ -25,15 +24,15 @@ struct ScriptColors {
   int banner, grey_on_banner, action, grey_on_action, menu, field;
 };
 
-ScriptColors ColorsOf(const MenuSession& session) {
+ScriptColors ColorsOf(const ScriptSession& session) {
   const ColorScheme& c = session.app.colors;
   ScriptColors colors;
   colors.banner = c.Attr(ScreenElement::kBanner);
   colors.grey_on_banner = PackColor(kGrey, c.Background(ScreenElement::kBanner));
   colors.action = c.Attr(ScreenElement::kErrorAction);
   colors.grey_on_action = PackColor(kGrey, c.Background(ScreenElement::kErrorAction));
-  colors.menu = session.m.menu_attr;
-  colors.field = session.m.field_attr;
+  colors.menu = session.menu_attr;
+  colors.field = session.field_attr;
   return colors;
 }
 
@@ -49,22 +48,22 @@ char LetterOf(int line) { return static_cast<char>('A' + line - 1); }
 // A hand-written line may be longer than its row; the screen shows its first 70 characters.
 std::string Shown(const std::string& line) { return line.substr(0, std::min(line.size(), kScriptLineWidth)); }
 
-void WriteLines(MenuSession& session, int first, int last) {
+void WriteLines(ScriptSession& session, int first, int last) {
   TextScreen& screen = session.app.screen();
   for (int k = first; k <= last; ++k) {
-    screen.FillRect(RowOf(k), kTextColumn, RowOf(k), 78, session.m.menu_attr);
+    screen.FillRect(RowOf(k), kTextColumn, RowOf(k), 78, session.menu_attr);
     screen.PutText(RowOf(k), kTextColumn, Shown(session.script.line(k)), kKeepColors);
   }
 }
 
-void DrawScriptScreen(MenuSession& session) {
+void DrawScriptScreen(ScriptSession& session) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const ColorScheme& c = app.colors;
   const ScriptColors colors = ColorsOf(session);
   screen.FillRect(1, 1, kScreenRows, kScreenColumns, colors.menu);
   DrawHeaderWindow(app);
-  CenterTitle(app, 1, " *** SCRIPT:  " + session.m.current().title + " *** ", c.Foreground(ScreenElement::kBanner),
+  CenterTitle(app, 1, " *** SCRIPT:  " + session.title + " *** ", c.Foreground(ScreenElement::kBanner),
               c.Background(ScreenElement::kBanner));
   CenterTitle(app, 2, kInstruction, 0, 0);
   for (int k = 1; k <= kScriptLines; ++k) {
@@ -77,7 +76,7 @@ void DrawScriptScreen(MenuSession& session) {
 }
 
 // The F7/F9 hints follow the acceptance rules.
-void DrawHints(MenuSession& session) {
+void DrawHints(ScriptSession& session) {
   const ScriptEditorState& s = session.script;
   const ScriptColors colors = ColorsOf(session);
   TextScreen& screen = session.app.screen();
@@ -92,9 +91,8 @@ void DrawHints(MenuSession& session) {
 }
 
 // Edits the current line and stores it; returns the FieldExit.
-FieldResult EditLine(MenuSession& session) {
+FieldResult EditLine(ScriptSession& session) {
   ScriptEditorState& s = session.script;
-  MenuEditorState& m = session.m;
   TextScreen& screen = session.app.screen();
   const int row = RowOf(s.current_line);
   std::string& line = s.line(s.current_line);
@@ -102,7 +100,7 @@ FieldResult EditLine(MenuSession& session) {
   FieldRequest request;
   request.value = Shown(line);
   request.width = static_cast<int>(kScriptLineWidth);
-  request.attr = m.field_attr;
+  request.attr = session.field_attr;
   // What the field gives back when nobody touched it: only a different value is an edit,
   // so a long or untidy hand-written line stays whole in the file.
   const std::string unedited = Trim(request.value);
@@ -114,13 +112,13 @@ FieldResult EditLine(MenuSession& session) {
     line = result.value;
   }
 
-  screen.SetRectAttr(row, 1, row, kScreenColumns, m.menu_attr);
-  screen.PutText(row, kTextColumn, FitWidth(Shown(line), kScriptLineWidth), m.menu_attr);
+  screen.SetRectAttr(row, 1, row, kScreenColumns, session.menu_attr);
+  screen.PutText(row, kTextColumn, FitWidth(Shown(line), kScriptLineWidth), session.menu_attr);
   s.line_count = NonEmptyLines(s);
   return result;
 }
 
-void InsertLine(MenuSession& session) {
+void InsertLine(ScriptSession& session) {
   ScriptEditorState& s = session.script;
   for (int k = kScriptLines; k > s.current_line; --k) s.line(k) = s.line(k - 1);
   s.line(s.current_line).clear();
@@ -131,7 +129,7 @@ void InsertLine(MenuSession& session) {
 }
 
 // Asks "Delete Line X ( / )?"; true on Y.
-bool ConfirmDelete(MenuSession& session) {
+bool ConfirmDelete(ScriptSession& session) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const ColorScheme& c = app.colors;
@@ -163,7 +161,7 @@ bool ConfirmDelete(MenuSession& session) {
   return false;
 }
 
-void DeleteLine(MenuSession& session) {
+void DeleteLine(ScriptSession& session) {
   ScriptEditorState& s = session.script;
   TextScreen& screen = session.app.screen();
   if (!s.line(s.current_line).empty() && !ConfirmDelete(session)) return;
@@ -173,12 +171,12 @@ void DeleteLine(MenuSession& session) {
   // A line emptied by Ctrl-D was taken off the count by its edit already.
   s.line_count = NonEmptyLines(s);
   s.changed = true;
-  screen.FillRect(25, 1, 25, 75, session.m.menu_attr);
-  screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.m.menu_attr);
+  screen.FillRect(25, 1, 25, 75, session.menu_attr);
+  screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.menu_attr);
 }
 
 // The editing loop: one line after another until Escape.
-void RunEditingLoop(MenuSession& session) {
+void RunEditingLoop(ScriptSession& session) {
   ScriptEditorState& s = session.script;
   for (;;) {
     if (s.current_line > kScriptLines) s.current_line = 1;
@@ -196,7 +194,7 @@ void RunEditingLoop(MenuSession& session) {
     DrawHints(session);
     if (result.exit != FieldExit::kFunctionKey) continue;
     // The edit may have changed the count the key was accepted with.
-    if (!ScriptAcceptsKey(session, result.function_key)) continue;
+    if (!ScriptAcceptsKey(session.script, result.function_key)) continue;
     if (result.function_key == scan::kF7) InsertLine(session);
     if (result.function_key == scan::kF9) DeleteLine(session);
   }
@@ -204,7 +202,7 @@ void RunEditingLoop(MenuSession& session) {
 
 enum class SaveAnswer { kYes, kNo, kGoOn };
 
-SaveAnswer AskSaveChanges(MenuSession& session) {
+SaveAnswer AskSaveChanges(ScriptSession& session) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const ColorScheme& c = app.colors;
@@ -233,51 +231,37 @@ SaveAnswer AskSaveChanges(MenuSession& session) {
 }
 
 // Back from the save prompt into the editing loop, on the current line.
-void ResumeEditing(MenuSession& session) {
-  session.app.screen().FillRect(25, 1, 25, 60, session.m.menu_attr);
+void ResumeEditing(ScriptSession& session) {
+  session.app.screen().FillRect(25, 1, 25, 60, session.menu_attr);
   DrawHints(session);
 }
 
-// Where the menu editor's cursor goes on return.
-void AdjustMenuCursor(MenuEditorState& m) {
-  if (m.column == kKindColumn)
-    m.cursor_index -= 1;
-  else if (m.column == kDriveColumn || m.column == kDirectoryColumn)
-    m.cursor_index = IndexOf(m.choice, kPasswordColumn);
-}
-
-void CloseEditor(MenuSession& session, const SavedRect& under) {
+void CloseEditor(ScriptSession& session, const SavedRect& under) {
   ScriptEditorState& s = session.script;
-  MenuEditorState& m = session.m;
-  TextScreen& screen = session.app.screen();
-  screen.RestoreRect(under);
+  session.app.screen().RestoreRect(under);
   s.in_editor = false;
   InvalidateClock(session.app);
-  if (s.row_repaint) {
-    screen.PutText(RowOf(m.choice), 40, ScriptText(m.menu_level), kKeepColors);
-    s.row_repaint = false;
-  }
-  AdjustMenuCursor(m);
+  session.host.ReturnToMenu(s.row_repaint);
+  s.row_repaint = false;
   s.current_line = 0;
 }
 
 }  // namespace
 
-bool ScriptAcceptsKey(MenuSession& session, uint8_t scan_code) {
-  const ScriptEditorState& s = session.script;
+bool ScriptAcceptsKey(const ScriptEditorState& s, uint8_t scan_code) {
   if (scan_code == scan::kF7) return s.lines[kScriptLines].empty() && s.line_count >= s.current_line;
   if (scan_code == scan::kF9) return s.line_count > 0 && s.line_count >= s.current_line;
   return false;
 }
 
-void EditScript(MenuSession& session) {
+void RunScriptEditor(ScriptSession& session) {
   ScriptEditorState& s = session.script;
   s.in_editor = true;
   s.changed = false;
   s.row_repaint = false;
-  if (!LoadScript(session)) {
+  if (!session.host.LoadScript()) {
     s.in_editor = false;
-    AdjustMenuCursor(session.m);
+    session.host.ReturnToMenu(false);
     s.current_line = 0;
     return;
   }
@@ -292,7 +276,7 @@ void EditScript(MenuSession& session) {
     const SaveAnswer answer = AskSaveChanges(session);
     if (answer == SaveAnswer::kNo) break;
     // A script that could not be written stays in the editor, so nothing typed is lost.
-    if (answer == SaveAnswer::kYes && SaveScript(session)) break;
+    if (answer == SaveAnswer::kYes && session.host.SaveScript()) break;
     ResumeEditing(session);
   }
   CloseEditor(session, under);

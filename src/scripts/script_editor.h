@@ -1,16 +1,47 @@
 // The script editor: the full screen on which a program choice's script of up
-// to twenty command lines is written.
+// to twenty command lines is written. It opens from the menu editor, which
+// gives it the choice's title, its colours and what only it knows how to do:
+// load and save the script with its choice, and put its own cursor back.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "menuedit/menu_session.h"
+#include "scripts/script_editor_state.h"
+#include "shared/app_context.h"
+#include "shared/field_editor.h"
+#include "shared/key_wait.h"
 
 namespace tarvo {
 
-// EditScript: opens, runs and closes the editor for the current choice.
-void EditScript(MenuSession& session);
+class ScriptHost {
+ public:
+  // Fills the editor's lines for the choice; false when the script cannot be
+  // read (the user has been told), and the editor does not open.
+  virtual bool LoadScript() = 0;
+  // Writes the script and marks the choice; false keeps the editor open.
+  virtual bool SaveScript() = 0;
+  // The editor has closed; row_repaint: a save changed the choice's row.
+  virtual void ReturnToMenu(bool row_repaint) = 0;
+
+ protected:
+  ~ScriptHost() = default;
+};
+
+struct ScriptSession {
+  AppContext& app;
+  KeyWait& keys;
+  InsertMode& field_mode;
+  ScriptEditorState& script;
+  ScriptHost& host;
+  std::string title;  // of the choice whose script it is
+  int menu_attr;
+  int field_attr;
+};
+
+// Opens, runs and closes the editor.
+void RunScriptEditor(ScriptSession& session);
 // The script editor's acceptance check for F7 and F9 (the hook of the key wait while it runs).
-bool ScriptAcceptsKey(MenuSession& session, uint8_t scan_code);
+bool ScriptAcceptsKey(const ScriptEditorState& script, uint8_t scan_code);
 
 }  // namespace tarvo

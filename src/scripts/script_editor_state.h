@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
-#include "shared/file_snapshot.h"
+#include "formats/file_snapshot.h"
+#include "formats/script_file.h"
 
 namespace tarvo {
 
-constexpr int kScriptLines = 20;
 constexpr size_t kScriptLineWidth = 70;
 
 struct ScriptEditorState {

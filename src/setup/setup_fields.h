@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 
 namespace tarvo {
 

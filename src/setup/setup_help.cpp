@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {

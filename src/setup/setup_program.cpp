@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "formats/text.h"
 #include "setup/setup_colors.h"
 #include "setup/setup_help.h"
 #include "setup/setup_screen.h"
 #include "shared/clock.h"
 #include "shared/handshake.h"
 #include "shared/setup_writer.h"
-#include "shared/text.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {

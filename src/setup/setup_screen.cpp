@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "formats/text.h"
 #include "shared/clock.h"
 #include "shared/frame.h"
-#include "shared/text.h"
 
 namespace tarvo {
 namespace {

@@ -2,10 +2,10 @@
 // the pop-up window state and the key wait, held together and passed explicitly.
 #pragma once
 
+#include "formats/file_snapshot.h"
 #include "platform/keys.h"
 #include "setup/setup_fields.h"
 #include "shared/app_context.h"
-#include "shared/file_snapshot.h"
 #include "shared/field_editor.h"
 #include "shared/key_wait.h"
 #include "shared/popup.h"

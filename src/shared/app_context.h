@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "formats/setup_file.h"
 #include "platform/platform.h"
-#include "shared/setup_file.h"
 
 namespace tarvo {
 

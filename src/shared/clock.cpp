@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {

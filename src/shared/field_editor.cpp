@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "formats/text.h"
 #include "platform/keys.h"
-#include "shared/text.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 #include "shared/frame.h"
 
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 

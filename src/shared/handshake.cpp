@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
-#include "shared/text.h"
+#include "formats/menu_file.h"
+
 
 namespace tarvo {
 namespace {
 
 constexpr size_t kMaxNameKeys = 9;
-constexpr size_t kMaxPathTitle = 25;  // a title never holds more than its choice's field
 
 bool IsStartKey(const std::optional<Key>& key, char start_key) {
   return key && !key->extended() && key->code == static_cast<uint8_t>(start_key);
@@ -18,33 +18,14 @@ bool IsTerminator(const Key& key) { return !key.extended() && key.code == kNameT
 
 char KeyChar(const Key& key) { return static_cast<char>(key.extended() ? 0 : key.code); }
 
-// Lines of tarvo.tmp without their line ends (CR LF, or LF alone from a hand-made file).
+// The path titles of tarvo.tmp; two title lines are all that is read, so a huge file is not read whole.
 std::array<std::string, 2> ReadPathTitles(FileSystem& files) {
-  std::array<std::string, 2> titles;
-  // Two title lines are all that is read; a huge file is not read whole.
   auto bytes = files.ReadStart(kHandOverFile, kLargestFileRead);
-  if (!bytes) return titles;
-  size_t pos = 0;
-  for (std::string& title : titles) {
-    if (pos >= bytes->size()) break;
-    size_t end = bytes->find('\n', pos);
-    std::string line = bytes->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    title = line.substr(0, kMaxPathTitle);
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
-  return titles;
+  if (!bytes) return {};
+  return ParsePathTitles(*bytes);
 }
 
 }  // namespace
-
-bool IsTreeMenuName(std::string_view name) {
-  if (name.empty() || name.size() > 2) return false;
-  for (char c : name)
-    if (c < 'A' || c > 'T') return false;
-  return true;
-}
 
 MenuStart StartMenuEditorHandshake(Platform& platform) {
   Keyboard& keys = platform.keyboard;
@@ -60,7 +41,7 @@ MenuStart StartMenuEditorHandshake(Platform& platform) {
     name.push_back(KeyChar(*key));
   }
 
-  if (!IsTreeMenuName(name) || !platform.files.Exists(name + ".VAR")) return start;
+  if (!IsTreeMenuName(name) || !platform.files.Exists(MenuFileName(name))) return start;
   start.menu_name = name;
   start.menu_level = static_cast<int>(name.size());
   auto titles = ReadPathTitles(platform.files);

@@ -5,17 +5,10 @@
 #include <array>
 #include <string>
 
+#include "formats/hand_over.h"
 #include "platform/platform.h"
 
 namespace tarvo {
-
-constexpr char kMenuEditorStartKey = '3';
-constexpr char kSetupStartKey = '2';
-constexpr uint8_t kNameTerminator = 175;  // "»"
-constexpr char kRefusedStartKey = 20;     // Ctrl+T
-constexpr char kNormalEndKey = 'S';
-constexpr std::string_view kHandOverFile = "tarvo.tmp";
-constexpr std::string_view kShellProgram = "TARVO.EXE";
 
 enum class Editor { kMenuEditor, kSetup };
 
@@ -24,10 +17,6 @@ struct MenuStart {
   int menu_level = 0;
   std::array<std::string, 3> menu_path;  // entry 0 is set by the menu editor itself
 };
-
-// A menu name the shell may send: one or two letters A-T. Anything else would
-// name a file the tree does not have (or one outside it), so it opens the main menu.
-bool IsTreeMenuName(std::string_view name);
 
 // TARVO3: reads the start key, the menu name and tarvo.tmp. Hands back (and
 // does not return) when the start key is wrong or missing.

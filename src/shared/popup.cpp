@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "formats/text.h"
 #include "shared/clock.h"
 #include "shared/frame.h"
 #include "shared/key_wait.h"
-#include "shared/text.h"
 
 namespace tarvo {
 namespace {

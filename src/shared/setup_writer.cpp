@@ -1,6 +1,6 @@
 #include "shared/setup_writer.h"
 
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 
 namespace tarvo {
 namespace {

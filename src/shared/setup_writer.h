@@ -1,8 +1,8 @@
 // Writes tarvo.cfg, the one 93-byte setup record, for the program setup.
 #pragma once
 
+#include "formats/file_snapshot.h"
 #include "shared/app_context.h"
-#include "shared/file_snapshot.h"
 #include "shared/popup.h"
 
 namespace tarvo {

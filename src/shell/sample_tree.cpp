@@ -1,10 +1,9 @@
 #include "shell/sample_tree.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "formats/script_file.h"
+#include "formats/text.h"
 #include "platform/posix_file_system.h"
-#include "shared/text.h"
+#include "platform/program_paths.h"
 
 namespace tarvo {
 namespace {
@@ -81,15 +80,15 @@ SetupRecord SampleSetup() {
 }
 
 SampleTreeOutcome WriteSampleTree(const std::string& directory) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(directory) / kSampleWorkDirectory, ec);
-  if (ec) return SampleTreeOutcome::kFailed;
+  if (!MakeDirectories(directory + "/" + std::string(kSampleWorkDirectory))) return SampleTreeOutcome::kFailed;
   PosixFileSystem files(directory);
   if (files.Exists(MenuFileName(kMainMenuName))) return SampleTreeOutcome::kAlreadyThere;
   // The main menu goes last: a tree cut short by a failure is written again next time.
-  const bool written = SaveMenuFile(files, "A", SampleToolsMenu()) &&
-                       SaveMenuFile(files, "AC", SampleMoreToolsMenu()) &&
-                       files.WriteAtomic("C.SCR", SampleScript()) == FileError::kNone &&
+  // Tools is the main menu's choice 1, its More tools choice 3; the script is the main menu's choice 3.
+  const std::string tools = SubMenuName(0, kMainMenuName, 1);
+  const bool written = SaveMenuFile(files, tools, SampleToolsMenu()) &&
+                       SaveMenuFile(files, SubMenuName(1, tools, 3), SampleMoreToolsMenu()) &&
+                       files.WriteAtomic(ScriptFileName(0, kMainMenuName, 3), SampleScript()) == FileError::kNone &&
                        files.WriteAtomic(kSetupFileName, PackSetupRecord(SampleSetup(), DefaultColors(7))) ==
                            FileError::kNone &&
                        SaveMenuFile(files, kMainMenuName, SampleMainMenu());

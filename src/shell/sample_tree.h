@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "menuedit/menu_file.h"
-#include "shared/setup_file.h"
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
 
 namespace tarvo {
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "formats/hand_over.h"
+#include "formats/script_file.h"
+#include "formats/setup_file.h"
+#include "formats/tree_change.h"
 #include "platform/keys.h"
+#include "platform/program_paths.h"
 #include "shared/app_context.h"
 #include "shared/clock.h"
-#include "shared/handshake.h"
-#include "shared/setup_file.h"
-#include "shared/tree_change.h"
-#include "shell/program_paths.h"
 #include "shell/shell_rules.h"
 #include "shell/shell_screen.h"
 
@@ -316,7 +317,7 @@ class Shell {
 
   // True when at least one line was started.
   bool RunScript(int number) {
-    const std::string file = SubMenuName(state_.menu_level, state_.menu_name, number) + ".SCR";
+    const std::string file = ScriptFileName(state_.menu_level, state_.menu_name, number);
     std::optional<std::string> bytes = app_.files().Read(file);
     if (!bytes) {
       Notice("The script " + file + " is missing.");

@@ -1,13 +1,12 @@
 #include "shell/shell_rules.h"
 
+#include "formats/hand_over.h"
+#include "formats/script_file.h"
+#include "formats/text.h"
 #include "platform/dos_names.h"
-#include "shared/handshake.h"
-#include "shared/text.h"
 
 namespace tarvo {
 namespace {
-
-constexpr size_t kScriptLines = 20;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -49,13 +48,6 @@ std::optional<std::string> ChangeDirectoryArgument(std::string_view line) {
   return std::nullopt;
 }
 
-// A title that came from a menu file may hold any byte; in tarvo.tmp it must stay on its own line.
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::string> MapDirectory(std::string_view directory, std::string_view from) {
@@ -94,16 +86,9 @@ ScriptStep ClassifyScriptLine(std::string_view line) {
 }
 
 std::vector<std::string> ScriptFileLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < bytes.size() && lines.size() < kScriptLines) {
-    size_t end = bytes.find('\n', pos);
-    std::string_view line = bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(Trim(line));
-    if (end == std::string_view::npos) break;
-    pos = end + 1;
-  }
+  std::vector<std::string> lines = SplitTextLines(bytes);
+  if (lines.size() > static_cast<size_t>(kScriptLines)) lines.resize(static_cast<size_t>(kScriptLines));
+  for (std::string& line : lines) line = Trim(line);
   return lines;
 }
 
@@ -162,10 +147,7 @@ EditorStart MenuEditorStart(const ShellState& state) {
   if (state.menu_level > 0) start.key_bytes += state.menu_name;
   start.key_bytes.push_back(static_cast<char>(kNameTerminator));
   if (state.menu_level > 0) {
-    std::string lines;
-    for (int level = 1; level <= state.menu_level; ++level)
-      lines += OneLine(state.path_titles[static_cast<size_t>(level)]) + "\r\n";
-    start.hand_over = lines;
+    start.hand_over = PackPathTitles(&state.path_titles[1], static_cast<size_t>(state.menu_level));
   }
   return start;
 }

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
 #include "platform/console.h"
-#include "shared/setup_file.h"
 #include "shell/shell_state.h"
 
 namespace tarvo {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 
 namespace tarvo {
 

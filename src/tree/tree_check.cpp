@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <set>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
+#include "formats/tree_change.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
-#include "shared/setup_file.h"
-#include "shared/tree_change.h"
 
 namespace tarvo {
 namespace {

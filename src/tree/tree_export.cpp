@@ -1,7 +1,7 @@
 #include "tree/tree_export.h"
 
-#include "menuedit/menu_file.h"
-#include "shared/setup_file.h"
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
 #include "tree/tree_text.h"
 
 namespace tarvo {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
+#include "formats/script_file.h"
+#include "formats/setup_file.h"
 #include "platform/dos_names.h"
-#include "shared/setup_file.h"
 
 namespace tarvo {
 namespace {
@@ -38,7 +39,7 @@ std::optional<TreeName> ClassifyTreeName(std::string_view file_name) {
 }
 
 std::string CanonicalFileName(TreeFileKind kind, std::string_view name) {
-  return std::string(name) + (kind == TreeFileKind::kMenu ? ".VAR" : ".SCR");
+  return std::string(name) + std::string(kind == TreeFileKind::kMenu ? kMenuFileExtension : kScriptFileExtension);
 }
 
 bool TreeOrderBefore(std::string_view a, std::string_view b) {

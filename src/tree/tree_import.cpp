@@ -7,9 +7,9 @@
 
 #include <toml++/toml.h>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
 #include "platform/dos_names.h"
-#include "shared/setup_file.h"
 #include "tree/tree_export.h"
 #include "tree/tree_files.h"
 #include "tree/tree_text.h"
@@ -70,7 +70,7 @@ class Planner {
     if (!errors_.empty()) return std::nullopt;
     // The main menu last: a tree cut short shows no main menu rather than a part of one.
     std::stable_partition(plan_.files.begin(), plan_.files.end(),
-                          [](const PlannedFile& f) { return UpperAscii(f.name) != "MAINMENU.VAR"; });
+                          [](const PlannedFile& f) { return UpperAscii(f.name) != MenuFileName(kMainMenuName); });
     return std::move(plan_);
   }
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
+#include "formats/script_file.h"
 #include "platform/cp437.h"
-#include "scripts/script_file.h"
 
 namespace tarvo {
 namespace {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
+#include "formats/script_file.h"
+#include "formats/setup_file.h"
 #include "platform/keyboard.h"
-#include "scripts/script_file.h"
-#include "shared/setup_file.h"
+#include "scripts/script_lines.h"
 #include "shell/sample_tree.h"
 #include "tree/tree_export.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formats/menu_file.h"
 #include "fuzz/fuzz_check.h"
-#include "menuedit/menu_file.h"
 
 using namespace tarvo;
 

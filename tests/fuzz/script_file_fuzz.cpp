@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/script_file.h"
 #include "fuzz/fuzz_check.h"
-#include "scripts/script_file.h"
+#include "scripts/script_lines.h"
 
 using namespace tarvo;
 

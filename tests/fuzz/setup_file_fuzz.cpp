@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "formats/setup_file.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/text_screen.h"
-#include "shared/setup_file.h"
 
 using namespace tarvo;
 

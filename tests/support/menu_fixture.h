@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 #include "support/headless.h"
 #include "support/screen_picture.h"
 

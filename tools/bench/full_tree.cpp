@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 
 namespace bench {
 namespace {

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 #include "pty_session.h"
 #include "stats.h"
 

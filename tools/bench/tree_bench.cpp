@@ -13,11 +13,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "menuedit/menu_file.h"
-#include "menuedit/subtree.h"
-#include "shared/tree_change.h"
-#include "platform/posix_file_system.h"
+#include "formats/menu_file.h"
+#include "formats/tree_change.h"
 #include "full_tree.h"
+#include "menuedit/subtree.h"
+#include "platform/posix_file_system.h"
 #include "stats.h"
 #include "tree/tree_tool.h"
 

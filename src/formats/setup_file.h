@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/file_snapshot.h"
 #include "platform/file_system.h"
-#include "shared/file_snapshot.h"
 #include "platform/text_screen.h"
 
 namespace tarvo {

@@ -1,4 +1,4 @@
-#include "shared/text.h"
+#include "formats/text.h"
 
 #include <cmath>
 

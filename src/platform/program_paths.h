@@ -20,6 +20,12 @@ std::string OwnExecutableDirectory();
 // that match nothing stay as given.
 std::string ResolveDirectoryCase(std::string_view base, std::string_view relative);
 bool IsDirectory(const std::string& path);
+// The working directory's path; "." when it cannot be named.
+std::string CurrentDirectory();
+// An environment variable's value ("" when unset), removed from the environment.
+std::string TakeEnvironment(const char* name);
+// Makes the directory and any missing parents; true when it is there afterwards.
+bool MakeDirectories(const std::string& path);
 // True when path, with every symlink on the way followed, is base or lies below
 // it: a link inside the menu directory must not lead the shell out of it.
 bool StaysInside(const std::string& base, const std::string& path);

@@ -1,4 +1,4 @@
-#include "shared/file_snapshot.h"
+#include "formats/file_snapshot.h"
 
 #include <functional>
 

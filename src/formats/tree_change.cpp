@@ -1,4 +1,4 @@
-#include "shared/tree_change.h"
+#include "formats/tree_change.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -15,6 +15,7 @@ constexpr int kChoicesPerMenu = 20;
 constexpr size_t kMenuFileBytes = kChoicesPerMenu * kChoiceRecordSize;  // all of a file that counts
 constexpr char kScriptMarker = static_cast<char>(175);  // "»"
 constexpr std::string_view kMainMenuName = "MAINMENU";
+constexpr std::string_view kMenuFileExtension = ".VAR";
 
 // One choice, its eight fields as text. Kind, Return and Drive are one
 // character as stored (a blank stays a blank); the others have no surrounding blanks.
@@ -34,7 +35,8 @@ struct MenuChoice {
 // the Kind and Drive bytes. Every switch over ChoiceKind has no default, so the
 // build then names each place that must say what the new kind does: SetKind,
 // HasFilesBelow and StoresProgramFields below, the menu screen's row and cursor
-// (DrawProgramColumns, PlaceCursor), F3 (OpenChoice) and the shell (ActionOf).
+// (DrawProgramColumns, PlaceCursor), F3 (OpenChoice), the shell (ActionOf) and
+// the tree tool's listing (KindName).
 // The few places that ask about one kind alone (`KindOf(c) == ChoiceKind::kMenu`)
 // are found with grep KindOf; the Kind column offers Menu and Program only.
 enum class ChoiceKind {

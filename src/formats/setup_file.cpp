@@ -1,6 +1,6 @@
-#include "shared/setup_file.h"
+#include "formats/setup_file.h"
 
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {

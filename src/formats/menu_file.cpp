@@ -1,6 +1,6 @@
-#include "menuedit/menu_file.h"
+#include "formats/menu_file.h"
 
-#include "shared/text.h"
+#include "formats/text.h"
 
 namespace tarvo {
 namespace {
@@ -147,7 +147,7 @@ std::string PackMenuFile(const MenuChoices& choices) {
   return bytes;
 }
 
-std::string MenuFileName(std::string_view menu_name) { return std::string(menu_name) + ".VAR"; }
+std::string MenuFileName(std::string_view menu_name) { return std::string(menu_name) + std::string(kMenuFileExtension); }
 
 std::string NameForLevel(int level, std::string_view previous_name, int choice) {
   if (level <= 0) return std::string(kMainMenuName);
