@@ -8,6 +8,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/terminal_console.h"
 #include "shared/command_line.h"
+#include "shared/handshake.h"
 #include "shell/program_paths.h"
 #include "shell/shell.h"
 
@@ -44,8 +45,8 @@ int main(int argc, char** argv) {
   const std::string own_directory = OwnExecutableDirectory();
   const char* search_path = std::getenv("PATH");
   ShellOptions options;
-  options.menu_editor_path = FindProgram("tarvo3", own_directory, search_path ? search_path : "");
-  options.setup_path = FindProgram("tarvo2", own_directory, search_path ? search_path : "");
+  options.menu_editor_path = FindProgram(std::string(ExecutableName(Program::kMenuEditor)), own_directory, search_path ? search_path : "");
+  options.setup_path = FindProgram(std::string(ExecutableName(Program::kSetup)), own_directory, search_path ? search_path : "");
   options.return_menu = TakeReturnMenu();
   options.remember_menu = [](const std::string& menu) { ::setenv(kReturnMenuVariable, menu.c_str(), 1); };
 

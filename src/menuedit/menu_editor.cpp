@@ -12,6 +12,7 @@
 #include "shared/frame.h"
 #include "shared/handshake.h"
 #include "shared/help_texts.h"
+#include "shared/start_display.h"
 #include "shared/text.h"
 #include "shared/yes_no_prompt.h"
 
@@ -348,13 +349,8 @@ void RunMenuEditor(Platform& platform) {
   m.menu_level = start.menu_level;
   m.menu_path = start.menu_path;
 
-  Console& console = platform.console;
-  console.StartScreen();
+  StartDisplay(app);
   TextScreen& screen = app.screen();
-  screen.Clear(PackColor(0, 0));
-  app.adapter_kind = console.DetectAdapter();
-  app.colors = DefaultColors(app.adapter_kind);
-  app.mono_screen = app.adapter_kind <= 2;
   m.menu_path[0] = "Main Menu";
   m.current_drive_letter = kCurrentDrive;
   app.setup = MenuEditorSetupDefaults();
@@ -379,7 +375,7 @@ void RunMenuEditor(Platform& platform) {
     EditLevel(session);
   }
   FinishTreeChange(session);
-  HandBack(platform, Editor::kMenuEditor, false);
+  HandBack(platform, Program::kMenuEditor, false);
 }
 
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 #include "shared/clock.h"
 #include "shared/handshake.h"
 #include "shared/setup_writer.h"
+#include "shared/start_display.h"
 #include "shared/text.h"
 #include "shared/yes_no_prompt.h"
 
@@ -140,7 +141,7 @@ bool ConfirmSetupOverwrite(SetupSession& session) {
   const int error = ErrorAttr(app);
   // Written over "Save Changes ( / )? ", which it is longer than, inside the window's border.
   YesNoPrompt prompt;
-  prompt.row = 23;
+  prompt.row = app.variant().yes_no_row;
   prompt.question = OverwriteQuestion(kSetupFileName);
   PlaceAnswerCells(prompt);
   screen.PutText(prompt.row, prompt.question_column, prompt.question, BrightOnMenu(app));
@@ -201,11 +202,7 @@ void StartSetupProgram(SetupSession& session) {
   Platform& platform = app.platform;
   StartSetupHandshake(platform);
   platform.keyboard.Clear();
-  platform.console.StartScreen();
-  app.screen().Clear(0x00);
-  app.adapter_kind = platform.console.DetectAdapter();
-  app.colors = DefaultColors(app.adapter_kind);
-  app.mono_screen = app.adapter_kind == 1 || app.adapter_kind == 2;
+  StartDisplay(app);
   session.s.original_colors = app.colors;
   app.setup = SetupProgramDefaults();
   session.s.insert_mode = InsertMode::kUndecided;
@@ -226,7 +223,7 @@ void RunSetupProgram(Platform& platform) {
   SetupSession session(platform);
   StartSetupProgram(session);
   RunSetupScreen(session);
-  HandBack(platform, Editor::kSetup, false);
+  HandBack(platform, Program::kSetup, false);
 }
 
 }  // namespace tarvo
