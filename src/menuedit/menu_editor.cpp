@@ -87,9 +87,9 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   const SavedRect under = screen.SaveRect(24, 1, 25, kScreenColumns);
   // The status line is dimmed as under the program's other questions.
   if (session.script.in_editor)
-    screen.SetRectAttr(24, 23, 24, 79, PackColor(7, c[6]));
+    PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c[6]));
   else
-    screen.SetRectAttr(24, 14, 24, 79, session.m.hint_dim_attr);
+    PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
   screen.FillRect(25, 1, 25, 64, session.m.menu_attr);
   YesNoPrompt prompt;
   prompt.question = OverwriteQuestion(file_name);
