@@ -40,10 +40,22 @@ KeyPress MenuSessionKeys::Wait() {
 
 MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {}
 
-void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
+namespace {
+
+void ShowNoticeText(MenuSession& session, std::vector<std::string> text) {
   session.popup.kind = WindowKind::kHelp;
-  session.popup.text = {"4", std::move(line1), std::move(line2), "", "Press any key to continue..."};
+  session.popup.text = std::move(text);
   PopupWindow(session.app, session.popup);
+}
+
+}  // namespace
+
+void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
+  ShowNoticeText(session, {"4", std::move(line1), std::move(line2), "", "Press any key to continue..."});
+}
+
+void ShowNotice(MenuSession& session, std::string line) {
+  ShowNoticeText(session, {"3", std::move(line), "", "Press any key to continue..."});
 }
 
 void LoadMenu(MenuSession& session) {
@@ -367,9 +379,7 @@ void RunMenuEditor(Platform& platform) {
     LoadMenu(session);
     DrawMenuScreen(app, m);
     if (repaired) {
-      session.popup.kind = WindowKind::kHelp;
-      session.popup.text = {"3", *repaired, "", "Press any key to continue..."};
-      PopupWindow(app, session.popup);
+      ShowNotice(session, *repaired);
       repaired.reset();
     }
     EditLevel(session);

@@ -95,10 +95,8 @@ void MoveChoice(MenuSession& session) {
       break;
     }
     if (!destination.title.empty()) {
-      session.popup.kind = WindowKind::kHelp;
-      session.popup.text = {"4", std::string("Menu Choice ") + ChoiceLetter(new_letter) + " is already taken!",
-                            "Please select another choice.", "", "Press any key to continue..."};
-      PopupWindow(app, session.popup);
+      ShowNotice(session, std::string("Menu Choice ") + ChoiceLetter(new_letter) + " is already taken!",
+                 "Please select another choice.");
       continue;
     }
 
