@@ -238,7 +238,7 @@ FieldResult EditTextField(MenuSession& session) {
   // A Drive is stored as one character, so a blank one reads back as a blank; it is no value either way.
   const std::string before = Trim(request.value);
 
-  const FieldResult result = EditField(app, session.keys, kMenuEditorFields, session.field_mode, request);
+  const FieldResult result = EditField(app, session.keys, *app.variant().fields, session.field_mode, request);
   std::string value = result.value;
   if (value != before) {
     m.menu_changed = true;

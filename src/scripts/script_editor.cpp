@@ -106,7 +106,7 @@ FieldResult EditLine(MenuSession& session) {
   const std::string unedited = Trim(request.value);
   screen.cursor.row = row;
   screen.cursor.column = kTextColumn;
-  const FieldResult result = EditField(session.app, session.keys, kMenuEditorFields, session.field_mode, request);
+  const FieldResult result = EditField(session.app, session.keys, *session.app.variant().fields, session.field_mode, request);
   if (result.value != unedited) {
     s.changed = true;
     line = result.value;

@@ -53,7 +53,7 @@ void EditTextField(SetupSession& session) {
   };
   app.screen().cursor.row = spec.row;
   app.screen().cursor.column = spec.value_column;
-  const FieldResult result = EditField(app, session.keys, kSetupFields, s.insert_mode, request);
+  const FieldResult result = EditField(app, session.keys, *app.variant().fields, s.insert_mode, request);
   // Between fields the keys are read outside any text field: the clock must not bring the cursor back.
   app.field_cursor.active = false;
 

@@ -1,5 +1,7 @@
 #include "shared/program_variant.h"
 
+#include "shared/field_editor.h"
+
 namespace tarvo {
 namespace {
 
@@ -14,7 +16,8 @@ constexpr ProgramVariant kMenuEditorRow{.center_base = 79,
                                         .clock = ScreenElement::kMenu,
                                         .clock_system_date = true,
                                         .yes_no_row = 25,
-                                        .starts_screen_with_display = true};
+                                        .starts_screen_with_display = true,
+                                        .fields = &kMenuEditorFields};
 
 // Rounding after adding its row puts an odd line count one row higher than
 // rounding first would, clear of the key line.
@@ -29,7 +32,8 @@ constexpr ProgramVariant kSetupRow{.center_base = 81,
                                    .clock = ScreenElement::kBanner,
                                    .clock_system_date = false,
                                    .yes_no_row = 23,
-                                   .starts_screen_with_display = true};
+                                   .starts_screen_with_display = true,
+                                   .fields = &kSetupFields};
 
 // The shell paints its windows and clock as the setup program does.
 constexpr ProgramVariant ShellRow() {

@@ -12,6 +12,8 @@
 
 namespace tarvo {
 
+struct FieldVariant;  // shared/field_editor.h
+
 struct ProgramVariant {
   // CenterColumn's base: a text is centred at (base - length) / 2.
   int center_base;
@@ -40,6 +42,8 @@ struct ProgramVariant {
   // The display starts (text mode, the screen blanked) together with the
   // adapter detection. The shell starts it only once its menu is read.
   bool starts_screen_with_display;
+  // How the program's field editor behaves (shared/field_editor.h).
+  const FieldVariant* fields;
 };
 
 const ProgramVariant& Variant(Program program);
