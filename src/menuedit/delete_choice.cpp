@@ -43,7 +43,7 @@ void DeleteChoice(MenuSession& session) {
   }
   const std::string question = DeleteQuestion(ChoiceLetter(choice), menu_count, script_count);
   screen.FillRect(25, 1, 25, 79, kKeepColors);
-  YesNoPrompt prompt;
+  YesNoPrompt prompt(app);
   prompt.question_column = 65 - static_cast<int>(question.size());
   prompt.question = question + " ( / )?";
   prompt.yes_column = 67;

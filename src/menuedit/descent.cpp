@@ -57,7 +57,7 @@ bool SaveMenuPrompt(MenuSession& session) {
   const ColorScheme& c = app.colors;
   const int banner = c.Attr(ScreenElement::kBanner);
   PaintStatusRegion(screen, hint::kAllButExit, m.hint_dim_attr);
-  YesNoPrompt prompt;
+  YesNoPrompt prompt(app);
   prompt.question = "Save changes ( / )? ";
   prompt.yes_column = 18;
   prompt.no_column = 20;

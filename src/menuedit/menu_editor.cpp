@@ -103,7 +103,7 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   else
     PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
   screen.FillRect(25, 1, 25, 64, session.m.menu_attr);
-  YesNoPrompt prompt;
+  YesNoPrompt prompt(app);
   prompt.question = OverwriteQuestion(file_name);
   PlaceAnswerCells(prompt);
   prompt.letters_attr = banner;

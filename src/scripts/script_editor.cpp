@@ -138,7 +138,7 @@ bool ConfirmDelete(MenuSession& session) {
   screen.PutText(25, 1, std::string(79, ' '), kKeepColors);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.field);
   PaintStatusRegion(screen, script_hint::kAllButExit, colors.grey_on_action);
-  YesNoPrompt prompt;
+  YesNoPrompt prompt(app);
   prompt.question_column = 47;
   prompt.question = "Delete Line " + std::string(1, LetterOf(line)) + " ( / )?";
   prompt.yes_column = 62;
@@ -208,7 +208,7 @@ SaveAnswer AskSaveChanges(MenuSession& session) {
   const ColorScheme& c = app.colors;
   const ScriptColors colors = ColorsOf(session);
   PaintStatusRegion(screen, script_hint::kAllButExit, colors.grey_on_action);
-  YesNoPrompt prompt;
+  YesNoPrompt prompt(app);
   prompt.question = "Save Changes ( / )? ";
   prompt.yes_column = 18;
   prompt.no_column = 20;

@@ -140,8 +140,7 @@ bool ConfirmSetupOverwrite(SetupSession& session) {
   TextScreen& screen = app.screen();
   const int error = ErrorAttr(app);
   // Written over "Save Changes ( / )? ", which it is longer than, inside the window's border.
-  YesNoPrompt prompt;
-  prompt.row = app.variant().yes_no_row;
+  YesNoPrompt prompt(app);
   prompt.question = OverwriteQuestion(kSetupFileName);
   PlaceAnswerCells(prompt);
   screen.PutText(prompt.row, prompt.question_column, prompt.question, BrightOnMenu(app));
