@@ -35,7 +35,8 @@ std::string TakeReturnMenu() {
 
 int main(int argc, char** argv) {
   using namespace tarvo;
-  if (!HandleStandardArguments(argc, argv, "tarvo",
+  const std::string name(ExecutableName(Program::kShell));
+  if (!HandleStandardArguments(argc, argv, name,
                                "The TARVO menu shell: shows the menus of the current directory and runs them.\n"
                                "F3 starts tarvo3, F2 tarvo2, with their start keys in tarvo.kbd (and the menu\n"
                                "path in tarvo.tmp); with a TARVO.EXE here the editor starts it again, else\n"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   options.return_menu = TakeReturnMenu();
   options.remember_menu = [](const std::string& menu) { ::setenv(kReturnMenuVariable, menu.c_str(), 1); };
 
-  auto console = CreateTerminalConsole("tarvo");
+  auto console = CreateTerminalConsole(name.c_str());
   PosixFileSystem files(CurrentDirectory());
   Platform platform(*console, files);
   RunShell(platform, options);
