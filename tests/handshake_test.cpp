@@ -179,17 +179,17 @@ TEST(SetupHandshake, AcceptsOnlyItsOwnStartKey) {
 
 struct HandBackCase {
   const char* what;
-  Editor editor;
+  Program editor;
   bool refused;
   std::string kbd;
   bool tmp_kept;
 };
 
 TEST(HandBack, LeavesExactlyOneKeyAndStartsTheShell) {
-  for (const HandBackCase& c : {HandBackCase{"menu editor, normal end", Editor::kMenuEditor, false, "S", true},
-                                HandBackCase{"menu editor, refused", Editor::kMenuEditor, true, kCtrlT, true},
-                                HandBackCase{"setup, normal end", Editor::kSetup, false, "S", false},
-                                HandBackCase{"setup, refused", Editor::kSetup, true, kCtrlT, false}}) {
+  for (const HandBackCase& c : {HandBackCase{"menu editor, normal end", Program::kMenuEditor, false, "S", true},
+                                HandBackCase{"menu editor, refused", Program::kMenuEditor, true, kCtrlT, true},
+                                HandBackCase{"setup, normal end", Program::kSetup, false, "S", false},
+                                HandBackCase{"setup, refused", Program::kSetup, true, kCtrlT, false}}) {
     SCOPED_TRACE(c.what);
     test::World w;
     w.dir.Write("TARVO.EXE", "shell");
@@ -206,14 +206,14 @@ TEST(HandBack, LeavesExactlyOneKeyAndStartsTheShell) {
 TEST(HandBack, FindsTheShellWhateverTheCaseOfItsName) {
   test::World w;
   w.dir.Write("tarvo.exe", "shell");
-  auto ended = Ended([&] { HandBack(w.platform, Editor::kMenuEditor, false); });
+  auto ended = Ended([&] { HandBack(w.platform, Program::kMenuEditor, false); });
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->exec_path, w.dir.path() + "/tarvo.exe");
   EXPECT_EQ(w.dir.Read("tarvo.kbd"), "S");
 }
 
 TEST(HandBack, WithoutShellEndsWithStatusZeroAndTouchesNothing) {
-  for (Editor editor : {Editor::kMenuEditor, Editor::kSetup}) {
+  for (Program editor : {Program::kMenuEditor, Program::kSetup}) {
     test::World w;
     w.dir.Write("tarvo.tmp", "Games\r\n");
     w.platform.keyboard.Stuff("XY");
@@ -232,7 +232,7 @@ TEST(HandBack, StillStartsTheShellWhenTmpCannotBeDeleted) {
   w.dir.Write("TARVO.EXE", "shell");
   w.dir.Write("tarvo.tmp", "Games\r\n");
   files.FailMatching(test::FileOp::kDelete, "tarvo.tmp", test::Fault::kCannotCreate);
-  auto ended = Ended([&] { HandBack(platform, Editor::kSetup, false); });
+  auto ended = Ended([&] { HandBack(platform, Program::kSetup, false); });
   ASSERT_TRUE(ended);
   EXPECT_EQ(files.failures(test::FileOp::kDelete), 1);
   EXPECT_EQ(ended->exec_path, w.dir.path() + "/TARVO.EXE");
@@ -245,7 +245,7 @@ TEST(HandBack, StartsTheShellEvenWhenTheMessageCannotBeWritten) {
   Platform platform(w.console, files);
   w.dir.Write("TARVO.EXE", "shell");
   files.FailMatching(test::FileOp::kWriteAtomic, "tarvo.kbd", test::Fault::kDiskFull);
-  auto ended = Ended([&] { HandBack(platform, Editor::kMenuEditor, false); });
+  auto ended = Ended([&] { HandBack(platform, Program::kMenuEditor, false); });
   ASSERT_TRUE(ended);
   EXPECT_EQ(files.failures(test::FileOp::kWriteAtomic), 1);
   EXPECT_EQ(ended->exec_path, w.dir.path() + "/TARVO.EXE") << "the user is not left without the shell";

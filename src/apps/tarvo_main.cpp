@@ -7,6 +7,7 @@
 #include "platform/program_paths.h"
 #include "platform/terminal_console.h"
 #include "shared/command_line.h"
+#include "shared/handshake.h"
 #include "shell/shell.h"
 
 namespace {
@@ -24,7 +25,8 @@ std::string TakeReturnMenu() {
 
 int main(int argc, char** argv) {
   using namespace tarvo;
-  if (!HandleStandardArguments(argc, argv, "tarvo",
+  const std::string name(ExecutableName(Program::kShell));
+  if (!HandleStandardArguments(argc, argv, name,
                                "The TARVO menu shell: shows the menus of the current directory and runs them.\n"
                                "F3 starts tarvo3, F2 tarvo2, with their start keys in tarvo.kbd (and the menu\n"
                                "path in tarvo.tmp); with a TARVO.EXE here the editor starts it again, else\n"
@@ -34,12 +36,12 @@ int main(int argc, char** argv) {
   const std::string own_directory = OwnExecutableDirectory();
   const char* search_path = std::getenv("PATH");
   ShellOptions options;
-  options.menu_editor_path = FindProgram("tarvo3", own_directory, search_path ? search_path : "");
-  options.setup_path = FindProgram("tarvo2", own_directory, search_path ? search_path : "");
+  options.menu_editor_path = FindProgram(std::string(ExecutableName(Program::kMenuEditor)), own_directory, search_path ? search_path : "");
+  options.setup_path = FindProgram(std::string(ExecutableName(Program::kSetup)), own_directory, search_path ? search_path : "");
   options.return_menu = TakeReturnMenu();
   options.remember_menu = [](const std::string& menu) { ::setenv(kReturnMenuVariable, menu.c_str(), 1); };
 
-  auto console = CreateTerminalConsole("tarvo");
+  auto console = CreateTerminalConsole(name.c_str());
   PosixFileSystem files(CurrentDirectory());
   Platform platform(*console, files);
   RunShell(platform, options);

@@ -1,6 +1,7 @@
 #include "menuedit/delete_choice.h"
 
 #include "menuedit/menu_editor.h"
+#include "menuedit/menu_screen.h"
 #include "menuedit/subtree.h"
 #include "shared/yes_no_prompt.h"
 
@@ -33,7 +34,7 @@ void DeleteChoice(MenuSession& session) {
   const std::string base = SubMenuName(m.menu_level, m.menu_name, choice);
 
   screen.SetRectAttr(row, 1, row, 80, m.field_attr);
-  screen.SetRectAttr(24, 14, 24, 62, m.hint_dim_attr);
+  PaintStatusRegion(screen, hint::kBeforeDelete, m.hint_dim_attr);
   int menu_count = 0, script_count = 0;
   if (has_subtree) {
     const SubtreeFiles tree = ListSubtree(app.files(), base);
@@ -42,7 +43,7 @@ void DeleteChoice(MenuSession& session) {
   }
   const std::string question = DeleteQuestion(ChoiceLetter(choice), menu_count, script_count);
   screen.FillRect(25, 1, 25, 79, kKeepColors);
-  YesNoPrompt prompt;
+  YesNoPrompt prompt(app);
   prompt.question_column = 65 - static_cast<int>(question.size());
   prompt.question = question + " ( / )?";
   prompt.yes_column = 67;

@@ -2,6 +2,7 @@
 
 #include "menuedit/delete_choice.h"
 #include "menuedit/menu_editor.h"
+#include "menuedit/menu_screen.h"
 #include "menuedit/move_choice.h"
 #include "menuedit/script_session.h"
 #include "platform/keys.h"
@@ -55,8 +56,8 @@ bool SaveMenuPrompt(MenuSession& session) {
 
   const ColorScheme& c = app.colors;
   const int banner = c.Attr(ScreenElement::kBanner);
-  screen.SetRectAttr(24, 14, 24, 79, m.hint_dim_attr);
-  YesNoPrompt prompt;
+  PaintStatusRegion(screen, hint::kAllButExit, m.hint_dim_attr);
+  YesNoPrompt prompt(app);
   prompt.question = "Save changes ( / )? ";
   prompt.yes_column = 18;
   prompt.no_column = 20;

@@ -13,6 +13,7 @@
 #include "shared/frame.h"
 #include "shared/handshake.h"
 #include "shared/help_texts.h"
+#include "shared/start_display.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
@@ -39,10 +40,22 @@ KeyPress MenuSessionKeys::Wait() {
 
 MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {}
 
-void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
+namespace {
+
+void ShowNoticeText(MenuSession& session, std::vector<std::string> text) {
   session.popup.kind = WindowKind::kHelp;
-  session.popup.text = {"4", std::move(line1), std::move(line2), "", "Press any key to continue..."};
+  session.popup.text = std::move(text);
   PopupWindow(session.app, session.popup);
+}
+
+}  // namespace
+
+void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
+  ShowNoticeText(session, {"4", std::move(line1), std::move(line2), "", "Press any key to continue..."});
+}
+
+void ShowNotice(MenuSession& session, std::string line) {
+  ShowNoticeText(session, {"3", std::move(line), "", "Press any key to continue..."});
 }
 
 void LoadMenu(MenuSession& session) {
@@ -86,11 +99,11 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   const SavedRect under = screen.SaveRect(24, 1, 25, kScreenColumns);
   // The status line is dimmed as under the program's other questions.
   if (session.script.in_editor)
-    screen.SetRectAttr(24, 23, 24, 79, PackColor(7, c[6]));
+    PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c[6]));
   else
-    screen.SetRectAttr(24, 14, 24, 79, session.m.hint_dim_attr);
+    PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
   screen.FillRect(25, 1, 25, 64, session.m.menu_attr);
-  YesNoPrompt prompt;
+  YesNoPrompt prompt(app);
   prompt.question = OverwriteQuestion(file_name);
   PlaceAnswerCells(prompt);
   prompt.letters_attr = banner;
@@ -225,7 +238,7 @@ FieldResult EditTextField(MenuSession& session) {
   // A Drive is stored as one character, so a blank one reads back as a blank; it is no value either way.
   const std::string before = Trim(request.value);
 
-  const FieldResult result = EditField(app, session.keys, kMenuEditorFields, session.field_mode, request);
+  const FieldResult result = EditField(app, session.keys, *app.variant().fields, session.field_mode, request);
   std::string value = result.value;
   if (value != before) {
     m.menu_changed = true;
@@ -348,13 +361,8 @@ void RunMenuEditor(Platform& platform) {
   m.menu_level = start.menu_level;
   m.menu_path = start.menu_path;
 
-  Console& console = platform.console;
-  console.StartScreen();
+  StartDisplay(app);
   TextScreen& screen = app.screen();
-  screen.Clear(PackColor(0, 0));
-  app.adapter_kind = console.DetectAdapter();
-  app.colors = DefaultColors(app.adapter_kind);
-  app.mono_screen = app.adapter_kind <= 2;
   m.menu_path[0] = "Main Menu";
   m.current_drive_letter = kCurrentDrive;
   app.setup = MenuEditorSetupDefaults();
@@ -371,15 +379,13 @@ void RunMenuEditor(Platform& platform) {
     LoadMenu(session);
     DrawMenuScreen(app, m);
     if (repaired) {
-      session.popup.kind = WindowKind::kHelp;
-      session.popup.text = {"3", *repaired, "", "Press any key to continue..."};
-      PopupWindow(app, session.popup);
+      ShowNotice(session, *repaired);
       repaired.reset();
     }
     EditLevel(session);
   }
   FinishTreeChange(session);
-  HandBack(platform, Editor::kMenuEditor, false);
+  HandBack(platform, Program::kMenuEditor, false);
 }
 
 }  // namespace tarvo

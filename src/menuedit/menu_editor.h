@@ -44,7 +44,9 @@ FieldResult EditTextField(MenuSession& session);
 // undecided choice makes it a program choice first).
 bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code);
 
-// A notice in the editor's own window style (a help window with layout "4").
+// A notice in the editor's own window style: a help window with the lines,
+// a blank line and "Press any key to continue...".
 void ShowNotice(MenuSession& session, std::string line1, std::string line2);
+void ShowNotice(MenuSession& session, std::string line);
 
 }  // namespace tarvo

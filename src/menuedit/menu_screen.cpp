@@ -38,8 +38,6 @@ void PutField(TextScreen& screen, int row, int column, std::string_view value, i
 }  // namespace
 
 const std::string_view kColumnHeader = "Selection Title       Password M Drive  Directory      Command     P R";
-const std::string_view kStatusLine =
-    "    Esc: Exit/Save   F1: Help   F3: Sub-Menu/Script   F7: Move   F9: Delete     ";
 
 const ColumnLayout& LayoutOf(int column) { return kLayouts.at(static_cast<size_t>(column)); }
 
@@ -101,9 +99,9 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
   if (m.menu_level == 2) screen.PutText(2, 40, " ", kKeepColors);
   if (m.menu_level == 0) screen.PutText(2, 78, " ", kKeepColors);
 
-  screen.PutText(24, 1, kStatusLine, m.status_attr);
-  screen.SetRectAttr(24, 14, 24, 19, m.hint_dim_attr);
-  screen.SetRectAttr(24, 45, 24, 45, m.hint_dim_attr);
+  screen.PutText(kStatusRow, 1, kStatusLine, m.status_attr);
+  PaintStatusRegion(screen, hint::kSave, m.hint_dim_attr);
+  PaintStatusRegion(screen, hint::kOr, m.hint_dim_attr);
   InvalidateClock(app);
 
   // The table is written unseen and then shown in one pass.
@@ -196,34 +194,34 @@ void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by) {
 
 void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu) {
   const int background = (m.status_attr >> 4) & 7;
-  auto region = [&](int first, int last, int attr) { screen.SetRectAttr(24, first, 24, last, attr); };
-  if (m.menu_changed) region(14, 19, m.hint_bright_attr);
+  auto region = [&](StatusRegion r, int attr) { PaintStatusRegion(screen, r, attr); };
+  if (m.menu_changed) region(hint::kSave, m.hint_bright_attr);
   const MenuChoice& c = m.current();
   const bool titled = !c.title.empty();
   const int bright = PackColor(15, background), dim = PackColor(7, background);
   const bool menu = KindOf(c) == ChoiceKind::kMenu;
   const bool menu_hint = (titled && menu && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu);
   if (menu_hint) {
-    region(33, 35, bright);
-    region(36, 44, bright);
-    region(46, 51, dim);
+    region(hint::kSubMenuKey, bright);
+    region(hint::kSubMenu, bright);
+    region(hint::kScript, dim);
   } else if (titled) {
-    region(33, 35, bright);
-    region(46, 51, bright);
-    region(36, 44, dim);
+    region(hint::kSubMenuKey, bright);
+    region(hint::kScript, bright);
+    region(hint::kSubMenu, dim);
   } else {
-    region(33, 35, dim);
-    region(36, 44, dim);
-    region(46, 51, dim);
+    region(hint::kSubMenuKey, dim);
+    region(hint::kSubMenu, dim);
+    region(hint::kScript, dim);
   }
-  region(20, 30, m.hint_bright_attr);
+  region(hint::kHelp, m.hint_bright_attr);
   if (c.HoldsAnything()) {
-    region(65, 78, m.hint_bright_attr);
-    if (m.choice_count < kChoicesPerMenu) region(55, 78, m.hint_bright_attr);
+    region(hint::kDelete, m.hint_bright_attr);
+    if (m.choice_count < kChoicesPerMenu) region(hint::kMoveAndDelete, m.hint_bright_attr);
   } else {
-    region(33, 78, m.hint_dim_attr);
+    region(hint::kChoiceKeys, m.hint_dim_attr);
   }
-  if (m.choice_count >= kChoicesPerMenu) region(54, 64, m.hint_dim_attr);
+  if (m.choice_count >= kChoicesPerMenu) region(hint::kMoveWithBlanks, m.hint_dim_attr);
 }
 
 }  // namespace tarvo

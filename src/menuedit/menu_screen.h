@@ -7,6 +7,7 @@
 
 #include "menuedit/menu_editor_state.h"
 #include "shared/app_context.h"
+#include "shared/status_line.h"
 
 namespace tarvo {
 
@@ -16,7 +17,32 @@ struct ColumnLayout {
 const ColumnLayout& LayoutOf(int column);
 
 extern const std::string_view kColumnHeader;
-extern const std::string_view kStatusLine;
+inline constexpr std::string_view kStatusLine =
+    "    Esc: Exit/Save   F1: Help   F3: Sub-Menu/Script   F7: Move   F9: Delete     ";
+
+// The hints of the status line. Each region takes the blanks around its label
+// that have always been painted with it, so every cell keeps its colours.
+namespace hint {
+inline constexpr StatusRegion kSave = RegionOf(kStatusLine, "/Save ");          // lit once the menu has changed
+inline constexpr StatusRegion kHelp = RegionOf(kStatusLine, "  F1: Help ");
+inline constexpr StatusRegion kSubMenuKey = RegionOf(kStatusLine, "F3:");       // lit on a choice with a title
+inline constexpr StatusRegion kSubMenu = RegionOf(kStatusLine, " Sub-Menu");    // lit on a menu choice
+inline constexpr StatusRegion kOr = RegionOf(kStatusLine, "/", "Sub-Menu");
+inline constexpr StatusRegion kScript = RegionOf(kStatusLine, "Script");        // lit on a titled choice not a menu
+inline constexpr StatusRegion kMove = RegionOf(kStatusLine, "F7: Move");
+inline constexpr StatusRegion kMoveWithBlanks = RegionOf(kStatusLine, " F7: Move  ");  // dim on a full menu
+inline constexpr StatusRegion kDelete = RegionOf(kStatusLine, " F9: Delete   ");
+inline constexpr StatusRegion kMoveAndDelete = RegionOf(kStatusLine, "F7: Move   F9: Delete   ");
+// From F3 on: dim on a choice that holds nothing.
+inline constexpr StatusRegion kChoiceKeys{kSubMenuKey.first, kMoveAndDelete.last};
+// All but "Esc: Exit", dimmed under the editor's questions.
+inline constexpr StatusRegion kAllButExit{kSave.first, kScreenColumns - 1};
+// Under a deletion's question only Delete stays lit; under a move only Move.
+inline constexpr StatusRegion kBeforeDelete{kSave.first, kMove.last};
+inline constexpr StatusRegion kBeforeMove{kSave.first, kMove.first - 1};
+inline constexpr StatusRegion kAfterMove{kMove.last + 1, kScreenColumns};
+}  // namespace hint
+
 // "MENU" and 35 dots; "SCRIPT" and 31 dots (two more on the main menu).
 std::string MenuText();
 std::string ScriptText(int menu_level);

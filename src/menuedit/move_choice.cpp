@@ -1,6 +1,7 @@
 #include "menuedit/move_choice.h"
 
 #include "menuedit/menu_editor.h"
+#include "menuedit/menu_screen.h"
 #include "menuedit/subtree.h"
 #include "platform/keys.h"
 
@@ -42,8 +43,8 @@ void MoveChoice(MenuSession& session) {
   const char letter = ChoiceLetter(choice);
   const ColorScheme& colors = app.colors;
 
-  screen.SetRectAttr(24, 14, 24, 54, m.hint_dim_attr);
-  screen.SetRectAttr(24, 63, 24, 80, m.hint_dim_attr);
+  PaintStatusRegion(screen, hint::kBeforeMove, m.hint_dim_attr);
+  PaintStatusRegion(screen, hint::kAfterMove, m.hint_dim_attr);
   screen.SetRectAttr(choice + 3, 1, choice + 3, 80, m.field_attr);
   screen.PutText(25, 4,
                  std::string("Enter the letter A-T or \x18 \x19 where you wish move choice ") + letter +
@@ -94,10 +95,8 @@ void MoveChoice(MenuSession& session) {
       break;
     }
     if (!destination.title.empty()) {
-      session.popup.kind = WindowKind::kHelp;
-      session.popup.text = {"4", std::string("Menu Choice ") + ChoiceLetter(new_letter) + " is already taken!",
-                            "Please select another choice.", "", "Press any key to continue..."};
-      PopupWindow(app, session.popup);
+      ShowNotice(session, std::string("Menu Choice ") + ChoiceLetter(new_letter) + " is already taken!",
+                 "Please select another choice.");
       continue;
     }
 

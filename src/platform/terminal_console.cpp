@@ -16,7 +16,6 @@
 #include <string>
 
 #include "platform/key_decoder.h"
-#include "platform/normal_screen_wait.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_output.h"

@@ -14,8 +14,6 @@ namespace tarvo {
 namespace {
 
 constexpr std::string_view kInstruction = "Enter a SCRIPT of up to 20 lines and 70 characters per line.";
-constexpr std::string_view kKeyLine =
-    "   Press:  ESC to Exit/Save    F1 for Help    F7 to Insert    F9 to Delete      ";
 constexpr int kTextColumn = 5;
 constexpr int kGrey = 7;
 
@@ -70,7 +68,7 @@ void DrawScriptScreen(ScriptSession& session) {
     screen.PutText(RowOf(k), 2, std::string(1, LetterOf(k)) + ". ", kKeepColors);
     screen.PutText(RowOf(k), kTextColumn, Shown(session.script.line(k)), kKeepColors);
   }
-  screen.PutText(24, 1, kKeyLine, colors.action);
+  screen.PutText(kStatusRow, 1, kScriptKeyLine, colors.action);
   // The clock was drawn on the screen now covered.
   InvalidateClock(app);
 }
@@ -81,12 +79,12 @@ void DrawHints(ScriptSession& session) {
   const ScriptColors colors = ColorsOf(session);
   TextScreen& screen = session.app.screen();
   if (s.line_count == 0 || s.line_count < s.current_line) {
-    screen.SetRectAttr(24, 47, 24, 74, colors.grey_on_banner);
+    PaintStatusRegion(screen, script_hint::kInsertAndDelete, colors.grey_on_banner);
   } else if (s.lines[kScriptLines].empty()) {
-    screen.SetRectAttr(24, 47, 24, 74, colors.banner);
+    PaintStatusRegion(screen, script_hint::kInsertAndDelete, colors.banner);
   } else {
-    screen.SetRectAttr(24, 47, 24, 60, colors.grey_on_banner);
-    screen.SetRectAttr(24, 61, 24, 74, colors.banner);
+    PaintStatusRegion(screen, script_hint::kInsert, colors.grey_on_banner);
+    PaintStatusRegion(screen, script_hint::kDelete, colors.banner);
   }
 }
 
@@ -106,7 +104,7 @@ FieldResult EditLine(ScriptSession& session) {
   const std::string unedited = Trim(request.value);
   screen.cursor.row = row;
   screen.cursor.column = kTextColumn;
-  const FieldResult result = EditField(session.app, session.keys, kMenuEditorFields, session.field_mode, request);
+  const FieldResult result = EditField(session.app, session.keys, *session.app.variant().fields, session.field_mode, request);
   if (result.value != unedited) {
     s.changed = true;
     line = result.value;
@@ -137,8 +135,8 @@ bool ConfirmDelete(ScriptSession& session) {
   const int line = session.script.current_line;
   screen.PutText(25, 1, std::string(79, ' '), kKeepColors);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.field);
-  screen.SetRectAttr(24, 23, 24, 79, colors.grey_on_action);
-  YesNoPrompt prompt;
+  PaintStatusRegion(screen, script_hint::kAllButExit, colors.grey_on_action);
+  YesNoPrompt prompt(app);
   prompt.question_column = 47;
   prompt.question = "Delete Line " + std::string(1, LetterOf(line)) + " ( / )?";
   prompt.yes_column = 62;
@@ -207,8 +205,8 @@ SaveAnswer AskSaveChanges(ScriptSession& session) {
   TextScreen& screen = app.screen();
   const ColorScheme& c = app.colors;
   const ScriptColors colors = ColorsOf(session);
-  screen.SetRectAttr(24, 23, 24, 79, colors.grey_on_action);
-  YesNoPrompt prompt;
+  PaintStatusRegion(screen, script_hint::kAllButExit, colors.grey_on_action);
+  YesNoPrompt prompt(app);
   prompt.question = "Save Changes ( / )? ";
   prompt.yes_column = 18;
   prompt.no_column = 20;

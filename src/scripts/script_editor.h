@@ -6,13 +6,28 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "scripts/script_editor_state.h"
 #include "shared/app_context.h"
 #include "shared/field_editor.h"
 #include "shared/key_wait.h"
+#include "shared/status_line.h"
 
 namespace tarvo {
+
+inline constexpr std::string_view kScriptKeyLine =
+    "   Press:  ESC to Exit/Save    F1 for Help    F7 to Insert    F9 to Delete      ";
+
+// The hints of the script editor's key line, with the blanks that have always
+// been painted with them.
+namespace script_hint {
+inline constexpr StatusRegion kInsert = RegionOf(kScriptKeyLine, "F7 to Insert  ");
+inline constexpr StatusRegion kDelete = RegionOf(kScriptKeyLine, "  F9 to Delete");
+inline constexpr StatusRegion kInsertAndDelete{kInsert.first, kDelete.last};
+// All from "/Save" on, dimmed under the editor's questions.
+inline constexpr StatusRegion kAllButExit{RegionOf(kScriptKeyLine, "/Save").first, kScreenColumns - 1};
+}  // namespace script_hint
 
 class ScriptHost {
  public:

@@ -9,6 +9,7 @@
 #include "shared/clock.h"
 #include "shared/handshake.h"
 #include "shared/setup_writer.h"
+#include "shared/start_display.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
@@ -52,7 +53,7 @@ void EditTextField(SetupSession& session) {
   };
   app.screen().cursor.row = entry.row;
   app.screen().cursor.column = entry.value_column;
-  const FieldResult result = EditField(app, session.keys, kSetupFields, s.insert_mode, request);
+  const FieldResult result = EditField(app, session.keys, *app.variant().fields, s.insert_mode, request);
   // Between fields the keys are read outside any text field: the clock must not bring the cursor back.
   app.field_cursor.active = false;
 
@@ -139,8 +140,7 @@ bool ConfirmSetupOverwrite(SetupSession& session) {
   TextScreen& screen = app.screen();
   const int error = ErrorAttr(app);
   // Written over "Save Changes ( / )? ", which it is longer than, inside the window's border.
-  YesNoPrompt prompt;
-  prompt.row = 23;
+  YesNoPrompt prompt(app);
   prompt.question = OverwriteQuestion(kSetupFileName);
   PlaceAnswerCells(prompt);
   screen.PutText(prompt.row, prompt.question_column, prompt.question, BrightOnMenu(app));
@@ -201,11 +201,7 @@ void StartSetupProgram(SetupSession& session) {
   Platform& platform = app.platform;
   StartSetupHandshake(platform);
   platform.keyboard.Clear();
-  platform.console.StartScreen();
-  app.screen().Clear(0x00);
-  app.adapter_kind = platform.console.DetectAdapter();
-  app.colors = DefaultColors(app.adapter_kind);
-  app.mono_screen = app.adapter_kind == 1 || app.adapter_kind == 2;
+  StartDisplay(app);
   session.s.original_colors = app.colors;
   app.setup = SetupProgramDefaults();
   session.s.insert_mode = InsertMode::kUndecided;
@@ -226,7 +222,7 @@ void RunSetupProgram(Platform& platform) {
   SetupSession session(platform);
   StartSetupProgram(session);
   RunSetupScreen(session);
-  HandBack(platform, Editor::kSetup, false);
+  HandBack(platform, Program::kSetup, false);
 }
 
 }  // namespace tarvo

@@ -116,17 +116,14 @@ void DrawSetupScreen(SetupSession& session) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const int menu = MenuAttr(app);
-  WindowSpec window;
-  window.foreground = MenuFg(app);
-  window.background = MenuBg(app);
-  window.top = 1;
-  window.left = 1;
-  window.width = 77;
-  window.height = 23;
-  window.style = 2;
-  window.band_first = 1;
-  window.band_last = 3;
-  DrawWindow(app, window);
+  // The banner band over rows 1 to 3, under the title.
+  DrawWindow(app, {.foreground = MenuFg(app),
+                   .background = MenuBg(app),
+                   .width = 77,
+                   .height = 23,
+                   .style = 2,
+                   .band_first = 1,
+                   .band_last = 3});
   screen.PutText(3, 1, "\xCC" + Repeat('\xCD', 77) + "\xB9", kKeepColors);
   screen.PutText(25, 1, std::string(80, ' '), 0x07);
   CenterPrint(app, 2, SpaceOut("PROGRAM SETUP"));

@@ -1,16 +1,16 @@
 // What both editors hold for their whole run: the platform, the settings they
 // paint with, the clock's last drawn time and the field editor's cursor.
-// Where the two programs differ, the difference is read from `program`.
+// Where the programs differ, the difference is read from their row in
+// the variant table (shared/program_variant.h).
 #pragma once
 
 #include <string>
 
 #include "formats/setup_file.h"
 #include "platform/platform.h"
+#include "shared/program_variant.h"
 
 namespace tarvo {
-
-enum class Program { kMenuEditor, kSetup };
 
 // Where the field editor left the cursor, so the clock redraw can put it back.
 struct FieldCursor {
@@ -27,8 +27,9 @@ struct AppContext {
   Keyboard& keyboard() { return platform.keyboard; }
   FileSystem& files() { return platform.files; }
 
-  // Centring base: (79 - length) / 2 in the menu editor, (81 - length) / 2 in the setup program.
-  int CenterBase() const { return program == Program::kMenuEditor ? 79 : 81; }
+  const ProgramVariant& variant() const { return Variant(program); }
+  // Centring base: a text is centred at (base - length) / 2.
+  int CenterBase() const { return variant().center_base; }
 
   Platform& platform;
   Program program;

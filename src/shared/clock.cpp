@@ -118,9 +118,8 @@ void UpdateClock(AppContext& app) {
   TextScreen& screen = app.screen();
   if (app.field_cursor.active) screen.cursor.visible = false;
 
-  const bool menu_editor = app.program == Program::kMenuEditor;
-  const ScreenElement element = menu_editor ? ScreenElement::kMenu : ScreenElement::kBanner;
-  const int attr = PackColor(app.colors.Foreground(element), app.colors.Background(element));
+  const ProgramVariant& variant = app.variant();
+  const int attr = app.colors.Attr(variant.clock);
   const int format = static_cast<int>(NumberOfText(app.setup.time_format));
   const std::string shown = FormatTime(format, now.hour, now.minute, now.second);
   if (!shown.empty()) {
@@ -131,7 +130,7 @@ void UpdateClock(AppContext& app) {
     }
   }
 
-  if (menu_editor) {
+  if (variant.clock_system_date) {
     if (app.setup.date_format != "0") screen.PutText(1, 64, " " + SystemDate(now) + " ", kKeepColors);
   } else {
     const std::string date = FormatDate(static_cast<int>(NumberOfText(app.setup.date_format)), now);

@@ -48,7 +48,8 @@ struct FieldOptions {
 // The insert mode as the program setup keeps it from field to field.
 enum class InsertMode { kUndecided, kOn, kOff };
 
-// Where the two programs' field editors differ.
+// Where the two programs' field editors differ; each program's row of the
+// variant table (shared/program_variant.h) names its own.
 struct FieldVariant {
   bool typing_past_end_leaves;     // width is cells and typing into the last one moves on;
                                    // else width is a maximum and one more cell is shown

@@ -25,15 +25,11 @@ void DrawWindow(AppContext& app, const WindowSpec& window) {
 }
 
 void DrawHeaderWindow(AppContext& app) {
-  WindowSpec header;
-  header.foreground = app.colors.Foreground(ScreenElement::kMenu);
-  header.background = app.colors.Background(ScreenElement::kMenu);
-  header.top = 1;
-  header.left = 1;
-  header.width = 78;
-  header.height = 2;
-  header.style = 1;
-  DrawWindow(app, header);
+  DrawWindow(app, {.foreground = app.colors.Foreground(ScreenElement::kMenu),
+                   .background = app.colors.Background(ScreenElement::kMenu),
+                   .width = 78,
+                   .height = 2,
+                   .style = 1});
 }
 
 void CenterTitle(AppContext& app, int row, std::string_view text, int foreground, int background) {

@@ -27,10 +27,19 @@ std::array<std::string, 2> ReadPathTitles(FileSystem& files) {
 
 }  // namespace
 
+std::string_view ExecutableName(Program program) {
+  switch (program) {
+    case Program::kMenuEditor: return "tarvo3";
+    case Program::kSetup: return "tarvo2";
+    case Program::kShell: return "tarvo";
+  }
+  return "tarvo";
+}
+
 MenuStart StartMenuEditorHandshake(Platform& platform) {
   Keyboard& keys = platform.keyboard;
   MenuStart start;
-  if (!IsStartKey(keys.ReadNoWait(), kMenuEditorStartKey)) HandBack(platform, Editor::kMenuEditor, true);
+  if (!IsStartKey(keys.ReadNoWait(), kMenuEditorStartKey)) HandBack(platform, Program::kMenuEditor, true);
 
   std::optional<Key> key = keys.ReadNoWait();
   if (!key || IsTerminator(*key)) return start;
@@ -51,21 +60,21 @@ MenuStart StartMenuEditorHandshake(Platform& platform) {
 }
 
 void StartSetupHandshake(Platform& platform) {
-  if (!IsStartKey(platform.keyboard.ReadNoWait(), kSetupStartKey)) HandBack(platform, Editor::kSetup, true);
+  if (!IsStartKey(platform.keyboard.ReadNoWait(), kSetupStartKey)) HandBack(platform, Program::kSetup, true);
 }
 
-void HandBack(Platform& platform, Editor editor, bool refused_start) {
+void HandBack(Platform& platform, Program editor, bool refused_start) {
   FileSystem& files = platform.files;
   // The current drive is never A or B here, so a floppy test has no place.
   auto shell = files.PathOf(kShellProgram);
   if (!shell) {
-    const std::string hint = std::string(editor == Editor::kMenuEditor ? "tarvo3" : "tarvo2") +
+    const std::string hint = std::string(ExecutableName(editor)) +
                              ": start it from the menu shell";
     platform.console.Exit(0, refused_start ? hint : "");
   }
   platform.keyboard.Clear();
   platform.keyboard.Stuff(std::string(1, kRefusedStartKey));
-  if (editor == Editor::kSetup) files.Delete(kHandOverFile);
+  if (editor == Program::kSetup) files.Delete(kHandOverFile);
   if (!refused_start) platform.keyboard.Stuff(std::string(1, kNormalEndKey));
   files.WriteAtomic(kKeyboardFile, EncodeKeyBytes(platform.keyboard.queue()));
   platform.console.Exec(*shell);

@@ -4,13 +4,18 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "formats/hand_over.h"
 #include "platform/platform.h"
 
 namespace tarvo {
 
-enum class Editor { kMenuEditor, kSetup };
+// The programs of the menu system: the two editors and the shell.
+enum class Program { kMenuEditor, kSetup, kShell };
+
+// The name each program's executable goes by on this system.
+std::string_view ExecutableName(Program program);
 
 struct MenuStart {
   std::string menu_name = "MAINMENU";
@@ -27,6 +32,6 @@ void StartSetupHandshake(Platform& platform);
 // Leaves "S" (or Ctrl+T after a refused start) for the shell and starts it in
 // place of the editor; without TARVO.EXE the program simply ends. TARVO2 also
 // deletes tarvo.tmp.
-[[noreturn]] void HandBack(Platform& platform, Editor editor, bool refused_start);
+[[noreturn]] void HandBack(Platform& platform, Program editor, bool refused_start);
 
 }  // namespace tarvo

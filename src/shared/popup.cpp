@@ -11,8 +11,8 @@
 namespace tarvo {
 namespace {
 
-// Under this many milliseconds after a window closed, the setup program opens
-// none: a held F1 would otherwise reopen help as soon as its repeat closed it.
+// Under this many milliseconds after a window closed, a program with the
+// reopen guard opens none: a held F1 would otherwise reopen help as soon as its repeat closed it.
 constexpr long kReopenGuardMs = 200;
 
 // The error title's last character blends into the frame line.
@@ -46,29 +46,24 @@ PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program)
   std::string_view layout = text.empty() ? std::string_view() : std::string_view(text[0]);
   while (!layout.empty() && layout.front() == ' ') layout.remove_prefix(1);
   g.lines = std::min(Number(layout), kScreenRows);
+  const ProgramVariant& variant = Variant(program);
   const size_t space = layout.find(' ');
-  if (program == Program::kMenuEditor && space != std::string_view::npos) {
+  if (variant.popup_headings && space != std::string_view::npos) {
     g.headings = Number(layout.substr(space + 1));
   }
   size_t longest = 0;
   for (int k = 1; k <= g.lines; ++k) longest = std::max(longest, LineOf(text, k).size());
   g.width = static_cast<int>(longest) + 4;
   g.left = static_cast<int>(RoundHalfEven((78 - g.width) / 2.0));
-  if (program == Program::kMenuEditor) {
-    g.top = static_cast<int>(RoundHalfEven((20 - g.lines) / 2.0));
-  } else {
-    // The setup program rounds after adding its row, so an odd line count sits
-    // one row higher than rounding first would put it, clear of the key line.
-    g.top = static_cast<int>(RoundHalfEven((22 - g.lines) / 2.0 + 1));
-  }
+  g.top = static_cast<int>(RoundHalfEven((variant.popup_rows - g.lines) / 2.0 + variant.popup_row_offset));
   g.height = g.lines + 2;
   return g;
 }
 
 void PopupWindow(AppContext& app, PopupState& popup) {
-  const bool setup = app.program == Program::kSetup;
+  const ProgramVariant& variant = app.variant();
   Console& console = app.console();
-  if (setup && popup.last_closed_ms &&
+  if (variant.popup_reopen_guard && popup.last_closed_ms &&
       std::labs(MillisecondOfDay(console.Now()) - *popup.last_closed_ms) < kReopenGuardMs)
     return;
 
@@ -91,7 +86,7 @@ void PopupWindow(AppContext& app, PopupState& popup) {
   window.left = g.left;
   window.width = g.width;
   window.height = g.height;
-  window.style = setup ? 2 : 1;
+  window.style = variant.popup_style;
   window.shadow = true;
   DrawWindow(app, window);
 
@@ -100,9 +95,7 @@ void PopupWindow(AppContext& app, PopupState& popup) {
   if (error) {
     screen.PutText(g.top, title_column, title, kKeepColors);
   } else {
-    const ScreenElement colors = setup ? ScreenElement::kHelp : ScreenElement::kBanner;
-    screen.PutText(g.top, title_column, title,
-                   PackColor(app.colors.Foreground(colors), app.colors.Background(colors)));
+    screen.PutText(g.top, title_column, title, app.colors.Attr(variant.help_title));
   }
   if (help) {
     app.field_cursor.active = false;
@@ -111,7 +104,7 @@ void PopupWindow(AppContext& app, PopupState& popup) {
 
   for (int k = 1; k <= g.lines; ++k) {
     const std::string_view line = LineOf(popup.text, k);
-    const bool centred = setup || k <= g.headings || k == g.lines;
+    const bool centred = !variant.popup_headings || k <= g.headings || k == g.lines;
     const int column = centred ? CenterColumn(app.CenterBase(), line.size()) : g.left + 2;
     screen.PutText(g.top + k + 1, column, line, kKeepColors);
   }
@@ -124,13 +117,13 @@ void PopupWindow(AppContext& app, PopupState& popup) {
     WaitForAnyKey(app);
   }
 
-  if (!setup) InvalidateClock(app);
+  if (variant.popup_redraws_clock) InvalidateClock(app);
   screen.RestoreRect(under);
   if (help) {
     app.field_cursor.active = cursor_was_active;
     if (cursor_was_active) screen.cursor.visible = true;
   }
-  if (setup) {
+  if (variant.popup_reopen_guard) {
     popup.kind = WindowKind::kNone;
     popup.last_closed_ms = MillisecondOfDay(console.Now());
   }

@@ -11,7 +11,10 @@
 namespace tarvo {
 
 struct YesNoPrompt {
-  int row = 25;
+  // On the program's own question row.
+  explicit YesNoPrompt(const AppContext& app) : row(app.variant().yes_no_row) {}
+
+  int row;
   int question_column = 4;
   std::string question;  // written keeping the colours on the screen
   int yes_column = 0, no_column = 0, letters_attr = 0x07;

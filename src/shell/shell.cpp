@@ -11,6 +11,8 @@
 #include "platform/program_paths.h"
 #include "shared/app_context.h"
 #include "shared/clock.h"
+#include "shared/handshake.h"
+#include "shared/start_display.h"
 #include "shell/shell_rules.h"
 #include "shell/shell_screen.h"
 
@@ -22,11 +24,9 @@ constexpr size_t kParametersLength = 50;
 // Under the output of a command that failed, so that the user can read why.
 constexpr std::string_view kFailureLine = "Press any key to return to the menu";
 
-enum class EditorKind { kMenuEditor, kSetup };
-
 class Shell {
  public:
-  Shell(Platform& platform, const ShellOptions& options) : app_(platform, Program::kSetup), options_(options) {}
+  Shell(Platform& platform, const ShellOptions& options) : app_(platform, Program::kShell), options_(options) {}
 
   [[noreturn]] void Run() {
     StartUp();
@@ -37,8 +37,7 @@ class Shell {
   // --- Start-up: settings, the editors' message, the menu to show.
 
   void StartUp() {
-    app_.adapter_kind = app_.console().DetectAdapter();
-    app_.mono_screen = app_.adapter_kind <= 2;
+    StartDisplay(app_);
     ReadSettings();
 
     app_.keyboard().LoadQueueFile(app_.files());
@@ -138,8 +137,8 @@ class Shell {
         case scan::kLeft: MoveAcross(-1); break;
         case scan::kRight: MoveAcross(+1); break;
         case scan::kF1: ShowKeys(); break;
-        case scan::kF2: StartEditor(EditorKind::kSetup); break;
-        case scan::kF3: StartEditor(EditorKind::kMenuEditor); break;
+        case scan::kF2: StartEditor(Program::kSetup); break;
+        case scan::kF3: StartEditor(Program::kMenuEditor); break;
         default: break;
       }
       return;
@@ -351,11 +350,11 @@ class Shell {
 
   // --- Editors and leaving.
 
-  void StartEditor(EditorKind kind) {
-    const bool menu_editor = kind == EditorKind::kMenuEditor;
+  void StartEditor(Program kind) {
+    const bool menu_editor = kind == Program::kMenuEditor;
     const std::string& path = menu_editor ? options_.menu_editor_path : options_.setup_path;
     if (path.empty()) {
-      Notice(std::string(menu_editor ? "tarvo3" : "tarvo2") + " was found neither next to tarvo nor on PATH.");
+      Notice(std::string(ExecutableName(kind)) + " was found neither next to tarvo nor on PATH.");
       return;
     }
     if (!PasswordGiven(app_.setup.modify_password)) return;

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.platform.keyboard.LoadQueueFile(w.files);
   FUZZ_CHECK(!w.files.Exists("tarvo.kbd"));
 
-  const Editor editor = setup ? Editor::kSetup : Editor::kMenuEditor;
+  const Program editor = setup ? Program::kSetup : Program::kMenuEditor;
   const char start_key = setup ? kSetupStartKey : kMenuEditorStartKey;
   const bool accepted = !kbd.empty() && kbd[0] == start_key;
   try {
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!"HandBack returned");
   } catch (const ProgramEnded& ended) {
     CheckHandBack(w, ended, shell, "S");
-    FUZZ_CHECK(w.files.Exists("tarvo.tmp") == (!shell || editor == Editor::kMenuEditor));
+    FUZZ_CHECK(w.files.Exists("tarvo.tmp") == (!shell || editor == Program::kMenuEditor));
   }
   return 0;
 }

@@ -1,0 +1,29 @@
+// What the two editors' mains share: the standard arguments, the terminal, the
+// files of the current directory and the keys the shell left in tarvo.kbd.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/posix_file_system.h"
+#include "platform/terminal_console.h"
+#include "shared/command_line.h"
+#include "shared/handshake.h"
+
+namespace tarvo {
+
+// Runs the editor program in the current directory; run ends by handing back to the shell.
+inline int RunEditorMain(int argc, char** argv, Program program, std::string_view description,
+                         void (*run)(Platform&)) {
+  const std::string name(ExecutableName(program));
+  if (!HandleStandardArguments(argc, argv, name, description)) return 0;
+  auto console = CreateTerminalConsole(name.c_str());
+  PosixFileSystem files(".");
+  Platform platform(*console, files);
+  platform.keyboard.LoadQueueFile(files);
+  run(platform);
+  return 0;
+}
+
+}  // namespace tarvo
