@@ -194,7 +194,7 @@ TEST(HandBack, LeavesExactlyOneKeyAndStartsTheShell) {
     test::World w;
     w.dir.Write("TARVO.EXE", "shell");
     w.dir.Write("tarvo.tmp", "Games\r\n");
-    w.platform.keyboard.Stuff("XYZ");  // left over from the editing: must not reach the shell
+    w.platform.keyboard.StuffKeys("XYZ");  // left over from the editing: must not reach the shell
     auto ended = Ended([&] { HandBack(w.platform, c.editor, c.refused); });
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->exec_path, w.dir.path() + "/TARVO.EXE");
@@ -216,7 +216,7 @@ TEST(HandBack, WithoutShellEndsWithStatusZeroAndTouchesNothing) {
   for (Program editor : {Program::kMenuEditor, Program::kSetup}) {
     test::World w;
     w.dir.Write("tarvo.tmp", "Games\r\n");
-    w.platform.keyboard.Stuff("XY");
+    w.platform.keyboard.StuffKeys("XY");
     auto ended = Ended([&] { HandBack(w.platform, editor, false); });
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->status, 0);

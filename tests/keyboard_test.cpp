@@ -18,16 +18,16 @@ std::vector<Key> Keys(std::deque<Key> keys) { return {keys.begin(), keys.end()};
 TEST(StuffKeys, ReplacesTheBuffer) {
   test::World w;
   Keyboard& kb = w.platform.keyboard;
-  kb.Stuff(std::string("\0;", 2));
+  kb.StuffKeys(std::string("\0;", 2));
   EXPECT_EQ(Drain(kb), std::vector<Key>{Extended(scan::kF1)});
 
-  kb.Stuff("ab");
+  kb.StuffKeys("ab");
   EXPECT_EQ(Keys(kb.queue()), (std::vector<Key>{Plain('a'), Plain('b')}));
-  kb.Stuff("x");
+  kb.StuffKeys("x");
   EXPECT_EQ(Keys(kb.queue()), std::vector<Key>{Plain('x')}) << "two calls leave only the second's keys";
-  kb.Stuff("");
+  kb.StuffKeys("");
   EXPECT_EQ(Keys(kb.queue()), std::vector<Key>{Plain('x')}) << "an empty text leaves the buffer";
-  kb.Stuff(std::string("S\0H\x14", 4));
+  kb.StuffKeys(std::string("S\0H\x14", 4));
   EXPECT_EQ(Drain(kb), (std::vector<Key>{Plain('S'), Extended(scan::kUp), Plain(20)}));
 }
 
@@ -73,7 +73,7 @@ TEST(Keyboard, QueuedKeysComeBeforeTerminalKeys) {
   test::World w;
   w.console.Type("z");
   w.console.WaitForInput();  // the z has arrived at the terminal
-  w.platform.keyboard.Stuff("ab");
+  w.platform.keyboard.StuffKeys("ab");
   EXPECT_EQ(Drain(w.platform.keyboard), (std::vector<Key>{Plain('a'), Plain('b'), Plain('z')}));
 }
 
@@ -81,8 +81,8 @@ TEST(Keyboard, ClearEmptiesTheQueueAndDropsTypeAhead) {
   test::World w;
   w.console.TypeAhead({Plain('1'), Plain('2')});
   w.console.WaitForInput();
-  w.platform.keyboard.Stuff("ab");
-  w.platform.keyboard.Clear();
+  w.platform.keyboard.StuffKeys("ab");
+  w.platform.keyboard.ClearKeyboard();
   EXPECT_EQ(Drain(w.platform.keyboard), std::vector<Key>{});
 }
 

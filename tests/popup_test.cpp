@@ -203,7 +203,7 @@ TEST(PopupWindow, RestoresTheTitleOfANarrowWindow) {
 TEST(PopupWindow, KeysTypedBeforeTheWindowDoNotCloseIt) {
   for (Program program : {Program::kMenuEditor, Program::kSetup}) {
     PopupWorld w(program);
-    w.platform.keyboard.Stuff("abc");
+    w.platform.keyboard.StuffKeys("abc");
     w.console.TypeAhead({Plain('d'), Plain('e')});
     w.console.WaitForInput();  // d and e are now waiting at the terminal
     w.popup.text = {"1", "notice"};

@@ -26,7 +26,7 @@ struct SetupRun {
   void Check(std::function<void()> check) { world.console.Then(std::move(check)); }
   // The whole program; it ends in the hand-back.
   ProgramEnded Run(std::string_view start = "2") {
-    world.platform.keyboard.Stuff(start);
+    world.platform.keyboard.StuffKeys(start);
     try {
       RunSetupProgram(world.platform);
     } catch (const ProgramEnded& ended) {
@@ -37,7 +37,7 @@ struct SetupRun {
   }
   // Start-up and editing without the hand-back, so the state can be read.
   void Edit() {
-    world.platform.keyboard.Stuff("2");
+    world.platform.keyboard.StuffKeys("2");
     StartSetupProgram(session);
     RunSetupScreen(session);
   }

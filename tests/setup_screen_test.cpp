@@ -16,7 +16,7 @@ namespace {
 struct SetupWorld {
   explicit SetupWorld(int adapter = 7) : world({1990, 1, 5, 21, 5, 30, 0}, adapter), session(world.platform) {}
   void Start() {
-    world.platform.keyboard.Stuff("2");
+    world.platform.keyboard.StuffKeys("2");
     StartSetupProgram(session);
   }
   // The screen as it is while the program waits for its first key.

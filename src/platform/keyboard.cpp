@@ -46,17 +46,17 @@ std::optional<Key> Keyboard::ReadNoWait() {
   return key;
 }
 
-void Keyboard::Clear() {
+void Keyboard::ClearKeyboard() {
   queue_.clear();
   console_.DropTypeAhead();
 }
 
-void Keyboard::ClearKeepingPaste() {
+void Keyboard::ClearKeyboardKeepingPaste() {
   queue_.clear();
   console_.DropTypeAheadKeepingPaste();
 }
 
-void Keyboard::Stuff(std::string_view text) {
+void Keyboard::StuffKeys(std::string_view text) {
   if (text.empty()) return;
   queue_ = DecodeKeyBytes(text);
 }

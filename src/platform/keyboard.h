@@ -31,13 +31,13 @@ class Keyboard {
   std::optional<Key> ReadNoWait();
   // Which paste at the terminal the key ReadNoWait gave last came in; 0: typed.
   int LastKeyPaste() const { return last_paste_; }
-  // ClearKeyboard: empties the queue and drops terminal keys typed ahead,
-  // the rest of a paste included.
-  void Clear();
+  // Empties the queue and drops terminal keys typed ahead, the rest of a
+  // paste included.
+  void ClearKeyboard();
   // The same, but the rest of a paste stays to be typed.
-  void ClearKeepingPaste();
-  // StuffKeys: replaces the queue by the keys of the text; an empty text leaves it.
-  void Stuff(std::string_view text);
+  void ClearKeyboardKeepingPaste();
+  // Replaces the queue by the keys of the text; an empty text leaves it.
+  void StuffKeys(std::string_view text);
   const std::deque<Key>& queue() const { return queue_; }
 
  private:

@@ -72,10 +72,10 @@ void HandBack(Platform& platform, Program editor, bool refused_start) {
                              ": start it from the menu shell";
     platform.console.Exit(0, refused_start ? hint : "");
   }
-  platform.keyboard.Clear();
-  platform.keyboard.Stuff(std::string(1, kRefusedStartKey));
+  platform.keyboard.ClearKeyboard();
+  platform.keyboard.StuffKeys(std::string(1, kRefusedStartKey));
   if (editor == Program::kSetup) files.Delete(kHandOverFile);
-  if (!refused_start) platform.keyboard.Stuff(std::string(1, kNormalEndKey));
+  if (!refused_start) platform.keyboard.StuffKeys(std::string(1, kNormalEndKey));
   files.WriteAtomic(kKeyboardFile, EncodeKeyBytes(platform.keyboard.queue()));
   platform.console.Exec(*shell);
   std::abort();  // Exec never returns; the compiler cannot see that through the virtual call

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   HeadlessConsole console;
   Keyboard keyboard(console);
-  keyboard.Stuff(bytes);
+  keyboard.StuffKeys(bytes);
   if (!bytes.empty()) FUZZ_CHECK(keyboard.queue() == keys);
   size_t read = 0;
   while (keyboard.ReadNoWait()) ++read;
