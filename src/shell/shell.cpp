@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "formats/hand_over.h"
+#include "formats/key_file.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "formats/tree_change.h"
@@ -40,7 +41,7 @@ class Shell {
     StartDisplay(app_);
     ReadSettings();
 
-    app_.keyboard().LoadQueueFile(app_.files());
+    LoadKeyboardFile(app_.keyboard(), app_.files());
     const EditorMessage message = ReadEditorMessage(app_.keyboard().queue());
     app_.keyboard().ClearKeyboard();
 
