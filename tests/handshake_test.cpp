@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 
+#include "formats/key_file.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 
@@ -22,7 +24,7 @@ struct Start {
 // The shell leaves its keys in tarvo.kbd; the editor loads them into the buffer first.
 Start StartMenuEditor(test::World& w, const std::string& kbd_bytes) {
   w.dir.Write("tarvo.kbd", kbd_bytes);
-  w.platform.keyboard.LoadQueueFile(w.files);
+  LoadKeyboardFile(w.platform.keyboard, w.files);
   try {
     return Start{StartMenuEditorHandshake(w.platform), std::nullopt};
   } catch (const ProgramEnded& e) {
@@ -48,6 +50,20 @@ struct OpenCase {
   int level;
   std::string path1, path2;
 };
+
+TEST(LoadKeyboardFile, ReadsTheKeysAndDeletesTheFile) {
+  for (const char* name : {"tarvo.kbd", "TARVO.KBD"}) {
+    SCOPED_TRACE(name);
+    test::World w;
+    w.dir.Write(name, std::string("3C\0;", 4));
+    LoadKeyboardFile(w.platform.keyboard, w.files);
+    EXPECT_EQ(w.dir.Files(), std::vector<std::string>{});
+    EXPECT_EQ(w.platform.keyboard.queue(), (std::deque<Key>{Plain('3'), Plain('C'), Extended(59)}));
+  }
+  test::World w;
+  LoadKeyboardFile(w.platform.keyboard, w.files);
+  EXPECT_EQ(w.platform.keyboard.queue(), std::deque<Key>{}) << "no file: an empty buffer";
+}
 
 TEST(MenuEditorHandshake, OpensTheMenuTheShellNames) {
   const std::vector<OpenCase> cases = {
@@ -159,7 +175,7 @@ TEST(SetupHandshake, AcceptsOnlyItsOwnStartKey) {
     test::World w;
     w.dir.Write("TARVO.EXE", "shell");
     w.dir.Write("tarvo.kbd", "2");
-    w.platform.keyboard.LoadQueueFile(w.files);
+    LoadKeyboardFile(w.platform.keyboard, w.files);
     EXPECT_FALSE(Ended([&] { StartSetupHandshake(w.platform); }));
   }
   for (std::string keys : {std::string("3"), std::string(""), std::string("3D")}) {
@@ -168,7 +184,7 @@ TEST(SetupHandshake, AcceptsOnlyItsOwnStartKey) {
     w.dir.Write("TARVO.EXE", "shell");
     w.dir.Write("tarvo.tmp", "Games\r\n");
     w.dir.Write("tarvo.kbd", keys);
-    w.platform.keyboard.LoadQueueFile(w.files);
+    LoadKeyboardFile(w.platform.keyboard, w.files);
     auto ended = Ended([&] { StartSetupHandshake(w.platform); });
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->exec_path, w.dir.path() + "/TARVO.EXE");
@@ -194,7 +210,7 @@ TEST(HandBack, LeavesExactlyOneKeyAndStartsTheShell) {
     test::World w;
     w.dir.Write("TARVO.EXE", "shell");
     w.dir.Write("tarvo.tmp", "Games\r\n");
-    w.platform.keyboard.Stuff("XYZ");  // left over from the editing: must not reach the shell
+    w.platform.keyboard.StuffKeys(DecodeKeyBytes("XYZ"));  // left over from the editing: must not reach the shell
     auto ended = Ended([&] { HandBack(w.platform, c.editor, c.refused); });
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->exec_path, w.dir.path() + "/TARVO.EXE");
@@ -216,7 +232,7 @@ TEST(HandBack, WithoutShellEndsWithStatusZeroAndTouchesNothing) {
   for (Program editor : {Program::kMenuEditor, Program::kSetup}) {
     test::World w;
     w.dir.Write("tarvo.tmp", "Games\r\n");
-    w.platform.keyboard.Stuff("XY");
+    w.platform.keyboard.StuffKeys(DecodeKeyBytes("XY"));
     auto ended = Ended([&] { HandBack(w.platform, editor, false); });
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->status, 0);

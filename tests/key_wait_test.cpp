@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/key_file.h"
 #include "formats/setup_file.h"
 #include "support/headless.h"
 
@@ -89,7 +90,7 @@ TEST(MenuKeyWait, KeysTypedAheadAreDropped) {
 
 TEST(MenuKeyWait, QueuedKeysComeFirstAndTheClockRunsWhileWaiting) {
   Waits w;
-  w.world.platform.keyboard.Stuff("k");
+  w.world.platform.keyboard.StuffKeys(DecodeKeyBytes("k"));
   EXPECT_TRUE(w.menu.Wait().Is('k'));
   w.world.console.Pause(3);
   w.world.console.Type("z");
@@ -124,7 +125,7 @@ TEST(SetupKeyWait, F1OpensHelpAndReturnsNoKey) {
 TEST(AnyKeyPressed, ReadsAndDropsAWaitingKey) {
   Waits w;
   EXPECT_FALSE(AnyKeyPressed(w.menu_app));
-  w.world.platform.keyboard.Stuff("ab");
+  w.world.platform.keyboard.StuffKeys(DecodeKeyBytes("ab"));
   EXPECT_TRUE(AnyKeyPressed(w.menu_app));
   EXPECT_EQ(w.world.platform.keyboard.queue().size(), 1u);
 }

@@ -54,13 +54,33 @@ class MenuTreeTest : public MenuEditorTest {
 };
 
 // One step of a move or delete made to fail, and what must be on disk after it.
+using ArrangeFault = std::function<void(FaultyFileSystem&, TempDir&)>;
+
 struct StepFault {
   const char* name;
-  std::function<void(FaultyFileSystem&, TempDir&)> arrange;
+  ArrangeFault arrange;
   bool changed;         // the tree afterwards is the new one (else the old one)
   const char* notice;   // shown once the files are back; "" when none
   bool left_for_repair; // the journal stays, and the next start's repair settles the tree
 };
+
+// The faults the cases of a step are made of.
+ArrangeFault WriteProtected(const char* name) {
+  return [name](FaultyFileSystem&, TempDir& d) { ::chmod((d.path() + "/" + name).c_str(), 0444); };
+}
+ArrangeFault NthRenameFails(int nth) {
+  return [nth](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, nth, Fault::kRenameFails); };
+}
+// The menu cannot be saved, and the nth rename (one putting a file back) fails too.
+ArrangeFault SaveAndNthRenameFail(int nth) {
+  return [nth](FaultyFileSystem& f, TempDir&) {
+    f.FailAll(FileOp::kWriteAtomic);
+    f.FailNth(FileOp::kRename, nth, Fault::kRenameFails);
+  };
+}
+ArrangeFault DeleteFails(const char* name) {
+  return [name](FaultyFileSystem& f, TempDir&) { f.FailMatching(FileOp::kDelete, name); };
+}
 
 void AddStepFaults(std::vector<StepFault>& cases) {
   cases.push_back({"the journal cannot be written",
@@ -68,12 +88,9 @@ void AddStepFaults(std::vector<StepFault>& cases) {
                    "could not be recorded", false});
   cases.push_back({"the menu cannot be saved", [](FaultyFileSystem& f, TempDir&) { f.FailAll(FileOp::kWriteAtomic); },
                    false, "Unable to save the menu MAINMENU.VAR.", false});
-  cases.push_back({"the main menu is write-protected",
-                   [](FaultyFileSystem&, TempDir& d) { ::chmod((d.path() + "/MAINMENU.VAR").c_str(), 0444); }, false,
+  cases.push_back({"the main menu is write-protected", WriteProtected("MAINMENU.VAR"), false,
                    "Unable to save the menu MAINMENU.VAR.", false});
 }
-
-void MakeReadOnly(TempDir& dir, const char* name) { ::chmod((dir.path() + "/" + name).c_str(), 0444); }
 
 using FileMap = std::map<std::string, std::string>;
 
@@ -367,23 +384,13 @@ TEST_F(MenuTreeTest, AFailedDeleteStepLeavesTheTreeOldOrNewWhole) {
   std::vector<StepFault> cases;
   AddStepFaults(cases);
   // Five files go aside: C.VAR, CA.VAR, CB.VAR, CA.SCR, CAB.SCR (menus first).
-  cases.push_back({"the first file cannot be put aside",
-                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 1, Fault::kRenameFails); }, false,
-                   "could not be deleted", false});
-  cases.push_back({"the last file cannot be put aside",
-                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 5, Fault::kRenameFails); }, false,
-                   "could not be deleted", false});
-  cases.push_back({"a script is write-protected", [](FaultyFileSystem&, TempDir& d) { MakeReadOnly(d, "CAB.SCR"); },
-                   false, "could not be deleted", false});
-  cases.push_back({"the save fails and a file cannot be put back",
-                   [](FaultyFileSystem& f, TempDir&) {
-                     f.FailAll(FileOp::kWriteAtomic);
-                     f.FailNth(FileOp::kRename, 7, Fault::kRenameFails);  // the second of the five put back
-                   },
-                   false, "could not be put back", true});
-  cases.push_back({"a file put aside cannot be removed",
-                   [](FaultyFileSystem& f, TempDir&) { f.FailMatching(FileOp::kDelete, ".tarvo-aside-CA.SCR"); }, true,
-                   "", true});
+  cases.push_back({"the first file cannot be put aside", NthRenameFails(1), false, "could not be deleted", false});
+  cases.push_back({"the last file cannot be put aside", NthRenameFails(5), false, "could not be deleted", false});
+  cases.push_back({"a script is write-protected", WriteProtected("CAB.SCR"), false, "could not be deleted", false});
+  // Rename 7 is the second of the five put back.
+  cases.push_back({"the save fails and a file cannot be put back", SaveAndNthRenameFail(7), false,
+                   "could not be put back", true});
+  cases.push_back({"a file put aside cannot be removed", DeleteFails(".tarvo-aside-CA.SCR"), true, "", true});
 
   RunStepFaults(cases, kF9, "y", [](TempDir&) {}, [](FileMap) {
     FileMap deleted;
@@ -401,26 +408,13 @@ TEST_F(MenuTreeTest, AFailedMoveStepLeavesTheTreeOldOrNewWhole) {
   std::vector<StepFault> cases;
   AddStepFaults(cases);
   // FA.VAR goes aside first; then C.VAR, CA.VAR, CB.VAR, CA.SCR, CAB.SCR are renamed.
-  cases.push_back({"the leftover cannot be put aside",
-                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 1, Fault::kRenameFails); }, false,
-                   "could not be renamed", false});
-  cases.push_back({"the leftover is write-protected", [](FaultyFileSystem&, TempDir& d) { MakeReadOnly(d, "FA.VAR"); },
-                   false, "could not be renamed", false});
-  cases.push_back({"the first file cannot be renamed",
-                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 2, Fault::kRenameFails); }, false,
-                   "could not be renamed", false});
-  cases.push_back({"the last file cannot be renamed",
-                   [](FaultyFileSystem& f, TempDir&) { f.FailNth(FileOp::kRename, 6, Fault::kRenameFails); }, false,
-                   "could not be renamed", false});
-  cases.push_back({"the save fails and a file cannot be renamed back",
-                   [](FaultyFileSystem& f, TempDir&) {
-                     f.FailAll(FileOp::kWriteAtomic);
-                     f.FailNth(FileOp::kRename, 8, Fault::kRenameFails);
-                   },
-                   false, "could not be put back", true});
-  cases.push_back({"the leftover put aside cannot be removed",
-                   [](FaultyFileSystem& f, TempDir&) { f.FailMatching(FileOp::kDelete, ".tarvo-aside-FA.VAR"); }, true,
-                   "", true});
+  cases.push_back({"the leftover cannot be put aside", NthRenameFails(1), false, "could not be renamed", false});
+  cases.push_back({"the leftover is write-protected", WriteProtected("FA.VAR"), false, "could not be renamed", false});
+  cases.push_back({"the first file cannot be renamed", NthRenameFails(2), false, "could not be renamed", false});
+  cases.push_back({"the last file cannot be renamed", NthRenameFails(6), false, "could not be renamed", false});
+  cases.push_back({"the save fails and a file cannot be renamed back", SaveAndNthRenameFail(8), false,
+                   "could not be put back", true});
+  cases.push_back({"the leftover put aside cannot be removed", DeleteFails(".tarvo-aside-FA.VAR"), true, "", true});
 
   RunStepFaults(cases, kF7, "f", [](TempDir& dir) { dir.Write("FA.VAR", "leftover"); }, [](FileMap moved) {
     for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR"}) {

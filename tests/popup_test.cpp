@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/key_file.h"
 #include "platform/cp437.h"
 #include "shared/help_texts.h"
 #include "shared/key_wait.h"
@@ -203,7 +204,7 @@ TEST(PopupWindow, RestoresTheTitleOfANarrowWindow) {
 TEST(PopupWindow, KeysTypedBeforeTheWindowDoNotCloseIt) {
   for (Program program : {Program::kMenuEditor, Program::kSetup}) {
     PopupWorld w(program);
-    w.platform.keyboard.Stuff("abc");
+    w.platform.keyboard.StuffKeys(DecodeKeyBytes("abc"));
     w.console.TypeAhead({Plain('d'), Plain('e')});
     w.console.WaitForInput();  // d and e are now waiting at the terminal
     w.popup.text = {"1", "notice"};

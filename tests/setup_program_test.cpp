@@ -1,6 +1,7 @@
 // The program setup end to end in the headless console: start, fields, colours, help, save.
 #include <gtest/gtest.h>
 
+#include "formats/key_file.h"
 #include "formats/setup_file.h"
 #include "platform/cp437.h"
 #include "setup/setup_help.h"
@@ -26,7 +27,7 @@ struct SetupRun {
   void Check(std::function<void()> check) { world.console.Then(std::move(check)); }
   // The whole program; it ends in the hand-back.
   ProgramEnded Run(std::string_view start = "2") {
-    world.platform.keyboard.Stuff(start);
+    world.platform.keyboard.StuffKeys(DecodeKeyBytes(start));
     try {
       RunSetupProgram(world.platform);
     } catch (const ProgramEnded& ended) {
@@ -37,7 +38,7 @@ struct SetupRun {
   }
   // Start-up and editing without the hand-back, so the state can be read.
   void Edit() {
-    world.platform.keyboard.Stuff("2");
+    world.platform.keyboard.StuffKeys(DecodeKeyBytes("2"));
     StartSetupProgram(session);
     RunSetupScreen(session);
   }

@@ -1,6 +1,7 @@
 // The setup screen as the user sees it, in colour and on a monochrome display.
 #include <gtest/gtest.h>
 
+#include "formats/key_file.h"
 #include "formats/setup_file.h"
 #include "platform/cp437.h"
 #include "setup/setup_fields.h"
@@ -16,7 +17,7 @@ namespace {
 struct SetupWorld {
   explicit SetupWorld(int adapter = 7) : world({1990, 1, 5, 21, 5, 30, 0}, adapter), session(world.platform) {}
   void Start() {
-    world.platform.keyboard.Stuff("2");
+    world.platform.keyboard.StuffKeys(DecodeKeyBytes("2"));
     StartSetupProgram(session);
   }
   // The screen as it is while the program waits for its first key.

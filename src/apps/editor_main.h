@@ -21,7 +21,7 @@ inline int RunEditorMain(int argc, char** argv, Program program, std::string_vie
   auto console = CreateTerminalConsole(name.c_str());
   PosixFileSystem files(".");
   Platform platform(*console, files);
-  platform.keyboard.LoadQueueFile(files);
+  LoadKeyboardFile(platform.keyboard, files);
   run(platform);
   return 0;
 }

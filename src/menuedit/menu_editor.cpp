@@ -306,7 +306,7 @@ void ContinueInScriptEditor(MenuSession& session) {
 // Editing a level starts where it was left, with nothing changed yet.
 void EnterLevel(MenuSession& session) {
   MenuEditorState& m = session.m;
-  session.app.keyboard().Clear();
+  session.app.keyboard().ClearKeyboard();
   ComputeLevelAttributes(session.app, m);
   m.menu_changed = false;
   m.cursor_index = m.level_cursor[static_cast<size_t>(m.menu_level)];

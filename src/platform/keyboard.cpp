@@ -1,38 +1,9 @@
 #include "platform/keyboard.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace tarvo {
-
-std::deque<Key> DecodeKeyBytes(std::string_view bytes) {
-  std::deque<Key> keys;
-  for (size_t i = 0; i < bytes.size() && keys.size() < kKeyboardBufferKeys; ++i) {
-    auto b = static_cast<uint8_t>(bytes[i]);
-    if (b != 0) {
-      keys.push_back(Plain(b));
-    } else if (i + 1 < bytes.size()) {
-      keys.push_back(Extended(static_cast<uint8_t>(bytes[++i])));
-    }
-  }
-  return keys;
-}
-
-std::string EncodeKeyBytes(const std::deque<Key>& keys) {
-  std::string bytes;
-  for (const Key& key : keys) {
-    if (key.extended()) {
-      bytes.push_back('\0');
-      bytes.push_back(static_cast<char>(key.scan));
-    } else {
-      bytes.push_back(static_cast<char>(key.code));
-    }
-  }
-  return bytes;
-}
-
-void Keyboard::LoadQueueFile(FileSystem& files) {
-  // Fifteen keys of at most two bytes each.
-  if (auto bytes = files.ReadStart(kKeyboardFile, 2 * kKeyboardBufferKeys)) queue_ = DecodeKeyBytes(*bytes);
-  files.Delete(kKeyboardFile);
-}
 
 std::optional<Key> Keyboard::ReadNoWait() {
   if (!queue_.empty()) {
@@ -46,19 +17,20 @@ std::optional<Key> Keyboard::ReadNoWait() {
   return key;
 }
 
-void Keyboard::Clear() {
+void Keyboard::ClearKeyboard() {
   queue_.clear();
   console_.DropTypeAhead();
 }
 
-void Keyboard::ClearKeepingPaste() {
+void Keyboard::ClearKeyboardKeepingPaste() {
   queue_.clear();
   console_.DropTypeAheadKeepingPaste();
 }
 
-void Keyboard::Stuff(std::string_view text) {
-  if (text.empty()) return;
-  queue_ = DecodeKeyBytes(text);
+void Keyboard::StuffKeys(const std::deque<Key>& keys) {
+  if (keys.empty()) return;
+  const size_t taken = std::min(keys.size(), static_cast<size_t>(kKeyboardBufferKeys));
+  queue_.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 }  // namespace tarvo

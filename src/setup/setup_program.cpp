@@ -200,7 +200,7 @@ void StartSetupProgram(SetupSession& session) {
   AppContext& app = session.app;
   Platform& platform = app.platform;
   StartSetupHandshake(platform);
-  platform.keyboard.Clear();
+  platform.keyboard.ClearKeyboard();
   StartDisplay(app);
   session.s.original_colors = app.colors;
   app.setup = SetupProgramDefaults();

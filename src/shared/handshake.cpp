@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "formats/key_file.h"
 #include "formats/menu_file.h"
-
 
 namespace tarvo {
 namespace {
@@ -34,6 +34,11 @@ std::string_view ExecutableName(Program program) {
     case Program::kShell: return "tarvo";
   }
   return "tarvo";
+}
+
+void LoadKeyboardFile(Keyboard& keyboard, FileSystem& files) {
+  if (auto bytes = files.ReadStart(kKeyboardFile, kLargestKeyFile)) keyboard.StuffKeys(DecodeKeyBytes(*bytes));
+  files.Delete(kKeyboardFile);
 }
 
 MenuStart StartMenuEditorHandshake(Platform& platform) {
@@ -72,10 +77,10 @@ void HandBack(Platform& platform, Program editor, bool refused_start) {
                              ": start it from the menu shell";
     platform.console.Exit(0, refused_start ? hint : "");
   }
-  platform.keyboard.Clear();
-  platform.keyboard.Stuff(std::string(1, kRefusedStartKey));
+  platform.keyboard.ClearKeyboard();
+  platform.keyboard.StuffKeys({Plain(kRefusedStartKey)});
   if (editor == Program::kSetup) files.Delete(kHandOverFile);
-  if (!refused_start) platform.keyboard.Stuff(std::string(1, kNormalEndKey));
+  if (!refused_start) platform.keyboard.StuffKeys({Plain(kNormalEndKey)});
   files.WriteAtomic(kKeyboardFile, EncodeKeyBytes(platform.keyboard.queue()));
   platform.console.Exec(*shell);
   std::abort();  // Exec never returns; the compiler cannot see that through the virtual call

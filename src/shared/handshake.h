@@ -23,6 +23,10 @@ struct MenuStart {
   std::array<std::string, 3> menu_path;  // entry 0 is set by the menu editor itself
 };
 
+// Reads tarvo.kbd (when present) into the keyboard buffer, empty at a
+// program's start, and deletes the file, so that its keys are typed once.
+void LoadKeyboardFile(Keyboard& keyboard, FileSystem& files);
+
 // TARVO3: reads the start key, the menu name and tarvo.tmp. Hands back (and
 // does not return) when the start key is wrong or missing.
 MenuStart StartMenuEditorHandshake(Platform& platform);

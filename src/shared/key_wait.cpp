@@ -51,14 +51,14 @@ Key ReadKeyWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
       const int paste_number = keyboard.LastKeyPaste();
       if (paste_number == 0) {
         paste = PasteTyping{};
-        keyboard.Clear();
+        keyboard.ClearKeyboard();
         return *key;
       }
       if (PasteMayType(app, paste, paste_number, *key)) {
-        keyboard.ClearKeepingPaste();
+        keyboard.ClearKeyboardKeepingPaste();
         return *key;
       }
-      keyboard.Clear();
+      keyboard.ClearKeyboard();
       continue;
     }
     UpdateClock(app);
@@ -110,7 +110,7 @@ bool AnyKeyPressed(AppContext& app) {
   Keyboard& keyboard = app.keyboard();
   if (!keyboard.ReadNoWait()) return false;
   if (keyboard.LastKeyPaste() == 0) return true;
-  keyboard.Clear();
+  keyboard.ClearKeyboard();
   return false;
 }
 

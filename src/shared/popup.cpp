@@ -110,7 +110,7 @@ void PopupWindow(AppContext& app, PopupState& popup) {
   }
 
   // Keys typed before the window appeared must not close it.
-  app.keyboard().Clear();
+  app.keyboard().ClearKeyboard();
   if (popup.wait_for_key) {
     popup.wait_for_key();
   } else {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "formats/hand_over.h"
+#include "formats/key_file.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "formats/tree_change.h"
@@ -40,9 +41,9 @@ class Shell {
     StartDisplay(app_);
     ReadSettings();
 
-    app_.keyboard().LoadQueueFile(app_.files());
+    LoadKeyboardFile(app_.keyboard(), app_.files());
     const EditorMessage message = ReadEditorMessage(app_.keyboard().queue());
-    app_.keyboard().Clear();
+    app_.keyboard().ClearKeyboard();
 
     // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
     const std::optional<std::string> repaired = RepairUnfinishedChange(app_.files());
@@ -127,7 +128,7 @@ class Shell {
 
   void HandleMenuKey(Key key) {
     // Keys typed ahead would run choices the user has not seen yet.
-    app_.keyboard().Clear();
+    app_.keyboard().ClearKeyboard();
     if (key.extended()) {
       switch (key.scan) {
         case scan::kUp: MoveCursor(-1); break;
@@ -201,14 +202,14 @@ class Shell {
   void ShowKeys() {
     SavedRect covered = ShowKeysWindow(app_);
     WaitKey();
-    app_.keyboard().Clear();
+    app_.keyboard().ClearKeyboard();
     app_.screen().RestoreRect(covered);
   }
 
   void Notice(std::string_view text) {
     SavedRect covered = ShowNotice(app_, text);
     WaitKey();
-    app_.keyboard().Clear();
+    app_.keyboard().ClearKeyboard();
     app_.screen().RestoreRect(covered);
   }
 

@@ -138,14 +138,23 @@ e2e_pid() { cat "$E2E_META/pid"; }
 # e2e_signal SIGNAL: sends it to the program started last (TERM, HUP, INT, ...)
 e2e_signal() { kill -s "$1" "$(e2e_pid)"; }
 
-# e2e_wait_exit [TIMEOUT]: waits until the program (and whatever it exec'ed) has ended
-e2e_wait_exit() {
-  local timeout=${1:-$E2E_TIMEOUT} waited=0
-  while [ ! -e "$E2E_META/status" ]; do
+# e2e_poll TIMEOUT COMMAND [ARGS...]: runs the command every 0.05s until it
+# succeeds; false once TIMEOUT seconds went by without, so that the caller
+# names what did not happen:  e2e_poll 10 test -s FILE || e2e_fail "no FILE"
+e2e_poll() {
+  local timeout=$1 waited=0
+  shift
+  until "$@"; do
     sleep 0.05
     waited=$((waited + 1))
-    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the program did not end within ${timeout}s"
+    [ $waited -lt $((timeout * 20)) ] || return 1
   done
+}
+
+# e2e_wait_exit [TIMEOUT]: waits until the program (and whatever it exec'ed) has ended
+e2e_wait_exit() {
+  local timeout=${1:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" test -e "$E2E_META/status" || e2e_fail "the program did not end within ${timeout}s"
 }
 
 # e2e_status: exit status of the program started last (after e2e_wait_exit)
@@ -213,13 +222,10 @@ e2e_type() {
 
 # e2e_wait_state_change BEFORE: until the screen or the cursor differs from BEFORE
 e2e_wait_state_change() {
-  local before=$1 waited=0
-  while [ "$(e2e_screen)@$(e2e_cursor)" = "$before" ]; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ $waited -lt $((E2E_TIMEOUT * 20)) ] || e2e_fail "neither the screen nor the cursor changed within ${E2E_TIMEOUT}s"
-  done
+  e2e_poll "$E2E_TIMEOUT" _e2e_state_differs "$1" ||
+    e2e_fail "neither the screen nor the cursor changed within ${E2E_TIMEOUT}s"
 }
+_e2e_state_differs() { [ "$(e2e_screen)@$(e2e_cursor)" != "$1" ]; }
 
 # --- The screen -------------------------------------------------------------------
 
@@ -231,43 +237,31 @@ e2e_row() { e2e_screen | sed -n "${1}p"; }
 
 # e2e_wait_for TEXT [TIMEOUT]: until the screen shows TEXT somewhere
 e2e_wait_for() {
-  local text=$1 timeout=${2:-$E2E_TIMEOUT} waited=0
-  until e2e_screen | grep -qF -- "$text"; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the screen did not show [$text] within ${timeout}s"
-  done
+  local text=$1 timeout=${2:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" _e2e_screen_shows "$text" || e2e_fail "the screen did not show [$text] within ${timeout}s"
 }
+_e2e_screen_shows() { e2e_screen | grep -qF -- "$1"; }
 
 # e2e_wait_row N TEXT [TIMEOUT]: until row N shows TEXT
 e2e_wait_row() {
-  local row=$1 text=$2 timeout=${3:-$E2E_TIMEOUT} waited=0
-  until e2e_row "$row" | grep -qF -- "$text"; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ $waited -lt $((timeout * 20)) ] || e2e_fail "row $row did not show [$text] within ${timeout}s"
-  done
+  local row=$1 text=$2 timeout=${3:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" _e2e_row_shows "$row" "$text" || e2e_fail "row $row did not show [$text] within ${timeout}s"
 }
+_e2e_row_shows() { e2e_row "$1" | grep -qF -- "$2"; }
 
 # e2e_wait_row_is N TEXT [TIMEOUT]: until row N is exactly TEXT (blanks at its end do not count)
 e2e_wait_row_is() {
-  local row=$1 text=$2 timeout=${3:-$E2E_TIMEOUT} waited=0
-  until [ "$(e2e_row "$row" | sed 's/ *$//')" = "$(printf '%s' "$text" | sed 's/ *$//')" ]; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ $waited -lt $((timeout * 20)) ] || e2e_fail "row $row is not [$text] after ${timeout}s"
-  done
+  local row=$1 text=$2 timeout=${3:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" _e2e_row_is "$row" "$text" || e2e_fail "row $row is not [$text] after ${timeout}s"
 }
+_e2e_row_is() { [ "$(e2e_row "$1" | sed 's/ *$//')" = "$(printf '%s' "$2" | sed 's/ *$//')" ]; }
 
 # e2e_wait_change BEFORE [TIMEOUT]: until the screen differs from BEFORE (an e2e_screen)
 e2e_wait_change() {
-  local before=$1 timeout=${2:-$E2E_TIMEOUT} waited=0
-  while [ "$(e2e_screen)" = "$before" ]; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the screen did not change within ${timeout}s"
-  done
+  local before=$1 timeout=${2:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" _e2e_screen_differs "$before" || e2e_fail "the screen did not change within ${timeout}s"
 }
+_e2e_screen_differs() { [ "$(e2e_screen)" != "$1" ]; }
 
 # e2e_cursor: the cursor's place as "COLUMN,ROW", counted from 1
 e2e_cursor() {
@@ -278,13 +272,10 @@ e2e_cursor() {
 
 # e2e_wait_cursor COLUMN ROW [TIMEOUT]: until the cursor stands there (counted from 1)
 e2e_wait_cursor() {
-  local want="$1,$2" timeout=${3:-$E2E_TIMEOUT} waited=0
-  until [ "$(e2e_cursor)" = "$want" ]; do
-    sleep 0.05
-    waited=$((waited + 1))
-    [ $waited -lt $((timeout * 20)) ] || e2e_fail "the cursor is at $(e2e_cursor), not at $want"
-  done
+  local want="$1,$2" timeout=${3:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" _e2e_cursor_at "$want" || e2e_fail "the cursor is at $(e2e_cursor), not at $want"
 }
+_e2e_cursor_at() { [ "$(e2e_cursor)" = "$1" ]; }
 
 # --- The menu shell's part ----------------------------------------------------------
 

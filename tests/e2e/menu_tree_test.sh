@@ -6,26 +6,24 @@ e2e_init "$1"
 e2e_require tarvo3
 e2e_install_fake_shell
 
+# add_sub_menu TITLE HEADING: types TITLE into the choice, makes it a menu and
+# opens it with F3, whose heading is HEADING.
+add_sub_menu() {
+  e2e_type "$1"
+  e2e_key Tab
+  e2e_key Tab
+  e2e_wait_for "Is this choice a Menu or a Program?"
+  e2e_key m
+  e2e_wait_row 4 "MENU...."
+  e2e_key F3
+  e2e_wait_row 1 "$2"
+}
+
 e2e_write_bytes tarvo.kbd '3\257'
 e2e_start tarvo3
 e2e_wait_row 1 "Main Menu"
-e2e_type "Apps"
-e2e_key Tab
-e2e_key Tab
-e2e_wait_for "Is this choice a Menu or a Program?"
-e2e_key m
-e2e_wait_row 4 "MENU...."
-e2e_key F3
-e2e_wait_row 1 "Menu Level 2: APPS"
-
-e2e_type "Edit"
-e2e_key Tab
-e2e_key Tab
-e2e_wait_for "Is this choice a Menu or a Program?"
-e2e_key m
-e2e_wait_row 4 "MENU...."
-e2e_key F3
-e2e_wait_row 1 "Menu Level 3: EDIT"
+add_sub_menu "Apps" "Menu Level 2: APPS"
+add_sub_menu "Edit" "Menu Level 3: EDIT"
 e2e_type "Inner"
 e2e_key Escape
 e2e_wait_row 25 "Save changes (Y/N)?"

@@ -11,11 +11,7 @@ shell_e2e_start
 # Tools, A: date>>DATES in \WORK; Return N keeps the Tools menu.
 shell_e2e_key a "Write the date to a file"
 e2e_key a
-waited=0
-until [ -s "$E2E_DIR/WORK/DATES" ]; do
-  sleep 0.05; waited=$((waited + 1))
-  [ $waited -lt 200 ] || e2e_fail "the program choice wrote no WORK/DATES"
-done
+e2e_poll 10 test -s "$E2E_DIR/WORK/DATES" || e2e_fail "the program choice wrote no WORK/DATES"
 e2e_wait_for "Add a note (asks for it)"
 
 # Tools, B: echo>>NOTES with the parameters typed.
@@ -24,11 +20,7 @@ e2e_type "hello there"
 e2e_wait_for "Parameters: hello there"
 e2e_key Enter
 e2e_wait_for "Add a note (asks for it)"
-waited=0
-until [ -s "$E2E_DIR/WORK/NOTES" ]; do
-  sleep 0.05; waited=$((waited + 1))
-  [ $waited -lt 200 ] || e2e_fail "the parameters choice wrote no WORK/NOTES"
-done
+e2e_poll 10 test -s "$E2E_DIR/WORK/NOTES" || e2e_fail "the parameters choice wrote no WORK/NOTES"
 e2e_assert_eq "hello there" "$(cat "$E2E_DIR/WORK/NOTES")" "WORK/NOTES"
 
 # What is typed there is words for the command, never shell code.
@@ -37,11 +29,8 @@ shell_e2e_key b "Parameters:"
 e2e_type "$hostile"
 e2e_key Enter
 e2e_wait_for "Add a note (asks for it)"
-waited=0
-until [ "$(wc -l <"$E2E_DIR/WORK/NOTES")" -ge 2 ]; do
-  sleep 0.05; waited=$((waited + 1))
-  [ $waited -lt 200 ] || e2e_fail "the second note was not written"
-done
+notes_written() { [ "$(wc -l <"$E2E_DIR/WORK/NOTES")" -ge "$1" ]; }
+e2e_poll 10 notes_written 2 || e2e_fail "the second note was not written"
 e2e_assert_eq "$hostile" "$(sed -n 2p "$E2E_DIR/WORK/NOTES")" "the note, as typed"
 for made in PWNED WORK/TICK WORK/PIPED; do
   [ ! -e "$E2E_DIR/$made" ] || e2e_fail "the typed text made $made"
@@ -61,11 +50,7 @@ e2e_wait_change "$(e2e_screen)"
 shell_e2e_key d "Password:"
 e2e_type "secret"
 e2e_key Enter
-waited=0
-until [ -s "$E2E_DIR/WORK/KEPT" ]; do
-  sleep 0.05; waited=$((waited + 1))
-  [ $waited -lt 200 ] || e2e_fail "the right password did not run the choice"
-done
+e2e_poll 10 test -s "$E2E_DIR/WORK/KEPT" || e2e_fail "the right password did not run the choice"
 e2e_wait_for "Main Menu"
 
 e2e_key Escape

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (shell) w.dir.Write("TARVO.EXE", "");
   w.dir.Write("tarvo.kbd", kbd);
   w.dir.Write("tarvo.tmp", tmp);
-  w.platform.keyboard.LoadQueueFile(w.files);
+  LoadKeyboardFile(w.platform.keyboard, w.files);
   FUZZ_CHECK(!w.files.Exists("tarvo.kbd"));
 
   const Program editor = setup ? Program::kSetup : Program::kMenuEditor;

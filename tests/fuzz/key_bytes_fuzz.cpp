@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "formats/key_file.h"
 #include "platform/headless_console.h"
 #include "platform/keyboard.h"
 
@@ -25,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   HeadlessConsole console;
   Keyboard keyboard(console);
-  keyboard.Stuff(bytes);
-  if (!bytes.empty()) FUZZ_CHECK(keyboard.queue() == keys);
+  keyboard.StuffKeys(keys);
+  FUZZ_CHECK(keyboard.queue() == keys);
   size_t read = 0;
   while (keyboard.ReadNoWait()) ++read;
-  FUZZ_CHECK(read == (bytes.empty() ? 0 : keys.size()));
+  FUZZ_CHECK(read == keys.size());
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "formats/menu_file.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
-#include "platform/keyboard.h"
+#include "formats/key_file.h"
 #include "scripts/script_lines.h"
 #include "shell/sample_tree.h"
 #include "tree/tree_export.h"

@@ -1,5 +1,6 @@
 #include "support/menu_fixture.h"
 
+#include "formats/key_file.h"
 #include "menuedit/menu_editor.h"
 #include "support/screen_picture.h"
 
@@ -27,7 +28,7 @@ std::optional<ProgramEnded> RunMenuEditorIn(World& world, const std::string& men
 std::optional<ProgramEnded> RunMenuEditorOn(World& world, Platform& platform, const std::string& menu_name) {
   if (!world.dir.Has("TARVO.EXE")) world.dir.Write("TARVO.EXE", "#!/bin/sh\n");
   std::string start = "3" + menu_name + "\xAF";
-  platform.keyboard.Stuff(start);
+  platform.keyboard.StuffKeys(DecodeKeyBytes(start));
   return RunUntilEnded([&] { RunMenuEditor(platform); });
 }
 
