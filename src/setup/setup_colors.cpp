@@ -39,21 +39,18 @@ void RestoreOriginalColors(SetupSession& session) {
   s.last_key = 0;
   s.prompt_rows = screen.SaveRect(22, 2, 23, 78);
   screen.SetRectAttr(22, 22, 22, 45, DimOnMenu(app));
-  screen.PutText(23, 45, "Restore Original Colors ( / )? ", BrightOnMenu(app));
+  const int answer_column = DrawSetupQuestion(app, 45, "Restore Original Colors ( / )? ");
   const int error = ErrorAttr(app);
-  screen.PutText(23, 70, "Y", error);
-  screen.PutText(23, 72, "N", error);
-  screen.PutText(23, 76, "N", error | 0x80);
 
   const KeyPress answer = session.keys.Wait();
   if (!answer.extended() && answer.upper == 'Y') {
     s.changed = true;
-    screen.PutText(23, 76, "Y", error);
+    screen.PutText(23, answer_column, "Y", error);
     app.colors = s.original_colors;
     app.console().WaitTicks(9);
     DrawSetupScreen(session);
   } else {
-    screen.PutText(23, 76, "N", error);
+    screen.PutText(23, answer_column, "N", error);
     screen.RestoreRect(s.prompt_rows);
     app.console().WaitTicks(9);
   }

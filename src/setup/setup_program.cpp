@@ -164,16 +164,13 @@ bool SaveSetupPrompt(SetupSession& session) {
   s.prompt_rows = screen.SaveRect(22, 1, 23, 78);
   screen.SetRectAttr(22, 30, 22, 78, DimOnMenu(app));
   screen.SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
-  screen.PutText(23, 4, "Save Changes ( / )? ", BrightOnMenu(app));
+  const int answer_column = DrawSetupQuestion(app, 4, "Save Changes ( / )? ");
   const int error = ErrorAttr(app);
-  screen.PutText(23, 18, "Y", error);
-  screen.PutText(23, 20, "N", error);
-  screen.PutText(23, 24, "N", error | 0x80);
 
   const KeyPress answer = session.keys.Wait();
   const int key = KeyCodeOf(answer);
   if (key == 'Y') {
-    screen.PutText(23, 24, "Y", error);
+    screen.PutText(23, answer_column, "Y", error);
     // Another program's change to the setup is not written over unasked; N goes on editing.
     if (ChangedOnDisk(app.files(), kSetupFileName, s.setup_seen) && !ConfirmSetupOverwrite(session)) {
       screen.RestoreRect(s.prompt_rows);
@@ -186,7 +183,7 @@ bool SaveSetupPrompt(SetupSession& session) {
     return true;
   }
   if (key == 'N' || key == kKeyEnter) {
-    screen.PutText(23, 24, "N", error);
+    screen.PutText(23, answer_column, "N", error);
     app.console().WaitTicks(9);
     return true;
   }

@@ -194,4 +194,16 @@ void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry) {
   ShowChoice(session, entry, value == 0 ? "No " : "Yes");
 }
 
+int DrawSetupQuestion(AppContext& app, int column, std::string_view question) {
+  TextScreen& screen = app.screen();
+  screen.PutText(23, column, std::string(question), BrightOnMenu(app));
+  const int error = ErrorAttr(app);
+  const int letters = column + static_cast<int>(question.find('(')) + 1;
+  screen.PutText(23, letters, "Y", error);
+  screen.PutText(23, letters + 2, "N", error);
+  const int answer = column + static_cast<int>(question.size());
+  screen.PutText(23, answer, "N", error | 0x80);
+  return answer;
+}
+
 }  // namespace tarvo

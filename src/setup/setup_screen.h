@@ -21,6 +21,10 @@ std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry);
 // MoveMarker: draws (or erases) the choice marker of the current field; text
 // fields have none.
 void MoveMarker(SetupSession& session, bool draw);
+// A question of the setup on row 23 from column: its text bright on the menu
+// background, the Y and N inside its "( / )" in the error colours, and the
+// answer cell after it holding a blinking N. Returns the answer cell's column.
+int DrawSetupQuestion(AppContext& app, int column, std::string_view question);
 
 // The choice fields' rotations (RotateChoiceFn): rotate on Right/Left in
 // last_key, else only show.
