@@ -274,6 +274,11 @@ std::vector<DamageCase> DamageCases() {
         "or delete the others"},
        {},
        SampleWith({"c.scr"})},
+      {"the setup file in two letter cases", [](const TempDir& d) { d.Write("TARVO.CFG", d.Read("tarvo.cfg")); },
+       {"TARVO.CFG: the same name as tarvo.cfg in another letter case; the programs may open either; keep one and "
+        "rename or delete the others"},
+       {},
+       SampleWith({"TARVO.CFG"})},
       {"names outside A-T",
        [](const TempDir& d) {
          d.Write("AZ.SCR", "echo\r\n");

@@ -13,6 +13,9 @@
 namespace tarvo {
 namespace {
 
+constexpr const char* kOtherCaseAdvice =
+    " in another letter case; the programs may open either; keep one and rename or delete the others";
+
 constexpr int kDeepestMenuLevel = 2;
 const std::string kRepairMoves = "--repair moves it into lost+found/";
 
@@ -71,9 +74,7 @@ class Checker {
       std::string others;
       for (const TreeFile* f : same)
         if (f != &file) others += (others.empty() ? "" : " and ") + f->stored;
-      Add(file.stored, "the same name as " + others +
-                           " in another letter case; the programs may open either; keep one and rename or delete "
-                           "the others");
+      Add(file.stored, "the same name as " + others + kOtherCaseAdvice);
     }
   }
 
@@ -175,6 +176,11 @@ class Checker {
 
   void CheckSetup() {
     if (!tree_.setup_stored) return;
+    if (!tree_.setup_other_cases.empty()) {
+      std::string others;
+      for (const std::string& name : tree_.setup_other_cases) others += (others.empty() ? "" : " and ") + name;
+      Add(*tree_.setup_stored, "the same name as " + others + kOtherCaseAdvice);
+    }
     if (!tree_.setup_bytes) {
       Add(*tree_.setup_stored, "cannot be read; check its permissions");
     } else if (tree_.setup_bytes->size() != kSetupRecordSize) {

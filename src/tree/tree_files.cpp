@@ -77,8 +77,8 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
     if (!entry.regular) continue;
     if (auto tree_name = ClassifyTreeName(entry.name)) {
       snapshot.files.push_back(TreeFile{tree_name->kind, entry.name, tree_name->name, tree_name->in_range, {}});
-    } else if (UpperAscii(entry.name) == UpperAscii(kSetupFileName) && !snapshot.setup_stored) {
-      snapshot.setup_stored = entry.name;
+    } else if (UpperAscii(entry.name) == UpperAscii(kSetupFileName)) {
+      snapshot.setup_other_cases.push_back(entry.name);
     } else {
       snapshot.other_files.push_back(entry.name);
     }
@@ -89,6 +89,12 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
     return a.stored < b.stored;
   });
   std::sort(snapshot.other_files.begin(), snapshot.other_files.end());
+  // Directory order is no order: the first name in byte order stands for the setup file.
+  std::sort(snapshot.setup_other_cases.begin(), snapshot.setup_other_cases.end());
+  if (!snapshot.setup_other_cases.empty()) {
+    snapshot.setup_stored = snapshot.setup_other_cases.front();
+    snapshot.setup_other_cases.erase(snapshot.setup_other_cases.begin());
+  }
   std::sort(snapshot.staging_dirs.begin(), snapshot.staging_dirs.end());
   for (size_t i = 0; i < snapshot.files.size(); ++i) {
     TreeFile& file = snapshot.files[i];

@@ -44,7 +44,8 @@ struct TreeFile {
 
 struct TreeSnapshot {
   std::vector<TreeFile> files;  // menus in tree order, then scripts by name
-  std::optional<std::string> setup_stored;  // tarvo.cfg as stored on disk
+  std::optional<std::string> setup_stored;  // tarvo.cfg as stored on disk (the first name in byte order)
+  std::vector<std::string> setup_other_cases;  // the same name in other letter cases
   std::optional<std::string> setup_bytes;
   std::vector<std::string> other_files;     // every other regular file
   std::vector<std::string> staging_dirs;    // left by an import that did not finish
