@@ -61,13 +61,16 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void SyncDirectoryOf(const std::string& path) {
-  int dir_fd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+// Makes the names in a directory durable: a rename or a new file survives a power loss.
+FileError SyncDirectoryAt(const std::string& directory) {
+  const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return LastError();
+  const FileError error = ::fsync(dir_fd) == 0 ? FileError::kNone : LastError();
+  ::close(dir_fd);
+  return error;
 }
+
+void SyncDirectoryOf(const std::string& path) { SyncDirectoryAt(DirName(path)); }
 
 // Reads from fd until its end or max_bytes; false on a read error.
 bool ReadUpTo(int fd, size_t max_bytes, std::string& bytes) {
@@ -513,13 +516,7 @@ FileError PosixFileSystem::CreateSynced(std::string_view name, std::string_view 
   return error;
 }
 
-FileError PosixFileSystem::SyncDirectory() {
-  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return LastError();
-  const FileError error = ::fsync(dir_fd) == 0 ? FileError::kNone : LastError();
-  ::close(dir_fd);
-  return error;
-}
+FileError PosixFileSystem::SyncDirectory() { return SyncDirectoryAt(directory_); }
 
 size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) {
   CurrentIndex();
