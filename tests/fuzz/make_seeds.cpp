@@ -52,7 +52,8 @@ std::vector<std::string> SetupSeeds() {
   const std::string writer_values = std::string("Title\nEXIT\nPW\nMP\n10\n3\n6\n1\n") + std::string(48, '\x07');
   return {PackSetupRecord(SetupProgramDefaults(), DefaultColors(7)),
           PackSetupRecord(MenuEditorSetupDefaults(), DefaultColors(1)),
-          PackSetupRecord(custom, DefaultColors(7)), writer_values};
+          PackSetupRecord(custom, DefaultColors(7)), writer_values,
+          std::string(kSetupRecordSize, '\0')};  // what a crash leaves of a file being written
 }
 
 std::vector<std::string> KeySeeds() {

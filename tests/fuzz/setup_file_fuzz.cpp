@@ -1,6 +1,7 @@
 // Any bytes as tarvo.cfg, and any values written to it: a record of 93 bytes
 // reads, writes back as 93 bytes and reads again as the same settings; any
-// other size is refused untouched; any values write exactly 93 bytes.
+// other size, and 93 NUL bytes (what a crash leaves), is refused untouched; any
+// values write exactly 93 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +19,8 @@ void CheckRecord(std::string_view bytes) {
   SetupRecord setup = SetupProgramDefaults();
   ColorScheme colors = DefaultColors(7);
   const bool read = ParseSetupRecord(bytes, setup, colors);
-  FUZZ_CHECK(read == (bytes.size() == kSetupRecordSize));
+  const bool all_nul = bytes.find_first_not_of('\0') == std::string_view::npos;
+  FUZZ_CHECK(read == (bytes.size() == kSetupRecordSize && !all_nul));
   if (!read) {
     FUZZ_CHECK(setup == SetupProgramDefaults());
     FUZZ_CHECK(colors == DefaultColors(7));
