@@ -20,6 +20,7 @@ namespace {
 
 const std::string kEditor3 = "/opt/tarvo/bin/tarvo3";
 const std::string kEditor2 = "/opt/tarvo/bin/tarvo2";
+const std::string kOwnPath = "/opt/tarvo/bin/tarvo";
 
 // The shell on the sample tree, with TARVO.EXE beside it.
 struct ShellWorld {
@@ -29,12 +30,16 @@ struct ShellWorld {
     options.menu_editor_path = kEditor3;
     options.setup_path = kEditor2;
     options.remember_menu = [this](const std::string& menu) { remembered.push_back(menu); };
+    options.own_path = kOwnPath;
+    options.user = "kiosk";
+    // A kiosk user: the menus are not theirs to write (tests may run as root).
+    options.user_may_write = [](const std::string&) { return false; };
   }
   ShellWorld(const ShellWorld&) = delete;
 
   // Runs the shell until it ends or the script has no more keys.
   std::optional<ProgramEnded> Run() {
-    return test::RunUntilEnded([this] { RunShell(w.platform, options); });
+    return test::RunUntilEnded([this] { RunShell(w.platform, log, options); });
   }
 
   void SetSetup(const std::function<void(SetupRecord&)>& change) {
@@ -72,6 +77,7 @@ struct ShellWorld {
   }
 
   test::World w;
+  RecordingSystemLog log;
   ShellOptions options;
   std::vector<std::string> remembered;
 };
@@ -505,10 +511,12 @@ TEST(ShellPrograms, FailingProgramIsReported) {
   s.w.console.command_handler = [](const HeadlessConsole::Command&) { return 127; };
   s.w.console.Type("b");
   s.Run();
-  EXPECT_TRUE(s.ScreenHas("The program ended with exit status 127."));
   ASSERT_EQ(s.w.console.commands.size(), 1u);
-  EXPECT_EQ(s.w.console.commands[0].failure_line, "Press any key to return to the menu")
-      << "what the program said stays readable";
+  EXPECT_EQ(s.w.console.commands[0].failure_line,
+            "The program ended with exit status 127. Press any key to return to the menu.")
+      << "what the program said stays readable, under one line that says both";
+  EXPECT_FALSE(s.ScreenHas("exit status")) << "no window follows the line";
+  EXPECT_TRUE(s.ScreenHas("Main Menu"));
 }
 
 // Runs a command line as the terminal backend does: /bin/sh -c in directory.
@@ -625,8 +633,10 @@ TEST(ShellScripts, StopsAtTheFirstFailingLine) {
   s.w.console.command_handler = [](const HeadlessConsole::Command& c) { return c.command == "ls -l" ? 2 : 0; };
   s.w.console.Type("c");
   s.Run();
-  EXPECT_EQ(s.w.console.commands.size(), 2u);
-  EXPECT_TRUE(s.ScreenHas("Line 4 of C.SCR ended with exit status 2."));
+  ASSERT_EQ(s.w.console.commands.size(), 2u);
+  EXPECT_EQ(s.w.console.commands[1].failure_line,
+            "Line 4 of C.SCR ended with exit status 2. Press any key to return to the menu.");
+  EXPECT_FALSE(s.ScreenHas("exit status")) << "no window follows the line";
 }
 
 TEST(ShellScripts, CdOutOfTheMenuDirectoryStopsTheScript) {
