@@ -88,6 +88,8 @@ class Shell {
   void ReadSettings() {
     app_.colors = DefaultColors(app_.adapter_kind);
     app_.setup = SetupProgramDefaults();
+    // Blanking is the setup file's to ask for: none without one.
+    app_.setup.blanking_minutes.clear();
     ReadSetupFile(app_.files(), app_.setup, app_.colors);
   }
 
@@ -423,7 +425,9 @@ class Shell {
         continue;
       }
       started = true;
-      if (RunLogged(RecordOf("script line " + std::to_string(i + 1), number), {step.text, directory, FailureLineOf(line_name), {}}) != 0) return true;
+      RunRecord record = RecordOf("script", number);
+      record.line = static_cast<int>(i + 1);
+      if (RunLogged(record, {step.text, directory, FailureLineOf(line_name), {}}) != 0) return true;
     }
     return started;
   }

@@ -160,10 +160,11 @@ EditorStart SetupStart() { return {std::string(1, kSetupStartKey), std::nullopt}
 
 namespace {
 
-// "program B of MAINMENU", "menu editor on D".
+// "program B of MAINMENU", "script C of D, line 3", "menu editor on D".
 std::string RunName(const RunRecord& run) {
   if (run.letter.empty()) return run.what + " on " + run.menu;
-  return run.what + " " + run.letter + " of " + run.menu;
+  const std::string name = run.what + " " + run.letter + " of " + run.menu;
+  return run.line > 0 ? name + ", line " + std::to_string(run.line) : name;
 }
 
 }  // namespace

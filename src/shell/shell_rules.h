@@ -77,7 +77,8 @@ struct RunRecord {
   std::string user;
   std::string menu;    // MAINMENU, D, DE
   std::string letter;  // the choice's letter; empty for an editor or the exit command
-  std::string what;    // "program", "script line 2", "menu editor", ...
+  std::string what;    // "program", "script", "menu editor", "setup", "exit command"
+  int line = 0;        // a script's line run; 0 for the others
   std::string title;   // the choice's title (code page 437)
   std::string command; // as run (code page 437)
 };
@@ -85,7 +86,8 @@ struct RunRecord {
 // and commands come as UTF-8 with their control bytes as pictures, so that a
 // record is one line of text whatever a menu holds.
 std::string StartRecord(const RunRecord& run);
-// `alice: program B of MAINMENU ended with exit status 0 after 1.2 s`.
+// `alice: program B of MAINMENU ended with exit status 0 after 1.2 s`; a
+// script line is "script C of MAINMENU, line 3".
 std::string EndRecord(const RunRecord& run, int status, long long milliseconds);
 
 // A moment as milliseconds on one scale, for the time between two moments.
