@@ -593,8 +593,13 @@ TEST(ShellPrograms, TypedParametersReachTheCommandAsLiteralWords) {
       {"back\\slash \\", {"back\\slash", "\\"}},
       {"  spaced   out  ", {"spaced", "out"}},
       {"", {}},
-      // A line feed cannot be typed into the prompt: it is dropped.
+      // A line feed cannot be typed into the prompt: it is dropped, after
+      // Ctrl+V (a literal-next in some restricted shells) too.
       {"a\ntouch LF", {"atouch", "LF"}},
+      {"a\x16\ntouch LF", {"atouch", "LF"}},
+      // A leading "-" is passed as typed: options are the author's program's to read.
+      {"-c sh /x", {"-c", "sh", "/x"}},
+      {"--", {"--"}},
   };
   for (const Case& c : cases) {
     RecorderWorld s;
