@@ -833,17 +833,18 @@ TEST(ShellKiosk, MenusTheUserCanWriteAreReportedWhenAnExitPasswordIsSet) {
   }
 }
 
-TEST(ShellKiosk, TypedInputIsDiscardedWhenANoticeOrTheKeysWindowCloses) {
+TEST(ShellKiosk, TypedInputIsDiscardedAtStartAndWhenANoticeOrTheKeysWindowCloses) {
   ShellWorld s;
   std::filesystem::remove(s.w.dir.path() + "/C.SCR");
+  s.Check([&] { EXPECT_EQ(s.w.console.input_discards, 1) << "keys typed before the menu showed"; });
   s.Keys("c");
   s.Check([&] { EXPECT_TRUE(s.ScreenHas("The script C.SCR is missing.")); });
   s.w.console.TypeAhead({Plain(' '), Plain('b')});
-  s.Check([&] { EXPECT_EQ(s.w.console.input_discards, 1); });
+  s.Check([&] { EXPECT_EQ(s.w.console.input_discards, 2) << "the notice closed"; });
   s.w.console.PressExtended(scan::kF1);
   s.w.console.TypeAhead({Plain(' '), Plain('b')});
   s.Run();
-  EXPECT_EQ(s.w.console.input_discards, 2);
+  EXPECT_EQ(s.w.console.input_discards, 3) << "the keys window closed";
   EXPECT_TRUE(s.w.console.commands.empty()) << "a key typed behind the one that closed a window runs nothing";
 }
 

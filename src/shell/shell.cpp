@@ -65,6 +65,8 @@ class Shell {
     else
       LoadMenu();
     app_.console().StartScreen();
+    // Keys typed before the menu could be seen (at the login, while an editor ended) must not run a choice.
+    app_.console().DiscardTypedInput();
     Redraw();
     if (repaired) Notice(*repaired);
     if (!app_.setup.exit_password.empty() && MenusWritable(app_.files(), options_.user_may_write)) Notice(kWritableMenus);
