@@ -222,7 +222,8 @@ TEST(BlankingDelay, TheSetupsMinutesOrOff) {
 }
 
 TEST(FailureLine, SaysWhatEndedHowAndTheKeyInOneLine) {
-  EXPECT_EQ(FailureLine("The program", 1), "The program ended with exit status 1. Press any key to return to the menu.");
+  EXPECT_EQ(FailureLine("The program", 1),
+            "The program ended with exit status 1. Press any key to return to the menu.");
 }
 
 TEST(ReadEditorMessage, OneKeyTellsHowTheEditorEnded) {

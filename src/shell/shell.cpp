@@ -69,7 +69,8 @@ class Shell {
     app_.console().DiscardTypedInput();
     Redraw();
     if (repaired) Notice(*repaired);
-    if (!app_.setup.exit_password.empty() && MenusWritable(app_.files(), options_.user_may_write)) Notice(kWritableMenus);
+    if (!app_.setup.exit_password.empty() && MenusWritable(app_.files(), options_.user_may_write))
+      Notice(kWritableMenus);
     // An editor started by hand hands back at once; tell the user where the editors start.
     if (message == EditorMessage::kRefusedStart)
       Notice("Start the editors from here: F3 changes the menus, F2 the program setup.");
@@ -359,8 +360,8 @@ class Shell {
 
   static std::string LetterOf(int number) { return std::string(1, static_cast<char>('A' + number - 1)); }
 
-  // Starts what the user chose, with the environment a kiosk needs, and
-  // records it in the system log before and after.
+  // What the system log says of a run from the menu shown; number is the
+  // choice's (0: none, for an editor or the exit command).
   RunRecord RecordOf(std::string what, int number = 0) {
     RunRecord record;
     record.user = options_.user;
@@ -373,6 +374,8 @@ class Shell {
     return record;
   }
 
+  // Starts what the user chose, with the environment a kiosk needs, and
+  // records it in the system log before and after.
   int RunLogged(RunRecord record, CommandRun run) {
     record.command = run.command;
     if (!app_.setup.exit_password.empty()) run.own_shell = options_.own_path;
@@ -464,7 +467,8 @@ class Shell {
     }
     // Nothing for the editor to start again when it ends: it runs as a child of
     // the shell and hands nothing back.
-    RunLogged(record, {"exec " + ShellQuote(path), MenuDirectory(), FailureLineOf(std::string(ExecutableName(kind))), {}});
+    RunLogged(record,
+              {"exec " + ShellQuote(path), MenuDirectory(), FailureLineOf(std::string(ExecutableName(kind))), {}});
     // Keys an editor did not take (it ended before reading them) must not reach the next start.
     app_.files().Delete(kKeyboardFile);
     ShowMenuAgain();

@@ -8,7 +8,10 @@ source "$(dirname "$0")/shell_lib.sh"
 
 shell_e2e_setup "$1"
 # pane_modes: the terminal modes tmux sees the program set
-pane_modes() { e2e_pane '#{mouse_any_flag} #{mouse_standard_flag} #{mouse_sgr_flag} #{wrap_flag} #{keypad_flag} #{keypad_cursor_flag} #{cursor_flag}'; }
+pane_modes() {
+  e2e_pane '#{mouse_any_flag} #{mouse_standard_flag} #{mouse_sgr_flag} #{wrap_flag} #{keypad_flag} #{keypad_cursor_flag}'\
+' #{cursor_flag}'
+}
 
 # Keys typed while a program runs.
 printf 'sleep 1\r\n' >"$E2E_DIR/C.SCR"
@@ -39,7 +42,8 @@ e2e_key c
 e2e_poll 10 test -s "$E2E_DIR/JOB" || e2e_fail "the program did not run"
 e2e_wait_row 25 "Esc: Leave"
 sleep 0.5
-e2e_assert_eq "$before" "$(pane_modes)" "the terminal modes after the program (mouse any, standard, SGR, wrap, keypad, cursor keys, cursor)"
+e2e_assert_eq "$before" "$(pane_modes)" \
+  "the terminal modes after the program (mouse any, standard, SGR, wrap, keypad, cursor keys, cursor)"
 e2e_assert_eq "0 0 0" "$(pane_modes | cut -d' ' -f1-3)" "mouse tracking after the program"
 e2e_row 25 | grep -qF "Esc: Leave" || e2e_fail "the menu was not repainted"
 read -r pid pgrp tpgid <"$E2E_DIR/JOB"
