@@ -152,7 +152,9 @@ TEST(TreeRoundTripTest, ExportShowsCodePageCharactersAndEscapesTheRest) {
   dir.Write("MAINMENU.VAR", ChoiceRecord("Caf\x82 \x01\x7F\xFF", 'P', 'N', '\xAF', std::string(18, '\xAF')));
   const ToolRun exported = Tool(dir.path(), {"export"});
   EXPECT_NE(exported.out.find("title = \"Café \\u0001\\u007F\\u00A0\""), std::string::npos) << exported.out;
-  EXPECT_NE(exported.out.find("drive = \"»\""), std::string::npos) << exported.out;
+  // A script choice says so in a word; its markers are implied.
+  EXPECT_NE(exported.out.find("kind = \"script\"\n"), std::string::npos) << exported.out;
+  EXPECT_EQ(exported.out.find("»"), std::string::npos) << exported.out;
   // The pictures of the control bytes are read as those bytes, as hand-edited files may use them.
   TempDir other;
   const std::string picture = "format = 1\n[[menu]]\nname = \"MAINMENU\"\n[[menu.choice]]\nletter = \"A\"\ntitle = \"\u263A\"\n";
@@ -166,13 +168,13 @@ TEST(TreeRoundTripTest, RecordFieldsMatchTheMenuAndSetupWriters) {
   const std::string record = PackMenuFile(choices);
   const std::vector<std::string> fields = {"Title", "P", "Y", "D", "\\DIR", "COMMAND", "N", "PASSWORD"};
   for (size_t i = 0; i < kChoiceRecordFields.size(); ++i)
-    EXPECT_EQ(FieldValue(record, kChoiceRecordFields[i]), fields[i]) << kChoiceRecordFields[i].key;
+    EXPECT_EQ(FieldValue(record, kChoiceRecordFields[i]), fields[i]) << kChoiceRecordFields[i].name;
   SetupRecord setup{"Banner", "EXIT", "EPW", "MPW", "10", "3", "4", "1"};
   const std::string bytes = PackSetupRecord(setup, DefaultColors(7));
   const std::vector<std::string> values = {"Banner", "EXIT", "EPW", "MPW", "10", "3", "4", "1",
                                            "155 157 154 152 151 152"};  // cells "15", "5 ", ...
   for (size_t i = 0; i < kSetupRecordFields.size(); ++i)
-    EXPECT_EQ(FieldValue(bytes, kSetupRecordFields[i]), values[i]) << kSetupRecordFields[i].key;
+    EXPECT_EQ(FieldValue(bytes, kSetupRecordFields[i]), values[i]) << kSetupRecordFields[i].name;
 }
 
 // --- check and --repair on damaged trees -------------------------------------

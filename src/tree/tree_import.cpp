@@ -9,6 +9,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "formats/text.h"
 #include "platform/dos_names.h"
 #include "tree/tree_export.h"
 #include "tree/tree_files.h"
@@ -38,12 +39,11 @@ class Planner {
       Error(static_cast<int>(e.source().begin.line), std::string(e.description()));
       return std::nullopt;
     }
+    ReadFormat(root);
     for (auto&& [key, node] : root) {
       const std::string_view name = key.str();
       if (name == "format") {
-        if (!node.is_integer() || node.as_integer()->get() != kTreeFormatVersion)
-          Error(LineOf(node), "format must be " + std::to_string(kTreeFormatVersion) +
-                                  "; this file was written by another version of tarvo-tree");
+        continue;
       } else if (name == "setup") {
         if (const toml::table* setup = node.as_table())
           Setup(*setup);
@@ -75,6 +75,20 @@ class Planner {
   }
 
  private:
+  // The format is read first, whatever its place: it says how the rest reads.
+  void ReadFormat(const toml::table& root) {
+    const toml::node* node = root.get("format");
+    if (!node) return;  // the first files had none
+    const toml::value<int64_t>* value = node->as_integer();
+    if (value && value->get() >= kOldestTreeFormat && value->get() <= kTreeFormatVersion) {
+      format_ = static_cast<int>(value->get());
+      return;
+    }
+    Error(LineOf(*node), "format must be " + std::to_string(kOldestTreeFormat) + " or " +
+                             std::to_string(kTreeFormatVersion) +
+                             "; this file was written by another version of tarvo-tree");
+  }
+
   void Error(int line, std::string text) { errors_.push_back(ImportError{line, std::move(text)}); }
 
   void UnknownKey(const toml::key& key, const std::string& where) {
@@ -106,19 +120,38 @@ class Planner {
   }
 
   // The record field of a key; null (after an error) for a key that is none.
-  template <size_t N>
-  const RecordField* FieldOf(const std::array<RecordField, N>& fields, const toml::key& key, const std::string& what) {
-    for (const RecordField& field : fields)
-      if (field.key == key.str()) return &field;
+  template <class Record, size_t N>
+  const RecordField<Record>* FieldOf(const std::array<RecordField<Record>, N>& fields, const toml::key& key, const std::string& what) {
+    for (const RecordField<Record>& field : fields)
+      if (field.name == key.str()) return &field;
     UnknownKey(key, what);
     return nullptr;
   }
 
   // Puts a field's value into its place in the record; false (after an error) when it does not fit.
-  bool PutField(const toml::node& node, const RecordField& field, const std::string& what, std::string& record) {
-    auto value = Field(node, std::string(field.key) + " of " + what, field.width);
-    if (value) record.replace(field.offset, value->size(), *value);
+  template <class Record>
+  bool PutField(const toml::node& node, const RecordField<Record>& field, const std::string& what,
+                std::string& record) {
+    return PutBytes(node, std::string(field.name) + " of " + what, field.offset, field.width, record);
+  }
+
+  bool PutBytes(const toml::node& node, const std::string& what, size_t offset, size_t width, std::string& record) {
+    auto value = Field(node, what, width);
+    if (value) record.replace(offset, width, FitWidth(*value, width));
     return value.has_value();
+  }
+
+  // A number field: a plain number as a TOML integer, or its bytes as a string.
+  bool PutNumber(const toml::node& node, const std::string& what, size_t offset, size_t width, std::string& record) {
+    const toml::value<int64_t>* number = node.as_integer();
+    if (!number) return PutBytes(node, what, offset, width, record);
+    const std::string digits = std::to_string(number->get());
+    if (number->get() < 0 || digits.size() > width) {
+      Error(LineOf(node), what + " is " + digits + "; a number from 0 to " + std::string(width, '9') + " fits");
+      return false;
+    }
+    record.replace(offset, width, FitWidth(digits, width));
+    return true;
   }
 
   // The stored name: the canonical one, or the file key when it names the same file in other letters.
@@ -248,13 +281,45 @@ class Planner {
     }
     std::string record(kChoiceRecordSize, ' ');
     bool ok = true;
+    std::optional<ChoiceKind> kind;
+    if (format_ >= 2) ok = KindOfChoice(table, what, kind, record);
     for (auto&& [key, node] : table) {
-      if (key.str() == "letter") continue;
-      const RecordField* field = FieldOf(kChoiceRecordFields, key, what);
+      const std::string_view k = key.str();
+      if (k == "letter" || (format_ >= 2 && k == "kind")) continue;
+      if (format_ >= 2 && k == "kind_code") {
+        ok = PutBytes(node, "kind_code of " + what, kKindField.offset, kKindField.width, record) && ok;
+        continue;
+      }
+      const RecordField<MenuChoice>* field = FieldOf(kChoiceRecordFields, key, what);
       ok = field && PutField(node, *field, what, record) && ok;
+    }
+    if (ok && kind && KindOf(ChoiceOfRecord(record)) != *kind) {
+      Error(LineOf(*table.get("kind")), what + " is a " + std::string(KindWord(KindOf(ChoiceOfRecord(record)))) +
+                                            " choice by its fields, not a " + std::string(KindWord(*kind)));
+      ok = false;
     }
     if (ok) records[static_cast<size_t>(n - 1)] = std::move(record);
     return ok;
+  }
+
+  // The kind word of a choice, its fields put into the record as the kind implies
+  // them (the kind letter, a script's markers); no kind is a choice of none.
+  bool KindOfChoice(const toml::table& table, const std::string& what, std::optional<ChoiceKind>& kind,
+                    std::string& record) {
+    const toml::node* node = table.get("kind");
+    if (!node) return true;
+    auto word = Bytes(*node, "kind of " + what);
+    if (!word) return false;
+    kind = KindOfWord(*word);
+    if (!kind) {
+      Error(LineOf(*node), "kind of " + what + " is \"" + *word + "\"; it must be menu, program, script or none");
+      return false;
+    }
+    const MenuChoice implied = KindDefaults(*kind);
+    for (const RecordField<MenuChoice>& field : kChoiceRecordFields)
+      if (!(implied.*field.member).empty())
+        record.replace(field.offset, field.width, FitWidth(implied.*field.member, field.width));
+    return true;
   }
 
   void Script(const toml::table& table) {
@@ -317,14 +382,9 @@ class Planner {
         ok = ok && raw;
         continue;
       }
-      const RecordField* field = FieldOf(kSetupRecordFields, key, what);
+      const RecordField<SetupRecord>* field = FieldOf(kSetupRecordFields, key, what);
       fields = true;
-      if (!field)
-        ok = false;
-      else if (k == kColorsKey)
-        ok = Colors(node, field->offset, record) && ok;
-      else
-        ok = PutField(node, *field, what, record) && ok;
+      ok = field && SetupField(node, *field, what, record) && ok;
     }
     if (raw && fields) {
       Error(LineOf(table), what + " has both bytes and fields; give one of them");
@@ -335,26 +395,37 @@ class Planner {
     plan_.setup = true;
   }
 
+  bool SetupField(const toml::node& node, const RecordField<SetupRecord>& field, const std::string& what,
+                  std::string& record) {
+    const std::string named = std::string(field.name) + " of " + what;
+    switch (field.text) {
+      case FieldText::kAsStored:
+      case FieldText::kTrimmed:
+      case FieldText::kBanner: return PutField(node, field, what, record);
+      case FieldText::kNumber:
+      case FieldText::kFlag: return PutNumber(node, named, field.offset, field.width, record);
+      case FieldText::kColorCells: return Colors(node, field.offset, record);
+    }
+    return false;
+  }
+
   bool Colors(const toml::node& node, size_t offset, std::string& record) {
     const toml::array* cells = node.as_array();
-    if (!cells || cells->size() != kColorCells) {
-      Error(LineOf(node), "colors of the setup must be a list of 12 colour numbers as strings");
+    if (!cells || cells->size() != kColorCellCount) {
+      Error(LineOf(node), "colors of the setup must be a list of 12 colour numbers");
       return false;
     }
     bool ok = true;
-    for (size_t cell = 0; cell < kColorCells; ++cell) {
-      auto value = Field(*cells->get(cell), "colour " + std::to_string(cell + 1) + " of the setup", 2);
-      if (value)
-        record.replace(offset + 2 * cell, value->size(), *value);
-      else
-        ok = false;
-    }
+    for (size_t cell = 0; cell < kColorCellCount; ++cell)
+      ok = PutNumber(*cells->get(cell), "colour " + std::to_string(cell + 1) + " of the setup",
+                     offset + kColorCellWidth * cell, kColorCellWidth, record) && ok;
     return ok;
   }
 
   std::vector<ImportError>& errors_;
   ImportPlan plan_;
   std::map<std::string, int> first_line_;  // stored name -> line
+  int format_ = kOldestTreeFormat;
 };
 
 }  // namespace
