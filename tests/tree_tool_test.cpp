@@ -14,6 +14,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "formats/text.h"
 #include "formats/tree_change.h"
 #include "full_tree.h"
 #include "shell/sample_tree.h"
@@ -160,6 +161,148 @@ TEST(TreeRoundTripTest, ExportShowsCodePageCharactersAndEscapesTheRest) {
   const std::string picture = "format = 1\n[[menu]]\nname = \"MAINMENU\"\n[[menu.choice]]\nletter = \"A\"\ntitle = \"\u263A\"\n";
   ASSERT_EQ(Tool(other.path(), {"import", "-"}, picture).status, 0);
   EXPECT_EQ(other.Read("MAINMENU.VAR"), ChoiceRecord("\x01"));
+}
+
+// What export writes for a choice, after its letter.
+std::vector<std::string> ChoiceLinesOf(const std::string& export_text) {
+  const std::string start = "[[menu.choice]]\nletter = \"A\"\n";
+  const size_t at = export_text.find(start);
+  if (at == std::string::npos) return {};
+  return Lines(export_text.substr(at + start.size()));
+}
+
+TEST(TreeRoundTripTest, KindsInWordsAndOddBytesInTheirRawForm) {
+  const std::string markers(18, '\xAF');
+  const struct {
+    std::string name, record;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a program of another letter", ChoiceRecord("Prog", 'X', 'Y', 'C', "\\D", "RUN", 'N'),
+       {"title = \"Prog\"", "kind = \"program\"", "kind_code = \"X\"", "return = \"Y\"", "drive = \"C\"",
+        "directory = \"\\\\D\"", "command = \"RUN\"", "parameter = \"N\""}},
+      {"a script as the editor writes it", ChoiceRecord("Scr", 'P', 'N', '\xAF', markers, "", 'N'),
+       {"title = \"Scr\"", "kind = \"script\"", "return = \"N\"", "parameter = \"N\""}},
+      {"a script without a kind letter", ChoiceRecord("Scr", ' ', 'N', '\xAF', markers),
+       {"title = \"Scr\"", "kind = \"script\"", "kind_code = \"\"", "return = \"N\""}},
+      {"a script whose directory is no marker", ChoiceRecord("Scr", 'P', ' ', '\xAF', "\\OTHER", "X"),
+       {"title = \"Scr\"", "kind = \"script\"", "directory = \"\\\\OTHER\"", "command = \"X\""}},
+      {"a blank directory of a script", ChoiceRecord("Scr", 'P', ' ', '\xAF'),
+       {"title = \"Scr\"", "kind = \"script\"", "directory = \"\""}},
+      {"no kind, a control byte", ChoiceRecord("None", '\x01'),
+       {"title = \"None\"", "kind = \"none\"", "kind_code = \"\\u0001\""}},
+      {"a menu with a marker: M wins", ChoiceRecord("Menu", 'M', ' ', '\xAF', markers),
+       {"title = \"Menu\"", "kind = \"menu\"", "drive = \"»\"", "directory = \"»»»»»»»»»»»»»»»»»»\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("MAINMENU.VAR", c.record);
+    const ToolRun exported = Tool(dir.path(), {"export"});
+    EXPECT_EQ(ChoiceLinesOf(exported.out), c.lines) << exported.out;
+    ExpectRoundTrip(dir.path());
+  }
+}
+
+TEST(TreeRoundTripTest, SetupNumbersAsNumbersWhenTheyPackToTheSameBytes) {
+  TempDir dir;
+  const std::string colors = "15 77 0510" + std::string(14, ' ');  // "15", " 7", "7 ", "05", "10", then blanks
+  dir.Write("tarvo.cfg", FitWidth("B", 35) + std::string(29, ' ') + "Of" + "x" + "1" + " " + colors);
+  ASSERT_EQ(colors.size(), 24u);
+  const ToolRun exported = Tool(dir.path(), {"export"});
+  const std::vector<std::string> lines = Lines(exported.out);
+  const std::vector<std::string> setup(lines.begin() + 4, lines.end());
+  EXPECT_EQ(setup, (std::vector<std::string>{
+                       "[setup]", "banner_title = \"B\"", "exit_command = \"\"", "exit_password = \"\"", "modify_password = \"\"",
+                       "blanking_minutes = \"Of\"", "time_format = \"x\"", "date_format = 1", "return_to_main = \"\"",
+                       "colors = [15, \" 7\", 7, \"05\", 10, \"\", \"\", \"\", \"\", \"\", \"\", \"\"]"}));
+  ExpectRoundTrip(dir.path());
+}
+
+// A tree file as the first tarvo-tree wrote it: every field as the record's bytes.
+constexpr const char* kFormatOneTree = R"(format = 1
+
+[setup]
+banner_title = "OLD"
+exit_command = ""
+exit_password = ""
+modify_password = ""
+blanking_minutes = "2"
+time_format = "1"
+date_format = "1"
+return_to_main = ""
+colors = ["15", "5", "15", "7", "15", "4", "15", "2", "15", "1", "15", "2"]
+
+[[menu]]
+name = "MAINMENU"
+
+[[menu.choice]]
+letter = "A"
+title = "Script"
+kind = "P"
+return = "N"
+drive = "»"
+directory = "»»»»»»»»»»»»»»»»»»"
+parameter = "N"
+
+[[menu.choice]]
+letter = "C"
+title = "Menu"
+kind = "M"
+
+[[script]]
+name = "A"
+lines = ["echo hi"]
+)";
+
+TEST(TreeImportTest, AFormatOneFileStillImports) {
+  TempDir dir;
+  const ToolRun run = Tool(dir.path(), {"import", "-"}, kFormatOneTree);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.Read("MAINMENU.VAR"), ChoiceRecord("Script", 'P', 'N', '\xAF', std::string(18, '\xAF'), "", 'N') +
+                                          BlankRecord() + ChoiceRecord("Menu", 'M'));
+  EXPECT_EQ(dir.Read("A.SCR"), "echo hi\r\n");
+  EXPECT_EQ(dir.Read("tarvo.cfg"), PackSetupRecord(SetupRecord{"OLD", "", "", "", "2", "1", "1", ""}, DefaultColors(7)));
+  ExpectRoundTrip(dir.path());  // and the same files again through format 2
+}
+
+TEST(TreeImportTest, FormatTwoErrorsWithTheirLines) {
+  TempDir target;
+  const std::string text =
+      "format = 2\n"                           // 1
+      "[setup]\n"                              // 2
+      "blanking_minutes = 100\n"               // 3
+      "colors = [15, -1, 15, 7, 15, 4, 15, 2, 15, 1, 15, 2]\n"  // 4
+      "[[menu]]\n"                             // 5
+      "name = \"MAINMENU\"\n"                  // 6
+      "[[menu.choice]]\n"                      // 7
+      "letter = \"A\"\n"                       // 8
+      "title = \"Word\"\n"                     // 9
+      "kind = \"prog\"\n"                      // 10
+      "[[menu.choice]]\n"                      // 11
+      "letter = \"B\"\n"                       // 12
+      "title = \"Marked\"\n"                   // 13
+      "kind = \"program\"\n"                   // 14
+      "drive = \"»\"\n"                        // 15
+      "[[menu.choice]]\n"                      // 16
+      "letter = \"C\"\n"                       // 17
+      "title = \"Lettered\"\n"                 // 18
+      "kind = \"menu\"\n"                      // 19
+      "kind_code = \"P\"\n";                   // 20
+  const ToolRun run = Tool(target.path(), {"import", "-"}, text);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.err),
+            (std::vector<std::string>{
+                "(standard input):3: blanking_minutes of the setup is 100; a number from 0 to 99 fits",
+                "(standard input):4: colour 2 of the setup is -1; a number from 0 to 99 fits",
+                "(standard input):10: kind of choice A of menu MAINMENU is \"prog\"; it must be menu, program, script or none",
+                "(standard input):14: choice B of menu MAINMENU is a script choice by its fields, not a program",
+                "(standard input):19: choice C of menu MAINMENU is a program choice by its fields, not a menu",
+                "tarvo-tree: nothing was written",
+            }));
+  EXPECT_TRUE(fs::is_empty(target.path()));
+  const ToolRun future = Tool(target.path(), {"import", "-"}, "format = 3\n");
+  EXPECT_EQ(Lines(future.err).front(),
+            "(standard input):1: format must be 1 or 2; this file was written by another version of tarvo-tree");
 }
 
 TEST(TreeRoundTripTest, RecordFieldsMatchTheMenuAndSetupWriters) {
