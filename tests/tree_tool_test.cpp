@@ -102,6 +102,20 @@ TEST(TreeRoundTripTest, SampleTree) {
   ExpectRoundTrip(dir.path());
 }
 
+// Two exports of the same tree are the same text, whatever order the files
+// were made in and whenever: a tree kept in git shows only what changed.
+TEST(TreeRoundTripTest, ExportIsTheSameTextForTheSameTree) {
+  TempDir first, second;
+  ASSERT_EQ(WriteSampleTree(first.path()), SampleTreeOutcome::kWritten);
+  const auto files = AllFiles(first.path());
+  for (auto it = files.rbegin(); it != files.rend(); ++it) second.Write(it->first, it->second);
+  fs::last_write_time(second.path() + "/MAINMENU.VAR", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  const ToolRun a = Tool(first.path(), {"export"}), b = Tool(second.path(), {"export"});
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(Tool(first.path(), {"export"}).out, a.out);
+}
+
 TEST(TreeRoundTripTest, FullTreeOf421MenusAnd8000Scripts) {
   TempDir dir;
   const std::string tree = dir.path() + "/tree";
