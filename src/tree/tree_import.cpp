@@ -32,6 +32,7 @@ class Planner {
   explicit Planner(std::vector<ImportError>& errors) : errors_(errors) {}
 
   std::optional<ImportPlan> Run(std::string_view text) {
+    if (!TablesWithinATree(text)) return std::nullopt;
     toml::table root;
     try {
       root = toml::parse(text);
@@ -41,6 +42,7 @@ class Planner {
     }
     ReadFormat(root);
     for (auto&& [key, node] : root) {
+      if (Full()) break;
       const std::string_view name = key.str();
       if (name == "format") {
         continue;
@@ -56,6 +58,7 @@ class Planner {
           continue;
         }
         for (const toml::node& item : *list) {
+          if (Full()) break;
           if (name == "menu")
             Menu(*item.as_table());
           else
@@ -89,7 +92,46 @@ class Planner {
                              "; this file was written by another version of tarvo-tree");
   }
 
-  void Error(int line, std::string text) { errors_.push_back(ImportError{line, std::move(text)}); }
+  void Error(int line, std::string text) {
+    if (!Full()) errors_.push_back(ImportError{line, std::move(text)});
+  }
+  // Enough found to tell the file is not a tree: the rest is not checked.
+  bool Full() const { return errors_.size() >= kMostImportErrors; }
+
+  // More [[menu]], [[menu.choice]] or [[script]] tables than a tree has names
+  // for can only be an error, so the file is refused before it is parsed whole
+  // (the parsed form takes many times the text's size).
+  bool TablesWithinATree(std::string_view text) {
+    struct Limit {
+      std::string_view header;
+      size_t most;
+      const char* what;
+    };
+    constexpr size_t kLetters = 26;
+    const Limit limits[] = {
+        {"[[menu]]", 1 + kLetters + kLetters * kLetters, "menus"},
+        {"[[menu.choice]]", (1 + kLetters + kLetters * kLetters) * kChoicesPerMenu, "choices"},
+        {"[[script]]", kLetters + kLetters * kLetters + kLetters * kLetters * kLetters, "scripts"},
+    };
+    size_t counts[std::size(limits)] = {};
+    int line = 0;
+    for (size_t start = 0; start < text.size(); ++line) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view row = text.substr(start, end - start);
+      start = end + 1;
+      row.remove_prefix(std::min(row.find_first_not_of(" \t"), row.size()));
+      if (row.substr(0, 2) != "[[") continue;
+      for (size_t i = 0; i < std::size(limits); ++i) {
+        if (row.substr(0, limits[i].header.size()) != limits[i].header || ++counts[i] <= limits[i].most) continue;
+        Error(line + 1, "more than " + std::to_string(limits[i].most) + " " + std::string(limits[i].header) +
+                            " tables; a tree has at most " + std::to_string(limits[i].most) + " " + limits[i].what +
+                            "; the rest of the file was not checked");
+        return false;
+      }
+    }
+    return true;
+  }
 
   void UnknownKey(const toml::key& key, const std::string& where) {
     Error(LineOf(key), "unknown key \"" + std::string(key.str()) + "\" in " + where);
@@ -234,7 +276,8 @@ class Planner {
           ok = false;
           continue;
         }
-        for (const toml::node& item : *list) ok = Choice(*item.as_table(), what, records, letter_lines) && ok;
+        for (const toml::node& item : *list)
+          if (!Full()) ok = Choice(*item.as_table(), what, records, letter_lines) && ok;
       } else {
         UnknownKey(key, what);
         ok = false;
@@ -345,6 +388,7 @@ class Planner {
           continue;
         }
         for (const toml::node& line : *lines) {
+          if (Full()) break;
           auto text = Bytes(line, "a line of " + what);
           if (text && text->find_first_of("\r\n") != std::string::npos) {
             Error(LineOf(line), "a line of " + what + " holds a line break; write such a script as text = \"...\"");
