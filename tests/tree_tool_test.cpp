@@ -764,6 +764,25 @@ TEST(TreeToolTest, WrongUsageSaysHowAndChangesNothing) {
     EXPECT_NE(run.err.find("Usage: tarvo-tree"), std::string::npos) << run.err;
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
+  // The complaint names what was typed wrong.
+  const struct {
+    std::vector<std::string> arguments;
+    std::string first_line;
+  } complaints[] = {
+      {{"--bogus"}, "tarvo-tree: unknown option --bogus"},
+      {{"--bogus", "show"}, "tarvo-tree show: unknown option --bogus"},
+      {{"show", "--colour"}, "tarvo-tree show: unknown option --colour"},
+      {{}, "tarvo-tree: no command given"},
+      {{"frobnicate"}, "tarvo-tree: unknown command 'frobnicate'"},
+  };
+  for (const auto& c : complaints) {
+    const ToolRun run = Tool(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0], c.first_line);
+    EXPECT_EQ(lines[1].rfind("Usage: tarvo-tree", 0), 0u) << run.err;
+  }
   const ToolRun missing = Tool(dir.path() + "/none", {"check"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read the directory"), std::string::npos);

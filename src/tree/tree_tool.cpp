@@ -55,7 +55,7 @@ bool OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> 
                  std::ostream& err) {
   for (const std::string& option : args.options)
     if (std::find(allowed.begin(), allowed.end(), option) == allowed.end()) {
-      err << kTreeToolName << " " << args.command << ": unknown option '" << option << "'\n" << TreeToolUsage();
+      err << kTreeToolName << " " << args.command << ": unknown option " << option << "\n" << TreeToolUsage();
       return false;
     }
   if (args.operands.size() != operands) {
@@ -239,10 +239,13 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "check") return Check(*args, out, err);
   if (args->command == "export") return Export(*args, out, err);
   if (args->command == "import") return Import(*args, in, out, err);
-  err << kTreeToolName << ": "
-      << (args->command.empty() ? std::string("no command given") : "unknown command '" + args->command + "'")
-      << "\n"
-      << TreeToolUsage();
+  // An option before any command is named first: it is what the user typed wrong.
+  std::string complaint = "no command given";
+  if (!args->command.empty())
+    complaint = "unknown command '" + args->command + "'";
+  else if (!args->options.empty())
+    complaint = "unknown option " + args->options.front();
+  err << kTreeToolName << ": " << complaint << "\n" << TreeToolUsage();
   return 2;
 }
 
