@@ -361,6 +361,15 @@ const std::string kMovesIt = "--repair moves it into lost+found/";
 std::vector<DamageCase> DamageCases() {
   return {
       {"clean", [](const TempDir&) {}, {}, {}, kSampleFiles},
+      {"a sub-menu too large to read whole still leads to the menus below it",
+       [](const TempDir& d) {
+         // The editors read its first twenty records; AC.VAR below it is no orphan.
+         d.Write("A.VAR", d.Read("A.VAR") + std::string((16 << 20) + 1, ' '));
+       },
+       {"A.VAR: is larger than 16 MiB (16777415 bytes), the most tarvo-tree reads whole; the programs read only "
+        "its first 20 records; saving the menu in tarvo3 writes it anew"},
+       {},
+       kSampleFiles},
       {"orphan menu and scripts",
        [](const TempDir& d) {
          d.Write("B.VAR", ChoiceRecord("Left over", 'P'));  // B of the main menu is a program

@@ -6,6 +6,7 @@
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "platform/dos_names.h"
+#include "platform/file_system.h"
 
 namespace tarvo {
 namespace {
@@ -76,7 +77,7 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
     }
     if (!entry.regular) continue;
     if (auto tree_name = ClassifyTreeName(entry.name)) {
-      snapshot.files.push_back(TreeFile{tree_name->kind, entry.name, tree_name->name, tree_name->in_range, {}});
+      snapshot.files.push_back(TreeFile{tree_name->kind, entry.name, tree_name->name, tree_name->in_range, {}, {}, 0});
     } else if (UpperAscii(entry.name) == UpperAscii(kSetupFileName)) {
       snapshot.setup_other_cases.push_back(entry.name);
     } else {
@@ -102,6 +103,9 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
     const bool wanted = contents == SnapshotContents::kEverything ||
                         (contents == SnapshotContents::kMenusAndSetup && file.kind == TreeFileKind::kMenu);
     if (wanted) file.bytes = dir.ReadFile(file.stored);
+    if (wanted && !file.bytes && file.kind == TreeFileKind::kMenu)
+      if (auto head = dir.ReadFileStart(file.stored, kMenuFileBytes, file.size); head && file.size > kLargestFileRead)
+        file.head = std::move(head);
   }
   if (contents != SnapshotContents::kNamesOnly && snapshot.setup_stored)
     snapshot.setup_bytes = dir.ReadFile(*snapshot.setup_stored);
