@@ -3,6 +3,11 @@
 // reports every error with its line, and show draws the tree.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -629,6 +634,105 @@ TEST(TreeImportTest, EveryErrorWithItsLineAndNothingWritten) {
                             }));
   EXPECT_TRUE(AllFiles(target.path()).empty());
   EXPECT_TRUE(fs::is_empty(target.path())) << "no staging directory either";
+}
+
+// Memory in use now, in bytes.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+struct ImportRun {
+  std::vector<std::string> err;
+  double seconds;
+  size_t grown;  // the peak memory of the import over what the process held before it
+};
+
+// The import in a child process, so that its peak memory is its own.
+ImportRun ImportInChild(const std::string& dir, const std::string& file, const std::string& err_file) {
+  const size_t before = ResidentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ofstream err(err_file, std::ios::binary);
+    std::istringstream in;
+    std::ostringstream out;
+    const int status = RunTreeTool({"-C", dir, "import", file}, in, out, err);
+    err.close();
+    _exit(status == 1 ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import did not fail with status 1";
+  std::ifstream err(err_file, std::ios::binary);
+  std::ostringstream text;
+  text << err.rdbuf();
+  const size_t peak = static_cast<size_t>(usage.ru_maxrss) * 1024;
+  return {Lines(text.str()), seconds, peak > before ? peak - before : 0};
+}
+
+// Files that are no tree at all, and large: refused in a moment, in a few
+// lines, within a few times their size in memory, and nothing written.
+TEST(TreeImportTest, FloodsAreBoundedInTimeLinesAndMemory) {
+  std::string tables = "format = 2\n", keys = "format = 2\n", errors = "format = 2\n", empties = "[[script]]\nname = \"A\"\nlines = [";
+  for (int i = 0; i < 2'000'000; ++i) tables += "[[menu]]\n";
+  for (int i = 0; i < 1'000'000; ++i) keys += "k" + std::to_string(i) + " = 1\n";
+  for (int i = 0; i < 700; ++i) errors += "[[menu]]\nname = \"MAINMENU\"\nbad = 1\n";
+  for (int i = 0; i < 3'000'000; ++i) empties += "\"\",";  // with [[, = and [ before: 3000005 items
+  empties += "]\n";
+  const struct {
+    std::string name, text;
+    std::vector<std::string> first;  // the first lines printed, after the file's name
+    size_t lines;
+  } cases[] = {
+      {"2 million [[menu]] tables", tables,
+       {":705: more than 703 [[menu]] tables; a tree has at most 703 menus; the rest of the file was not checked"}, 2},
+      {"a million keys", keys,
+       {":1: the part of the file from this line holds 1000001 keys and values in " +
+        std::to_string(keys.size()) + " bytes, more than a tree file has; the rest of the file was not checked"},
+       2},
+      {"3 million empty script lines", empties,
+       {":1: the part of the file from this line holds 3000005 keys and values in " +
+        std::to_string(empties.size()) + " bytes, more than a tree file has; the rest of the file was not checked"},
+       2},
+      {"errors in every menu", errors,
+       {":4: unknown key \"bad\" in menu MAINMENU", ":5: menu MAINMENU is given twice (first on line 2)"},
+       kImportErrorsShown + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, target;
+    dir.Write("flood.toml", c.text);
+    const std::string file = dir.path() + "/flood.toml";
+    const ImportRun run = ImportInChild(target.path(), file, dir.path() + "/err");
+    ASSERT_EQ(run.err.size(), c.lines);
+    for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(run.err[i], file + c.first[i]);
+    if (c.lines > 2) {
+      EXPECT_EQ(run.err[c.lines - 2], "and at least 900 more errors; checking stopped there");
+    }
+    EXPECT_EQ(run.err.back(), "tarvo-tree: nothing was written");
+    EXPECT_LT(run.seconds, 5.0);
+    if (c.text.size() > (1 << 20)) {
+      EXPECT_LT(run.grown, 10 * c.text.size()) << run.grown << " bytes";
+    }
+    EXPECT_TRUE(fs::is_empty(target.path()));
+  }
+}
+
+TEST(TreeImportTest, AFileOver64MiBIsNotRead) {
+  TempDir dir, target;
+  dir.Write("big.toml", "format = 2\n#" + std::string(kLargestTreeFile, 'x') + "\n");
+  const std::string file = dir.path() + "/big.toml";
+  const ToolRun run = Tool(target.path(), {"import", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"tarvo-tree: " + file +
+                                                      " is larger than 64 MiB, more than any menu tree's export; "
+                                                      "nothing was written"}));
+  EXPECT_TRUE(fs::is_empty(target.path()));
 }
 
 TEST(TreeImportTest, SyntaxErrorGivesItsLine) {

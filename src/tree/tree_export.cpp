@@ -84,7 +84,10 @@ void ExportScript(std::string& out, const TreeFile& file) {
   Key(out, "name", file.name);
   FileKey(out, file);
   std::vector<std::string_view> lines;
-  if (!LinesInCrLf(*file.bytes, lines)) {
+  // A script of thousands of lines is none the editor wrote: kept as one text,
+  // it stays a small part of the file for import to parse.
+  constexpr size_t kMostLinesListed = 1000;
+  if (!LinesInCrLf(*file.bytes, lines) || lines.size() > kMostLinesListed) {
     Key(out, "text", *file.bytes);
     return;
   }

@@ -18,8 +18,74 @@
 namespace tarvo {
 namespace {
 
-int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
-int LineOf(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
+// A part of the tree file that is parsed alone: the keys before the first
+// table, or one [[menu]] with its choices, one [[script]] or the [setup].
+struct Section {
+  std::string_view text;
+  int line_offset;   // lines of the file before it
+  size_t items = 0;  // keys and values outside strings: about the nodes it parses into
+};
+
+// Where a multi-line string is open at the end of a line: none, """ or '''.
+enum class OpenString { kNone, kBasic, kLiteral };
+
+// Follows the strings and comments of one line, so that a header-like line
+// inside a multi-line string is not taken for a header; counts the items
+// (each =, comma or opening bracket) outside strings.
+OpenString StringsAfter(std::string_view line, OpenString open, size_t& items) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    const std::string_view at = line.substr(i);
+    if (open == OpenString::kBasic) {
+      if (at[0] == '\\') ++i;
+      else if (at.substr(0, 3) == "\"\"\"") open = OpenString::kNone, i += 2;
+    } else if (open == OpenString::kLiteral) {
+      if (at.substr(0, 3) == "'''") open = OpenString::kNone, i += 2;
+    } else if (at[0] == '#') {
+      break;
+    } else if (at[0] == '=' || at[0] == ',' || at[0] == '[' || at[0] == '{') {
+      ++items;
+    } else if (at.substr(0, 3) == "\"\"\"") {
+      open = OpenString::kBasic, i += 2;
+    } else if (at.substr(0, 3) == "'''") {
+      open = OpenString::kLiteral, i += 2;
+    } else if (at[0] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i)
+        if (line[i] == '\\') ++i;
+    } else if (at[0] == '\'') {
+      i = std::min(line.find('\'', i + 1), line.size());
+    }
+  }
+  return open;
+}
+
+bool StartsSection(std::string_view line) {
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  for (std::string_view header : {"[[menu]]", "[[script]]", "[setup]"})
+    if (line.substr(0, header.size()) == header) return true;
+  return false;
+}
+
+// The parsed form of a TOML text takes many times its size: parsed a section
+// at a time, a whole tree's file needs little more memory than its text.
+std::vector<Section> SplitSections(std::string_view text) {
+  std::vector<Section> sections{{text.substr(0, 0), 0}};
+  size_t section_start = 0;
+  OpenString open = OpenString::kNone;
+  int line = 0;
+  for (size_t start = 0; start < text.size(); ++line) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view row = text.substr(start, end - start);
+    if (open == OpenString::kNone && StartsSection(row) && start > section_start) {
+      sections.back().text = text.substr(section_start, start - section_start);
+      sections.push_back(Section{{}, line});
+      section_start = start;
+    }
+    open = StringsAfter(row, open, sections.back().items);
+    start = end + 1;
+  }
+  sections.back().text = text.substr(section_start);
+  return sections;
+}
 
 std::string CodePoint(char32_t cp) {
   char text[16];
@@ -33,14 +99,47 @@ class Planner {
 
   std::optional<ImportPlan> Run(std::string_view text) {
     if (!TablesWithinATree(text)) return std::nullopt;
-    toml::table root;
-    try {
-      root = toml::parse(text);
-    } catch (const toml::parse_error& e) {
-      Error(static_cast<int>(e.source().begin.line), std::string(e.description()));
-      return std::nullopt;
+    for (const Section& section : SplitSections(text)) {
+      if (Full()) break;
+      line_offset_ = section.line_offset;
+      if (!WithinParseBudget(section)) return std::nullopt;
+      toml::table root;
+      try {
+        root = toml::parse(section.text);
+      } catch (const toml::parse_error& e) {
+        Error(line_offset_ + static_cast<int>(e.source().begin.line), std::string(e.description()));
+        return std::nullopt;
+      }
+      ReadFormat(root);
+      PlanSection(root);
     }
-    ReadFormat(root);
+    std::stable_sort(errors_.begin(), errors_.end(),
+                     [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
+    if (!errors_.empty()) return std::nullopt;
+    // The main menu last: a tree cut short shows no main menu rather than a part of one.
+    std::stable_partition(plan_.files.begin(), plan_.files.end(),
+                          [](const PlannedFile& f) { return UpperAscii(f.name) != MenuFileName(kMainMenuName); });
+    return std::move(plan_);
+  }
+
+ private:
+  int LineOf(const toml::node& node) const { return line_offset_ + static_cast<int>(node.source().begin.line); }
+  int LineOf(const toml::key& key) const { return line_offset_ + static_cast<int>(key.source().begin.line); }
+
+  // A parsed item takes up to about 200 bytes: a section of many tiny items
+  // (a flood of keys or of empty strings) is refused before it is parsed, so
+  // that the memory stays within a few times the file's size. An export never
+  // comes near: its sections are small, or long strings.
+  bool WithinParseBudget(const Section& section) {
+    constexpr size_t kFewItems = 4096, kLeastBytesPerItem = 40;
+    if (section.items <= std::max(kFewItems, section.text.size() / kLeastBytesPerItem)) return true;
+    Error(line_offset_ + 1, "the part of the file from this line holds " + std::to_string(section.items) +
+                                " keys and values in " + std::to_string(section.text.size()) +
+                                " bytes, more than a tree file has; the rest of the file was not checked");
+    return false;
+  }
+
+  void PlanSection(const toml::table& root) {
     for (auto&& [key, node] : root) {
       if (Full()) break;
       const std::string_view name = key.str();
@@ -68,16 +167,8 @@ class Planner {
         UnknownKey(key, "the tree file");
       }
     }
-    std::stable_sort(errors_.begin(), errors_.end(),
-                     [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
-    if (!errors_.empty()) return std::nullopt;
-    // The main menu last: a tree cut short shows no main menu rather than a part of one.
-    std::stable_partition(plan_.files.begin(), plan_.files.end(),
-                          [](const PlannedFile& f) { return UpperAscii(f.name) != MenuFileName(kMainMenuName); });
-    return std::move(plan_);
   }
 
- private:
   // The format is read first, whatever its place: it says how the rest reads.
   void ReadFormat(const toml::table& root) {
     const toml::node* node = root.get("format");
@@ -470,6 +561,7 @@ class Planner {
   ImportPlan plan_;
   std::map<std::string, int> first_line_;  // stored name -> line
   int format_ = kOldestTreeFormat;
+  int line_offset_ = 0;  // lines before the section being planned
 };
 
 }  // namespace
