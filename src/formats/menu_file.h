@@ -57,8 +57,8 @@ constexpr size_t kDirectoryMarkers = 18;
 // the Kind and Drive bytes. Every switch over ChoiceKind has no default, so the
 // build then names each place that must say what the new kind does: SetKind,
 // HasFilesBelow and StoresProgramFields below, the menu screen's row and cursor
-// (DrawProgramColumns, PlaceCursor), F3 (OpenChoice), the shell (ActionOf) and
-// the tree tool's listing (KindName).
+// (DrawProgramColumns, PlaceCursor), F3 (OpenChoice), the shell (ActionOf),
+// the tree tool's listing (KindName) and its tree file's word (KindWord).
 // The few places that ask about one kind alone (`KindOf(c) == ChoiceKind::kMenu`)
 // are found with grep KindOf; the Kind column offers Menu and Program only.
 enum class ChoiceKind {
