@@ -77,7 +77,7 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
     }
     if (!entry.regular) continue;
     if (auto tree_name = ClassifyTreeName(entry.name)) {
-      snapshot.files.push_back(TreeFile{tree_name->kind, entry.name, tree_name->name, tree_name->in_range, {}, {}, 0});
+      snapshot.files.push_back(TreeFile{tree_name->kind, entry.name, tree_name->name, tree_name->in_range, {}});
     } else if (UpperAscii(entry.name) == UpperAscii(kSetupFileName)) {
       snapshot.setup_other_cases.push_back(entry.name);
     } else {
