@@ -284,6 +284,24 @@ TEST(TreeImportTest, AFormatOneFileStillImports) {
   ExpectRoundTrip(dir.path());  // and the same files again through format 2
 }
 
+// The file is parsed a section at a time: a line like a table inside a
+// multi-line string is still the string's, and lines count through the file.
+TEST(TreeImportTest, TableLinesInsideMultiLineStringsStayText) {
+  TempDir dir;
+  const std::string text =
+      "format = 2\n"
+      "[[script]]\nname = \"A\"\ntext = \"\"\"\n[[menu]]\n[setup] ''' \\\"\"\" # not a comment\n\"\"\"\n"
+      "[[script]]\nname = \"B\"\ntext = '''\n[[script]]\n'''\n"
+      "[[menu]]\nname = \"MAINMENU\"\n";
+  const ToolRun run = Tool(dir.path(), {"import", "-"}, text);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.Read("A.SCR"), "[[menu]]\n[setup] ''' \"\"\" # not a comment\n");
+  EXPECT_EQ(dir.Read("B.SCR"), "[[script]]\n");
+  TempDir other;
+  const ToolRun late = Tool(other.path(), {"import", "-"}, text + "[[script]]\nname = \"A\"\n");
+  EXPECT_EQ(Lines(late.err).front(), "(standard input):15: script A is given twice (first on line 2)");
+}
+
 TEST(TreeImportTest, FormatTwoErrorsWithTheirLines) {
   TempDir target;
   const std::string text =

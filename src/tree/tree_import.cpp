@@ -33,16 +33,25 @@ enum class OpenString { kNone, kBasic, kLiteral };
 // inside a multi-line string is not taken for a header; counts the items
 // (each =, comma or opening bracket) outside strings.
 OpenString StringsAfter(std::string_view line, OpenString open, size_t& items) {
+  // A flood of lines is scanned at the speed of find, not a character at a time.
   for (size_t i = 0; i < line.size(); ++i) {
-    const std::string_view at = line.substr(i);
     if (open == OpenString::kBasic) {
-      if (at[0] == '\\') ++i;
-      else if (at.substr(0, 3) == "\"\"\"") open = OpenString::kNone, i += 2;
-    } else if (open == OpenString::kLiteral) {
-      if (at.substr(0, 3) == "'''") open = OpenString::kNone, i += 2;
-    } else if (at[0] == '#') {
-      break;
-    } else if (at[0] == '=' || at[0] == ',' || at[0] == '[' || at[0] == '{') {
+      i = line.find_first_of("\\\"", i);
+      if (i == std::string_view::npos) break;
+      if (line[i] == '\\') ++i;
+      else if (line.substr(i, 3) == "\"\"\"") open = OpenString::kNone, i += 2;
+      continue;
+    }
+    if (open == OpenString::kLiteral) {
+      i = line.find("'''", i);
+      if (i == std::string_view::npos) break;
+      open = OpenString::kNone, i += 2;
+      continue;
+    }
+    i = line.find_first_of("#=,[{\"'", i);
+    if (i == std::string_view::npos || line[i] == '#') break;
+    const std::string_view at = line.substr(i);
+    if (at[0] != '"' && at[0] != '\'') {
       ++items;
     } else if (at.substr(0, 3) == "\"\"\"") {
       open = OpenString::kBasic, i += 2;
@@ -51,7 +60,7 @@ OpenString StringsAfter(std::string_view line, OpenString open, size_t& items) {
     } else if (at[0] == '"') {
       for (++i; i < line.size() && line[i] != '"'; ++i)
         if (line[i] == '\\') ++i;
-    } else if (at[0] == '\'') {
+    } else {
       i = std::min(line.find('\'', i + 1), line.size());
     }
   }
