@@ -733,7 +733,8 @@ TEST(TreeImportTest, FloodsAreBoundedInTimeLinesAndMemory) {
       EXPECT_EQ(run.err[c.lines - 2], "and at least 900 more errors; checking stopped there");
     }
     EXPECT_EQ(run.err.back(), "tarvo-tree: nothing was written");
-    EXPECT_LT(run.seconds, 5.0);
+    // About 0.2 s each in a release build; the bound leaves room for the sanitizers on a busy machine.
+    EXPECT_LT(run.seconds, 10.0);
     if (c.text.size() > (1 << 20)) {
       EXPECT_LT(run.grown, 10 * c.text.size()) << run.grown << " bytes";
     }
