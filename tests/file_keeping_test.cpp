@@ -107,8 +107,12 @@ TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
-      PosixFileSystem as_user(world.dir.path());
+      // Entered before the user is dropped to: a directory above it may be one
+      // the user cannot pass through (a chroot whose root is a 0700 mktemp
+      // directory), and the save is only about this one.
+      const bool entered = ::chdir(world.dir.path().c_str()) == 0;
+      const bool dropped = entered && ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
+      PosixFileSystem as_user(".");
       ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") == FileError::kNone ? 0 : 1);
     }
     int status = 0;
