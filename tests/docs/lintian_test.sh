@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$1
 if ! command -v lintian >/dev/null; then
-  echo "skipped: lintian is not installed (tools/install-deps installs it)"
+  echo "skipped: lintian is not installed: tools/install-deps installs it"
   exit 77
 fi
 work=$(mktemp -d)
