@@ -75,6 +75,7 @@ if(TARVO_TESTS)
   endforeach()
   add_test(NAME docs.man_keys COMMAND perl ${PROJECT_SOURCE_DIR}/tests/docs/help_keys_test.pl
            ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/man)
+  add_test(NAME docs.questions COMMAND perl ${PROJECT_SOURCE_DIR}/tests/docs/questions_test.pl ${PROJECT_SOURCE_DIR})
   add_test(NAME docs.package COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/package_test.sh
            ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME docs.install_deps COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/install_deps_test.sh
