@@ -64,11 +64,15 @@ push @docs, "$source_dir/README.md";
 my ($checked, $wrong) = (0, 0);
 for my $doc (sort @docs) {
   open my $fh, '<', $doc or die "$doc: $!";
-  while (my $line = <$fh>) {
-    while ($line =~ /(?:"|\x{201c}|\xe2\x80\x9c)([^"\n]*?\?)(?:"|\x{201d}|\xe2\x80\x9d)/g) {
-      my $question = $1;
+  my $text = do { local $/; <$fh> };
+  close $fh;
+  {
+    # A quoted question may go on over a line end of the text.
+    while ($text =~ /(?:"|\xe2\x80\x9c)([^"\n]*(?:\n[^"\n]+)?\?)(?:"|\xe2\x80\x9d)/g) {
+      (my $question = $1) =~ s/\s*\n\s*/ /g;
+      my $line_no = 1 + (() = substr($text, 0, $-[0]) =~ /\n/g);
       $checked++;
-      my $where = "$doc:$.: \"$question\"";
+      my $where = "$doc:$line_no: \"$question\"";
       if ($question =~ /\( \/ \)/) {
         print "$where: the screen shows (Y/N) in the blanks of ( / )\n";
         $wrong++;
@@ -87,7 +91,6 @@ for my $doc (sort @docs) {
       $wrong++;
     }
   }
-  close $fh;
 }
 die "no quoted question found in the docs: has their form changed?\n" if $checked < 5;
 print "$checked quoted questions checked\n";
