@@ -64,7 +64,8 @@ class Pty {
 };
 
 // A terminal of 25 x 80 cells that understands the sequences of the tested
-// descriptions (ANSI cursor moves, SGR, DEC line drawing, SO/SI, UTF-8).
+// descriptions (ANSI cursor moves, backspace, erasing characters, SGR, DEC
+// line drawing, SO/SI, UTF-8).
 struct ShownCell {
   char32_t ch = U' ';
   CellStyle style;
@@ -92,6 +93,7 @@ class PlayedTerminal {
     if (c == 0x0e) { shifted_ = true; return 1; }
     if (c == 0x0f) { shifted_ = false; return 1; }
     if (c == '\a') return 1;
+    if (c == '\b') { column = std::max(column - 1, 0); return 1; }
     if (c < 0x20) { ++unknown_sequences; return 1; }
     char32_t ch = c;
     size_t length = 1;
@@ -143,6 +145,8 @@ class PlayedTerminal {
       case 'G': case '`': column = n0 - 1; break;
       case 'd': row = n0 - 1; break;
       case 'J': if (n[0] == 2) for (auto& r : cells_) for (auto& cell : r) cell = ShownCell{U' ', pen_}; break;
+      // Erased cells take the pen's colours (bce); the cursor stays.
+      case 'X': for (int k = column; k < std::min(80, column + n0); ++k) cells_[row][k] = ShownCell{U' ', pen_}; break;
       case 'm': Sgr(n); break;
       case 'h': case 'l': case 't': break;  // modes and window operations a terminal may ignore
       default: ++unknown_sequences;
