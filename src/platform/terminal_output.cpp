@@ -294,7 +294,7 @@ int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, b
   int n = 0;
   while (column + n <= last) {
     const Cell cell = cells[column + n];
-    if (!glyphs_[cell.ch].blank || (!repaint && shown_[row][column + n] == cell) || !(style_of_[cell.attr] == pen_.style)) break;
+    if (!glyphs_[cell.ch].blank || (!repaint && shown_[row][column + n] == cell) || !PenShows(cell.attr)) break;
     ++n;
   }
   return n;
@@ -328,7 +328,7 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     const Cell cell = cells[c];
     if (!repaint && shown_[row][c] == cell) break;
     const Glyph& glyph = glyphs_[cell.ch];
-    if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) break;
+    if (glyph.line_drawing != line_drawing_on_ || !PenShows(cell.attr)) break;
     if (glyph.blank && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {

@@ -59,6 +59,8 @@ class TerminalOutput {
   // From the pen as it is to style.
   PenChangeBytes PenChange(const CellStyle& style) const;
   void SetLineDrawing(bool on, std::string& out);
+  // Whether the pen as it is shows the attribute (the same byte, or another of the same style).
+  bool PenShows(uint8_t attr) const { return pen_.known && (attr == pen_.attr || style_of_[attr] == pen_.style); }
   // The absolute move, written into buffer (or address_ for a template of another form).
   std::string_view Address(int row, int column, char (&buffer)[24]);
   // The moves by 0..80 of one template, each expanded when first needed.
