@@ -341,7 +341,10 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     }
     shown_[row][c] = cell;
     if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) return c + 1;
-    out += glyph.bytes;
+    if (glyph.bytes.size() == 1)
+      out.push_back(glyph.bytes[0]);
+    else
+      out += glyph.bytes;
     ++c;
     // At the right margin terminals differ (wrap pending or not): the next move is absolute.
     column_ = c < kScreenColumns ? c : -1;

@@ -26,9 +26,8 @@ void TextScreen::MarkDirty(int row_index, int first, int last) {
 }
 
 void TextScreen::ClearDirty() {
-  if (dirty_rows_ == 0) return;
-  for (DirtySpan& span : dirty_) span = DirtySpan{};
-  dirty_rows_ = 0;
+  for (int r = 0; dirty_rows_ != 0; ++r, dirty_rows_ >>= 1)
+    if (dirty_rows_ & 1u) dirty_[r] = DirtySpan{};
 }
 
 template <class Change>
