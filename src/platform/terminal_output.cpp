@@ -182,6 +182,31 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
   return cost;
 }
 
+// The shortest move along the row from column_ to column, bridging aside;
+// empty when the terminal has none.
+std::string_view TerminalOutput::AlongRow(int column) {
+  std::string_view best;
+  auto consider = [&best](std::string_view candidate) {
+    if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
+  };
+  if (column > column_) {
+    if (column - column_ == 1) consider(caps_.cursor_right1);
+    consider(right_(column - column_));
+  } else if (column < column_) {
+    // One backspace, or a few, is shorter than any sequence.
+    const size_t back = static_cast<size_t>(column_ - column);
+    if (!caps_.cursor_left1.empty() && back <= 4) {
+      left_steps_.clear();
+      for (size_t i = 0; i < back; ++i) left_steps_ += caps_.cursor_left1;
+      consider(left_steps_);
+    }
+    consider(left_(column_ - column));
+  }
+  if (column == 0) consider(caps_.carriage_return);
+  consider(to_column_(column));
+  return best;
+}
+
 void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
   char address[24];
@@ -197,24 +222,20 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
         column_ = column;
         return;
       }
-      if (column - column_ == 1) consider(caps_.cursor_right1);
-      consider(right_(column - column_));
-    } else {
-      // One backspace, or a few, is shorter than any sequence.
-      const size_t back = static_cast<size_t>(column_ - column);
-      if (!caps_.cursor_left1.empty() && back * caps_.cursor_left1.size() < best.size()) {
-        left_steps_.clear();
-        for (size_t i = 0; i < back; ++i) left_steps_ += caps_.cursor_left1;
-        consider(left_steps_);
-      }
-      consider(left_(column_ - column));
     }
-    if (column == 0) consider(caps_.carriage_return);
-    consider(to_column_(column));
-  }
-  if (column == column_ && row_ >= 0) {
-    consider(row > row_ ? down_(row - row_) : up_(row_ - row));
-    consider(to_row_(row));
+    consider(AlongRow(column));
+  } else if (row_ >= 0 && column_ >= 0) {
+    // Up or down, then along the row (the clock's digit and back: a few rows and columns away).
+    const std::string& vertical = row > row_ ? down_(row - row_) : up_(row_ - row);
+    const std::string_view along = column == column_ ? std::string_view() : AlongRow(column);
+    if (!vertical.empty() && (column == column_ || !along.empty()) && vertical.size() + along.size() < best.size()) {
+      out += vertical;
+      out += along;
+      row_ = row;
+      column_ = column;
+      return;
+    }
+    if (column == column_) consider(to_row_(row));
   }
   out += best;
   row_ = row;

@@ -46,6 +46,7 @@ class TerminalOutput {
   void BuildGlyphs(bool utf8);
   // Rows and columns from 0; cells: the grid's row, for bridging a short gap.
   void MoveTo(const Cell* cells, int row, int column, std::string& out);
+  std::string_view AlongRow(int column);
   void RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe, std::string& out);
   int WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                std::string& out);
