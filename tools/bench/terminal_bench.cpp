@@ -99,15 +99,20 @@ double MedianBytesOf(PtySession& session, const std::string& key, int repeats) {
   return Median(bytes);
 }
 
+// From the start to the last byte of the first screen, in a prepared directory.
+double StartMs(const TerminalProgram& program, const std::string& dir) {
+  PtySession session(program.argv, dir, BenchEnvironment(dir));
+  const Answer first = session.Settle(kSettleQuiet, milliseconds(10000), true);
+  if (first.bytes == 0) throw std::runtime_error(program.name + " showed nothing");
+  return Milliseconds(first.last - session.started());
+}
+
 double MedianStartMs(const TerminalProgram& program, const TerminalBenchOptions& options) {
   std::vector<double> starts;
   for (int i = 0; i < options.starts; ++i) {
     const std::string dir = MakeDirectory(options.work_root, program.name + "-start");
     program.prepare(dir);
-    PtySession session(program.argv, dir, BenchEnvironment(dir));
-    const Answer first = session.Settle(kSettleQuiet, milliseconds(10000), true);
-    if (first.bytes == 0) throw std::runtime_error(program.name + " showed nothing");
-    starts.push_back(Milliseconds(first.last - session.started()));
+    starts.push_back(StartMs(program, dir));
   }
   return Median(starts);
 }
@@ -256,21 +261,22 @@ TerminalProgram SetupProgram(const std::string& tarvo2) {
 
 CrowdedStart MeasureCrowdedStart(const TerminalProgram& program, const TerminalBenchOptions& options,
                                  int other_files) {
-  // Files of another program's kind, none of them a name the menu editor asks after.
-  TerminalProgram crowded = program;
-  crowded.prepare = [&program, other_files](const std::string& dir) {
-    program.prepare(dir);
-    for (int n = 0; n < other_files; ++n) WriteFile(dir + "/photo" + std::to_string(n) + ".jpg", "");
-  };
+  // Files of another program's kind, none of them a name the menu editor asks
+  // after, made once and synced: what is timed is the start, not the making.
+  const std::string empty_dir = MakeDirectory(options.work_root, program.name + "-start-plain");
+  const std::string crowded_dir = MakeDirectory(options.work_root, program.name + "-start-crowded");
+  for (int n = 0; n < other_files; ++n) WriteFile(crowded_dir + "/photo" + std::to_string(n) + ".jpg", "");
+  ::sync();
   CrowdedStart start;
   start.other_files = other_files;
-  TerminalBenchOptions one = options;
-  one.starts = 1;
   std::vector<double> plain, full;
-  // One after the other, so that the machine's load falls on both alike.
+  // One after the other, so that the machine's load falls on both alike; the
+  // program's own files are written again before each start (it takes tarvo.kbd).
   for (int i = 0; i < options.starts; ++i) {
-    plain.push_back(MedianStartMs(program, one));
-    full.push_back(MedianStartMs(crowded, one));
+    program.prepare(empty_dir);
+    plain.push_back(StartMs(program, empty_dir));
+    program.prepare(crowded_dir);
+    full.push_back(StartMs(program, crowded_dir));
   }
   start.plain_ms = Median(plain);
   start.crowded_ms = Median(full);
