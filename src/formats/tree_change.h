@@ -36,6 +36,10 @@ namespace tarvo {
 
 inline constexpr std::string_view kTreeChangeJournal = ".tarvo-change";
 inline constexpr std::string_view kAsidePrefix = ".tarvo-aside-";
+// Every hidden file of ours starts so: the atomic writes' temporaries too.
+inline constexpr std::string_view kTemporaryPrefix = ".tarvo-";
+// The writability probe's name (the file layer's Writable).
+inline constexpr std::string_view kProbeName = "TARVOPRB.$$$";
 
 // True for the names our programs create as temporaries: the journal, files put
 // aside, the atomic writes' temporary files and the writability probe.

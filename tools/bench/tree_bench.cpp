@@ -112,7 +112,7 @@ class TimedFiles : public tarvo::FileSystem {
     delete_ms += TimeMs([&] { result = inner_.SyncDirectory(); });
     return result;
   }
-  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   bool ReadOnly(std::string_view n) override {
     bool result = false;
     check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
@@ -181,7 +181,7 @@ void TimeMove(const std::string& dir, bool synced, ChangeSamples& samples) {
   Require(moved.menus.size() == 21 && moved.scripts.size() == 400, "move left the sub-tree incomplete");
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "move left files of C behind");
-  Require(files.ListHidden().empty(), "move left files of its own");
+  Require(files.ListHidden(".tarvo").empty(), "move left files of its own");
 }
 
 void TimeDelete(const std::string& dir, bool synced, ChangeSamples& samples) {
@@ -193,7 +193,7 @@ void TimeDelete(const std::string& dir, bool synced, ChangeSamples& samples) {
   TimeChange(files, main, 3, 0, &samples);
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "delete left files of C behind");
-  Require(files.ListHidden().empty(), "delete left files of its own");
+  Require(files.ListHidden(".tarvo").empty(), "delete left files of its own");
 }
 
 ChangeFigures Summary(const ChangeSamples& s) {
