@@ -9,8 +9,8 @@
 //   the disk or not, in any subset, except that operations on one name keep
 //   their order (a name's entry is one record: its later state cannot land
 //   without its earlier one). File data not synced may be there none, half or
-//   all (every write of a change is synced before its name appears, so this
-//   leaves one form).
+//   all, whether its name has reached the disk or not: a deferred write's data
+//   is whole only once a file sync of its name has been made.
 // - ext4's ordered mode: operations reach the disk in the order made, so what
 //   is there is a prefix of those since the last sync.
 // Subsets are enumerated whole up to kWholeUpTo pending operations and sampled
@@ -49,9 +49,22 @@ size_t SamplesPerInterval() {
   return n > 0 ? static_cast<size_t>(n) : 12;
 }
 
-// The forms a write's data may have on disk: all of it, or for data not synced also none and the first half.
-std::vector<std::string> DataForms(const RecordedOp& op) {
-  if (op.data_synced) return {op.bytes};
+// True when the data op i wrote is on disk at a crash after the first `issued` ops: synced as
+// it was written, or by a file sync of its name issued since (before any other write of the name).
+bool DataDurable(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
+  if (ops[i].data_synced) return true;
+  for (size_t j = i + 1; j < issued; ++j) {
+    if (ops[j].name != ops[i].name) continue;
+    if (ops[j].kind == RecordedOp::kSyncFile) return true;
+    if (ops[j].kind == RecordedOp::kWrite || ops[j].kind == RecordedOp::kCreate) return false;
+  }
+  return false;
+}
+
+// The forms a write's data may have on disk: all of it, or for data not durable also none and the first half.
+std::vector<std::string> DataForms(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
+  const RecordedOp& op = ops[i];
+  if (DataDurable(ops, i, issued)) return {op.bytes};
   return {"", op.bytes.substr(0, op.bytes.size() / 2), op.bytes};
 }
 
@@ -68,7 +81,8 @@ void Apply(Tree& tree, const RecordedOp& op, const std::string& data) {
       break;
     }
     case RecordedOp::kDelete: tree.erase(op.name); break;
-    case RecordedOp::kSync: break;
+    case RecordedOp::kSync:
+    case RecordedOp::kSyncFile: break;
   }
 }
 
@@ -136,36 +150,40 @@ std::vector<std::vector<size_t>> PersistedSubsets(const std::vector<RecordedOp>&
   return subsets;
 }
 
+// The trees the ops at these indices, applied in order, may leave at a crash after the first `issued`
+// ops: each op whose data is not durable then in each of its data forms.
+std::vector<Tree> Applied(std::vector<Tree> trees, const std::vector<RecordedOp>& ops, const std::vector<size_t>& indices,
+                          size_t issued) {
+  for (size_t i : indices) {
+    std::vector<Tree> next;
+    for (const Tree& tree : trees)
+      for (const std::string& data : DataForms(ops, i, issued)) {
+        Tree t = tree;
+        Apply(t, ops[i], data);
+        next.push_back(std::move(t));
+      }
+    trees = std::move(next);
+  }
+  return trees;
+}
+
 // Every tree a power loss after any call of ops may leave, under the model.
 std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops, Model model) {
   std::mt19937 random(20261231);
   std::set<Tree> states;
-  Tree durable = start;  // everything up to the last completed sync
-  size_t synced = 0;     // ops before this index are in durable
+  size_t synced = 0;  // the ops before this index had reached the disk at the last completed directory sync
   for (size_t issued = 1; issued <= ops.size(); ++issued) {
     // Ops issued since the last sync that completed; the last op's own sync may not have.
-    std::vector<size_t> pending;
+    std::vector<size_t> durable_ops, pending;
+    for (size_t i = 0; i < synced; ++i) durable_ops.push_back(i);
     for (size_t i = synced; i < issued; ++i)
-      if (ops[i].kind != RecordedOp::kSync) pending.push_back(i);
+      if (ops[i].kind != RecordedOp::kSync && ops[i].kind != RecordedOp::kSyncFile) pending.push_back(i);
+    const std::vector<Tree> durable = Applied({start}, ops, durable_ops, issued);
     for (const auto& subset : PersistedSubsets(ops, pending, model, random)) {
-      // Each op's data forms; only the unsynced ones multiply.
-      std::vector<Tree> trees = {durable};
-      for (size_t i : subset) {
-        std::vector<Tree> next;
-        for (const Tree& tree : trees)
-          for (const std::string& data : DataForms(ops[i])) {
-            Tree t = tree;
-            Apply(t, ops[i], data);
-            next.push_back(std::move(t));
-          }
-        trees = std::move(next);
-      }
+      const std::vector<Tree> trees = Applied(durable, ops, subset, issued);
       states.insert(trees.begin(), trees.end());
     }
-    if (ops[issued - 1].barrier_after) {
-      for (size_t i = synced; i < issued; ++i) Apply(durable, ops[i], ops[i].bytes);
-      synced = issued;
-    }
+    if (ops[issued - 1].barrier_after) synced = issued;
   }
   return states;
 }
@@ -228,10 +246,13 @@ struct Outcome {
   std::string first_broken;
 };
 
-// Repairs each state as the next start does; counts those not whole or not truly told.
-Outcome Check(const Recorded& r, Model model) {
+// Repairs each state as the next start does; counts those not whole or not truly told (up to `enough`).
+Outcome Check(const Recorded& r, Model model, size_t enough = SIZE_MAX) {
   Outcome outcome;
-  TempDir scratch;
+  // The states are built and repaired where a sync costs nothing, when there is such a place: what is
+  // checked is what the repair makes of each, not the disk's own durability.
+  std::error_code error;
+  TempDir scratch(std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : std::filesystem::temp_directory_path().string());
   for (const Tree& state : CrashStates(r.start, r.ops, model)) {
     ++outcome.states;
     Materialise(scratch, state);
@@ -250,18 +271,39 @@ Outcome Check(const Recorded& r, Model model) {
       outcome.first_broken = (whole ? "told \"" + line + "\"" : "neither tree: " + std::to_string(tree.size()) + " files") +
                              (settled ? "" : ", left unsettled");
     }
+    if (outcome.broken >= enough) break;
   }
   return outcome;
 }
 
-// The barriers the changes rely on: without each, the checker finds a state gone wrong.
-std::vector<RecordedOp> WithoutSyncBeforeMenuSave(std::vector<RecordedOp> ops) {
-  for (size_t i = 1; i < ops.size(); ++i)
-    if (ops[i].kind == RecordedOp::kWrite && ops[i].name == "MAINMENU.VAR" && ops[i - 1].kind == RecordedOp::kSync) {
-      ops.erase(ops.begin() + static_cast<long>(i - 1));
-      break;
+// The ops with one of their syncs taken away: a directory sync (its own op, or
+// the one a write or a create ends with), a file sync, or the sync of a write's data.
+struct SyncTakenAway {
+  size_t at;  // the op whose sync it was
+  bool data;  // the sync of its data, not of the directory
+  std::vector<RecordedOp> ops;
+};
+
+std::vector<SyncTakenAway> EachSyncTakenAway(const std::vector<RecordedOp>& ops) {
+  std::vector<SyncTakenAway> all;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const RecordedOp& op = ops[i];
+    if (op.kind == RecordedOp::kSync || op.kind == RecordedOp::kSyncFile) {
+      std::vector<RecordedOp> without = ops;
+      without.erase(without.begin() + static_cast<long>(i));
+      all.push_back({i, op.kind == RecordedOp::kSyncFile, std::move(without)});
+      continue;
     }
-  return ops;
+    if (op.barrier_after) {
+      all.push_back({i, false, ops});
+      all.back().ops[i].barrier_after = false;
+    }
+    if (op.data_synced && !op.bytes.empty()) {
+      all.push_back({i, true, ops});
+      all.back().ops[i].data_synced = false;
+    }
+  }
+  return all;
 }
 
 std::vector<RecordedOp> WithoutOldFingerprint(std::vector<RecordedOp> ops) {
@@ -294,13 +336,28 @@ TEST(CrashStates, EveryStateAPowerLossMayLeaveIsRepairedToAWholeTreeAndTrulyTold
 }
 
 TEST(CrashStates, TheCheckerFindsWhatEachBarrierPrevents) {
-  // Without the sync between the renames and the menu's save, a new menu may land before its renames.
-  const Recorded move = Record(true, 0);
-  Recorded unsynced = move;
-  unsynced.ops = WithoutSyncBeforeMenuSave(move.ops);
-  ASSERT_LT(unsynced.ops.size(), move.ops.size());
-  EXPECT_GT(Check(unsynced, Model::kPosix).broken, 0u);
-  EXPECT_EQ(Check(unsynced, Model::kOrdered).broken, 0u) << "ordered mode keeps the renames before the save";
+  // Every sync the move and the delete make, each taken away, leaves a state the repair cannot make whole.
+  for (bool move : {true, false}) {
+    SCOPED_TRACE(move ? "move" : "delete");
+    const Recorded r = Record(move, 0);
+    size_t journal_gone = 0;
+    while (journal_gone < r.ops.size() &&
+           !(r.ops[journal_gone].kind == RecordedOp::kDelete && r.ops[journal_gone].name == kTreeChangeJournal))
+      ++journal_gone;
+    ASSERT_LT(journal_gone, r.ops.size()) << "the journal was never removed";
+    size_t taken = 0;
+    for (const SyncTakenAway& away : EachSyncTakenAway(r.ops)) {
+      if (away.at > journal_gone) continue;
+      ++taken;
+      Recorded without = r;
+      without.ops = away.ops;
+      EXPECT_GT(Check(without, Model::kPosix, 1).broken, 0u)
+          << "the " << (away.data ? "data sync" : "sync") << " of op " << away.at << " (" << r.ops[away.at].name
+          << ") proves redundant";
+    }
+    // The journal's data and directory syncs, the menu's file sync, and the directory syncs before the removals and the journal's.
+    EXPECT_EQ(taken, 5u);
+  }
   // Without the menu's old fingerprint, a journal whose removal was lost undoes a move saved again since.
   const Recorded saved = Record(true, 1);
   Recorded unfingerprinted = saved;
@@ -321,6 +378,7 @@ const char* KindName(RecordedOp::Kind kind) {
     case RecordedOp::kRename: return "rename";
     case RecordedOp::kDelete: return "delete";
     case RecordedOp::kSync: return "sync";
+    case RecordedOp::kSyncFile: return "file sync";
   }
   return "?";
 }
@@ -330,17 +388,14 @@ TEST(CrashStates, EachSyncTakenAwayInTurn) {
   if (!std::getenv("TARVO_CRASH_STATE_SAMPLES")) GTEST_SKIP() << "set TARVO_CRASH_STATE_SAMPLES for the longer run";
   for (const auto& [name, move, saves] : {std::tuple{"move", true, 1}, std::tuple{"delete", false, 1}}) {
     const Recorded r = Record(move, saves);
-    for (size_t i = 0; i < r.ops.size(); ++i) {
-      if (!r.ops[i].barrier_after) continue;
+    for (const SyncTakenAway& away : EachSyncTakenAway(r.ops)) {
       Recorded without = r;
-      if (r.ops[i].kind == RecordedOp::kSync)
-        without.ops.erase(without.ops.begin() + static_cast<long>(i));
-      else
-        without.ops[i].barrier_after = false;
+      without.ops = away.ops;
       const Outcome o = Check(without, Model::kPosix);
-      std::printf("[ sync     ] %s: without the sync of op %zu (%s %s): %zu of %zu states broken%s%s\n", name, i,
-                  KindName(r.ops[i].kind), r.ops[i].name.c_str(), o.broken, o.states, o.broken ? ": " : "",
-                  o.first_broken.c_str());
+      const RecordedOp& op = r.ops[away.at];
+      std::printf("[ sync     ] %s: without the %s of op %zu (%s %s): %zu of %zu states broken%s%s\n", name,
+                  away.data ? "data sync" : "sync", away.at, KindName(op.kind), op.name.c_str(), o.broken, o.states,
+                  o.broken ? ": " : "", o.first_broken.c_str());
     }
   }
 }

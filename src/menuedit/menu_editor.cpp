@@ -1,5 +1,6 @@
 #include "menuedit/menu_editor.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "formats/text.h"
@@ -32,13 +33,13 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
                        session.m.column);
             }) {}
 
-KeyPress MenuSessionKeys::Wait() {
-  // What a finished move or delete put aside goes once its result is on the screen.
-  FinishTreeChange(session_);
-  return wait_.Wait();
-}
+KeyPress MenuSessionKeys::Wait() { return wait_.Wait(); }
 
-MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {}
+MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {
+  // What a finished move or delete put aside goes in small steps between looks
+  // at the keyboard, once its result is on the screen.
+  app.idle_work = [this] { return StepTreeChange(*this); };
+}
 
 namespace {
 
@@ -79,17 +80,22 @@ void LoadMenu(MenuSession& session) {
 
   FileSystem& files = session.app.files();
   // Opening a menu creates its file, so that a new menu choice opens on an empty sub-menu.
-  if (!session.look_only) files.CreateEmpty(file_name);
+  if (!session.look_only) {
+    FinishTreeChange(session);
+    files.CreateEmpty(file_name);
+  }
   UpdateClock(session.app);
   // Only the first twenty records count, however long the file.
   if (auto bytes = ReadNoting(files, file_name, kMenuFileBytes, m.menu_seen))
     m.choices = ParseMenuFile(*bytes, &m.choice_count);
 }
 
-bool WriteMenu(MenuSession& session) {
+bool WriteMenu(MenuSession& session, WriteDurability durability) {
   MenuEditorState& m = session.m;
   FileSystem& files = session.app.files();
-  if (!SaveMenuFile(files, m.menu_name, m.choices)) return false;
+  // A save within a change is that change's own; any other waits for the last change to end.
+  if (durability == WriteDurability::kSynced) FinishTreeChange(session);
+  if (!SaveMenuFile(files, m.menu_name, m.choices, durability)) return false;
   const std::string bytes = PackMenuFile(m.choices);
   m.menu_seen = SnapshotOfWrite(bytes.empty() ? std::nullopt : std::optional<std::string_view>(bytes), kMenuFileBytes);
   m.choice_count = CountTitled(m.choices);
@@ -148,12 +154,13 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
   FileSystem& files = session.app.files();
   if (plan.case_pair)
     return ChangeNotice{refused, plan.case_pair->first + " and " + plan.case_pair->second + " differ only in letter case."};
+  FinishTreeChange(session);
   // Asked before the first file is touched, so that a No leaves everything as it was.
   if (!MayWriteOver(session)) return ChangeNotice{refused, "the menu was changed on the disk by another program."};
   const std::string menu_file = MenuFileName(m.menu_name);
   TreeChange change = MakeTreeChange(files, plan, std::move(what) + " in " + menu_file, menu_file,
                                      PackMenuFile(m.choices));
-  if (change.Commit([&session] { return WriteMenu(session); })) {
+  if (change.Commit([&session](WriteDurability durability) { return WriteMenu(session, durability); })) {
     if (change.pending()) session.unfinished_change.emplace(std::move(change));
     return std::nullopt;
   }
@@ -182,9 +189,18 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
 
 void FinishTreeChange(MenuSession& session) {
   if (!session.unfinished_change) return;
-  session.app.console().Present();
   session.unfinished_change->Finish();
   session.unfinished_change.reset();
+}
+
+bool StepTreeChange(MenuSession& session) {
+  if (!session.unfinished_change) return false;
+  // The screen shows the change's result before the first step waits for the disk.
+  session.app.console().Present();
+  constexpr auto kStep = std::chrono::microseconds(1000);
+  if (session.unfinished_change->FinishStep(kStep)) return true;
+  session.unfinished_change.reset();
+  return false;
 }
 
 bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {

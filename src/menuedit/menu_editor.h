@@ -24,7 +24,7 @@ bool SaveMenu(MenuSession& session);
 // and the caller keeps the edits.
 bool ConfirmOverwrite(MenuSession& session, const std::string& file_name);
 // The same without the notice, for callers that put things back before telling the user.
-bool WriteMenu(MenuSession& session);
+bool WriteMenu(MenuSession& session, WriteDurability durability = WriteDurability::kSynced);
 // Moves or deletes the plan's files together with the menu, saved with the
 // choices as they now are in memory. None when done; otherwise the notice to show
 // (the files are already back as they were): refused is its first line, and
@@ -34,8 +34,11 @@ struct ChangeNotice {
 };
 std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const SubtreePlan& plan, std::string what,
                                        std::string refused, std::string file_reason);
-// Removes what a move or delete put aside, once the screen shows its result.
+// Makes a finished move or delete durable and removes what it put aside, all
+// of it now: before any other write of the tree, and at the end.
 void FinishTreeChange(MenuSession& session);
+// One small step of that, run by the key wait while no key waits; true while more is left.
+bool StepTreeChange(MenuSession& session);
 // EditLevel: edits the current menu until its level is left or changed.
 void EditLevel(MenuSession& session);
 // EditTextField: the current Title, Password, Drive, Directory or Command column.

@@ -58,6 +58,7 @@ bool SaveScript(MenuSession& session) {
   // Another program's change to the script is not written over unasked; N goes on editing.
   if (ChangedOnDisk(files, name, session.script.file_seen) && !ConfirmOverwrite(session, name)) return false;
   const std::string bytes = PackScript(session.script);
+  FinishTreeChange(session);
   if (!ValidFileName(name) || files.WriteAtomic(name, bytes) != FileError::kNone) {
     ShowNotice(session, "Unable to save the script " + name + ".", "The script and the menu have not been changed.");
     return false;

@@ -51,6 +51,10 @@ struct LockAttempt {
   long holder = 0;                     // with kExists: that process's id, 0 when it could not be told
 };
 
+// Whether a write waits for the disk (kSynced: WriteAtomic) or leaves that for
+// later (kDeferred: WriteDeferred).
+enum class WriteDurability { kSynced, kDeferred };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -100,6 +104,14 @@ class FileSystem {
   virtual FileError CreateSynced(std::string_view name, std::string_view bytes) = 0;
   // Makes the renames and deletions made so far in the directory durable.
   virtual FileError SyncDirectory() = 0;
+  // WriteAtomic without waiting for the disk: neither the new content nor its
+  // name need have reached it when this returns, so a power loss may leave the
+  // former file, or the new name with part of the new content. Only for a write
+  // that something else on disk (a change's journal) can put right; SyncFile
+  // and SyncDirectory make it durable.
+  virtual FileError WriteDeferred(std::string_view name, std::string_view bytes) { return WriteAtomic(name, bytes); }
+  // Makes the content of the file durable (not its name: SyncDirectory does that).
+  virtual FileError SyncFile(std::string_view name) { return Exists(name) ? FileError::kNone : FileError::kNotFound; }
   // Names of the regular files whose name starts with prefix (a dot, and
   // more), as stored, sorted.
   virtual std::vector<std::string> ListHidden(std::string_view prefix) = 0;

@@ -146,15 +146,15 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
 // Syncs and closes the temporary file (error: what failed so far, kNone when
 // all went well) and renames it to path, durably; on any failure it is removed
 // and path is as it was.
-FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error) {
-  if (error == FileError::kNone && ::fsync(fd) != 0) error = LastError();
+FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error, bool synced = true) {
+  if (error == FileError::kNone && synced && ::fsync(fd) != 0) error = LastError();
   if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   if (error == FileError::kNone && ::rename(temp.c_str(), path.c_str()) != 0) error = LastError();
   if (error != FileError::kNone) {
     ::unlink(temp.c_str());
     return error;
   }
-  SyncDirectoryOf(path);
+  if (synced) SyncDirectoryOf(path);
   return FileError::kNone;
 }
 
@@ -277,8 +277,10 @@ bool CarryOver(const std::string& target, const struct stat& seen, int to, bool 
 
 // Replaces the file at target (not a symlink) with bytes: through a new file
 // beside it and a rename, so that a failure or a crash leaves the former file;
-// in place where a new file could not be the same file to the user.
-FileError ReplaceFile(const std::string& target, std::string_view bytes) {
+// in place where a new file could not be the same file to the user. Not
+// synced: the new file's content and name are left to reach the disk later
+// (an in-place rewrite is synced all the same: it has no former file to fall back on).
+FileError ReplaceFile(const std::string& target, std::string_view bytes, bool synced) {
   FinishInPlaceWrite(target);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;
@@ -303,7 +305,7 @@ FileError ReplaceFile(const std::string& target, std::string_view bytes) {
     }
   }
   if (error == FileError::kNone && !exists && ::fchmod(fd, 0644) != 0) error = LastError();
-  return InstallTemp(fd, temp, target, error);
+  return InstallTemp(fd, temp, target, error, synced);
 }
 
 // An open-file-description lock: it belongs to this open file alone, so that
@@ -536,7 +538,25 @@ std::optional<std::string> PosixFileSystem::ReadStart(std::string_view name, siz
   return bytes;
 }
 
-FileError PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
+FileError PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) { return Write(name, bytes, true); }
+
+FileError PosixFileSystem::WriteDeferred(std::string_view name, std::string_view bytes) {
+  return Write(name, bytes, false);
+}
+
+FileError PosixFileSystem::SyncFile(std::string_view name) {
+  auto found = Find(name);
+  if (!found) return FileError::kNotFound;
+  const auto target = WriteTarget(Full(*found));
+  if (!target) return FileError::kDenied;
+  const int fd = ::open(target->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const FileError error = ::fsync(fd) == 0 ? FileError::kNone : LastError();
+  ::close(fd);
+  return error;
+}
+
+FileError PosixFileSystem::Write(std::string_view name, std::string_view bytes, bool synced) {
   if (!IsPlainFileName(name)) return FileError::kBadName;
   auto existing = Find(name);
   const std::string entry = existing ? *existing : std::string(name);
@@ -545,7 +565,7 @@ FileError PosixFileSystem::WriteAtomic(std::string_view name, std::string_view b
   if (!target) return FileError::kDenied;
   // A link may lead to a new file of another name here: the index is then read again.
   const bool index_current = IndexIsCurrent() && *target == Full(entry);
-  const FileError error = ReplaceFile(*target, bytes);
+  const FileError error = ReplaceFile(*target, bytes, synced);
   NoteChange(index_current, "", error == FileError::kNone ? entry : "");
   return error;
 }

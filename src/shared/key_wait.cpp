@@ -62,6 +62,8 @@ Key ReadKeyWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
       continue;
     }
     UpdateClock(app);
+    // While work is left for idle moments, the keyboard is looked at again after each step instead of slept on.
+    if (app.idle_work && app.idle_work()) continue;
     app.console().WaitForInput();
   }
 }

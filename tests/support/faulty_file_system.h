@@ -53,12 +53,13 @@ inline constexpr long kFaultLockHolder = 4711;
 
 // One call that changed the directory, as a crash-state checker replays it.
 struct RecordedOp {
-  enum Kind { kWrite, kCreate, kRename, kDelete, kSync };
+  enum Kind { kWrite, kCreate, kRename, kDelete, kSync, kSyncFile };
   Kind kind;
   std::string name, to;  // to: a rename's new name
   std::string bytes;     // what a write or a create puts under the name
   // A write's data reaches the disk before its name does (the layer syncs it
-  // first); a create of an empty file has no data to lose.
+  // first); a create of an empty file has no data to lose. A deferred write's
+  // data is durable only from a later kSyncFile of its name.
   bool data_synced = true;
   // The call ends with a directory sync: it and everything before it are on disk.
   bool barrier_after = false;
@@ -95,6 +96,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError CreateSynced(std::string_view name, std::string_view bytes) override;
   LockAttempt LockExclusive(std::string_view name) override;
   FileError SyncDirectory() override;
+  // Fails as WriteAtomic does (its rules apply), recorded as not synced.
+  FileError WriteDeferred(std::string_view name, std::string_view bytes) override;
+  FileError SyncFile(std::string_view name) override;
 
  private:
   struct Rule {

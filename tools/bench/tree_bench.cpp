@@ -83,6 +83,16 @@ class TimedFiles : public tarvo::FileSystem {
     save_ms += TimeMs([&] { result = inner_.WriteAtomic(n, b); });
     return result;
   }
+  tarvo::FileError WriteDeferred(std::string_view n, std::string_view b) override {
+    tarvo::FileError result{};
+    save_ms += TimeMs([&] { result = inner_.WriteDeferred(n, b); });
+    return result;
+  }
+  tarvo::FileError SyncFile(std::string_view n) override {
+    tarvo::FileError result{};
+    delete_ms += TimeMs([&] { result = inner_.SyncFile(n); });
+    return result;
+  }
   tarvo::FileError CreateEmpty(std::string_view n) override { return inner_.CreateEmpty(n); }
   tarvo::FileError Delete(std::string_view n) override {
     tarvo::FileError result{};
@@ -155,7 +165,9 @@ void TimeChange(tarvo::FileSystem& disk, MenuChoices& main, int from, int to, Ch
     const tarvo::SubtreePlan plan =
         move ? tarvo::PlanMove(files, base, 0, ChoiceLetter(to)) : tarvo::PlanDeletion(files, base);
     change.emplace(tarvo::MakeTreeChange(files, plan, "bench", "MAINMENU.VAR", tarvo::PackMenuFile(after)));
-    ok = change->Commit([&] { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after); });
+    ok = change->Commit([&](tarvo::WriteDurability durability) {
+      return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after, durability);
+    });
   });
   Require(ok, "change of " + base + " failed");
   const double lists = files.list_ms;
