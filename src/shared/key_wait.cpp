@@ -63,7 +63,10 @@ Key ReadKeyWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
     }
     UpdateClock(app);
     // While work is left for idle moments, the keyboard is looked at again after each step instead of slept on.
-    if (app.idle_work && app.idle_work()) continue;
+    if (app.idle_work && app.idle_work()) {
+      app.console().CheckInput();
+      continue;
+    }
     app.console().WaitForInput();
   }
 }

@@ -229,10 +229,18 @@ void AddChangeRows(std::vector<Row>& rows, const char* what, const ChangeFigures
     rows.push_back({"tree:   of which the write-protection checks" + on + ", ms", f.check_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, 2});
-    rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which the menu's save (not waiting for the disk)" + on + ", ms", f.save_ms, {}, {}, 2});
     rows.push_back({"tree:   of which taking the tree's lock" + on + ", ms", f.lock_ms, {}, Goal{"< 1 ms", 1, true}, 3});
-    rows.push_back({"tree:   removing what was put aside, after the screen" + on + ", ms", f.finish_ms, {}, {}, 2});
+    rows.push_back({"tree:   after the screen: made durable, what was put aside removed (all its steps)" + on + ", ms",
+                    f.finish_ms, {}, {}, 2});
   }
+}
+
+void AddKeyAfterDeleteRows(std::vector<Row>& rows, const KeyAfterDelete& k) {
+  rows.push_back({"tree: a key (Down) right after a delete of a 421-file sub-tree, answered in, synced tree, ms, median of " +
+                      std::to_string(k.runs),
+                  k.answer_ms, {}, AtMost(5, "ms"), 2});
+  rows.push_back({"tree:   runs in which the removal was still going when the key was sent", double(k.removing), {}, {}, 0});
 }
 
 std::vector<Row> TreeRows(const TreeFigures& f) {
@@ -243,6 +251,9 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
   };
   AddChangeRows(rows, "move", f.move_fresh, f.move_synced);
   AddChangeRows(rows, "delete", f.delete_fresh, f.delete_synced);
+  rows.push_back({"tree: move of a one-file choice (a script), answer to screen, synced, ms, median", f.one_file_move_ms,
+                  {}, Goal{"<= 3 x the floor", 3 * f.one_rename_floor_ms, false}, 3});
+  rows.push_back({"tree:   the floor: one rename and the directory's sync, ms, median", f.one_rename_floor_ms, {}, {}, 3});
   const std::vector<Row> tool = {
       {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {},
        Goal{"< 100 ms", 100, true}, 1},
@@ -267,8 +278,14 @@ int Run(const Arguments& args) {
   std::fflush(stdout);
   if (args.tree_only) {
     const TreeFigures tree = MeasureTree(root, args.tree_runs);
+    std::vector<Row> rows = TreeRows(tree);
+    if (!args.tarvo3.empty()) {
+      TerminalBenchOptions options;
+      options.work_root = root;
+      AddKeyAfterDeleteRows(rows, MeasureKeyAfterDelete(args.tarvo3, options, 20));
+    }
     std::filesystem::remove_all(root);
-    PrintTable(TreeRows(tree));
+    PrintTable(rows);
     std::printf("\ntarvo-tree export of the full tree: %zu bytes.\n", tree.export_bytes);
     return 0;
   }
@@ -296,6 +313,7 @@ int Run(const Arguments& args) {
   const InTurns cpu{PairedCpuPerKey(in_turns, options, 7, 150, false), PairedCpuPerKey(in_turns, options, 7, 150, true)};
   std::fprintf(stderr, "measuring the menu tree...\n");
   const TreeFigures tree = MeasureTree(root, args.tree_runs);
+  const KeyAfterDelete key_after_delete = MeasureKeyAfterDelete(args.tarvo3, options, 20);
   std::filesystem::remove_all(root);
 
   Peers peers;
@@ -303,6 +321,7 @@ int Run(const Arguments& args) {
   std::vector<Row> rows = TerminalRows(tarvo3, tarvo3_clock, crowded, peers);
   for (Row& row : InTurnsRows(cpu)) rows.push_back(row);
   for (Row& row : TreeRows(tree)) rows.push_back(row);
+  AddKeyAfterDeleteRows(rows, key_after_delete);
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,
               tree.script_files, args.tree_runs);
