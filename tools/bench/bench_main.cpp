@@ -253,7 +253,7 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
   AddChangeRows(rows, "delete", f.delete_fresh, f.delete_synced);
   rows.push_back({"tree: move of a one-file choice (a script), answer to screen, synced, ms, median", f.one_file_move_ms,
                   {}, Goal{"<= 3 x the floor", 3 * f.one_rename_floor_ms, false}, 3});
-  rows.push_back({"tree:   the floor: one rename and the directory's sync, ms, median", f.one_rename_floor_ms, {}, {}, 3});
+  rows.push_back({"tree:   the floor: a record synced, one rename, the directory's sync, ms, median", f.one_rename_floor_ms, {}, {}, 3});
   const std::vector<Row> tool = {
       {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {},
        Goal{"< 100 ms", 100, true}, 1},

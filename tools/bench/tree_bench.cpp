@@ -272,7 +272,11 @@ void TimeOneFileMove(const std::string& dir, int runs, TreeFigures& figures) {
     main = after;
     Require(files.Exists(std::string(1, ChoiceLetter(to)) + ".SCR"), "the script did not move");
     const std::string a = dir + "/FLOOR.TMP", b = dir + "/FLOOR2.TMP";
+    const std::string record = dir + "/FLOOR.REC";
     floors.push_back(TimeMs([&] {
+      // What any all-or-nothing rename needs at least: a record of it on disk, the rename, the directory's sync.
+      const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      Require(fd >= 0 && ::write(fd, "A.SCR B.SCR\n", 12) == 12 && ::fsync(fd) == 0 && ::close(fd) == 0, "floor record");
       Require(::rename(run % 2 == 0 ? a.c_str() : b.c_str(), run % 2 == 0 ? b.c_str() : a.c_str()) == 0, "floor rename");
       Require(files.SyncDirectory() == tarvo::FileError::kNone, "floor sync");
     }));

@@ -28,8 +28,9 @@ struct TreeFigures {
   // and on a tree synced to disk before the timing.
   ChangeFigures move_fresh, move_synced, delete_fresh, delete_synced;
   // A move of a choice with one file (a script) in a small synced directory,
-  // answer to screen, beside the floor of one rename made durable (the rename
-  // and a directory sync) in the same directory; medians.
+  // answer to screen, beside the floor of one rename with the syncs it needs
+  // to be all or nothing (a small record written and synced, the rename, the
+  // directory's sync) in the same directory; medians.
   double one_file_move_ms = 0, one_rename_floor_ms = 0;
   // tarvo-tree on the whole tree (medians): show, check and export into memory,
   // and import of that export into an empty directory, everything synced.
