@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "formats/tree_replace.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
@@ -161,7 +162,17 @@ std::string Settle(FileSystem& files, const Journal& journal, bool forward) {
   return stuck;
 }
 
+// The journal's text when it is an import's replace of the whole tree, which has rules of its own.
+std::optional<std::string> ReplaceJournal(FileSystem& files, bool has_journal) {
+  if (!has_journal) return std::nullopt;
+  auto text = files.Read(kTreeChangeJournal);
+  if (!text || !IsTreeReplaceJournal(*text)) return std::nullopt;
+  return text;
+}
+
 }  // namespace
+
+std::string ContentFingerprint(std::string_view bytes) { return Fingerprint(bytes); }
 
 bool IsOwnTemporaryFile(std::string_view name) {
   return (name.size() > kTemporaryPrefix.size() && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) ||
@@ -170,6 +181,7 @@ bool IsOwnTemporaryFile(std::string_view name) {
 
 std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
   const bool has_journal = Present(files, std::string(kTreeChangeJournal));
+  if (auto replace = ReplaceJournal(files, has_journal)) return DescribeTreeReplace(files, *replace) + ".";
   Journal journal;
   if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
   const size_t temporaries = Leftovers(files, journal.readable ? &journal : nullptr).size();
@@ -185,6 +197,7 @@ std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
 
 std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
   const bool has_journal = Present(files, std::string(kTreeChangeJournal));
+  if (auto replace = ReplaceJournal(files, has_journal)) return RepairTreeReplace(files, *replace) + ".";
   Journal journal;
   if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
   std::string change;

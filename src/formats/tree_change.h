@@ -37,6 +37,10 @@ namespace tarvo {
 inline constexpr std::string_view kTreeChangeJournal = ".tarvo-change";
 inline constexpr std::string_view kAsidePrefix = ".tarvo-aside-";
 
+// "<size in bytes>\t<FNV-1a 64, 16 hex digits>": what a journal records of a
+// file's contents, to tell later whether the file holds them.
+std::string ContentFingerprint(std::string_view bytes);
+
 // True for the names our programs create as temporaries: the journal, files put
 // aside, the atomic writes' temporary files and the writability probe.
 bool IsOwnTemporaryFile(std::string_view name);

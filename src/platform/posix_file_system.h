@@ -34,6 +34,10 @@ class PosixFileSystem : public FileSystem {
   FileError SyncDirectory() override;
   std::vector<std::string> ListHidden() override;
   bool ReadOnly(std::string_view name) override;
+  FileError CreateUnsynced(std::string_view name, std::string_view bytes) override;
+  FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
+  FileError SyncFileSystem() override;
+  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   // One directory handle and one look at the directory for the whole list.
   size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 

@@ -12,6 +12,9 @@ const char* OpName(FileOp op) {
     case FileOp::kDelete: return "Delete";
     case FileOp::kCreateEmpty: return "CreateEmpty";
     case FileOp::kCreateSynced: return "CreateSynced";
+    case FileOp::kCreateUnsynced: return "CreateUnsynced";
+    case FileOp::kRewriteInPlace: return "RewriteInPlace";
+    case FileOp::kSyncFileSystem: return "SyncFileSystem";
   }
   return "?";
 }
@@ -98,6 +101,31 @@ FileError FaultyFileSystem::CreateSynced(std::string_view name, std::string_view
   // Nothing to vanish: the file is new.
   const Rule* rule = Strike(FileOp::kCreateSynced, name);
   return rule ? ErrorOf(rule->fault) : inner_.CreateSynced(name, bytes);
+}
+
+FileError FaultyFileSystem::CreateUnsynced(std::string_view name, std::string_view bytes) {
+  const Rule* rule = Strike(FileOp::kCreateUnsynced, name);
+  return rule ? ErrorOf(rule->fault) : inner_.CreateUnsynced(name, bytes);
+}
+
+FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_view bytes) {
+  const Rule* rule = Strike(FileOp::kRewriteInPlace, name);
+  if (!rule) return inner_.RewriteInPlace(name, bytes);
+  if (rule->fault == Fault::kDiskFull) inner_.RewriteInPlace(name, bytes.substr(0, bytes.size() / 2));
+  return Fail(*rule, name);
+}
+
+FileError FaultyFileSystem::SyncFileSystem() {
+  const Rule* rule = Strike(FileOp::kSyncFileSystem, "");
+  return rule ? ErrorOf(rule->fault) : inner_.SyncFileSystem();
+}
+
+size_t FaultyFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {
+  size_t done = 0;
+  while (done < renames.size() && !Strike(FileOp::kRename, renames[done].first) &&
+         inner_.PlaceEach({renames[done]}) == 1)
+    ++done;
+  return done;
 }
 
 FileError FaultyFileSystem::Delete(std::string_view name) {

@@ -113,6 +113,16 @@ class TimedFiles : public tarvo::FileSystem {
     return result;
   }
   std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  tarvo::FileError CreateUnsynced(std::string_view n, std::string_view b) override {
+    return inner_.CreateUnsynced(n, b);
+  }
+  tarvo::FileError RewriteInPlace(std::string_view n, std::string_view b) override {
+    return inner_.RewriteInPlace(n, b);
+  }
+  tarvo::FileError SyncFileSystem() override { return inner_.SyncFileSystem(); }
+  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
+    return inner_.PlaceEach(renames);
+  }
   bool ReadOnly(std::string_view n) override {
     bool result = false;
     check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
