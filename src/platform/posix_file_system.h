@@ -34,6 +34,9 @@ class PosixFileSystem : public FileSystem {
   FileError SyncDirectory() override;
   std::vector<std::string> ListHidden() override;
   bool ReadOnly(std::string_view name) override;
+  LockAttempt LockExclusive(std::string_view name) override;
+  LockAttempt MarkPresence(std::string_view name) override;
+  bool OwnedByTrustedUser(std::string_view name) override;
   // One directory handle and one look at the directory for the whole list.
   size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 

@@ -12,6 +12,7 @@ const char* OpName(FileOp op) {
     case FileOp::kDelete: return "Delete";
     case FileOp::kCreateEmpty: return "CreateEmpty";
     case FileOp::kCreateSynced: return "CreateSynced";
+    case FileOp::kLock: return "LockExclusive";
   }
   return "?";
 }
@@ -22,6 +23,7 @@ const char* FaultName(Fault fault) {
     case Fault::kDiskFull: return "disk full";
     case Fault::kRenameFails: return "rename fails";
     case Fault::kFileVanished: return "file vanished";
+    case Fault::kLockHeld: return "lock held";
   }
   return "?";
 }
@@ -33,6 +35,7 @@ FileError ErrorOf(Fault fault) {
     case Fault::kDiskFull: return FileError::kNoSpace;
     case Fault::kRenameFails: return FileError::kOther;
     case Fault::kFileVanished: return FileError::kNotFound;
+    case Fault::kLockHeld: return FileError::kExists;
   }
   return FileError::kOther;
 }
@@ -108,6 +111,12 @@ FileError FaultyFileSystem::Delete(std::string_view name) {
 FileError FaultyFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
   const Rule* rule = Strike(FileOp::kRename, old_name);
   return rule ? Fail(*rule, old_name) : inner_.Rename(old_name, new_name);
+}
+
+LockAttempt FaultyFileSystem::LockExclusive(std::string_view name) {
+  const Rule* rule = Strike(FileOp::kLock, name);
+  if (!rule) return inner_.LockExclusive(name);
+  return {nullptr, ErrorOf(rule->fault), rule->fault == Fault::kLockHeld ? kFaultLockHolder : 0};
 }
 
 }  // namespace tarvo::test

@@ -26,6 +26,8 @@
 //   kFileVanished: the file is first deleted through the wrapped file system,
 //     then the call gives kNotFound.
 //   CreateSynced fails as WriteAtomic does, but no file vanishes: no file is made.
+//   LockExclusive (kLock) gives no lock: kLockHeld as held by kFaultLockHolder
+//     (kExists), any other fault with that fault's error.
 // Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
 // ReadOnly always pass through.
 #pragma once
@@ -37,14 +39,17 @@
 
 namespace tarvo::test {
 
-enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced };
+enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced, kLock };
 
 enum class Fault {
   kCannotCreate,  // the directory refuses a new file
   kDiskFull,      // a short write: the disk filled up
   kRenameFails,   // the final rename (or a Rename) is refused
   kFileVanished,  // someone removed the file just before the call
+  kLockHeld,      // (for kLock) process kFaultLockHolder holds the lock
 };
+
+inline constexpr long kFaultLockHolder = 4711;
 
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
@@ -73,6 +78,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError Rename(std::string_view old_name, std::string_view new_name) override;
   FileError Writable() override { return writable ? inner_.Writable() : FileError::kDenied; }
   FileError CreateSynced(std::string_view name, std::string_view bytes) override;
+  LockAttempt LockExclusive(std::string_view name) override;
 
  private:
   struct Rule {
@@ -91,7 +97,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError Fail(const Rule& rule, std::string_view name);
 
   std::vector<Rule> rules_;
-  static constexpr size_t kOps = 5;
+  static constexpr size_t kOps = 6;
   int calls_[kOps] = {};
   int failures_[kOps] = {};
   std::vector<std::string> log_;

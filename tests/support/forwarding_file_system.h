@@ -34,6 +34,9 @@ class ForwardingFileSystem : public FileSystem {
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
   std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
   bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
+  LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
+  LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
+  bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
   // RenameEach is not passed on: the base class's goes through Rename, so that
   // a layer changing Rename sees every file of the list.
 
