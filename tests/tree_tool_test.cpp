@@ -45,7 +45,7 @@ ToolRun Tool(const std::string& dir, std::vector<std::string> arguments, const s
 std::map<std::string, std::string> AllFiles(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || test::IsTreeLockFile(entry.path().filename().string())) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

@@ -1,7 +1,9 @@
 #include "formats/tree_change.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "formats/tree_replace.h"
 #include "platform/dos_names.h"
@@ -114,7 +116,8 @@ bool Present(FileSystem& files, const std::string& name) { return !files.List(na
 std::vector<std::string> Leftovers(FileSystem& files, const Journal* journal) {
   std::vector<std::string> found;
   for (const std::string& name : files.ListHidden()) {
-    if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal) continue;
+    // The lock files are never removed: a program holding the lock would go on holding one nobody else sees.
+    if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal || IsTreeLockName(name)) continue;
     bool in_journal = false;
     if (journal)
       for (const auto& aside : journal->asides) in_journal = in_journal || aside.second == name;
@@ -170,9 +173,34 @@ std::optional<std::string> ReplaceJournal(FileSystem& files, bool has_journal) {
   return text;
 }
 
+std::optional<std::string> RepairLocked(FileSystem& files, bool& unfinished);
+
 }  // namespace
 
 std::string ContentFingerprint(std::string_view bytes) { return Fingerprint(bytes); }
+
+TreeLock TreeLock::Take(FileSystem& files, int wait_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  TreeLock lock;
+  for (;;) {
+    LockAttempt attempt = files.LockExclusive(kTreeLockFile);
+    lock.lock_ = std::move(attempt.lock);
+    lock.error_ = attempt.error;
+    // Keep the last id seen: a holder may not have written its id yet at the latest look.
+    if (attempt.holder != 0) lock.holder_ = attempt.holder;
+    if (lock.held() || !lock.held_by_other() || std::chrono::steady_clock::now() >= until) return lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string TreeLock::Refusal() const { return LockRefusal(holder_); }
+
+std::string LockRefusal(long holder) {
+  const std::string who = holder > 0 ? "Another program (process " + std::to_string(holder) + ")" : "Another program";
+  return who + " is changing these menus; try again in a moment.";
+}
+
+bool IsTreeLockName(std::string_view name) { return name == kTreeLockFile || name == kTreeOpenFile; }
 
 bool IsOwnTemporaryFile(std::string_view name) {
   return (name.size() > kTemporaryPrefix.size() && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) ||
@@ -195,9 +223,27 @@ std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
   return Line(change, temporaries, "left behind");
 }
 
-std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
+std::optional<std::string> RepairUnfinishedChange(FileSystem& files) { return SettleTreeChange(files).line; }
+
+TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held) {
+  // Most starts find nothing to do, and then take no lock (nor make its file).
+  if (!Present(files, std::string(kTreeChangeJournal)) && Leftovers(files, nullptr).empty()) return {};
+  TreeLock own;
+  if (!held || !held->held()) {
+    own = TreeLock::Take(files, 0);
+    // A change going on is not unfinished; and without the lock nothing may be touched.
+    if (!own.held()) return TreeRepair{std::nullopt, false, own.held_by_other()};
+  }
+  TreeRepair repair;
+  repair.line = RepairLocked(files, repair.unfinished);
+  return repair;
+}
+
+namespace {
+
+std::optional<std::string> RepairLocked(FileSystem& files, bool& unfinished) {
   const bool has_journal = Present(files, std::string(kTreeChangeJournal));
-  if (auto replace = ReplaceJournal(files, has_journal)) return RepairTreeReplace(files, *replace) + ".";
+  if (auto replace = ReplaceJournal(files, has_journal)) return RepairTreeReplace(files, *replace, unfinished) + ".";
   Journal journal;
   if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
   std::string change;
@@ -206,6 +252,7 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
     const bool forward = MenuIsNew(files, journal);
     const std::string stuck = Settle(files, journal, forward);
     keep_journal = !stuck.empty();
+    unfinished = keep_journal;
     const std::string shown = stuck.rfind(kAsidePrefix, 0) == 0 ? stuck.substr(kAsidePrefix.size()) : stuck;
     change = keep_journal ? "The interrupted " + WhatOf(journal) + " stays unfinished: " + shown
                           : "The interrupted " + WhatOf(journal) + " was " + (forward ? "completed" : "undone");
@@ -235,6 +282,8 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
   return Line(change, removed, "removed");
 }
 
+}  // namespace
+
 TreeChange::TreeChange(FileSystem& files, std::string what, std::string menu_file, std::string menu_after)
     : files_(&files), what_(std::move(what)), menu_file_(std::move(menu_file)), menu_after_(std::move(menu_after)) {}
 
@@ -256,7 +305,9 @@ bool TreeChange::Fail(TreeChangeStep step, const std::string& file, size_t aside
   // When something could not be put back, the journal stays: the next start finishes the undoing.
   // Otherwise it goes once the renames back are on disk, never before them.
   if (back && journal_written_ && files_->SyncDirectory() == FileError::kNone) files_->Delete(kTreeChangeJournal);
+  journal_written_ = false;
   put_back_ = back;
+  lock_.Release();
   return false;
 }
 
@@ -268,6 +319,8 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   // A write-protected file cannot be removed afterwards; it keeps the change from happening at all.
   for (const auto& aside : asides_)
     if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
+  if (!lock_.held()) lock_ = TreeLock::Take(*files_, kTreeLockWaitMs);
+  if (!lock_.held()) return Fail(TreeChangeStep::kLocked, std::string(kTreeLockFile), 0, 0);
   if (Present(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeChangeStep::kEarlierUnfinished, std::string(kTreeChangeJournal), 0, 0);
   if (files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, false)) !=
@@ -279,6 +332,11 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   const size_t renamed = files_->RenameEach(renames_);
   if (renamed < renames_.size())
     return Fail(TreeChangeStep::kRename, renames_[renamed].first, asides_.size(), renamed);
+  // Every aside and rename reaches the disk before the menu's save can: a menu
+  // found new after a power loss then always has its files in place.
+  if (files_->SyncDirectory() != FileError::kNone)
+    return Fail(TreeChangeStep::kRename, renames_.empty() ? asides_.back().first : renames_.back().first,
+                asides_.size(), renames_.size());
   if (!save_menu()) return Fail(TreeChangeStep::kSave, menu_file_, asides_.size(), renames_.size());
   pending_ = true;
   return true;
@@ -294,12 +352,14 @@ void TreeChange::Finish() {
   // The journal goes last, once the removals are on disk: files put aside never outlive it.
   if (all && files_->SyncDirectory() == FileError::kNone) {
     files_->Delete(kTreeChangeJournal);
+    lock_.Release();
     return;
   }
   // A file put aside that would not go is left to the next start's repair. By
   // then the menu may have been saved again with other changes, so the journal
   // says from now on that the change happened.
   files_->WriteAtomic(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, true));
+  lock_.Release();
 }
 
 }  // namespace tarvo

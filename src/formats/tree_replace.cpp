@@ -175,7 +175,8 @@ std::string RemoveAdditions(FileSystem& files, const TreeReplace::Journal& j) {
 std::string RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j) {
   if (j.rewrites.empty()) return "";
   const auto keep = files.ReadStart(kTreeKeepFile, SizeOf(j.keep) + 1);
-  const bool usable = keep && ContentFingerprint(*keep) == j.keep;
+  const bool usable =
+      keep && ContentFingerprint(*keep) == j.keep && files.OwnedByTrustedUser(std::string(kTreeKeepFile));
   std::string stuck;
   bool rewritten = false;
   for (auto it = j.rewrites.rbegin(); it != j.rewrites.rend(); ++it) {
@@ -236,6 +237,13 @@ std::string Shown(const std::string& name) {
   for (std::string_view prefix : {kAsidePrefix, kNewFilePrefix})
     if (name.rfind(prefix, 0) == 0) return name.substr(prefix.size());
   return name;
+}
+
+// The journal, when it is sound and was written by the running user or the
+// directory's owner: anyone else's is never obeyed.
+std::optional<TreeReplace::Journal> Trusted(FileSystem& files, std::string_view text) {
+  if (!files.OwnedByTrustedUser(kTreeChangeJournal)) return std::nullopt;
+  return ParseJournal(text);
 }
 
 }  // namespace
@@ -341,15 +349,14 @@ bool IsTreeReplaceJournal(std::string_view text) {
 }
 
 std::string DescribeTreeReplace(FileSystem& files, std::string_view text) {
-  (void)files;
-  const auto journal = ParseJournal(text);
+  const auto journal = Trusted(files, text);
   if (!journal) return "A change record " + std::string(kTreeChangeJournal) + " that our programs did not write is left";
   return "The interrupted " + std::string(kWhat) + " is unfinished (" +
          (journal->committed ? "to complete" : "to undo") + ")";
 }
 
-std::string RepairTreeReplace(FileSystem& files, std::string_view text) {
-  const auto journal = ParseJournal(text);
+std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished) {
+  const auto journal = Trusted(files, text);
   if (!journal) {
     // Not obeyed, and nothing else touched: the record is only set aside.
     files.Delete(kRefusedJournal);
@@ -359,6 +366,7 @@ std::string RepairTreeReplace(FileSystem& files, std::string_view text) {
   const std::string stuck = journal->committed ? Complete(files, *journal) : Undo(files, *journal);
   const std::string done = journal->committed ? "completed" : "undone";
   if (stuck.empty() && RemoveRecords(files, true)) return "The interrupted " + std::string(kWhat) + " was " + done;
+  unfinished = true;
   return "The interrupted " + std::string(kWhat) + " stays unfinished: " +
          (stuck.empty() ? std::string(kTreeChangeJournal) : Shown(stuck));
 }

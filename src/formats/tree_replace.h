@@ -64,7 +64,8 @@ class TreeReplace {
   // A file of the former tree that goes (its stored name).
   void Remove(std::string name);
 
-  // Does every step; true when the new tree is in place. The files put aside
+  // Does every step (the caller holds the tree's TreeLock throughout, and
+  // until Finish); true when the new tree is in place. The files put aside
   // are then still on disk until Finish. On failure everything is back as it
   // was before this returns (or, when even that failed, the journal stays for
   // the next start's repair: put_back() is false).
@@ -111,7 +112,8 @@ class TreeReplace {
 bool IsTreeReplaceJournal(std::string_view text);
 // One line on the unfinished replace, without changing anything.
 std::string DescribeTreeReplace(FileSystem& files, std::string_view text);
-// Completes or undoes it; the one line to tell the user.
-std::string RepairTreeReplace(FileSystem& files, std::string_view text);
+// Completes or undoes it; the one line to tell the user. unfinished: a step
+// could not be done, and the journal stays.
+std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished);
 
 }  // namespace tarvo

@@ -156,6 +156,9 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
     case TreeChangeStep::kJournal:
       notice = {refused, "the change could not be recorded on the disk."};
       break;
+    case TreeChangeStep::kLocked:
+      notice = {LockRefusal(change.lock_holder()), ""};
+      break;
     case TreeChangeStep::kEarlierUnfinished:
       notice = {refused, "an earlier change is unfinished; the next start repairs it."};
       break;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace tarvo {
 
@@ -288,6 +290,52 @@ FileError ReplaceFile(const std::string& target, std::string_view bytes) {
   }
   if (error == FileError::kNone && !exists && ::fchmod(fd, 0644) != 0) error = LastError();
   return InstallTemp(fd, temp, target, error);
+}
+
+// An open-file-description lock: it belongs to this open file alone, so that
+// two locks in one process exclude each other as two processes' do, and the
+// kernel drops it when the file is closed or the process ends.
+class OpenFileLock : public FileLock {
+ public:
+  explicit OpenFileLock(int fd) : fd_(fd) {}
+  ~OpenFileLock() override { ::close(fd_); }
+  OpenFileLock(const OpenFileLock&) = delete;
+  OpenFileLock& operator=(const OpenFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The lock file, never through a link and never waiting on a FIFO put in its place.
+int OpenLockFile(const std::string& path, FileError& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    error = errno == ELOOP ? FileError::kDenied : LastError();
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = FileError::kNotRegular;
+    return -1;
+  }
+  return fd;
+}
+
+struct flock LockRange(short type, off_t start, off_t length) {
+  struct flock range{};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;
+  return range;
+}
+
+// The holder's id as it wrote it into the lock file; 0 when not (yet) there.
+long HolderWritten(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
 }  // namespace
@@ -624,6 +672,54 @@ std::vector<std::string> PosixFileSystem::ListHidden() {
       names.push_back(entry.stored);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+LockAttempt PosixFileSystem::LockExclusive(std::string_view name) {
+  LockAttempt attempt;
+  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return {nullptr, FileError::kBadName, 0};
+  const int fd = OpenLockFile(Full(name), attempt.error);
+  if (fd < 0) return attempt;
+  struct flock range = LockRange(F_WRLCK, 0, 0);
+  if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    const bool held = errno == EAGAIN || errno == EACCES;
+    attempt.error = held ? FileError::kExists : LastError();
+    if (held) attempt.holder = HolderWritten(fd);
+    ::close(fd);
+    return attempt;
+  }
+  // A fixed width, written over the last holder's: a reader never sees a mix of two ids.
+  char text[24];
+  std::snprintf(text, sizeof text, "%-20ld\n", static_cast<long>(::getpid()));
+  // Only a courtesy to whoever finds the lock held: the lock holds without it.
+  [[maybe_unused]] const ssize_t written = ::pwrite(fd, text, std::strlen(text), 0);
+  attempt.lock = std::make_unique<OpenFileLock>(fd);
+  return attempt;
+}
+
+LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
+  LockAttempt attempt;
+  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return {nullptr, FileError::kBadName, 0};
+  const int fd = OpenLockFile(Full(name), attempt.error);
+  if (fd < 0) return attempt;
+  // Each process locks the one byte at its own id: a test of the whole file then
+  // finds another's byte, and its offset names that process.
+  struct flock mine = LockRange(F_WRLCK, static_cast<off_t>(::getpid()), 1);
+  if (::fcntl(fd, F_OFD_SETLK, &mine) != 0) {
+    attempt.error = LastError();
+    ::close(fd);
+    return attempt;
+  }
+  struct flock other = LockRange(F_WRLCK, 0, 0);
+  if (::fcntl(fd, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK) attempt.holder = static_cast<long>(other.l_start);
+  attempt.lock = std::make_unique<OpenFileLock>(fd);
+  return attempt;
+}
+
+bool PosixFileSystem::OwnedByTrustedUser(std::string_view name) {
+  struct stat file, dir;
+  if (!IsPlainFileName(name) || ::lstat(Full(name).c_str(), &file) != 0) return false;
+  if (file.st_uid == ::geteuid()) return true;
+  return ::stat(directory_.c_str(), &dir) == 0 && file.st_uid == dir.st_uid;
 }
 
 }  // namespace tarvo

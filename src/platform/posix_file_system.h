@@ -38,6 +38,9 @@ class PosixFileSystem : public FileSystem {
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
   FileError SyncFileSystem() override;
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
+  LockAttempt LockExclusive(std::string_view name) override;
+  LockAttempt MarkPresence(std::string_view name) override;
+  bool OwnedByTrustedUser(std::string_view name) override;
   // One directory handle and one look at the directory for the whole list.
   size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 

@@ -160,7 +160,8 @@ class Checker {
     }
     for (const std::string& name : others) {
       // Our programs never make names with control bytes; such a file is someone else's.
-      if (!IsOwnTemporaryFile(name) || !IsPlainFileName(name) || name == kTreeChangeJournal) continue;
+      if (!IsOwnTemporaryFile(name) || !IsPlainFileName(name) || name == kTreeChangeJournal || IsTreeLockName(name))
+        continue;
       if (name.rfind(kAsidePrefix, 0) == 0) {
         if (!journal)
           Add(name, "put aside by an interrupted move or delete; --repair puts it back as " +
@@ -218,10 +219,10 @@ std::string ShownFileName(std::string_view name) {
 
 std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files) { return Checker(tree, files).Run(); }
 
-std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
+std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, const TreeLock& lock) {
   std::vector<std::string> done;
   // The change first: a half-done move leaves files that look like orphans.
-  if (auto line = RepairUnfinishedChange(files)) done.push_back(*line);
+  if (auto line = SettleTreeChange(files, &lock).line) done.push_back(*line);
   auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
   if (!tree) return done;
   for (const TreeProblem& problem : CheckTree(*tree, files)) {

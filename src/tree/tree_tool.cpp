@@ -89,6 +89,15 @@ int Show(const Arguments& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// Another program is changing the tree, or no lock could be had at all.
+int Unlocked(const TreeLock& lock, std::ostream& err) {
+  if (lock.held_by_other())
+    err << lock.Refusal() << "\n";
+  else
+    err << kTreeToolName << ": cannot lock the menu tree against other programs; nothing was changed\n";
+  return 1;
+}
+
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!OnlyOptions(args, {"--repair"}, 0, err)) return 2;
   PosixDirectory dir(args.directory);
@@ -97,8 +106,12 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   PosixFileSystem files(args.directory);
-  if (Has(args, "--repair"))
-    for (const std::string& line : RepairTree(dir, files)) out << line << "\n";
+  if (Has(args, "--repair")) {
+    // Held to the end: files a move has half renamed would look like orphans.
+    const TreeLock lock = TreeLock::Take(files, 0);
+    if (!lock.held()) return Unlocked(lock, err);
+    for (const std::string& line : RepairTree(dir, files, lock)) out << line << "\n";
+  }
   const auto tree = Snapshot(dir, err, SnapshotContents::kMenusAndSetup);
   if (!tree) return 2;
   std::vector<std::string> lines;
@@ -149,6 +162,17 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
     err << kTreeToolName << ": cannot open the directory " << dir.Path() << "\n";
     return 2;
   }
+  PosixFileSystem files(args.directory);
+  const TreeLock lock = TreeLock::Take(files, 0);
+  if (!lock.held()) return Unlocked(lock, err);
+  // An earlier change left unfinished is settled first: the tree to replace is then a whole one.
+  const TreeRepair repair = SettleTreeChange(files, &lock);
+  if (repair.line) out << *repair.line << "\n";
+  if (repair.unfinished) {
+    err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
+        << " check --repair first; nothing was written\n";
+    return 1;
+  }
   const bool force = Has(args, "--force");
   const std::vector<std::string> existing = ExistingTreeFiles(dir);
   if (!existing.empty() && !force) {
@@ -158,7 +182,6 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
     return 1;
   }
   // With --force the former tree goes whole, files of other letter cases too: no two files of one name remain.
-  PosixFileSystem files(args.directory);
   std::string why;
   int removed = 0;
   if (!WriteImport(files, *plan, existing, why, &removed)) {

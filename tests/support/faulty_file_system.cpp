@@ -15,6 +15,7 @@ const char* OpName(FileOp op) {
     case FileOp::kCreateUnsynced: return "CreateUnsynced";
     case FileOp::kRewriteInPlace: return "RewriteInPlace";
     case FileOp::kSyncFileSystem: return "SyncFileSystem";
+    case FileOp::kLock: return "LockExclusive";
   }
   return "?";
 }
@@ -25,6 +26,7 @@ const char* FaultName(Fault fault) {
     case Fault::kDiskFull: return "disk full";
     case Fault::kRenameFails: return "rename fails";
     case Fault::kFileVanished: return "file vanished";
+    case Fault::kLockHeld: return "lock held";
   }
   return "?";
 }
@@ -36,6 +38,7 @@ FileError ErrorOf(Fault fault) {
     case Fault::kDiskFull: return FileError::kNoSpace;
     case Fault::kRenameFails: return FileError::kOther;
     case Fault::kFileVanished: return FileError::kNotFound;
+    case Fault::kLockHeld: return FileError::kExists;
   }
   return FileError::kOther;
 }
@@ -136,6 +139,12 @@ FileError FaultyFileSystem::Delete(std::string_view name) {
 FileError FaultyFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
   const Rule* rule = Strike(FileOp::kRename, old_name);
   return rule ? Fail(*rule, old_name) : inner_.Rename(old_name, new_name);
+}
+
+LockAttempt FaultyFileSystem::LockExclusive(std::string_view name) {
+  const Rule* rule = Strike(FileOp::kLock, name);
+  if (!rule) return inner_.LockExclusive(name);
+  return {nullptr, ErrorOf(rule->fault), rule->fault == Fault::kLockHeld ? kFaultLockHolder : 0};
 }
 
 }  // namespace tarvo::test

@@ -31,6 +31,8 @@
 //     over the file, as a disk filling up part-way leaves it; the other faults
 //     change nothing.
 //   SyncFileSystem (its name is "") changes nothing and gives the fault's error.
+//   LockExclusive (kLock) gives no lock: kLockHeld as held by kFaultLockHolder
+//     (kExists), any other fault with that fault's error.
 // Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
 // ReadOnly always pass through.
 #pragma once
@@ -43,7 +45,7 @@
 namespace tarvo::test {
 
 enum class FileOp {
-  kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced,
+  kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced, kLock,
   kCreateUnsynced, kRewriteInPlace, kSyncFileSystem,
 };
 
@@ -52,7 +54,10 @@ enum class Fault {
   kDiskFull,      // a short write: the disk filled up
   kRenameFails,   // the final rename (or a Rename) is refused
   kFileVanished,  // someone removed the file just before the call
+  kLockHeld,      // (for kLock) process kFaultLockHolder holds the lock
 };
+
+inline constexpr long kFaultLockHolder = 4711;
 
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
@@ -86,6 +91,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError SyncFileSystem() override;
   // Each pair counts as a Rename of its old name.
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
+  LockAttempt LockExclusive(std::string_view name) override;
 
  private:
   struct Rule {
@@ -104,7 +110,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError Fail(const Rule& rule, std::string_view name);
 
   std::vector<Rule> rules_;
-  static constexpr size_t kOps = 8;
+  static constexpr size_t kOps = 9;
   int calls_[kOps] = {};
   int failures_[kOps] = {};
   std::vector<std::string> log_;

@@ -44,6 +44,9 @@ class ForwardingFileSystem : public FileSystem {
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
     return inner_.PlaceEach(renames);
   }
+  LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
+  LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
+  bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
   // RenameEach is not passed on: the base class's goes through Rename, so that
   // a layer changing Rename sees every file of the list.
 

@@ -67,7 +67,7 @@ void TimeLoadsAndSaves(const std::string& dir, std::vector<double>& loads, std::
 class TimedFiles : public tarvo::FileSystem {
  public:
   explicit TimedFiles(tarvo::FileSystem& inner) : inner_(inner) {}
-  double list_ms = 0, check_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0;
+  double list_ms = 0, check_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0, lock_ms = 0;
   
   bool Exists(std::string_view p) override { return inner_.Exists(p); }
   std::vector<std::string> List(std::string_view p) override {
@@ -123,6 +123,13 @@ class TimedFiles : public tarvo::FileSystem {
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
     return inner_.PlaceEach(renames);
   }
+  tarvo::LockAttempt LockExclusive(std::string_view n) override {
+    tarvo::LockAttempt result;
+    lock_ms += TimeMs([&] { result = inner_.LockExclusive(n); });
+    return result;
+  }
+  tarvo::LockAttempt MarkPresence(std::string_view n) override { return inner_.MarkPresence(n); }
+  bool OwnedByTrustedUser(std::string_view n) override { return inner_.OwnedByTrustedUser(n); }
   bool ReadOnly(std::string_view n) override {
     bool result = false;
     check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
