@@ -242,11 +242,16 @@ TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held) {
 namespace {
 
 std::optional<std::string> RepairLocked(FileSystem& files, bool& unfinished) {
-  const bool has_journal = Present(files, std::string(kTreeChangeJournal));
-  if (auto replace = ReplaceJournal(files, has_journal)) return RepairTreeReplace(files, *replace, unfinished) + ".";
+  bool has_journal = Present(files, std::string(kTreeChangeJournal));
+  std::string change;
+  if (auto replace = ReplaceJournal(files, has_journal)) {
+    // It settles its own files and journal; our other temporaries go as after any change.
+    change = RepairTreeReplace(files, *replace, unfinished);
+    if (unfinished) return change + ".";
+    has_journal = false;
+  }
   Journal journal;
   if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
-  std::string change;
   bool keep_journal = false;
   if (has_journal && journal.readable) {
     const bool forward = MenuIsNew(files, journal);
