@@ -180,6 +180,12 @@ Blocked SettleForward(FileSystem& files, const Journal& journal) {
   return blocked;
 }
 
+bool RenameTarget(const Journal& journal, const std::string& name) {
+  for (const auto& rename : journal.renames)
+    if (UpperAscii(rename.second) == UpperAscii(name)) return true;
+  return false;
+}
+
 // False when name is a file the change puts aside and it is not (yet) put aside.
 bool AsideDone(FileSystem& files, const Journal& journal, const std::string& name) {
   for (const auto& [aside, hidden] : journal.asides)
@@ -188,8 +194,10 @@ bool AsideDone(FileSystem& files, const Journal& journal, const std::string& nam
 }
 
 // Undoes the change, backwards. A file made since under a name the undoing
-// needs is never overwritten: it blocks the step, which then waits.
-Blocked SettleBackward(FileSystem& files, const Journal& journal) {
+// needs is never overwritten: it blocks the undoing, which then does nothing at
+// all (act false: only looks for what would block), so that the tree stays as
+// the change left it, for a later repair to finish.
+Blocked SettleBackward(FileSystem& files, const Journal& journal, bool act) {
   Blocked blocked;
   for (auto it = journal.renames.rbegin(); it != journal.renames.rend(); ++it) {
     const auto& [from, to] = *it;
@@ -197,23 +205,31 @@ Blocked SettleBackward(FileSystem& files, const Journal& journal) {
     if (old_there && new_there) {
       // The new name is still the leftover's, not yet put aside: this rename never happened.
       if (AsideDone(files, journal, to)) Block(blocked, from, true);
-    } else if (new_there && files.Rename(to, from) != FileError::kNone)
+    } else if (new_there && act && files.Rename(to, from) != FileError::kNone) {
       Block(blocked, to, false);
-    else if (!old_there && !new_there)
+    } else if (!old_there && !new_there) {
       Block(blocked, from, false);
+    }
   }
   for (auto it = journal.asides.rbegin(); it != journal.asides.rend(); ++it) {
     const auto& [name, hidden] = *it;
-    const bool there = Present(files, name);
-    if (!Present(files, hidden)) {
+    const bool there = Present(files, name), hidden_there = Present(files, hidden);
+    // Before the renames are undone a file put aside may still have a moved file under its name.
+    const bool taken_by_rename = !act && there && RenameTarget(journal, name) && hidden_there;
+    if (!hidden_there) {
       if (!there) Block(blocked, name, false);
-    } else if (there) {
+    } else if (there && !taken_by_rename) {
       Block(blocked, name, true);
-    } else if (files.Rename(hidden, name) != FileError::kNone) {
+    } else if (act && files.Rename(hidden, name) != FileError::kNone) {
       Block(blocked, hidden, false);
     }
   }
   return blocked;
+}
+
+Blocked Undo(FileSystem& files, const Journal& journal) {
+  const Blocked blocked = SettleBackward(files, journal, false);
+  return blocked.any() ? blocked : SettleBackward(files, journal, true);
 }
 
 // --- Only a journal that could have come from our own move or delete is obeyed.
@@ -387,7 +403,7 @@ std::string SettleJournal(FileSystem& files, TreeRepair& repair, Journal& journa
                          : kind + " was set aside as " + aside + "; nothing was changed";
   }
   const bool forward = MenuIsNew(files, journal);
-  const Blocked blocked = forward ? SettleForward(files, journal) : SettleBackward(files, journal);
+  const Blocked blocked = forward ? SettleForward(files, journal) : Undo(files, journal);
   if (blocked.any()) {
     repair.unfinished = true;
     if (blocked.in_the_way) repair.in_the_way = blocked.file;
