@@ -187,7 +187,10 @@ void ChangeOnce(PosixFileSystem& files, bool move) {
   after[static_cast<size_t>(from - 1)] = MenuChoice{};
   const std::string base(1, ChoiceLetter(from));
   const SubtreePlan plan = move ? PlanMove(files, base, 0, ChoiceLetter(to)) : PlanDeletion(files, base);
-  TreeChange change = MakeTreeChange(files, plan, "change", "MAINMENU.VAR", PackMenuFile(after));
+  // Named as the editor names it: the repair obeys no journal another program could have written.
+  const std::string what = move ? std::string("move of choice ") + ChoiceLetter(from) + " to " + ChoiceLetter(to)
+                                : std::string("deletion of choice ") + ChoiceLetter(from);
+  TreeChange change = MakeTreeChange(files, plan, what + " in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(after));
   if (change.Commit([&] { return SaveMenuFile(files, kMainMenuName, after); })) change.Finish();
 }
 

@@ -320,7 +320,8 @@ TEST(TreeReplaceTest, AJournalBreakingAnyRuleIsSetAsideAndNothingElseTouched) {
     auto before = Snapshot(dir.path());
     PosixFileSystem files(dir.path());
     EXPECT_EQ(RepairUnfinishedChange(files),
-              "A change record our programs did not write was set aside as .tarvo-change.refused.");
+              "A change record not written by these programs was set aside as .tarvo-change.refused; nothing was "
+              "changed.");
     auto after = Snapshot(dir.path());
     ASSERT_EQ(after.count(".tarvo-change.refused"), 1u);
     EXPECT_EQ(after[".tarvo-change.refused"].bytes, c.journal);

@@ -15,6 +15,7 @@
 //   tarvo tree change 1
 //   what    <what the change is, for the user: "deletion of choice C in MAINMENU.VAR">
 //   menu    <the menu file whose save decides>
+//   before  <size in bytes> <FNV-1a 64 of the menu before>                   (or: before none, there was none)
 //   after   <size in bytes> <FNV-1a 64 of the new contents, 16 hex digits>   (or: after none, the file goes)
 //   aside   <file> <its hidden name>           one per file that goes, in order
 //   rename  <old name> <new name>              one per file that moves, in order
@@ -103,6 +104,7 @@ struct TreeRepair {
   std::optional<std::string> line;  // to tell the user; none when there was nothing to do
   bool unfinished = false;  // a change stays unfinished: nothing may be changed until it is settled
   bool busy = false;        // another program is changing the tree: nothing was looked at
+  std::string in_the_way;   // when unfinished: a file made since under a name the repair needs
 };
 // Under the tree's lock (held: the caller's, otherwise taken without waiting):
 // completes or undoes the unfinished change and removes our leftover temporary
@@ -156,6 +158,7 @@ class TreeChange {
 
   FileSystem* files_;
   std::string what_, menu_file_, menu_after_;
+  std::string before_;  // the menu's fingerprint before the change, as the journal records it
   std::vector<std::pair<std::string, std::string>> asides_;   // (name, hidden name)
   std::vector<std::pair<std::string, std::string>> renames_;  // (old, new)
   bool journal_written_ = false;

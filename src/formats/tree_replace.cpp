@@ -11,7 +11,6 @@
 namespace tarvo {
 namespace {
 
-constexpr std::string_view kRefusedJournal = ".tarvo-change.refused";
 constexpr std::string_view kWhat = "import of a menu tree";
 
 std::string AsideOf(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
@@ -348,27 +347,27 @@ bool IsTreeReplaceJournal(std::string_view text) {
   return text.substr(0, kTreeReplaceHeader.size() + 1) == std::string(kTreeReplaceHeader) + "\n";
 }
 
-std::string DescribeTreeReplace(FileSystem& files, std::string_view text) {
-  const auto journal = Trusted(files, text);
-  if (!journal) return "A change record " + std::string(kTreeChangeJournal) + " that our programs did not write is left";
+bool TrustedTreeReplace(FileSystem& files, std::string_view text) { return Trusted(files, text).has_value(); }
+
+std::string DescribeTreeReplace(std::string_view text) {
+  const auto journal = ParseJournal(text);
   return "The interrupted " + std::string(kWhat) + " is unfinished (" +
-         (journal->committed ? "to complete" : "to undo") + ")";
+         (journal && journal->committed ? "to complete" : "to undo") + ")";
 }
 
 std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished) {
-  const auto journal = Trusted(files, text);
+  const auto journal = ParseJournal(text);
   if (!journal) {
-    // Not obeyed, and nothing else touched: the record is only set aside.
-    files.Delete(kRefusedJournal);
-    files.Rename(kTreeChangeJournal, kRefusedJournal);
-    return "A change record our programs did not write was set aside as " + std::string(kRefusedJournal);
+    unfinished = true;
+    return "The interrupted " + std::string(kWhat) + " stays unfinished: " + std::string(kTreeChangeJournal);
   }
   const std::string stuck = journal->committed ? Complete(files, *journal) : Undo(files, *journal);
   const std::string done = journal->committed ? "completed" : "undone";
   if (stuck.empty() && RemoveRecords(files, true)) return "The interrupted " + std::string(kWhat) + " was " + done;
   unfinished = true;
   return "The interrupted " + std::string(kWhat) + " stays unfinished: " +
-         (stuck.empty() ? std::string(kTreeChangeJournal) : Shown(stuck));
+         (stuck.empty() ? std::string(kTreeChangeJournal) : Shown(stuck)) + " cannot be " +
+         (journal->committed ? "removed" : "put back");
 }
 
 }  // namespace tarvo

@@ -108,12 +108,15 @@ class TreeReplace {
 };
 
 // True when a journal's text is a replace journal (the start-up repair then
-// hands it to the two below).
+// hands it to the ones below, unless it refuses it as not ours).
 bool IsTreeReplaceJournal(std::string_view text);
-// One line on the unfinished replace, without changing anything.
-std::string DescribeTreeReplace(FileSystem& files, std::string_view text);
-// Completes or undoes it; the one line to tell the user. unfinished: a step
-// could not be done, and the journal stays.
+// True when the journal is whole, sound, names only tree files and was written
+// by the running user or the directory's owner: only then is it obeyed.
+bool TrustedTreeReplace(FileSystem& files, std::string_view text);
+// One line on the unfinished replace of a trusted journal, without changing anything.
+std::string DescribeTreeReplace(std::string_view text);
+// Completes or undoes the replace of a trusted journal; the one line to tell
+// the user. unfinished: a step could not be done, and the journal stays.
 std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished);
 
 }  // namespace tarvo

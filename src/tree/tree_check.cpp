@@ -208,6 +208,20 @@ bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::strin
   return false;
 }
 
+// Settles the unfinished change; a file made since under a name it needs goes
+// into lost+found/ (nothing the user made is deleted), and the settling goes on.
+void SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock& lock, std::vector<std::string>& done) {
+  TreeRepair repair = SettleTreeChange(files, &lock);
+  for (int moved = 0; repair.unfinished && !repair.in_the_way.empty() && moved < 100; ++moved) {
+    std::string moved_as;
+    const std::string shown = ShownFileName(repair.in_the_way);
+    if (!dir.MakeSubdirectory(kLostAndFound) || !MoveToLostAndFound(dir, repair.in_the_way, moved_as)) break;
+    done.push_back("moved " + shown + ", which was in the way of the repair, to lost+found/" + ShownFileName(moved_as));
+    repair = SettleTreeChange(files, &lock);
+  }
+  if (repair.line) done.push_back(*repair.line);
+}
+
 }  // namespace
 
 std::string ShownFileName(std::string_view name) {
@@ -222,7 +236,7 @@ std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files) 
 std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, const TreeLock& lock) {
   std::vector<std::string> done;
   // The change first: a half-done move leaves files that look like orphans.
-  if (auto line = SettleTreeChange(files, &lock).line) done.push_back(*line);
+  SettleBlockedChange(dir, files, lock, done);
   auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
   if (!tree) return done;
   for (const TreeProblem& problem : CheckTree(*tree, files)) {
