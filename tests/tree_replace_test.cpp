@@ -331,6 +331,31 @@ TEST(TreeReplaceTest, AJournalBreakingAnyRuleIsSetAsideAndNothingElseTouched) {
   }
 }
 
+// A sound journal of another user (not the directory's owner) is obeyed in nothing either.
+TEST(TreeReplaceTest, AJournalOfAnotherUserIsNotObeyed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving the journal another owner takes root";
+  TempDir dir;
+  WriteFormerTree(dir);
+  PosixFileSystem disk(dir.path());
+  FaultyFileSystem files(disk);
+  files.FailNth(FileOp::kRewriteInPlace, 2);
+  files.FailAll(FileOp::kDelete);
+  std::string why;
+  ASSERT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
+  ASSERT_TRUE(dir.Has(".tarvo-change")) << why;
+  ASSERT_EQ(::chown((dir.path() + "/.tarvo-change").c_str(), 1234, 1234), 0);
+  auto before = Snapshot(dir.path());
+  PosixFileSystem next_start(dir.path());
+  EXPECT_EQ(RepairUnfinishedChange(next_start),
+            "A change record not written by these programs was set aside as .tarvo-change.refused; nothing was "
+            "changed.");
+  auto after = Snapshot(dir.path());
+  EXPECT_EQ(after[".tarvo-change.refused"], before[".tarvo-change"]);
+  after.erase(".tarvo-change.refused");
+  before.erase(".tarvo-change");
+  EXPECT_EQ(after, before);
+}
+
 // --- a real import killed at random moments -----------------------------------
 
 // A main menu of sub-menus A..T, each of twenty script choices. The new variant

@@ -140,6 +140,13 @@ class TimedFiles : public tarvo::FileSystem {
   tarvo::FileSystem& inner_;
 };
 
+// Hidden files a change left, but for the tree's lock files, which stay for good.
+size_t OwnFilesLeft(tarvo::FileSystem& files) {
+  size_t left = 0;
+  for (const std::string& name : files.ListHidden()) left += tarvo::IsTreeLockName(name) ? 0 : 1;
+  return left;
+}
+
 struct ChangeSamples {
   std::vector<double> screen, finish, list, check, journal, rename, save;
 };
@@ -198,7 +205,7 @@ void TimeMove(const std::string& dir, bool synced, ChangeSamples& samples) {
   Require(moved.menus.size() == 21 && moved.scripts.size() == 400, "move left the sub-tree incomplete");
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "move left files of C behind");
-  Require(files.ListHidden().empty(), "move left files of its own");
+  Require(OwnFilesLeft(files) == 0, "move left files of its own");
 }
 
 void TimeDelete(const std::string& dir, bool synced, ChangeSamples& samples) {
@@ -210,7 +217,7 @@ void TimeDelete(const std::string& dir, bool synced, ChangeSamples& samples) {
   TimeChange(files, main, 3, 0, &samples);
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "delete left files of C behind");
-  Require(files.ListHidden().empty(), "delete left files of its own");
+  Require(OwnFilesLeft(files) == 0, "delete left files of its own");
 }
 
 ChangeFigures Summary(const ChangeSamples& s) {
@@ -270,6 +277,16 @@ void TimeTreeTool(const std::string& work_root, int runs, TreeFigures& figures) 
                 figures.menu_files + figures.script_files,
             "import did not write the whole tree");
   }
+  std::vector<double> forced;
+  for (int run = 0; run < runs; ++run) {
+    WriteFullTree(empty);
+    SyncToDisk(empty);
+    forced.push_back(TimeTool({"-C", empty, "import", "--force", toml}, 0));
+    tarvo::PosixFileSystem after(empty);
+    Require(OwnFilesLeft(after) == 0, "import --force left files of its own");
+  }
+  figures.force_import_ms = Median(forced);
+  figures.force_import_max_ms = Percentile(forced, 1.0);
   std::filesystem::remove_all(dir);
   std::filesystem::remove_all(empty);
   std::filesystem::remove(toml);
