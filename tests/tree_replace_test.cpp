@@ -25,6 +25,8 @@
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"
+#include "support/file_attributes.h"
+#include "support/tree_tool_run.h"
 #include "tree/tree_import.h"
 #include "tree/tree_tool.h"
 
@@ -32,19 +34,6 @@ namespace tarvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::string& dir, std::vector<std::string> arguments, const std::string& input = "") {
-  arguments.insert(arguments.begin(), {"-C", dir});
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int status = RunTreeTool(arguments, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 std::string ReadPath(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -83,12 +72,6 @@ std::map<std::string, Entry> Snapshot(const std::string& dir) {
     entries[name] = Entry{bytes, st.st_mode, st.st_uid, st.st_gid, st.st_ino};
   }
   return entries;
-}
-
-std::string Attribute(const std::string& path, const char* name) {
-  char value[256];
-  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
-  return n < 0 ? std::string("<none>") : std::string(value, static_cast<size_t>(n));
 }
 
 // The former tree: a main menu, a menu, two scripts and the setup.
@@ -162,20 +145,6 @@ TEST(TreeReplaceTest, AReplacedFileKeepsModeAttributesAclSymlinkAndHardLink) {
   EXPECT_EQ(Lstat(dir.path() + "/AB.SCR").st_ino, script_before.st_ino);
   EXPECT_EQ(Lstat(dir.path() + "/AB.SCR").st_nlink, 2u) << "the hard link is kept";
   EXPECT_EQ(dir.Read("ab-link"), "new script\r\n");
-}
-
-// An access ACL in the kernel's xattr form: user rw, user 4321 r, group r, mask r, other none.
-std::string AccessAcl() {
-  struct AclEntry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  const AclEntry entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 4, 0xFFFFFFFF},
-                              {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
-  std::string bytes(4, '\0');
-  bytes[0] = 2;  // version
-  for (const AclEntry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
-  return bytes;
 }
 
 TEST(TreeReplaceTest, AReplacedFileOfAnotherOwnerKeepsOwnerGroupAndAcl) {
@@ -291,6 +260,20 @@ TEST(TreeReplaceTest, AnUndoThatFailsIsFinishedByTheNextStart) {
 
 // --- journals our programs did not write ---------------------------------------
 
+// The next start refuses the journal: it is set aside, byte for byte, and nothing else changes.
+void ExpectOnlyTheJournalSetAside(const TempDir& dir) {
+  auto before = Snapshot(dir.path());
+  PosixFileSystem next_start(dir.path());
+  EXPECT_EQ(RepairUnfinishedChange(next_start),
+            "A change record not written by these programs was set aside as .tarvo-change.refused; nothing was "
+            "changed.");
+  auto after = Snapshot(dir.path());
+  EXPECT_EQ(after[".tarvo-change.refused"], before[".tarvo-change"]);
+  after.erase(".tarvo-change.refused");
+  before.erase(".tarvo-change");
+  EXPECT_EQ(after, before);
+}
+
 TEST(TreeReplaceTest, AJournalBreakingAnyRuleIsSetAsideAndNothingElseTouched) {
   const std::string keep = "keep\t0\t" + ContentFingerprint("").substr(2) + "\n";
   const std::string head = std::string(kTreeReplaceHeader) + "\n" + keep;
@@ -317,17 +300,7 @@ TEST(TreeReplaceTest, AJournalBreakingAnyRuleIsSetAsideAndNothingElseTouched) {
     dir.Write("tarvo.kbd", "keys");
     dir.Write(".tarvo-aside-A.VAR", "planted");
     dir.Write(".tarvo-change", c.journal);
-    auto before = Snapshot(dir.path());
-    PosixFileSystem files(dir.path());
-    EXPECT_EQ(RepairUnfinishedChange(files),
-              "A change record not written by these programs was set aside as .tarvo-change.refused; nothing was "
-              "changed.");
-    auto after = Snapshot(dir.path());
-    ASSERT_EQ(after.count(".tarvo-change.refused"), 1u);
-    EXPECT_EQ(after[".tarvo-change.refused"].bytes, c.journal);
-    after.erase(".tarvo-change.refused");
-    before.erase(".tarvo-change");
-    EXPECT_EQ(after, before);
+    ExpectOnlyTheJournalSetAside(dir);
   }
 }
 
@@ -344,16 +317,7 @@ TEST(TreeReplaceTest, AJournalOfAnotherUserIsNotObeyed) {
   ASSERT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
   ASSERT_TRUE(dir.Has(".tarvo-change")) << why;
   ASSERT_EQ(::chown((dir.path() + "/.tarvo-change").c_str(), 1234, 1234), 0);
-  auto before = Snapshot(dir.path());
-  PosixFileSystem next_start(dir.path());
-  EXPECT_EQ(RepairUnfinishedChange(next_start),
-            "A change record not written by these programs was set aside as .tarvo-change.refused; nothing was "
-            "changed.");
-  auto after = Snapshot(dir.path());
-  EXPECT_EQ(after[".tarvo-change.refused"], before[".tarvo-change"]);
-  after.erase(".tarvo-change.refused");
-  before.erase(".tarvo-change");
-  EXPECT_EQ(after, before);
+  ExpectOnlyTheJournalSetAside(dir);
 }
 
 // --- a real import killed at random moments -----------------------------------

@@ -19,6 +19,7 @@
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"
+#include "support/tree_tool_run.h"
 #include "tree/tree_import.h"
 #include "tree/tree_text.h"
 #include "tree/tree_tool.h"
@@ -27,19 +28,6 @@ namespace tarvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::string& dir, std::vector<std::string> arguments, const std::string& input = "") {
-  arguments.insert(arguments.begin(), {"-C", dir});
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int status = RunTreeTool(arguments, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // Every regular file below root by its path from root, with its bytes.
 std::map<std::string, std::string> AllFiles(const std::string& root) {

@@ -42,15 +42,6 @@ struct Journal {
   std::vector<std::pair<std::string, std::string>> asides, renames;
 };
 
-std::vector<std::string> Fields(std::string_view line) {
-  std::vector<std::string> fields;
-  for (size_t start = 0;;) {
-    const size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_before,
                         std::string_view menu_after,
@@ -73,7 +64,7 @@ Journal ParseJournal(std::string_view text) {
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) return journal;  // a journal always ends in a whole line
-    const std::vector<std::string> f = Fields(text.substr(start, end - start));
+    const std::vector<std::string> f = JournalFields(text.substr(start, end - start));
     start = end + 1;
     if (!header) {
       if (f.size() != 1 || f[0] != kJournalHeader) return journal;
@@ -326,6 +317,16 @@ std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair);
 }  // namespace
 
 std::string ContentFingerprint(std::string_view bytes) { return Fingerprint(bytes); }
+
+std::vector<std::string> JournalFields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
 
 TreeLock TreeLock::Take(FileSystem& files, int wait_ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);

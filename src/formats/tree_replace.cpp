@@ -60,16 +60,6 @@ std::string JournalText(const TreeReplace::Journal& j) {
   return text + "end\n";
 }
 
-std::vector<std::string> Fields(std::string_view line) {
-  std::vector<std::string> fields;
-  for (size_t start = 0;;) {
-    const size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
-
 bool IsNumber(const std::string& text) {
   if (text.empty() || text.size() > 18) return false;
   for (char c : text)
@@ -136,7 +126,7 @@ std::optional<TreeReplace::Journal> ParseJournal(std::string_view text) {
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
     if (end == std::string_view::npos || ended) return std::nullopt;
-    const std::vector<std::string> f = Fields(text.substr(start, end - start));
+    const std::vector<std::string> f = JournalFields(text.substr(start, end - start));
     start = end + 1;
     if (!header) {
       header = f.size() == 1 && f[0] == kTreeReplaceHeader;

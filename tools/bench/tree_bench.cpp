@@ -273,8 +273,9 @@ void TimeTreeTool(const std::string& work_root, int runs, TreeFigures& figures) 
     std::filesystem::remove_all(empty);
     std::filesystem::create_directory(empty);
     imports.push_back(TimeTool({"-C", empty, "import", toml}, 0));
-    Require(std::distance(std::filesystem::directory_iterator(empty), std::filesystem::directory_iterator()) ==
-                figures.menu_files + figures.script_files,
+    tarvo::PosixFileSystem imported(empty);
+    Require(imported.List("*.*").size() == static_cast<size_t>(figures.menu_files + figures.script_files) &&
+                OwnFilesLeft(imported) == 0,
             "import did not write the whole tree");
   }
   std::vector<double> forced;
