@@ -258,3 +258,56 @@ TEST(CrashSafety, KilledMoveOrDeleteIsRepairedToTheOldOrTheNewTree) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// A second program starting at any moment of another's move (the shell's and
+// tarvo3's start both run the repair) must leave the live change alone: the
+// tree is whole after every move, never split between the two letters.
+TEST(CrashSafety, AProgramStartingDuringAnotherProgramsMoveLeavesItAlone) {
+  test::TempDir dir;
+  WriteBigTree(dir.path());
+  const auto old_tree = TreeFiles(dir.path());
+  std::map<std::string, std::string> new_tree;
+  double took_us = 0;
+  {
+    PosixFileSystem files(dir.path());
+    const auto start = std::chrono::steady_clock::now();
+    ChangeOnce(files, true);
+    took_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    new_tree = TreeFiles(dir.path());
+    ChangeOnce(files, true);  // and back
+    ASSERT_EQ(TreeFiles(dir.path()), old_tree);
+  }
+  std::mt19937 random(20261231);
+  std::uniform_int_distribution<int> delay_us(0, static_cast<int>(took_us));
+  constexpr int kMoves = 20;
+  int busy = 0, starts = 0;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixFileSystem files(dir.path());
+    for (int n = 0; n < kMoves; ++n) ChangeOnce(files, true);
+    _exit(0);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int status = 0; waitpid(child, &status, WNOHANG) == 0;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the moves did not end";
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    PosixFileSystem files(dir.path());
+    ++starts;
+    if (SettleTreeChange(files).busy) ++busy;
+  }
+  const auto tree = TreeFiles(dir.path());
+  EXPECT_TRUE(tree == old_tree || tree == new_tree) << tree.size() << " files: the tree was split";
+  EXPECT_EQ(tree, kMoves % 2 == 0 ? old_tree : new_tree) << "a start undid a move that was going on";
+  PosixFileSystem files(dir.path());
+  EXPECT_FALSE(FindUnfinishedChange(files).has_value());
+  EXPECT_GT(busy, 0) << "no start fell inside a move: the test proved nothing";
+  std::printf("[ crash    ] %d starts during %d moves of 421 files, %d found a move going on and left it alone\n",
+              starts, kMoves, busy);
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -569,6 +570,42 @@ TEST_F(MenuTreeTest, AnUndoBlockedByAFileMadeSinceIsKeptUnfinishedUntilTheTreeTo
   EXPECT_EQ(world.dir.Read("C.VAR"), "contents of C.VAR");
   EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), old_menu);
   EXPECT_FALSE(world.dir.Has(std::string(kTreeChangeJournal)));
+}
+
+// One writer at a time: a move finding another program's change going on waits,
+// then refuses with a notice naming that program, and nothing is touched.
+TEST_F(MenuTreeTest, AMoveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
+  WriteTree(world.dir);
+  const auto before = Files(world.dir);
+  FaultyFileSystem files(world.files);
+  files.FailAll(FileOp::kLock, Fault::kLockHeld);
+  Platform platform(world.console, files);
+  Down(2);
+  Press(kF7);
+  Keys("f");
+  world.console.Then([&] {
+    // The notice wraps the line to fit its window.
+    EXPECT_TRUE(ScreenHolds("Another program (process 4711) is changing these menus; try again in a")) << world.ScreenText();
+    EXPECT_TRUE(ScreenHolds("moment.")) << world.ScreenText();
+  });
+  Keys(" ");
+  RunMenuEditorOn(world, platform);
+  EXPECT_EQ(Files(world.dir), before);
+  EXPECT_GT(files.failures(FileOp::kLock), 1) << "the move gave up without waiting";
+}
+
+// A second tarvo3 on a tree another has open says so on its first screen; both may edit.
+TEST_F(MenuTreeTest, ASecondEditorOnTheTreeSaysWhichProcessHasItOpen) {
+  WriteTree(world.dir);
+  const LockAttempt other = world.files.MarkPresence(kTreeOpenFile);
+  ASSERT_TRUE(other.lock);
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("Another tarvo3 (process " + std::to_string(::getpid()) + ") has these menus open as well."))
+        << world.ScreenText();
+  });
+  Keys(" ");
+  Run();
+  EXPECT_NE(world.screen().ReadScreenText(25, 1, 11), " Look only:") << "both may edit";
 }
 
 }  // namespace

@@ -51,18 +51,17 @@ void ShowNoticeText(MenuSession& session, std::vector<std::string> text) {
 }  // namespace
 
 void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
-  ShowNoticeText(session, {"4", std::move(line1), std::move(line2), "", "Press any key to continue..."});
-}
-
-void ShowNotice(MenuSession& session, std::string line) {
   // What the narrowest notice window shows whole; a longer line is wrapped, never cut at the screen's edges.
   constexpr size_t kNoticeWidth = 72;
-  std::vector<std::string> lines = WrapText(line, kNoticeWidth);
+  std::vector<std::string> lines = WrapText(line1, kNoticeWidth);
+  for (std::string& line : WrapText(line2, kNoticeWidth)) lines.push_back(std::move(line));
   std::vector<std::string> text = {std::to_string(lines.size() + 2)};
   text.insert(text.end(), lines.begin(), lines.end());
   text.insert(text.end(), {"", "Press any key to continue..."});
   ShowNoticeText(session, std::move(text));
 }
+
+void ShowNotice(MenuSession& session, std::string line) { ShowNotice(session, std::move(line), ""); }
 
 void LoadMenu(MenuSession& session) {
   MenuEditorState& m = session.m;

@@ -701,16 +701,17 @@ LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
   if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return {nullptr, FileError::kBadName, 0};
   const int fd = OpenLockFile(Full(name), attempt.error);
   if (fd < 0) return attempt;
-  // Each process locks the one byte at its own id: a test of the whole file then
-  // finds another's byte, and its offset names that process.
+  // Each process locks the one byte at its own id: a test of the whole file
+  // finds another's byte, and its offset names that process. The test comes
+  // first, so that it never sees this process's own byte.
+  struct flock other = LockRange(F_WRLCK, 0, 0);
+  if (::fcntl(fd, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK) attempt.holder = static_cast<long>(other.l_start);
   struct flock mine = LockRange(F_WRLCK, static_cast<off_t>(::getpid()), 1);
   if (::fcntl(fd, F_OFD_SETLK, &mine) != 0) {
     attempt.error = LastError();
     ::close(fd);
     return attempt;
   }
-  struct flock other = LockRange(F_WRLCK, 0, 0);
-  if (::fcntl(fd, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK) attempt.holder = static_cast<long>(other.l_start);
   attempt.lock = std::make_unique<OpenFileLock>(fd);
   return attempt;
 }

@@ -59,6 +59,19 @@ enum class Fault {
 
 inline constexpr long kFaultLockHolder = 4711;
 
+// One call that changed the directory, as a crash-state checker replays it.
+struct RecordedOp {
+  enum Kind { kWrite, kCreate, kRename, kDelete, kSync };
+  Kind kind;
+  std::string name, to;  // to: a rename's new name
+  std::string bytes;     // what a write or a create puts under the name
+  // A write's data reaches the disk before its name does (the layer syncs it
+  // first); a create of an empty file has no data to lose.
+  bool data_synced = true;
+  // The call ends with a directory sync: it and everything before it are on disk.
+  bool barrier_after = false;
+};
+
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
@@ -79,6 +92,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   const std::vector<std::string>& failure_log() const { return log_; }
 
   bool writable = true;
+  // While set, every successful call that changes the directory is appended here.
+  std::vector<RecordedOp>* recorder = nullptr;
 
   FileError WriteAtomic(std::string_view name, std::string_view bytes) override;
   FileError CreateEmpty(std::string_view name) override;
@@ -92,6 +107,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // Each pair counts as a Rename of its old name.
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;
+  FileError SyncDirectory() override;
 
  private:
   struct Rule {
@@ -106,6 +122,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // Counts the call and gives the fault that strikes it, if any.
   const Rule* Strike(FileOp op, std::string_view name);
   void Record(FileOp op, std::string_view name, Fault fault);
+  // Appends the call to the recorder when it succeeded.
+  FileError Note(FileError result, RecordedOp op);
   // What a struck call does: the file goes first when the fault says so.
   FileError Fail(const Rule& rule, std::string_view name);
 

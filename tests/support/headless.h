@@ -28,7 +28,6 @@ class TempDir {
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;  // throws when absent
   bool Has(const std::string& name) const;           // exact (case-sensitive) name
-  // Names of all files, sorted.
   // The names in the directory, without the tree's lock files (which stay once made).
   std::vector<std::string> Files() const;
 
