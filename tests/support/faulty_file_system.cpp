@@ -117,26 +117,34 @@ FileError FaultyFileSystem::CreateSynced(std::string_view name, std::string_view
 
 FileError FaultyFileSystem::CreateUnsynced(std::string_view name, std::string_view bytes) {
   const Rule* rule = Strike(FileOp::kCreateUnsynced, name);
-  return rule ? ErrorOf(rule->fault) : inner_.CreateUnsynced(name, bytes);
+  if (rule) return ErrorOf(rule->fault);
+  return Note(inner_.CreateUnsynced(name, bytes),
+              {RecordedOp::kCreate, std::string(name), "", std::string(bytes), false, false});
 }
 
 FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_view bytes) {
   const Rule* rule = Strike(FileOp::kRewriteInPlace, name);
-  if (!rule) return inner_.RewriteInPlace(name, bytes);
+  // Recorded as a write whose data is not yet on disk (the name stays the same file).
+  if (!rule)
+    return Note(inner_.RewriteInPlace(name, bytes),
+                {RecordedOp::kWrite, std::string(name), "", std::string(bytes), false, false});
   if (rule->fault == Fault::kDiskFull) inner_.RewriteInPlace(name, bytes.substr(0, bytes.size() / 2));
   return Fail(*rule, name);
 }
 
 FileError FaultyFileSystem::SyncFileSystem() {
   const Rule* rule = Strike(FileOp::kSyncFileSystem, "");
-  return rule ? ErrorOf(rule->fault) : inner_.SyncFileSystem();
+  if (rule) return ErrorOf(rule->fault);
+  return Note(inner_.SyncFileSystem(), {RecordedOp::kSync, "", "", "", true, true});
 }
 
 size_t FaultyFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {
   size_t done = 0;
   while (done < renames.size() && !Strike(FileOp::kRename, renames[done].first) &&
-         inner_.PlaceEach({renames[done]}) == 1)
+         inner_.PlaceEach({renames[done]}) == 1) {
+    Note(FileError::kNone, {RecordedOp::kRename, renames[done].first, renames[done].second, "", true, false});
     ++done;
+  }
   return done;
 }
 
