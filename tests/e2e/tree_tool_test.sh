@@ -11,7 +11,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir "$root/copy"
 "$bin/tarvo-tree" -C "$root/menus" export | "$bin/tarvo-tree" -C "$root/copy" import - >/dev/null
 rmdir "$root/menus/WORK"
-diff -r "$root/menus" "$root/copy" || fail "the copy differs"
+# The tree's lock file, made by the import and kept for good, is no tree file.
+diff -r -x .tarvo-lock "$root/menus" "$root/copy" || fail "the copy differs"
 
 (cd "$root/copy" && "$bin/tarvo-tree" check) || fail "check of a clean tree: status $?"
 printf 'x' >> "$root/copy/A.VAR"
