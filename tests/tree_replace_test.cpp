@@ -258,6 +258,27 @@ TEST(TreeReplaceTest, AnUndoThatFailsIsFinishedByTheNextStart) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
+// While a replace stays unfinished, check --repair keeps what its undoing needs.
+TEST(TreeReplaceTest, ARepairThatStaysUnfinishedKeepsTheFormerContents) {
+  TempDir dir;
+  WriteFormerTree(dir);
+  PosixFileSystem disk(dir.path());
+  FaultyFileSystem files(disk);
+  files.FailNth(FileOp::kRewriteInPlace, 2);
+  files.FailAll(FileOp::kDelete);
+  std::string why;
+  ASSERT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
+  // A new file that cannot be removed keeps the undoing from finishing.
+  ASSERT_EQ(::chmod((dir.path() + "/.tarvo-new-B.VAR").c_str(), 0444), 0);
+  const std::string keep = dir.Read(".tarvo-keep-tree");
+  const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
+  EXPECT_NE(repair.out.find("The interrupted import of a menu tree stays unfinished: B.VAR"), std::string::npos)
+      << repair.out;
+  ASSERT_TRUE(dir.Has(".tarvo-keep-tree")) << repair.out;
+  EXPECT_EQ(dir.Read(".tarvo-keep-tree"), keep);
+  EXPECT_TRUE(dir.Has(".tarvo-change"));
+}
+
 // --- journals our programs did not write ---------------------------------------
 
 // The next start refuses the journal: it is set aside, byte for byte, and nothing else changes.

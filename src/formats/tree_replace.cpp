@@ -333,6 +333,10 @@ void TreeReplace::Finish() {
   if (Complete(*files_, journal_).empty()) RemoveRecords(*files_, true);
 }
 
+bool IsTreeReplaceFile(std::string_view name) {
+  return name == kTreeKeepFile || (name.size() > kNewFilePrefix.size() && name.rfind(kNewFilePrefix, 0) == 0);
+}
+
 bool IsTreeReplaceJournal(std::string_view text) {
   return text.substr(0, kTreeReplaceHeader.size() + 1) == std::string(kTreeReplaceHeader) + "\n";
 }

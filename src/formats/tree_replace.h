@@ -107,6 +107,10 @@ class TreeReplace {
   bool put_back_ = true;
 };
 
+// True for the hidden files a replace keeps until it is settled: the keep file
+// and its new files not yet in place.
+bool IsTreeReplaceFile(std::string_view name);
+
 // True when a journal's text is a replace journal (the start-up repair then
 // hands it to the ones below, unless it refuses it as not ours).
 bool IsTreeReplaceJournal(std::string_view text);

@@ -210,7 +210,8 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (arguments.size() == 1 && arguments[0] == "--help") {
     out << TreeToolUsage()
         << "\nShows, checks, repairs, exports and imports the whole menu tree of DIR (the\n"
-           "current directory unless -C gives another). It never writes outside DIR.\n\n"
+           "current directory unless -C gives another). It never writes outside DIR\n"
+           "but through the symbolic links there, as the editors' saves do.\n\n"
            "  show           the tree as an outline; passwords as ******** unless --passwords;\n"
            "                 --json: the same as JSON\n"
            "  check          every problem, one line each with the file and what to do;\n"
