@@ -32,9 +32,9 @@
 
 #include "formats/menu_file.h"
 #include "formats/tree_change.h"
-#include "menuedit/subtree.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
+#include "support/tree_fixture.h"
 
 namespace tarvo::test {
 namespace {
@@ -189,17 +189,9 @@ struct Recorded {
   std::vector<Tree> whole;  // the trees between the steps: before, after the change, after each save
 };
 
-MenuChoices MainMenu(int tree_at) {
-  MenuChoices choices;
-  choices[0].title = "Apps";
-  choices[static_cast<size_t>(tree_at - 1)].title = "Office";
-  choices[static_cast<size_t>(tree_at - 1)].kind = "M";
-  return choices;
-}
-
 // C with sub-menus CA..CD and their scripts, a leftover FA.VAR where a move to F lands, and a file of nobody's.
 void WriteTree(const TempDir& dir) {
-  dir.Write("MAINMENU.VAR", PackMenuFile(MainMenu(3)));
+  dir.Write("MAINMENU.VAR", PackMenuFile(OfficeMainMenu()));
   dir.Write("C.VAR", "menu C");
   for (char a : {'A', 'B', 'C', 'D'}) {
     dir.Write(std::string("C") + a + ".VAR", std::string("menu C") + a);
@@ -218,16 +210,11 @@ Recorded Record(bool move, int saves_after) {
   PosixFileSystem disk(dir.path());
   FaultyFileSystem files(disk);
   files.recorder = &r.ops;
-  MenuChoices after = MainMenu(3);
+  EXPECT_TRUE(MoveOrDeleteChoiceC(files, move));
+  r.whole.push_back(ReadTree(dir));
+  MenuChoices after = OfficeMainMenu();
   if (move) after[5] = after[2];
   after[2] = MenuChoice{};
-  const SubtreePlan plan = move ? PlanMove(files, "C", 0, 'F') : PlanDeletion(files, "C");
-  TreeChange change = MakeTreeChange(files, plan, move ? "move of choice C to F in MAINMENU.VAR"
-                                                       : "deletion of choice C in MAINMENU.VAR",
-                                     "MAINMENU.VAR", PackMenuFile(after));
-  EXPECT_TRUE(change.Commit([&] { return SaveMenuFile(files, kMainMenuName, after); }));
-  change.Finish();
-  r.whole.push_back(ReadTree(dir));
   for (int n = 1; n <= saves_after; ++n) {
     after[0].title = "Apps " + std::to_string(n);  // a title edited, and the menu saved
     EXPECT_TRUE(SaveMenuFile(files, kMainMenuName, after));

@@ -15,6 +15,7 @@
 #include "support/faulty_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/headless.h"
+#include "support/tree_fixture.h"
 
 namespace tarvo::test {
 namespace {
@@ -51,18 +52,10 @@ std::map<std::string, std::string> AllFiles(const TempDir& dir) {
   return files;
 }
 
-MenuChoices MainMenu() {
-  MenuChoices choices;
-  choices[0].title = "Apps";
-  choices[2].title = "Office";
-  choices[2].kind = "M";
-  return choices;
-}
-
 // Main menu with C a menu: C.VAR, CA.VAR, CB.VAR and scripts CA.SCR, CAB.SCR;
 // a leftover FA.VAR of an earlier choice at F; DATA.VAR of nobody's sub-tree.
 void WriteTree(const TempDir& dir) {
-  dir.Write("MAINMENU.VAR", PackMenuFile(MainMenu()));
+  dir.Write("MAINMENU.VAR", PackMenuFile(OfficeMainMenu()));
   for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR", "FA.VAR", "DATA.VAR"})
     dir.Write(name, std::string("contents of ") + name);
 }
@@ -71,20 +64,6 @@ struct Operation {
   const char* name;
   bool move;
 };
-
-// The change as the editor makes it: planned from the disk, the menu saved with the choice gone or moved.
-bool RunChange(FileSystem& files, bool move) {
-  MenuChoices after = MainMenu();
-  if (move) after[5] = after[2];
-  after[2] = MenuChoice{};
-  const SubtreePlan plan = move ? PlanMove(files, "C", 0, 'F') : PlanDeletion(files, "C");
-  TreeChange change = MakeTreeChange(files, plan, move ? "move of choice C to F in MAINMENU.VAR"
-                                                       : "deletion of choice C in MAINMENU.VAR",
-                                     "MAINMENU.VAR", PackMenuFile(after));
-  if (!change.Commit([&] { return SaveMenuFile(files, kMainMenuName, after); })) return false;
-  change.Finish();
-  return true;
-}
 
 TEST(TreeChange, AKillAtEveryStepIsRepairedToTheOldOrTheNewTree) {
   for (Operation op : {Operation{"delete", false}, Operation{"move", true}}) {
@@ -98,7 +77,7 @@ TEST(TreeChange, AKillAtEveryStepIsRepairedToTheOldOrTheNewTree) {
       old_tree = AllFiles(dir);
       PosixFileSystem files(dir.path());
       StoppedFileSystem counting(files, 1000);
-      ASSERT_TRUE(RunChange(counting, op.move));
+      ASSERT_TRUE(MoveOrDeleteChoiceC(counting, op.move));
       total_steps = counting.steps();
       new_tree = AllFiles(dir);
     }
@@ -113,7 +92,7 @@ TEST(TreeChange, AKillAtEveryStepIsRepairedToTheOldOrTheNewTree) {
       WriteTree(dir);
       PosixFileSystem files(dir.path());
       StoppedFileSystem stopped(files, budget);
-      RunChange(stopped, op.move);
+      MoveOrDeleteChoiceC(stopped, op.move);
 
       const std::optional<std::string> found = FindUnfinishedChange(files);
       const auto untouched = AllFiles(dir);

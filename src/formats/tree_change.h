@@ -155,6 +155,8 @@ class TreeChange {
   const std::string& failed_file() const { return failed_file_; }
   bool put_back() const { return put_back_; }
   long lock_holder() const { return lock_.holder(); }
+  // With kLocked: another program holds the lock (else none could be had at all).
+  bool lock_held_by_other() const { return lock_.held_by_other(); }
 
  private:
   bool Fail(TreeChangeStep step, const std::string& file, size_t asides_done, size_t renames_done);

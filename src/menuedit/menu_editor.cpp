@@ -166,7 +166,8 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
       notice = {refused, "the change could not be recorded on the disk."};
       break;
     case TreeChangeStep::kLocked:
-      notice = {LockRefusal(change.lock_holder()), ""};
+      notice = change.lock_held_by_other() ? ChangeNotice{LockRefusal(change.lock_holder()), ""}
+                                           : ChangeNotice{refused, "the menus could not be locked against other programs."};
       break;
     case TreeChangeStep::kEarlierUnfinished:
       notice = {refused, "an earlier change is unfinished; the next start repairs it."};

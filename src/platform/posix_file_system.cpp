@@ -306,8 +306,13 @@ class OpenFileLock : public FileLock {
   int fd_;
 };
 
-// The lock file, never through a link and never waiting on a FIFO put in its place.
-int OpenLockFile(const std::string& path, FileError& error) {
+// The lock file, a hidden name of the directory, never through a link and never
+// waiting on a FIFO put in its place.
+int OpenLockFile(std::string_view name, const std::string& path, FileError& error) {
+  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) {
+    error = FileError::kBadName;
+    return -1;
+  }
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) {
     error = errno == ELOOP ? FileError::kDenied : LastError();
@@ -676,8 +681,7 @@ std::vector<std::string> PosixFileSystem::ListHidden() {
 
 LockAttempt PosixFileSystem::LockExclusive(std::string_view name) {
   LockAttempt attempt;
-  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return {nullptr, FileError::kBadName, 0};
-  const int fd = OpenLockFile(Full(name), attempt.error);
+  const int fd = OpenLockFile(name, Full(name), attempt.error);
   if (fd < 0) return attempt;
   struct flock range = LockRange(F_WRLCK, 0, 0);
   if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
@@ -698,8 +702,7 @@ LockAttempt PosixFileSystem::LockExclusive(std::string_view name) {
 
 LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
   LockAttempt attempt;
-  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return {nullptr, FileError::kBadName, 0};
-  const int fd = OpenLockFile(Full(name), attempt.error);
+  const int fd = OpenLockFile(name, Full(name), attempt.error);
   if (fd < 0) return attempt;
   // Each process locks the one byte at its own id: a test of the whole file
   // finds another's byte, and its offset names that process. The test comes

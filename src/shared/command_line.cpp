@@ -15,6 +15,12 @@ std::string UsageText(std::string_view program, std::string_view description) {
 
 std::string VersionText(std::string_view program) { return std::string(program) + " " + TARVO_VERSION + "\n"; }
 
+std::string RefusedArgumentText(std::string_view program, std::string_view argument) {
+  const bool option = argument.size() > 1 && argument[0] == '-';
+  return std::string(program) + (option ? ": unknown option " : ": unexpected argument ") + std::string(argument) +
+         "\n";
+}
+
 std::optional<int> StandardArgumentsOutcome(const std::vector<std::string>& arguments, std::string_view program,
                                             std::string_view description, std::string& out, std::string& err) {
   if (arguments.empty()) return std::nullopt;
@@ -26,7 +32,11 @@ std::optional<int> StandardArgumentsOutcome(const std::vector<std::string>& argu
     out += VersionText(program);
     return 0;
   }
-  err += std::string(program) + ": unexpected argument '" + arguments[0] + "'\n" + UsageText(program, description);
+  // The one that is wrong: an unknown one, or the one after --help or --version.
+  const auto known = [](const std::string& a) { return a == "--help" || a == "--version"; };
+  size_t refused = 0;
+  while (refused + 1 < arguments.size() && known(arguments[refused])) ++refused;
+  err += RefusedArgumentText(program, arguments[refused]) + UsageText(program, description);
   return 2;
 }
 

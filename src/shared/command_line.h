@@ -14,6 +14,10 @@ std::string UsageText(std::string_view program, std::string_view description);
 // "tarvo3 1.0.0".
 std::string VersionText(std::string_view program);
 
+// "tarvo3: unknown option --bogus" for an argument that starts with '-', else
+// "tarvo3: unexpected argument MAINMENU.VAR"; one line, the usage goes after it.
+std::string RefusedArgumentText(std::string_view program, std::string_view argument);
+
 // What the arguments (without the program name) make of the run: none when the
 // program goes on; otherwise the exit status, the text already written to out
 // (--help, --version: 0) or err (anything else: the usage, 2).

@@ -44,6 +44,13 @@ class Checker {
 
   void CheckFile(const TreeFile& file) {
     if (file.kind != TreeFileKind::kMenu) return;  // a script only has to be there
+    if (file.head) {
+      // The editors read its first records and its choices still lead below it.
+      Add(file.stored, "is larger than " + std::to_string(kLargestFileRead >> 20) + " MiB (" +
+                           std::to_string(file.size) + " bytes), the most tarvo-tree reads whole; the programs read "
+                           "only its first 20 records; saving the menu in tarvo3 writes it anew");
+      return;
+    }
     if (!file.bytes) {
       Add(file.stored, "cannot be read; check its permissions");
       return;
@@ -85,8 +92,8 @@ class Checker {
     if (tree_.files.empty()) return;
     const TreeFile* main = tree_.Find(TreeFileKind::kMenu, kMainMenuName);
     const std::string main_name = MenuFileName(kMainMenuName);
-    if (!main || !main->bytes || CountTitled(ParseMenuFile(*main->bytes)) == 0) {
-      if (main && !main->bytes) return;  // reported as unreadable
+    if (!main || !main->MenuBytes() || CountTitled(ParseMenuFile(*main->MenuBytes())) == 0) {
+      if (main && !main->MenuBytes()) return;  // reported as unreadable
       const size_t others = tree_.files.size() - (main ? 1 : 0);
       if (others == 0) return;
       Add(main ? main->stored : main_name,
@@ -113,8 +120,8 @@ class Checker {
   }
 
   void Walk(const TreeFile& menu, const std::string& name, int level) {
-    if (!menu.bytes) return;
-    const MenuChoices choices = ParseMenuFile(*menu.bytes);
+    if (!menu.MenuBytes()) return;
+    const MenuChoices choices = ParseMenuFile(*menu.MenuBytes());
     for (int n = 1; n <= kChoicesPerMenu; ++n) {
       const MenuChoice& c = choices[static_cast<size_t>(n - 1)];
       if (c.title.empty()) continue;
@@ -124,7 +131,7 @@ class Checker {
         if (level >= kDeepestMenuLevel) continue;
         reached_menus_.insert(below);
         const TreeFile* sub = tree_.Find(TreeFileKind::kMenu, below);
-        const bool empty = sub && sub->bytes && CountTitled(ParseMenuFile(*sub->bytes)) == 0;
+        const bool empty = sub && sub->MenuBytes() && CountTitled(ParseMenuFile(*sub->MenuBytes())) == 0;
         if (sub && !empty) {
           Walk(*sub, below, level + 1);
           continue;

@@ -198,6 +198,7 @@ void AddChangeRows(std::vector<Row>& rows, const char* what, const ChangeFigures
     rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which taking the tree's lock" + on + ", ms", f.lock_ms, {}, Goal{"< 1 ms", 1, true}, 3});
     rows.push_back({"tree:   removing what was put aside, after the screen" + on + ", ms", f.finish_ms, {}, {}, 2});
   }
 }

@@ -140,15 +140,8 @@ class TimedFiles : public tarvo::FileSystem {
   tarvo::FileSystem& inner_;
 };
 
-// Hidden files a change left, but for the tree's lock files, which stay for good.
-size_t OwnFilesLeft(tarvo::FileSystem& files) {
-  size_t left = 0;
-  for (const std::string& name : files.ListHidden()) left += tarvo::IsTreeLockName(name) ? 0 : 1;
-  return left;
-}
-
 struct ChangeSamples {
-  std::vector<double> screen, finish, list, check, journal, rename, save;
+  std::vector<double> screen, finish, list, check, journal, rename, save, lock;
 };
 
 void SyncToDisk(const std::string& dir) {
@@ -186,6 +179,14 @@ void TimeChange(tarvo::FileSystem& disk, MenuChoices& main, int from, int to, Ch
   samples->journal.push_back(files.journal_ms);
   samples->rename.push_back(files.rename_ms);
   samples->save.push_back(files.save_ms);
+  samples->lock.push_back(files.lock_ms);
+}
+
+// Hidden files other than the tree's lock files, which stay once made.
+size_t OwnFilesLeft(tarvo::FileSystem& files) {
+  size_t left = 0;
+  for (const std::string& name : files.ListHidden()) left += tarvo::IsTreeLockName(name) ? 0 : 1;
+  return left;
 }
 
 // Choice C of the main menu moved to T (made free first, outside the timing).
@@ -230,6 +231,7 @@ ChangeFigures Summary(const ChangeSamples& s) {
   f.journal_ms = Median(s.journal);
   f.rename_ms = Median(s.rename);
   f.save_ms = Median(s.save);
+  f.lock_ms = Median(s.lock);
   return f;
 }
 
@@ -273,10 +275,10 @@ void TimeTreeTool(const std::string& work_root, int runs, TreeFigures& figures) 
     std::filesystem::remove_all(empty);
     std::filesystem::create_directory(empty);
     imports.push_back(TimeTool({"-C", empty, "import", toml}, 0));
-    tarvo::PosixFileSystem imported(empty);
-    Require(imported.List("*.*").size() == static_cast<size_t>(figures.menu_files + figures.script_files) &&
-                OwnFilesLeft(imported) == 0,
-            "import did not write the whole tree");
+    long written = 0;  // the tree's files, without the lock file the import holds while it writes
+    for (const auto& entry : std::filesystem::directory_iterator(empty))
+      written += tarvo::IsTreeLockName(entry.path().filename().string()) ? 0 : 1;
+    Require(written == figures.menu_files + figures.script_files, "import did not write the whole tree");
   }
   std::vector<double> forced;
   for (int run = 0; run < runs; ++run) {
