@@ -42,7 +42,6 @@ struct Journal {
   std::vector<std::pair<std::string, std::string>> asides, renames;
 };
 
-
 std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_before,
                         std::string_view menu_after,
                         const std::vector<std::pair<std::string, std::string>>& asides,
