@@ -237,21 +237,25 @@ TEST(TreeReplaceTest, AWriteProtectedFileKeepsTheImportFromHappening) {
   }
 }
 
+// An import whose undoing failed too: tarvo.cfg half written after A.VAR was,
+// and the new files could not be removed again. Its journal stays.
+void LeaveAnUnfinishedImport(const TempDir& dir) {
+  PosixFileSystem disk(dir.path());
+  FaultyFileSystem files(disk);
+  files.FailNth(FileOp::kRewriteInPlace, 2);
+  files.FailAll(FileOp::kDelete);
+  std::string why;
+  EXPECT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
+  EXPECT_NE(why.find("the import stays unfinished: run tarvo-tree check --repair"), std::string::npos) << why;
+  EXPECT_TRUE(dir.Has(".tarvo-change"));
+}
+
 // When even the undoing fails, the journal stays, and the next start's repair finishes it.
 TEST(TreeReplaceTest, AnUndoThatFailsIsFinishedByTheNextStart) {
   TempDir dir;
   WriteFormerTree(dir);
   const auto before = Snapshot(dir.path());
-  PosixFileSystem disk(dir.path());
-  FaultyFileSystem files(disk);
-  files.FailNth(FileOp::kRewriteInPlace, 2);  // tarvo.cfg half written, after A.VAR was
-  files.FailAll(FileOp::kDelete);              // and the new files cannot be removed again
-  std::string why;
-  EXPECT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
-  EXPECT_NE(why.find("the import stays unfinished: run tarvo-tree check --repair"), std::string::npos) << why;
-  EXPECT_TRUE(dir.Has(".tarvo-change"));
-
-  files.Heal();
+  LeaveAnUnfinishedImport(dir);
   PosixFileSystem next_start(dir.path());
   EXPECT_EQ(FindUnfinishedChange(next_start), "The interrupted import of a menu tree is unfinished (to undo).");
   EXPECT_EQ(RepairUnfinishedChange(next_start), "The interrupted import of a menu tree was undone.");
@@ -262,12 +266,7 @@ TEST(TreeReplaceTest, AnUndoThatFailsIsFinishedByTheNextStart) {
 TEST(TreeReplaceTest, ARepairThatStaysUnfinishedKeepsTheFormerContents) {
   TempDir dir;
   WriteFormerTree(dir);
-  PosixFileSystem disk(dir.path());
-  FaultyFileSystem files(disk);
-  files.FailNth(FileOp::kRewriteInPlace, 2);
-  files.FailAll(FileOp::kDelete);
-  std::string why;
-  ASSERT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
+  LeaveAnUnfinishedImport(dir);
   // A new file that cannot be removed keeps the undoing from finishing.
   ASSERT_EQ(::chmod((dir.path() + "/.tarvo-new-B.VAR").c_str(), 0444), 0);
   const std::string keep = dir.Read(".tarvo-keep-tree");
@@ -330,13 +329,7 @@ TEST(TreeReplaceTest, AJournalOfAnotherUserIsNotObeyed) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving the journal another owner takes root";
   TempDir dir;
   WriteFormerTree(dir);
-  PosixFileSystem disk(dir.path());
-  FaultyFileSystem files(disk);
-  files.FailNth(FileOp::kRewriteInPlace, 2);
-  files.FailAll(FileOp::kDelete);
-  std::string why;
-  ASSERT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
-  ASSERT_TRUE(dir.Has(".tarvo-change")) << why;
+  LeaveAnUnfinishedImport(dir);
   ASSERT_EQ(::chown((dir.path() + "/.tarvo-change").c_str(), 1234, 1234), 0);
   ExpectOnlyTheJournalSetAside(dir);
 }
