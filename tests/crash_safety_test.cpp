@@ -172,7 +172,7 @@ std::map<std::string, std::string> TreeFiles(const std::string& dir) {
   std::map<std::string, std::string> files;
   PosixFileSystem fs(dir);
   for (const std::string& name : fs.List("*.*")) files[name] = fs.Read(name).value_or("?");
-  for (const std::string& name : fs.ListHidden())
+  for (const std::string& name : fs.ListHidden("."))
     if (!test::IsTreeLockFile(name)) files[name] = "hidden";
   return files;
 }

@@ -256,7 +256,8 @@ TEST(TreeChange, OwnNamesAreHiddenFromMenuLookups) {
     EXPECT_FALSE(files.Exists(pattern)) << pattern;
   }
   EXPECT_FALSE(files.Exists("CA.VAR"));
-  EXPECT_EQ(files.ListHidden().size(), 4u);
+  EXPECT_EQ(files.ListHidden(".").size(), 4u);
+  EXPECT_EQ(files.ListHidden(".tarvo-aside-").size(), 2u);
   for (const char* name : {".tarvo-change", ".tarvo-aside-CA.VAR", ".tarvo-Ab12Cd", "TARVOPRB.$$$"})
     EXPECT_TRUE(IsOwnTemporaryFile(name)) << name;
   for (const char* name : {"CA.VAR", ".profile", ".tarvo", "tarvo.tmp", "tarvo.cfg", ".tarvo-"})

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/own_names.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/terminal_console.h"
@@ -19,7 +20,7 @@ inline int RunEditorMain(int argc, char** argv, Program program, std::string_vie
   const std::string name(ExecutableName(program));
   if (!HandleStandardArguments(argc, argv, name, description)) return 0;
   auto console = CreateTerminalConsole(name.c_str());
-  PosixFileSystem files(".");
+  PosixFileSystem files(".", OwnFileNames());
   Platform platform(*console, files);
   LoadKeyboardFile(platform.keyboard, files);
   run(platform);

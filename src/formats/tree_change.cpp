@@ -12,8 +12,6 @@ namespace tarvo {
 namespace {
 
 constexpr std::string_view kJournalHeader = "tarvo tree change 1";
-constexpr std::string_view kTemporaryPrefix = ".tarvo-";
-constexpr std::string_view kProbeName = "TARVOPRB.$$$";
 constexpr size_t kLineLimit = 72;  // what the narrowest notice window shows whole
 
 uint64_t Fnv1a(std::string_view bytes) {
@@ -114,7 +112,7 @@ bool Present(FileSystem& files, const std::string& name) { return !files.List(na
 // Our temporary files other than the journal and the files a readable journal puts aside.
 std::vector<std::string> Leftovers(FileSystem& files, const Journal* journal) {
   std::vector<std::string> found;
-  for (const std::string& name : files.ListHidden()) {
+  for (const std::string& name : files.ListHidden(kTemporaryPrefix)) {
     // The lock files are never removed: a program holding the lock would go on holding one nobody else sees.
     if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal || IsTreeLockName(name)) continue;
     bool in_journal = false;

@@ -54,6 +54,10 @@ namespace tarvo {
 
 inline constexpr std::string_view kTreeChangeJournal = ".tarvo-change";
 inline constexpr std::string_view kAsidePrefix = ".tarvo-aside-";
+// Every hidden file of ours starts so: the atomic writes' temporaries too.
+inline constexpr std::string_view kTemporaryPrefix = ".tarvo-";
+// The writability probe's name (the file layer's Writable).
+inline constexpr std::string_view kProbeName = "TARVOPRB.$$$";
 // The lock of the one writer, and the mark of each editor that has the tree open.
 inline constexpr std::string_view kTreeLockFile = ".tarvo-lock";
 inline constexpr std::string_view kTreeOpenFile = ".tarvo-open";

@@ -100,8 +100,9 @@ class FileSystem {
   virtual FileError CreateSynced(std::string_view name, std::string_view bytes) = 0;
   // Makes the renames and deletions made so far in the directory durable.
   virtual FileError SyncDirectory() = 0;
-  // Names of the regular files whose name starts with a dot, as stored.
-  virtual std::vector<std::string> ListHidden() = 0;
+  // Names of the regular files whose name starts with prefix (a dot, and
+  // more), as stored, sorted.
+  virtual std::vector<std::string> ListHidden(std::string_view prefix) = 0;
   // True when the file exists and is write-protected, so that Delete refuses it.
   virtual bool ReadOnly(std::string_view name) = 0;
   // For a change of many files at once (an import of a whole tree), synced

@@ -52,6 +52,20 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Compares ASCII letters in any case; upper is in upper case already.
+bool SameIgnoringCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (UpperOf(text[i]) != upper[i]) return false;
+  return true;
+}
+
+bool StartsIgnoringCase(std::string_view text, std::string_view upper_prefix) {
+  return text.size() >= upper_prefix.size() && SameIgnoringCase(text.substr(0, upper_prefix.size()), upper_prefix);
+}
+
 std::string DirName(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -360,7 +374,44 @@ bool WriteAllToFile(int fd, std::string_view bytes) {
   return true;
 }
 
-PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
+PosixFileSystem::PosixFileSystem(std::string directory, IndexScope scope)
+    : directory_(std::move(directory)), scope_(std::move(scope)) {
+  for (std::string& e : scope_.extensions) e = UpperAscii(e);
+  for (std::string& n : scope_.names) n = UpperAscii(n);
+  scope_.hidden_prefix = UpperAscii(scope_.hidden_prefix);
+}
+
+bool PosixFileSystem::InScope(std::string_view name) const {
+  if (scope_.everything) return true;
+  if (!name.empty() && name[0] == '.')
+    return !scope_.hidden_prefix.empty() && StartsIgnoringCase(name, scope_.hidden_prefix);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos)
+    for (const std::string& extension : scope_.extensions)
+      if (SameIgnoringCase(name.substr(dot + 1), extension)) return true;
+  for (const std::string& own : scope_.names)
+    if (SameIgnoringCase(name, own)) return true;
+  return false;
+}
+
+// A wildcard pattern matches only 8.3 names of its extension: kept when the extension is.
+bool PosixFileSystem::PatternInScope(std::string_view pattern) const {
+  if (scope_.everything || !HasWildcard(pattern)) return InScope(pattern);
+  const size_t dot = pattern.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = pattern.substr(dot + 1);
+  if (extension.find_first_of("*?") != std::string_view::npos) return false;
+  return InScope(std::string("X.") + std::string(extension));
+}
+
+std::vector<PosixFileSystem::NameIndex::Entry> PosixFileSystem::ReadEntries() const {
+  std::vector<NameIndex::Entry> entries;
+  DIR* dir = ::opendir(directory_.c_str());
+  if (!dir) return entries;
+  while (dirent* entry = ::readdir(dir)) entries.push_back(NameIndex::Entry{entry->d_name, entry->d_type == DT_REG});
+  ::closedir(dir);
+  return entries;
+}
 
 bool PosixFileSystem::IndexIsCurrent() const {
   struct stat st;
@@ -375,7 +426,8 @@ const PosixFileSystem::NameIndex& PosixFileSystem::CurrentIndex() const {
   DIR* dir = ::opendir(directory_.c_str());
   if (!dir) return index_;
   while (dirent* entry = ::readdir(dir))
-    index_.names.emplace(UpperAscii(entry->d_name), NameIndex::Entry{entry->d_name, entry->d_type == DT_REG});
+    if (InScope(entry->d_name))
+      index_.names.emplace(UpperAscii(entry->d_name), NameIndex::Entry{entry->d_name, entry->d_type == DT_REG});
   ::closedir(dir);
   index_.time = st.st_mtim;
   index_.valid = true;
@@ -400,7 +452,7 @@ void PosixFileSystem::NoteChange(bool index_was_current, const std::string& remo
     bool present = false;
     auto range = index_.names.equal_range(UpperAscii(added));
     for (auto it = range.first; it != range.second; ++it) present = present || it->second.stored == added;
-    if (!present) index_.names.emplace(UpperAscii(added), NameIndex::Entry{added, true});
+    if (!present && InScope(added)) index_.names.emplace(UpperAscii(added), NameIndex::Entry{added, true});
   }
   index_.time = st.st_mtim;
 }
@@ -418,6 +470,11 @@ std::optional<std::string> PosixFileSystem::Find(std::string_view name) const {
   const std::string upper = UpperAscii(name);
   if (IsRegularFile(Full(name), &st)) return std::string(name);
   if (upper != name && IsRegularFile(Full(upper), &st)) return upper;
+  if (!InScope(name)) {
+    for (const NameIndex::Entry& entry : ReadEntries())
+      if (UpperAscii(entry.stored) == upper && IsFileEntry(entry)) return entry.stored;
+    return std::nullopt;
+  }
   const NameIndex& index = CurrentIndex();
   auto range = index.names.equal_range(upper);
   for (auto it = range.first; it != range.second; ++it)
@@ -434,6 +491,11 @@ std::vector<std::string> PosixFileSystem::List(std::string_view pattern) {
   }
   if (pattern.find_first_of("/\\:") != std::string_view::npos) return names;
   const DosPattern wanted(pattern);
+  if (!PatternInScope(pattern)) {
+    for (const NameIndex::Entry& entry : ReadEntries())
+      if (wanted.Matches(entry.stored) && IsFileEntry(entry)) names.push_back(entry.stored);
+    return names;
+  }
   for (const auto& [upper, entry] : CurrentIndex().names)
     if (wanted.Matches(upper) && IsFileEntry(entry)) names.push_back(entry.stored);
   return names;
@@ -581,9 +643,14 @@ size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std:
     if (!IsPlainFileName(from) || !IsPlainFileName(to)) break;
     // As in Rename: no file of the new name in any letter case, unless it is the file itself.
     const std::string upper_to = UpperAscii(to);
-    auto range = index_.names.equal_range(upper_to);
     bool clash = false, regular = true;
-    for (auto it = range.first; it != range.second; ++it) clash = clash || it->second.stored != from;
+    if (InScope(to)) {
+      auto range = index_.names.equal_range(upper_to);
+      for (auto it = range.first; it != range.second; ++it) clash = clash || it->second.stored != from;
+    } else {
+      const auto found = Find(to);
+      clash = found && *found != from;
+    }
     if (clash || ::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) != 0) break;
     auto old_range = index_.names.equal_range(UpperAscii(from));
     for (auto it = old_range.first; it != old_range.second; ++it)
@@ -592,7 +659,7 @@ size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std:
         index_.names.erase(it);
         break;
       }
-    index_.names.emplace(upper_to, NameIndex::Entry{to, regular});
+    if (InScope(to)) index_.names.emplace(upper_to, NameIndex::Entry{to, regular});
   }
   ::close(dir_fd);
   struct stat st;
@@ -670,11 +737,18 @@ bool PosixFileSystem::ReadOnly(std::string_view name) {
   return found && IsRegularFile(Full(*found), &st) && IsReadOnly(st);
 }
 
-std::vector<std::string> PosixFileSystem::ListHidden() {
+std::vector<std::string> PosixFileSystem::ListHidden(std::string_view prefix) {
   std::vector<std::string> names;
-  for (const auto& [upper, entry] : CurrentIndex().names)
-    if (entry.stored.size() > 1 && entry.stored[0] == '.' && entry.stored != ".." && IsFileEntry(entry))
-      names.push_back(entry.stored);
+  auto take = [&](const NameIndex::Entry& entry) {
+    const std::string& name = entry.stored;
+    if (name.size() > 1 && name != ".." && name.starts_with(prefix) && IsFileEntry(entry)) names.push_back(name);
+  };
+  if (prefix.empty() || prefix[0] != '.') return names;
+  if (InScope(prefix)) {
+    for (const auto& [upper, entry] : CurrentIndex().names) take(entry);
+  } else {
+    for (const NameIndex::Entry& entry : ReadEntries()) take(entry);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -32,7 +32,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.CreateSynced(name, bytes);
   }
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
-  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
   FileError CreateUnsynced(std::string_view name, std::string_view bytes) override {
     return inner_.CreateUnsynced(name, bytes);

@@ -112,7 +112,7 @@ class TimedFiles : public tarvo::FileSystem {
     delete_ms += TimeMs([&] { result = inner_.SyncDirectory(); });
     return result;
   }
-  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   tarvo::FileError CreateUnsynced(std::string_view n, std::string_view b) override {
     return inner_.CreateUnsynced(n, b);
   }
@@ -185,7 +185,7 @@ void TimeChange(tarvo::FileSystem& disk, MenuChoices& main, int from, int to, Ch
 // Hidden files other than the tree's lock files, which stay once made.
 size_t OwnFilesLeft(tarvo::FileSystem& files) {
   size_t left = 0;
-  for (const std::string& name : files.ListHidden()) left += tarvo::IsTreeLockName(name) ? 0 : 1;
+  for (const std::string& name : files.ListHidden(".tarvo")) left += tarvo::IsTreeLockName(name) ? 0 : 1;
   return left;
 }
 
