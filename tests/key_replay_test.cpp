@@ -85,7 +85,7 @@ class Recorder {
 
   // One line a key; the whole screen again only when it changed, so that a
   // difference can be read in place.
-  void Snapshot(int step) {
+  void Snapshot(int step, Key key) {
     std::string cells;
     for (int r = 1; r <= kScreenRows; ++r)
       for (int c = 1; c <= kScreenColumns; ++c) {
@@ -94,7 +94,7 @@ class Recorder {
         cells += static_cast<char>(cell.attr);
       }
     const CursorState& k = world_.screen().cursor;
-    out_ << "key " << step << " screen " << std::hex << Hash(cells) << std::dec << " cursor " << k.row << ','
+    out_ << "key " << step << ' ' << int{key.code} << '/' << int{key.scan} << " screen " << std::hex << Hash(cells) << std::dec << " cursor " << k.row << ','
          << k.column << ',' << k.visible << ',' << k.first_line << '-' << k.last_line << " beeps "
          << world_.console.beeps << " files " << Files() << '\n';
     if (cells != last_cells_) {
@@ -165,11 +165,11 @@ std::string RunOnce(Subject subject, unsigned seed, int key_count) {
   EXPECT_EQ(WriteSampleTree(world.dir.path()), SampleTreeOutcome::kWritten);
   world.dir.Write("TARVO.EXE", "#!/bin/sh\n");
   Recorder recorder(world);
-  recorder.Snapshot(0);
+  recorder.Snapshot(0, Key{});
   int step = 0;
   for (const Key& key : RandomKeys(seed, key_count)) {
     world.console.Press(key);
-    world.console.Then([&recorder, s = ++step] { recorder.Snapshot(s); });
+    world.console.Then([&recorder, key, s = ++step] { recorder.Snapshot(s, key); });
   }
   std::optional<ProgramEnded> ended;
   switch (subject) {

@@ -12,7 +12,12 @@ namespace tarvo {
 
 void RunFunctionKey(MenuSession& session, uint8_t scan_code) {
   switch (scan_code) {
-    case scan::kF3: OpenChoice(session); break;
+    case scan::kF3:
+      // F3 on a choice of no kind yet makes it a program choice, shown at once.
+      if (GiveProgramLetter(session.m.current()) && session.m.menu_level < 2)
+        session.app.screen().PutText(session.m.choice + 3, 40, "P", kKeepColors);
+      OpenChoice(session);
+      break;
     case scan::kF7: MoveChoice(session); break;
     case scan::kF9: DeleteChoice(session); break;
     default: break;
@@ -38,7 +43,7 @@ void OpenChoice(MenuSession& session) {
       return;
     case ChoiceKind::kProgram:
     case ChoiceKind::kScript:
-    case ChoiceKind::kUndecided:  // F3 made it a program before it got here
+    case ChoiceKind::kUndecided:  // a command typed past its column's end
       if (m.menu_changed) {
         if (!SaveMenu(session)) return;
         m.menu_changed = false;

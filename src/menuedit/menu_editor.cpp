@@ -21,10 +21,6 @@ namespace tarvo {
 MenuSessionKeys::MenuSessionKeys(MenuSession& session)
     : session_(session),
       wait_(session.app,
-            [&session](uint8_t scan_code) {
-              return session.script.in_editor ? ScriptAcceptsKey(session.script, scan_code)
-                                              : AcceptFunctionKey(session, scan_code);
-            },
             [&session] {
               ShowHelp(session.app, session.popup,
                        HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
@@ -103,7 +99,7 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   const int banner = PackColor(c[1], c[2]);
   const SavedRect under = screen.SaveRect(24, 1, 25, kScreenColumns);
   // The status line is dimmed as under the program's other questions.
-  if (session.script.in_editor)
+  if (ScriptEditorOpen(session))
     PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c[6]));
   else
     PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
@@ -187,31 +183,6 @@ void FinishTreeChange(MenuSession& session) {
   session.unfinished_change.reset();
 }
 
-bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
-  // Opening, moving and deleting all write; looking may not.
-  if (session.look_only) return false;
-  MenuEditorState& m = session.m;
-  MenuChoice& c = m.current();
-  bool accepted = false;
-  switch (scan_code) {
-    case scan::kF3:
-      accepted = !c.title.empty();
-      if (accepted && GiveProgramLetter(c)) {
-        if (m.menu_level < 2) session.app.screen().PutText(m.choice + 3, 40, "P", kKeepColors);
-      }
-      break;
-    case scan::kF7:
-      accepted = c.HoldsAnything() && m.choice_count < kChoicesPerMenu;
-      break;
-    case scan::kF9:
-      accepted = c.HoldsAnything();
-      break;
-    default:
-      break;
-  }
-  return accepted;
-}
-
 namespace {
 
 std::string& FieldOf(MenuChoice& c, int column) {
@@ -245,6 +216,7 @@ FieldResult EditTextField(MenuSession& session) {
   request.options.mask_input = m.column == kPasswordColumn;
   request.overflow_applies =
       (m.column == kDirectoryColumn || m.column == kCommandColumn) && !c.title.empty();
+  request.function_keys = ChoiceFunctionKeys(session);
 
   MarkField(m, screen);
   screen.cursor.row = m.field_row;
@@ -314,7 +286,7 @@ void ContinueInScriptEditor(MenuSession& session) {
   m.cursor_index += 1;
   m.column += 1;
   m.keep_row = false;
-  RunFunctionKey(session, scan::kF3);
+  OpenChoice(session);
   SkipHiddenColumn(m, choice_before, 1);
   m.cursor_index = WrapIndex(m.cursor_index);
 }

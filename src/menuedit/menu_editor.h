@@ -40,9 +40,6 @@ void FinishTreeChange(MenuSession& session);
 void EditLevel(MenuSession& session);
 // EditTextField: the current Title, Password, Drive, Directory or Command column.
 FieldResult EditTextField(MenuSession& session);
-// AcceptFunctionKey: whether F3, F7 or F9 applies to the current choice (F3 on an
-// undecided choice makes it a program choice first).
-bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code);
 
 // A notice in the editor's own window style: a help window with the lines,
 // a blank line and "Press any key to continue...".

@@ -31,6 +31,9 @@ class MenuSessionKeys : public KeyWait {
   MenuKeyWait wait_;
 };
 
+// The script editor is open: its key line, not the menu's, is dimmed under a question.
+inline bool ScriptEditorOpen(const MenuSession& session);
+
 struct MenuSession {
   explicit MenuSession(Platform& platform);
   MenuSession(const MenuSession&) = delete;
@@ -57,5 +60,7 @@ inline constexpr std::string_view kLookOnlyStatus =
     " Look only: an interrupted change is unfinished; run tarvo-tree check --repair";
 inline constexpr std::string_view kLookOnlyLine =
     "These menus are open to look only until the unfinished change is repaired (tarvo-tree check --repair).";
+
+inline bool ScriptEditorOpen(const MenuSession& session) { return session.script.current_line != 0; }
 
 }  // namespace tarvo

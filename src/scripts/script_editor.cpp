@@ -36,7 +36,7 @@ ScriptColors ColorsOf(const ScriptSession& session) {
 
 int RowOf(int line) { return line + 3; }
 
-// ScriptAcceptsKey compares this with the line number: the lines that hold text.
+// ScriptFunctionKeys compares this with the line number: the lines that hold text.
 // Counted, not stepped, so that two steps can never both take one line off.
 int NonEmptyLines(const ScriptEditorState& s) {
   return static_cast<int>(std::count_if(s.lines.begin() + 1, s.lines.begin() + 1 + kScriptLines,
@@ -99,6 +99,7 @@ FieldResult EditLine(ScriptSession& session) {
   request.value = Shown(line);
   request.width = static_cast<int>(kScriptLineWidth);
   request.attr = session.field_attr;
+  request.function_keys = ScriptFunctionKeys(s);
   // What the field gives back when nobody touched it: only a different value is an edit,
   // so a long or untidy hand-written line stays whole in the file.
   const std::string unedited = Trim(request.value);
@@ -192,7 +193,7 @@ void RunEditingLoop(ScriptSession& session) {
     DrawHints(session);
     if (result.exit != FieldExit::kFunctionKey) continue;
     // The edit may have changed the count the key was accepted with.
-    if (!ScriptAcceptsKey(session.script, result.function_key)) continue;
+    if (!ScriptFunctionKeys(session.script).Takes(result.function_key)) continue;
     if (result.function_key == scan::kF7) InsertLine(session);
     if (result.function_key == scan::kF9) DeleteLine(session);
   }
@@ -237,7 +238,6 @@ void ResumeEditing(ScriptSession& session) {
 void CloseEditor(ScriptSession& session, const SavedRect& under) {
   ScriptEditorState& s = session.script;
   session.app.screen().RestoreRect(under);
-  s.in_editor = false;
   InvalidateClock(session.app);
   session.host.ReturnToMenu(s.row_repaint);
   s.row_repaint = false;
@@ -246,19 +246,16 @@ void CloseEditor(ScriptSession& session, const SavedRect& under) {
 
 }  // namespace
 
-bool ScriptAcceptsKey(const ScriptEditorState& s, uint8_t scan_code) {
-  if (scan_code == scan::kF7) return s.lines[kScriptLines].empty() && s.line_count >= s.current_line;
-  if (scan_code == scan::kF9) return s.line_count > 0 && s.line_count >= s.current_line;
-  return false;
+FunctionKeys ScriptFunctionKeys(const ScriptEditorState& s) {
+  return FunctionKeys{.f7 = s.lines[kScriptLines].empty() && s.line_count >= s.current_line,
+                      .f9 = s.line_count > 0 && s.line_count >= s.current_line};
 }
 
 void RunScriptEditor(ScriptSession& session) {
   ScriptEditorState& s = session.script;
-  s.in_editor = true;
   s.changed = false;
   s.row_repaint = false;
   if (!session.host.LoadScript()) {
-    s.in_editor = false;
     session.host.ReturnToMenu(false);
     s.current_line = 0;
     return;

@@ -378,9 +378,9 @@ FieldResult FieldSession::Run(KeyWait& keys) {
       app_.field_cursor.row = screen_.cursor.row;
       app_.field_cursor.column = screen_.cursor.column;
       const KeyPress press = keys.Wait();
-      if (press.accepted) {
+      if (request_.function_keys.Takes(press)) {
         SetExit(FieldExit::kFunctionKey);
-        function_key_ = press.pending;
+        function_key_ = press.raw.scan;
         break;
       }
       PlaceCursor();

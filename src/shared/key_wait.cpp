@@ -10,11 +10,7 @@ uint8_t UpperOf(uint8_t code) { return code >= 'a' && code <= 'z' ? static_cast<
 KeyPress PressOf(Key key) {
   KeyPress press;
   press.raw = key;
-  if (key.extended()) {
-    press.pending = key.scan;
-  } else {
-    press.upper = UpperOf(key.code);
-  }
+  if (!key.extended()) press.upper = UpperOf(key.code);
   return press;
 }
 
@@ -81,10 +77,7 @@ KeyPress MenuKeyWait::Wait() {
       continue;
     }
     if (s >= 128) continue;
-    if (IsFunctionKey(s)) {
-      if (s % 2 == 0) continue;
-      press.accepted = accept_ ? accept_(s) : false;
-    }
+    if (IsFunctionKey(s) && s % 2 == 0) continue;
     return press;
   }
 }
