@@ -45,9 +45,9 @@ enum class SetupFieldKind {
 };
 
 struct SetupFieldSpec;
-// A choice field's operation: rotates the stored value on Right or Left in the
-// last key, with any other key only shows it.
-using RotateChoiceFn = void (*)(SetupSession&, const SetupFieldSpec&);
+// A choice field's operation: rotates the stored value one place forward
+// (step 1, Right) or back (-1, Left), or with step 0 only shows it.
+using RotateChoiceFn = void (*)(SetupSession&, const SetupFieldSpec&, int step);
 
 struct SetupHelp {
   const char* title;  // its underline stops at the title's trailing blanks

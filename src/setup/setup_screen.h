@@ -26,12 +26,11 @@ void MoveMarker(SetupSession& session, bool draw);
 // answer cell after it holding a blinking N. Returns the answer cell's column.
 int DrawSetupQuestion(AppContext& app, int column, std::string_view question);
 
-// The choice fields' rotations (RotateChoiceFn): rotate on Right/Left in
-// last_key, else only show.
-void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry);
-void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry);
-void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry);
-void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry);
+// The choice fields' rotations (RotateChoiceFn).
+void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry, int step);
+void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry, int step);
+void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry, int step);
+void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry, int step);
 
 // Shown texts of the choice positions.
 std::string BlankingText(int position);
