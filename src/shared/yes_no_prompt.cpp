@@ -29,4 +29,15 @@ void EchoAnswer(AppContext& app, const YesNoPrompt& prompt, char answer, int att
   app.screen().PutText(prompt.row, prompt.answer_column, std::string(1, answer), attr);
 }
 
+YesNoAnswer AskAndEcho(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt) {
+  YesNoAnswer answer;
+  answer.key = AskYesNo(app, keys, prompt);
+  const KeyPress& key = answer.key;
+  answer.yes = key.extended() ? prompt.yes_scan != 0 && key.raw.scan == prompt.yes_scan : key.upper == 'Y';
+  EchoAnswer(app, prompt, answer.yes ? 'Y' : 'N', prompt.echo_attr);
+  const bool hold = prompt.hold == AnswerHold::kAlways || (prompt.hold == AnswerHold::kAfterNo && !answer.yes);
+  if (hold) HoldAnswer(app);
+  return answer;
+}
+
 }  // namespace tarvo
