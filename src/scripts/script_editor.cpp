@@ -134,7 +134,7 @@ bool ConfirmDelete(ScriptSession& session) {
   const ColorScheme& c = app.colors;
   const ScriptColors colors = ColorsOf(session);
   const int line = session.script.current_line;
-  screen.PutText(25, 1, std::string(79, ' '), kKeepColors);
+  screen.PutText(kPromptRow, 1, std::string(79, ' '), kKeepColors);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.field);
   PaintStatusRegion(screen, script_hint::kAllButExit, colors.grey_on_action);
   YesNoPrompt prompt(app);
@@ -146,16 +146,12 @@ bool ConfirmDelete(ScriptSession& session) {
   prompt.answer_column = 68;
   prompt.answer_attr =
       PackColor(c.Foreground(ScreenElement::kErrorAction) + 16, c.Background(ScreenElement::kErrorAction));
-  const KeyPress key = AskYesNo(app, session.keys, prompt);
+  prompt.echo_attr = colors.banner;
+  prompt.hold = AnswerHold::kAfterNo;
+  const bool yes = AskAndEcho(app, session.keys, prompt).yes;
   app.field_cursor.active = true;
-
-  if (key.upper == 'Y') {
-    EchoAnswer(app, prompt, 'Y', colors.banner);
-    return true;
-  }
-  EchoAnswer(app, prompt, 'N', colors.banner);
-  app.console().WaitTicks(9);
-  screen.FillRect(25, 1, 25, 75, colors.menu);
+  if (yes) return true;
+  screen.FillRect(kPromptRow, 1, kPromptRow, 75, colors.menu);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.menu);
   return false;
 }
@@ -170,7 +166,7 @@ void DeleteLine(ScriptSession& session) {
   // A line emptied by Ctrl-D was taken off the count by its edit already.
   s.line_count = NonEmptyLines(s);
   s.changed = true;
-  screen.FillRect(25, 1, 25, 75, session.menu_attr);
+  screen.FillRect(kPromptRow, 1, kPromptRow, 75, session.menu_attr);
   screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.menu_attr);
 }
 
@@ -214,24 +210,20 @@ SaveAnswer AskSaveChanges(ScriptSession& session) {
   prompt.letters_attr = colors.banner;
   prompt.answer_column = 24;
   prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + 16, c.Background(ScreenElement::kMenu));
-  const KeyPress key = AskYesNo(app, session.keys, prompt);
+  prompt.echo_attr = colors.banner;
+  // Only a real No is held: any other key goes back to the lines at once.
+  prompt.hold = AnswerHold::kNever;
+  const YesNoAnswer answer = AskAndEcho(app, session.keys, prompt);
   app.field_cursor.active = true;
-
-  if (key.upper == 'Y') {
-    EchoAnswer(app, prompt, 'Y', colors.banner);
-    return SaveAnswer::kYes;
-  }
-  EchoAnswer(app, prompt, 'N', colors.banner);
-  if (key.upper == 'N') {
-    app.console().WaitTicks(9);
-    return SaveAnswer::kNo;
-  }
-  return SaveAnswer::kGoOn;
+  if (answer.yes) return SaveAnswer::kYes;
+  if (answer.key.upper != 'N') return SaveAnswer::kGoOn;
+  HoldAnswer(app);
+  return SaveAnswer::kNo;
 }
 
 // Back from the save prompt into the editing loop, on the current line.
 void ResumeEditing(ScriptSession& session) {
-  session.app.screen().FillRect(25, 1, 25, 60, session.menu_attr);
+  session.app.screen().FillRect(kPromptRow, 1, kPromptRow, 60, session.menu_attr);
   DrawHints(session);
 }
 

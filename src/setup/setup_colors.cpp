@@ -1,6 +1,7 @@
 #include "setup/setup_colors.h"
 
 #include "setup/setup_screen.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 
@@ -46,12 +47,12 @@ void RestoreOriginalColors(SetupSession& session) {
     s.changed = true;
     screen.PutText(23, answer_column, "Y", error);
     app.colors = s.original_colors;
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
     DrawSetupScreen(session);
   } else {
     screen.PutText(23, answer_column, "N", error);
     screen.RestoreRect(s.prompt_rows);
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
   }
   screen.PutText(23, 2, std::string(77, ' '), kKeepColors);
   s.in_prompt = false;

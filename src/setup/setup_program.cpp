@@ -156,10 +156,8 @@ bool ConfirmSetupOverwrite(SetupSession& session) {
   prompt.letters_attr = error;
   prompt.answer_cell = 'N';
   prompt.answer_attr = error | 0x80;
-  const bool yes = IsKey(AskYesNo(app, session.keys, prompt), 'Y');
-  EchoAnswer(app, prompt, yes ? 'Y' : 'N', error);
-  app.console().WaitTicks(9);
-  return yes;
+  prompt.echo_attr = error;
+  return AskAndEcho(app, session.keys, prompt).yes;
 }
 
 }  // namespace
@@ -186,12 +184,12 @@ bool SaveSetupPrompt(SetupSession& session) {
       return false;
     }
     WriteSetupFile(app, session.popup, &s.setup_seen);
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
     return true;
   }
   if (IsKey(answer, 'N') || IsKey(answer, keys::kEnter)) {
     screen.PutText(23, answer_column, "N", error);
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
     return true;
   }
   screen.RestoreRect(s.prompt_rows);

@@ -47,10 +47,6 @@ struct YesNoAnswer {
 // The Y and N in the blanks of the question's "( / )" and the answer cell two
 // columns after its end, the way the programs' own questions are laid out.
 void PlaceAnswerCells(YesNoPrompt& prompt);
-// Shows the prompt, hides the cursor and waits for one key.
-KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt);
-// Writes the answer ('Y' or 'N') in the answer cell.
-void EchoAnswer(AppContext& app, const YesNoPrompt& prompt, char answer, int attr);
 // The whole question: asks, echoes Y for the Y key (or prompt.yes_scan) and N
 // for any other key, and holds the echo as prompt.hold says.
 YesNoAnswer AskAndEcho(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt);
