@@ -118,7 +118,7 @@ class SelectionWindow {
     if (!m_.keep_selection_window) {
       const int saved_bottom = g_.below ? g_.top + 6 : g_.top + 5;
       m_.selection_window_under = screen_.SaveRect(g_.top, g_.left, saved_bottom, g_.left + 59);
-      WindowSpec window;
+      WindowLayout window;
       window.foreground = app_.colors.Foreground(ScreenElement::kDesktop);
       window.background = app_.colors.Background(ScreenElement::kDesktop);
       window.top = g_.top;

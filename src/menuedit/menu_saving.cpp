@@ -11,9 +11,9 @@ namespace tarvo {
 
 namespace {
 
-void ShowNoticeText(MenuSession& session, std::vector<std::string> text) {
+void ShowNoticeText(MenuSession& session, std::vector<std::string> lines) {
   session.popup.kind = WindowKind::kHelp;
-  session.popup.text = std::move(text);
+  session.popup.text = PopupText{std::move(lines)};
   PopupWindow(session.app, session.popup);
 }
 
@@ -24,10 +24,8 @@ void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
   constexpr size_t kNoticeWidth = 72;
   std::vector<std::string> lines = WrapText(line1, kNoticeWidth);
   for (std::string& line : WrapText(line2, kNoticeWidth)) lines.push_back(std::move(line));
-  std::vector<std::string> text = {std::to_string(lines.size() + 2)};
-  text.insert(text.end(), lines.begin(), lines.end());
-  text.insert(text.end(), {"", "Press any key to continue..."});
-  ShowNoticeText(session, std::move(text));
+  lines.insert(lines.end(), {"", "Press any key to continue..."});
+  ShowNoticeText(session, std::move(lines));
 }
 
 void ShowNotice(MenuSession& session, std::string line) { ShowNotice(session, std::move(line), ""); }

@@ -7,7 +7,7 @@
 
 namespace tarvo {
 
-struct WindowSpec {
+struct WindowLayout {
   int foreground = 7, background = 0;
   int top = 1, left = 1;
   int width = 78;   // inner width: the right border is at left + width + 1
@@ -18,7 +18,7 @@ struct WindowSpec {
 };
 
 // DrawWindow. The shadow is drawn only on a colour screen.
-void DrawWindow(AppContext& app, const WindowSpec& window);
+void DrawWindow(AppContext& app, const WindowLayout& window);
 
 // The menu editor's header: a single-line box over rows 1 to 3, its inside
 // blank, in the Menu Windows colours (the menu screen and the script editor).
