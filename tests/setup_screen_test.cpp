@@ -176,7 +176,7 @@ TEST(SetupScreen, EveryFieldStandsInTheBoxItsLabelDrew) {
 
   ASSERT_EQ(screens.size(), kSetupFieldCount);
   for (size_t i = 0; i < kSetupFieldCount; ++i) {
-    const SetupFieldSpec& entry = SetupFieldTable()[i];
+    const SetupFieldRow& entry = SetupFieldTable()[i];
     const TextScreen& seen = screens[i];
     SCOPED_TRACE(std::string(entry.help.title) + " on row " + std::to_string(entry.row));
     EXPECT_EQ(visited[i], entry.field);

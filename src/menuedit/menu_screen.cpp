@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/text.h"
+#include "platform/ascii.h"
 #include "shared/clock.h"
 #include "shared/frame.h"
 
@@ -23,13 +24,6 @@ constexpr std::array<ColumnLayout, 9> kLayouts = {{
 
 constexpr int kMenuTextWidth = 39;
 
-std::string UpperAsciiText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 void PutField(TextScreen& screen, int row, int column, std::string_view value, int attr) {
   const ColumnLayout& l = LayoutOf(column);
   screen.PutText(row, l.screen_column, value.substr(0, static_cast<size_t>(l.width)), attr);
@@ -46,7 +40,7 @@ std::string ScriptText(int menu_level) { return "SCRIPT" + Repeat('.', menu_leve
 
 std::string TitleLine(int menu_level, std::string_view path_title) {
   if (menu_level == 0) return "Main Menu";
-  return "Menu Level " + std::to_string(menu_level + 1) + ": " + UpperAsciiText(path_title);
+  return "Menu Level " + std::to_string(menu_level + 1) + ": " + UpperAscii(path_title);
 }
 
 void ComputeLevelAttributes(const AppContext& app, MenuEditorState& m) {

@@ -7,7 +7,7 @@ namespace tarvo {
 
 void RotateColor(SetupSession& session, int step) {
   AppContext& app = session.app;
-  const SetupFieldSpec& entry = SpecOf(session.s.field);
+  const SetupFieldRow& entry = RowOf(session.s.field);
   MoveMarker(session, true);
   const int highest = HighestColor(entry.layer);
   int& color = app.colors.Color(entry.element, entry.layer);

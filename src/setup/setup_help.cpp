@@ -28,7 +28,7 @@ constexpr std::array<const char*, 5> kChoiceKeys = {
 }  // namespace
 
 PopupText SetupHelpText(SetupField field) {
-  const SetupFieldSpec& entry = SpecOf(field);
+  const SetupFieldRow& entry = RowOf(field);
   const std::string title = entry.help.title;
   std::vector<std::string> text = {title};
   // A title's trailing blanks take no underline.

@@ -35,7 +35,7 @@ int EditAttr(const AppContext& app) {
 FieldExit EditTextField(SetupSession& session) {
   AppContext& app = session.app;
   SetupState& s = session.s;
-  const SetupFieldSpec& entry = SpecOf(s.field);
+  const SetupFieldRow& entry = RowOf(s.field);
   std::string& stored = app.setup.*entry.setting;
   const bool password = entry.kind == SetupFieldKind::kPassword;
 
@@ -65,7 +65,7 @@ FieldExit EditTextField(SetupSession& session) {
 // Right or Left: a choice or a colour changes, and counts as a change even when
 // it comes round to its old value.
 void RotateField(SetupSession& session, int step) {
-  const SetupFieldSpec& entry = SpecOf(session.s.field);
+  const SetupFieldRow& entry = RowOf(session.s.field);
   switch (entry.kind) {
     case SetupFieldKind::kText:
     case SetupFieldKind::kPassword: break;
@@ -135,7 +135,7 @@ void EditSetup(SetupSession& session) {
       s.changed_shown = true;
     }
     MoveMarker(session, s.marker_drawn);
-    editing = IsTyped(SpecOf(s.field).kind) ? ActOnExit(session, EditTextField(session))
+    editing = IsTyped(RowOf(s.field).kind) ? ActOnExit(session, EditTextField(session))
                                             : ActOnKey(session, session.keys.Wait());
   }
 }

@@ -36,7 +36,7 @@ void DrawKeyLine(SetupSession& session) {
 }
 
 // A colour cell in its element's own colours: the label or box, and the colour's name.
-void DrawColorCell(SetupSession& session, const SetupFieldSpec& entry) {
+void DrawColorCell(SetupSession& session, const SetupFieldRow& entry) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const int attr = app.colors.Attr(entry.element);
@@ -46,7 +46,7 @@ void DrawColorCell(SetupSession& session, const SetupFieldSpec& entry) {
 
 // The time and date formats are stored as their position in the list; a code
 // the list does not hold is taken as Off. The clock line redraws in the new format.
-int RotateClockFormat(SetupSession& session, const SetupFieldSpec& entry, size_t formats, int step) {
+int RotateClockFormat(SetupSession& session, const SetupFieldRow& entry, size_t formats, int step) {
   std::string& stored = session.app.setup.*entry.setting;
   const long code = NumberOfText(stored);
   const int count = static_cast<int>(formats);
@@ -56,13 +56,13 @@ int RotateClockFormat(SetupSession& session, const SetupFieldSpec& entry, size_t
   return position;
 }
 
-void ShowChoice(SetupSession& session, const SetupFieldSpec& entry, std::string_view text) {
+void ShowChoice(SetupSession& session, const SetupFieldRow& entry, std::string_view text) {
   session.app.screen().PutText(entry.row, entry.value_column, FitWidth(text, static_cast<size_t>(entry.width)),
                                kKeepColors);
 }
 
 // A setting's label, and its value: a text field's as stored, a choice's as its rotation shows it.
-void DrawSetting(SetupSession& session, const SetupFieldSpec& entry) {
+void DrawSetting(SetupSession& session, const SetupFieldRow& entry) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const int menu = MenuAttr(app);
@@ -89,7 +89,7 @@ std::string SpaceOut(std::string_view text) {
   return spaced;
 }
 
-std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry) {
+std::string ShownTextValue(std::string_view value, const SetupFieldRow& entry) {
   const std::string shown = entry.kind == SetupFieldKind::kPassword ? MaskedText(value) : std::string(value);
   return FitWidth(shown, static_cast<size_t>(BoxEndColumn(entry) - entry.value_column));
 }
@@ -97,8 +97,8 @@ std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry) 
 void DrawColorSection(SetupSession& session, bool only_current_row) {
   TextScreen& screen = session.app.screen();
   screen.PutText(14, 14, "COLOR CHOICES:         FOREGROUND      BACKGROUND", kKeepColors);
-  const int current_row = SpecOf(session.s.field).row;
-  for (const SetupFieldSpec& entry : SetupFieldTable()) {
+  const int current_row = RowOf(session.s.field).row;
+  for (const SetupFieldRow& entry : SetupFieldTable()) {
     if (entry.kind != SetupFieldKind::kColor || (only_current_row && entry.row != current_row)) continue;
     DrawColorCell(session, entry);
   }
@@ -122,7 +122,7 @@ void DrawSetupScreen(SetupSession& session) {
   CenterPrint(app, 2, SpaceOut("PROGRAM SETUP"));
   screen.PutText(24, 64, session.s.insert_mode == InsertMode::kOn ? " Insert \xCD\xCD\xCD" : " Type Over ", menu);
   // The choices only show their values (step 0).
-  for (const SetupFieldSpec& entry : SetupFieldTable())
+  for (const SetupFieldRow& entry : SetupFieldTable())
     if (entry.kind != SetupFieldKind::kColor) DrawSetting(session, entry);
   DrawColorSection(session, false);
   // The frame was drawn over the clock.
@@ -130,7 +130,7 @@ void DrawSetupScreen(SetupSession& session) {
 }
 
 void MoveMarker(SetupSession& session, bool draw) {
-  const SetupFieldSpec& entry = SpecOf(session.s.field);
+  const SetupFieldRow& entry = RowOf(session.s.field);
   session.s.marker_drawn = draw;
   const int column = MarkerColumn(entry);
   if (column == 0) return;
@@ -152,7 +152,7 @@ std::string BlankingText(int position) {
   return std::string(3 - digits.size(), ' ') + digits;
 }
 
-void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry, int step) {
+void RotateBlanking(SetupSession& session, const SetupFieldRow& entry, int step) {
   std::string& stored = session.app.setup.*entry.setting;
   const int position = Rotate(BlankingPosition(stored), step, static_cast<int>(kBlankingMinutes.size()));
   const std::string text = BlankingText(position);
@@ -160,7 +160,7 @@ void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry, int step
   stored = TrimLeft(text);
 }
 
-void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry, int step) {
+void RotateTimeFormat(SetupSession& session, const SetupFieldRow& entry, int step) {
   AppContext& app = session.app;
   const int position = RotateClockFormat(session, entry, kTimeTexts.size(), step);
   // Put back the frame line where a longer clock text may remain.
@@ -171,14 +171,14 @@ void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry, int st
   ShowChoice(session, entry, kTimeTexts[static_cast<size_t>(position)]);
 }
 
-void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry, int step) {
+void RotateDateFormat(SetupSession& session, const SetupFieldRow& entry, int step) {
   AppContext& app = session.app;
   const int position = RotateClockFormat(session, entry, kDateTexts.size(), step);
   app.screen().PutText(1, 45, Repeat('\xCD', position == 0 ? 33 : 19), kKeepColors);
   ShowChoice(session, entry, kDateTexts[static_cast<size_t>(position)]);
 }
 
-void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry, int step) {
+void ToggleReturnToMain(SetupSession& session, const SetupFieldRow& entry, int step) {
   std::string& stored = session.app.setup.*entry.setting;
   long value = NumberOfText(stored);
   if (step != 0) value = value == 0 ? 1 : 0;

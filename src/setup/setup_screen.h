@@ -16,7 +16,7 @@ void DrawSetupScreen(SetupSession& session);
 void DrawColorSection(SetupSession& session, bool only_current_row);
 
 // What a text field shows: its value, masked for a password, padded to its box.
-std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry);
+std::string ShownTextValue(std::string_view value, const SetupFieldRow& entry);
 
 // MoveMarker: draws (or erases) the choice marker of the current field; text
 // fields have none.
@@ -27,10 +27,10 @@ void MoveMarker(SetupSession& session, bool draw);
 int DrawSetupQuestion(AppContext& app, int column, std::string_view question);
 
 // The choice fields' rotations (RotateChoiceFn).
-void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry, int step);
-void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry, int step);
-void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry, int step);
-void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry, int step);
+void RotateBlanking(SetupSession& session, const SetupFieldRow& entry, int step);
+void RotateTimeFormat(SetupSession& session, const SetupFieldRow& entry, int step);
+void RotateDateFormat(SetupSession& session, const SetupFieldRow& entry, int step);
+void ToggleReturnToMain(SetupSession& session, const SetupFieldRow& entry, int step);
 
 // Shown texts of the choice positions.
 std::string BlankingText(int position);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formats/text.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 
 namespace tarvo {
@@ -308,12 +309,12 @@ bool FieldSession::HandlePrintable(uint8_t code) {
                   (v_.insert_refused_at_content_length && content_length_ >= width_)))
     return false;
   uint8_t c = code;
-  if (request_.options.upper_case && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+  if (request_.options.upper_case) c = UpperAscii(c);
   if (request_.options.no_spaces && c == ' ') return false;
   if (request_.options.letters_or_period && !(c >= 'A' && c <= 'Z') && c != '.') return false;
 
   if (width_ == 1) {
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+    c = UpperAscii(c);
     buffer_.assign(1, static_cast<char>(c));
     if (cells_ > 1) buffer_.resize(static_cast<size_t>(cells_), ' ');
     content_length_ = 1;
