@@ -10,7 +10,7 @@ namespace tarvo {
 void RunFunctionKey(MenuSession& session, uint8_t scan_code);
 // A menu choice opens its sub-menu one level down; a program choice its script.
 void OpenChoice(MenuSession& session);
-// SaveMenuPrompt: "Save changes ( / )? " when the level has unsaved changes.
+// "Save changes ( / )? " when the level has unsaved changes.
 // True when the level is to be left (saved, not to be saved, or nothing to
 // save); false to go on editing (Escape, or a save that failed).
 bool SaveMenuPrompt(MenuSession& session);

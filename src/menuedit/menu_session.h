@@ -19,8 +19,9 @@ namespace tarvo {
 
 struct MenuSession;
 
-// The key wait as the menu editor uses it: every wait starts with no function key
-// pending or accepted, and leaves the pending key in the editor's state.
+// The key wait as the menu editor uses it: before each wait the files a finished
+// move or delete put aside are removed (its result is on the screen by then),
+// and F1 opens the help of the field or question the wait is for.
 class MenuSessionKeys : public KeyWait {
  public:
   explicit MenuSessionKeys(MenuSession& session);

@@ -9,7 +9,7 @@ namespace tarvo {
 // once on everything that element colours.
 void RotateColor(SetupSession& session, int step);
 
-// RestoreOriginalColors: the prompt on row 23; on Yes the adapter's default
+// The prompt on row 23; on Yes the adapter's default
 // colours come back and the whole screen is redrawn.
 void RestoreOriginalColors(SetupSession& session);
 

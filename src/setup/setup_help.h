@@ -11,7 +11,7 @@ namespace tarvo {
 // The help of a field: 15 lines.
 PopupText SetupHelpText(SetupField field);
 
-// ShowSetupHelp: the help of the current field; nothing while a Yes/No prompt is open.
+// The help of the current field; nothing while a Yes/No prompt is open.
 void ShowSetupHelp(SetupSession& session);
 
 }  // namespace tarvo

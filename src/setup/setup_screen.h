@@ -11,6 +11,7 @@ namespace tarvo {
 // "PROGRAM SETUP" -> "P R O G R A M   S E T U P".
 std::string SpaceOut(std::string_view text);
 
+// The whole screen from the values in memory: frame, key line, fields, colours.
 void DrawSetupScreen(SetupSession& session);
 // With only_current_row, of the colour rows only the one holding the current field.
 void DrawColorSection(SetupSession& session, bool only_current_row);
@@ -18,7 +19,7 @@ void DrawColorSection(SetupSession& session, bool only_current_row);
 // What a text field shows: its value, masked for a password, padded to its box.
 std::string ShownTextValue(std::string_view value, const SetupFieldRow& entry);
 
-// MoveMarker: draws (or erases) the choice marker of the current field; text
+// Draws (or erases) the choice marker of the current field; text
 // fields have none.
 void MoveMarker(SetupSession& session, bool draw);
 // A question of the setup on row 23 from column: its text bright on the menu

@@ -98,7 +98,7 @@ struct FieldResult {
   bool overflow_f3 = false;  // the F3 came from typing past the end of the field
 };
 
-// EditField. Keeps app.field_cursor and the grid's cursor (position, visibility,
+// Edits one field over the cells the caller drew; keeps app.field_cursor and the grid's cursor (position, visibility,
 // shape) and writes the mode indicator.
 FieldResult EditField(AppContext& app, KeyWait& keys, const FieldVariant& variant, InsertMode& insert_mode,
                       const FieldRequest& request);

@@ -17,7 +17,8 @@ struct WindowLayout {
   int band_first = 0, band_last = 0;  // title band rows in the Banner colours; 0: none
 };
 
-// DrawWindow. The shadow is drawn only on a colour screen.
+// A box filled in its colours, its title band in the Banner colours; the
+// shadow is drawn only on a colour screen.
 void DrawWindow(AppContext& app, const WindowLayout& window);
 
 // The menu editor's header: a single-line box over rows 1 to 3, its inside
