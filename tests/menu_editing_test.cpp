@@ -42,6 +42,18 @@ TEST_F(MenuEditingTest, TypingATitleAndSavingWritesTheRecord) {
   EXPECT_EQ(HandedBack(), "S");
 }
 
+// F3 opens a choice only from its fields: at a question it is only an answer
+// (No), and a choice of no kind stays so, on the screen and on the disk.
+TEST_F(MenuEditingTest, F3AtAQuestionLeavesTheChoiceItsKind) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One"));
+  Press(scan::kF9);  // "Delete menu choice A ( / )?"
+  Press(scan::kF3);  // answers No
+  world.console.Then([this] { EXPECT_EQ(world.screen().ReadScreenText(4, 40, 1), " "); });
+  Keys("s\x1by");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Menu(), ChoiceRecord("Ones"));
+}
+
 TEST_F(MenuEditingTest, SavePromptAnswers) {
   struct Case { const char* name; std::vector<Key> answer; bool saved; bool leaves; };
   const std::string before = ChoiceRecord("Apps", 'M');
