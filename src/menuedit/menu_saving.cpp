@@ -45,13 +45,13 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   TextScreen& screen = app.screen();
   const ColorScheme& c = app.colors;
   const int banner = PackColor(c[1], c[2]);
-  const SavedRect under = screen.SaveRect(24, 1, 25, kScreenColumns);
+  const SavedRect under = screen.SaveRect(kStatusRow, 1, kPromptRow, kScreenColumns);
   // The status line is dimmed as under the program's other questions.
   if (ScriptEditorOpen(session))
     PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c[6]));
   else
     PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
-  screen.FillRect(25, 1, 25, 64, session.m.menu_attr);
+  screen.FillRect(kPromptRow, 1, kPromptRow, 64, session.m.menu_attr);
   YesNoPrompt prompt(app);
   prompt.question = OverwriteQuestion(file_name);
   PlaceAnswerCells(prompt);

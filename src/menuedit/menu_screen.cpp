@@ -83,7 +83,7 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
   // The status line is painted below, before the level's editing starts: its
   // colours must come from the setup file on the very first screen too.
   ComputeLevelAttributes(app, m);
-  screen.FillRect(25, 1, 25, 79, m.menu_attr);
+  screen.FillRect(kPromptRow, 1, kPromptRow, 79, m.menu_attr);
   screen.PutText(1, 15, Repeat(static_cast<char>(196), 48), m.menu_attr);
   const std::string title = TitleLine(m.menu_level, m.menu_path[static_cast<size_t>(m.menu_level)]);
   CenterTitle(app, 1, title, colors.Foreground(ScreenElement::kErrorAction),

@@ -6,13 +6,14 @@
 #include "formats/text.h"
 #include "platform/ascii.h"
 #include "platform/keys.h"
+#include "shared/status_line.h"
 
 namespace tarvo {
 
 const FieldVariant kMenuEditorFields{
     .typing_past_end_leaves = true,
     .insert_at_every_entry = true,
-    .indicator_row = 25,
+    .indicator_row = kPromptRow,
     .indicator_column = 65,
     .insert_indicator = " Insert    ",
     .type_over_indicator = " Type Over ",
