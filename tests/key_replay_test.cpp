@@ -8,6 +8,7 @@
 // short run records the same twice (nothing in a run depends on the clock of
 // the machine or the directory's name), which is what makes the comparison sound.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,7 +121,11 @@ class Recorder {
   std::string Text() const { return out_.str(); }
 
  private:
-  std::string Local(const std::string& text) const { return Replace(text, world_.dir.path(), "<dir>"); }
+  // The directory's name and this process's id (which the tree's lock files
+  // hold) differ from run to run; nothing the programs do depends on them.
+  std::string Local(const std::string& text) const {
+    return Replace(Replace(text, world_.dir.path(), "<dir>"), std::to_string(::getpid()) + " ", "<pid> ");
+  }
 
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
