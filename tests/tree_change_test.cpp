@@ -148,6 +148,25 @@ TEST(TreeChange, TheRemovalInStepsLeavesTheNewTreeWhereverItStops) {
   EXPECT_EQ(AllFiles(dir), new_tree);
 }
 
+// A temporary file of ours is removed at start only once nobody holds it: one
+// its writer holds is another program's save going on.
+TEST(TreeChange, TheRepairLeavesATemporaryFileItsWriterHolds) {
+  TempDir dir;
+  WriteTree(dir);
+  PosixFileSystem writer(dir.path());
+  std::optional<LockAttempt> saving = writer.LockExclusive(".tarvo-Sv12Ab");
+  ASSERT_TRUE(saving->lock);
+  dir.Write(".tarvo-Lf34Cd", "left by a save cut short");
+  PosixFileSystem files(dir.path());
+  EXPECT_EQ(RepairUnfinishedChange(files), "1 temporary file removed.");
+  EXPECT_TRUE(dir.Has(".tarvo-Sv12Ab"));
+  EXPECT_FALSE(dir.Has(".tarvo-Lf34Cd"));
+  EXPECT_FALSE(FindUnfinishedChange(files).has_value()) << "a save going on was told as left behind";
+  saving.reset();  // the writer has ended
+  EXPECT_EQ(RepairUnfinishedChange(files), "1 temporary file removed.");
+  EXPECT_FALSE(dir.Has(".tarvo-Sv12Ab"));
+}
+
 TEST(TreeChange, RepairOfStrayFiles) {
   struct Case {
     const char* name;

@@ -150,6 +150,8 @@ std::vector<std::string> Leftovers(FileSystem& files, const Journal* journal) {
   for (const std::string& name : files.ListHidden(kTemporaryPrefix)) {
     // The lock files are never removed: a program holding the lock would go on holding one nobody else sees.
     if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal || IsTreeLockName(name)) continue;
+    // A temporary file its writer still holds is a save going on (of another program), not a leftover.
+    if (name.rfind(kAsidePrefix, 0) != 0 && files.LockHolder(name)) continue;
     bool in_journal = false;
     if (journal)
       for (const auto& aside : journal->asides) in_journal = in_journal || aside.second == name;
@@ -421,7 +423,19 @@ bool IsOwnTemporaryFile(std::string_view name) {
          UpperAscii(name) == kProbeName;
 }
 
+std::optional<long> ChangeInProgress(FileSystem& files) {
+  if (!Present(files, std::string(kTreeChangeJournal))) return std::nullopt;
+  return files.LockHolder(kTreeLockFile);
+}
+
+std::string InProgressLine(long holder) {
+  return "A change of these menus is in progress in another program" +
+         (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string());
+}
+
 std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
+  // A journal whose change holds the lock is a change going on, not one cut short.
+  if (const auto holder = ChangeInProgress(files)) return InProgressLine(*holder) + ".";
   const bool has_journal = Present(files, std::string(kTreeChangeJournal));
   const std::string text = has_journal ? files.Read(kTreeChangeJournal).value_or("") : "";
   if (has_journal && IsTreeReplaceJournal(text) && TrustedTreeReplace(files, text))

@@ -111,8 +111,13 @@ std::vector<std::string> JournalFields(std::string_view line);
 bool IsOwnTemporaryFile(std::string_view name);
 
 // One line describing an unfinished move or delete, or our temporary files left
-// behind, without changing anything; none when the directory is clean.
+// behind, without changing anything; none when the directory is clean. A change
+// another program is making (it holds the lock) is told as in progress.
 std::optional<std::string> FindUnfinishedChange(FileSystem& files);
+// A change recorded and its lock held: the holder's id (0: unknown); none otherwise.
+std::optional<long> ChangeInProgress(FileSystem& files);
+// "A change of these menus is in progress in another program (process N)".
+std::string InProgressLine(long holder);
 // What the repair at start did.
 struct TreeRepair {
   std::optional<std::string> line;  // to tell the user; none when there was nothing to do

@@ -148,6 +148,16 @@ class FileSystem {
   virtual LockAttempt MarkPresence(std::string_view name) = 0;
   // True when the file's owner is the running user or the directory's owner.
   virtual bool OwnedByTrustedUser(std::string_view name) = 0;
+  // Whether any open file (of this process too: each open file is apart) holds
+  // a lock on the hidden file of this name, looked at without taking one or
+  // making the file: none when not (or no such file); otherwise the holder's id
+  // as it wrote it into the file (0 when it cannot be told). A temporary file of
+  // an atomic write is locked so by its writer until it has its name: one found
+  // locked belongs to a save going on.
+  virtual std::optional<long> LockHolder(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
   // Renames each (old, new) pair in order, as Rename does, and stops at the
   // first that fails; returns how many were renamed (a count, since the caller
   // undoes that many). The old names are as stored.

@@ -137,10 +137,23 @@ bool WriteFromStart(int fd, std::string_view bytes) {
          ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
+struct flock LockRange(short type, off_t start, off_t length);
+
+// A new hidden file for a write's next content (temp: its path, ending in
+// XXXXXX), locked by this open file until it is closed: the repair at start
+// then never takes it for a leftover of a save cut short. -1 when none can be made.
+int CreateLockedTemp(std::string& temp) {
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  struct flock whole = LockRange(F_WRLCK, 0, 0);
+  // Without locks (a file system that has none) the file is still whole; only the repair may take it sooner.
+  if (fd >= 0) ::fcntl(fd, F_OFD_SETLK, &whole);
+  return fd;
+}
+
 // A new hidden file beside path for its next content; -1 when none can be made.
 int CreateTempBeside(const std::string& path, std::string& temp) {
   temp = DirName(path) + "/.tarvo-XXXXXX";
-  return ::mkostemp(temp.data(), O_CLOEXEC);
+  return CreateLockedTemp(temp);
 }
 
 // Syncs and closes the temporary file (error: what failed so far, kNone when
@@ -148,12 +161,11 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
 // and path is as it was.
 FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error, bool synced = true) {
   if (error == FileError::kNone && synced && ::fsync(fd) != 0) error = LastError();
-  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  // Renamed while still open, so still locked: it is never unlocked under its temporary name.
   if (error == FileError::kNone && ::rename(temp.c_str(), path.c_str()) != 0) error = LastError();
-  if (error != FileError::kNone) {
-    ::unlink(temp.c_str());
-    return error;
-  }
+  if (error != FileError::kNone) ::unlink(temp.c_str());
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  if (error != FileError::kNone) return error;
   if (synced) SyncDirectoryOf(path);
   return FileError::kNone;
 }
@@ -322,24 +334,32 @@ class OpenFileLock : public FileLock {
   int fd_;
 };
 
-// The lock file, a hidden name of the directory, never through a link and never
-// waiting on a FIFO put in its place.
+// Every user who may write the directory may lock its tree: the lock files
+// are readable and writable by all (whatever the umask). What they hold is
+// only a process id, written by the holder.
+constexpr mode_t kLockFileMode = 0666;
+
+// The lock file, a hidden name of the directory, never through a link (a
+// symlink is refused, and so is a file with a second name, which could be
+// another user's file linked in here), and never waiting on a FIFO put in its place.
 int OpenLockFile(std::string_view name, const std::string& path, FileError& error) {
   if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) {
     error = FileError::kBadName;
     return -1;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kLockFileMode);
   if (fd < 0) {
     error = errno == ELOOP ? FileError::kDenied : LastError();
     return -1;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
     ::close(fd);
     error = FileError::kNotRegular;
     return -1;
   }
+  // Made by us (or made before with a narrower mode): opened to everyone. Another user's is theirs to set.
+  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != kLockFileMode) ::fchmod(fd, kLockFileMode);
   return fd;
 }
 
@@ -637,14 +657,14 @@ FileError PosixFileSystem::CreateSynced(std::string_view name, std::string_view 
   if (!IsPlainFileName(name)) return FileError::kBadName;
   const bool index_current = IndexIsCurrent();
   std::string temp = directory_ + "/.tarvo-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  int fd = CreateLockedTemp(temp);
   if (fd < 0) return LastError();
   FileError error = WriteAllToFile(fd, bytes) && ::fsync(fd) == 0 ? FileError::kNone : LastError();
-  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   // A link, unlike a rename, never replaces a file of the name: the new file appears whole or not at all.
   if (error == FileError::kNone && ::link(temp.c_str(), Full(name).c_str()) != 0) error = LastError();
   const bool linked = error == FileError::kNone;
   ::unlink(temp.c_str());
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   if (linked) error = SyncDirectory();
   if (linked && error != FileError::kNone) ::unlink(Full(name).c_str());
   NoteChange(index_current, "", error == FileError::kNone ? std::string(name) : std::string());
@@ -811,6 +831,20 @@ LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
   }
   attempt.lock = std::make_unique<OpenFileLock>(fd);
   return attempt;
+}
+
+std::optional<long> PosixFileSystem::LockHolder(std::string_view name) {
+  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return std::nullopt;
+  const int fd = ::open(Full(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  struct flock probe = LockRange(F_WRLCK, 0, 0);
+  std::optional<long> holder;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 &&
+      probe.l_type != F_UNLCK)
+    holder = HolderWritten(fd);
+  ::close(fd);
+  return holder;
 }
 
 bool PosixFileSystem::OwnedByTrustedUser(std::string_view name) {
