@@ -457,9 +457,11 @@ std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
 
 std::optional<std::string> RepairUnfinishedChange(FileSystem& files) { return SettleTreeChange(files).line; }
 
-TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held) {
+TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held, LeftoverSearch search) {
   // Most starts find nothing to do, and then take no lock (nor make its file).
-  if (!Present(files, std::string(kTreeChangeJournal)) && Leftovers(files, nullptr).empty()) return {};
+  if (!Present(files, std::string(kTreeChangeJournal)) &&
+      (search == LeftoverSearch::kLater || Leftovers(files, nullptr).empty()))
+    return {};
   TreeLock own;
   if (!held || !held->held()) {
     own = TreeLock::Take(files, 0);

@@ -125,10 +125,15 @@ struct TreeRepair {
   bool busy = false;        // another program is changing the tree: nothing was looked at
   std::string in_the_way;   // when unfinished: a file made since under a name the repair needs
 };
+// When our leftover temporary files are looked for: now, or (kLater) only when
+// there is a journal, so that a start in a large directory need not read it
+// all before its first screen; the caller then repairs again later.
+enum class LeftoverSearch { kNow, kLater };
 // Under the tree's lock (held: the caller's, otherwise taken without waiting):
 // completes or undoes the unfinished change and removes our leftover temporary
 // files. With the lock held by another, touches nothing.
-TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held = nullptr);
+TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held = nullptr,
+                            LeftoverSearch search = LeftoverSearch::kNow);
 // SettleTreeChange's line.
 std::optional<std::string> RepairUnfinishedChange(FileSystem& files);
 

@@ -31,10 +31,27 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
 
 KeyPress MenuSessionKeys::Wait() { return wait_.Wait(); }
 
+namespace {
+
+// What the editor does while no key waits, once the screen is shown: the
+// steps of the last move or delete, then, once, the search for our temporary
+// files left behind (it reads the whole directory, which may be large).
+bool IdleStep(MenuSession& session) {
+  if (StepTreeChange(session)) return true;
+  if (session.leftovers_to_tidy) {
+    session.leftovers_to_tidy = false;
+    session.app.console().Present();
+    SettleTreeChange(session.app.files());
+  }
+  return false;
+}
+
+}  // namespace
+
 MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {
   // What a finished move or delete put aside goes in small steps between looks
   // at the keyboard, once its result is on the screen.
-  app.idle_work = [this] { return StepTreeChange(*this); };
+  app.idle_work = [this] { return IdleStep(*this); };
 }
 
 void LoadMenu(MenuSession& session) {
@@ -242,8 +259,10 @@ void RunMenuEditor(Platform& platform) {
   DrawHeaderWindow(app);
   m.first_drawing = true;
   // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
-  const TreeRepair repair = SettleTreeChange(app.files());
+  // Temporary files left behind are looked for only after the first screen.
+  const TreeRepair repair = SettleTreeChange(app.files(), nullptr, LeftoverSearch::kLater);
   std::optional<std::string> repaired = repair.line;
+  session.leftovers_to_tidy = !repair.line && !repair.busy;
   // While it stays unfinished, nothing new may take the names it still needs.
   session.look_only = repair.unfinished;
   LockAttempt presence = app.files().MarkPresence(kTreeOpenFile);

@@ -96,7 +96,8 @@ class FileSystem {
 
   // For changes that must survive a kill or a power loss. Hidden names (starting
   // with a dot) are never seen by the lookups above through a wildcard: they are
-  // not 8.3 names.
+  // not 8.3 names. Nor are they looked up in any other letter case: the
+  // programs make them in one case, and find them only so.
   //
   // Creates a new file of exactly this name holding bytes, written and synced
   // to disk with the directory entry, or nothing at all (kExists when a file of

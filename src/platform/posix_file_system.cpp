@@ -491,6 +491,9 @@ std::optional<std::string> PosixFileSystem::Find(std::string_view name) const {
   // The common case: the name as given, or in upper case as DOS programs wrote it.
   const std::string upper = UpperAscii(name);
   if (IsRegularFile(Full(name), &st)) return std::string(name);
+  // A hidden name is no DOS name: it is ours, made in one letter case, and
+  // looked up only so (as ListHidden matches its prefix), without the index.
+  if (!name.empty() && name[0] == '.') return std::nullopt;
   if (upper != name && IsRegularFile(Full(upper), &st)) return upper;
   if (!InScope(name)) {
     for (const NameIndex::Entry& entry : ReadEntries())

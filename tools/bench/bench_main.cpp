@@ -28,14 +28,15 @@ struct Arguments {
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
+  bool start_only = false;
 };
 
 Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--tree-only") {
-      args.tree_only = true;
+    if (flag == "--tree-only" || flag == "--start-only") {
+      (flag == "--tree-only" ? args.tree_only : args.start_only) = true;
       --i;
       continue;
     }
@@ -53,12 +54,13 @@ Arguments ParseArguments(int argc, char** argv) {
   }
   for (std::string* path : {&args.tarvo3, &args.tarvo2, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
-  if (!args.tree_only &&
+  if (!args.tree_only && !args.start_only &&
       (args.tarvo3.empty() || args.tarvo2.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
     std::fprintf(stderr,
                  "usage: tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
                  "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
-                 "       tarvo_bench --tree-only [--work DIR] [--tree-runs N]\n");
+                 "       tarvo_bench --tree-only [--tarvo3 PATH] [--work DIR] [--tree-runs N]\n"
+                 "       tarvo_bench --start-only --tarvo3 PATH [--work DIR]\n");
     std::exit(2);
   }
   return args;
@@ -296,6 +298,14 @@ int Run(const Arguments& args) {
   TerminalBenchOptions options;
   options.work_root = root;
   options.strace = args.strace;
+  if (args.start_only) {
+    const CrowdedStart crowded = MeasureCrowdedStart(MenuEditorProgram(args.tarvo3, false), options, 10000);
+    std::filesystem::remove_all(root);
+    PrintTable({{"start, one after the other with the next: an empty directory, ms (median)", crowded.plain_ms, {}, {}, 2},
+                {"start in a directory with " + std::to_string(crowded.other_files) + " other files, ms (median)",
+                 crowded.crowded_ms, {}, Goal{"<= 1.2 x the empty one's", 1.2 * crowded.plain_ms, false}, 2}});
+    return 0;
+  }
 
   std::fprintf(stderr, "measuring tarvo3...\n");
   TerminalFigures tarvo3 = MeasureTerminalProgram(MenuEditorProgram(args.tarvo3, false), options, true);
