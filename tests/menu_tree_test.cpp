@@ -290,6 +290,29 @@ TEST_F(MenuTreeTest, AFailedRenamePutsEveryFileBack) {
   EXPECT_EQ(world.screen().ReadScreenText(6, 1, 10), " C. Office");
 }
 
+// Temporary files left behind are looked for (a whole directory's reading)
+// only once the first screen is shown, while no key waits; then they go, unannounced.
+TEST_F(MenuTreeTest, TemporaryFilesLeftBehindAreLookedForAfterTheFirstScreen) {
+  WriteTree(world.dir);
+  world.dir.Write(".tarvo-x1Y2z3", "a temporary file of a killed save");
+  // The screen as it was when the temporary files were first looked for.
+  struct Watched : ForwardingFileSystem {
+    Watched(FileSystem& inner, World& w) : ForwardingFileSystem(inner), world(w) {}
+    std::vector<std::string> ListHidden(std::string_view prefix) override {
+      if (first_look.empty()) first_look = world.ScreenText();
+      return ForwardingFileSystem::ListHidden(prefix);
+    }
+    World& world;
+    std::string first_look;
+  } files(world.files, world);
+  Platform platform(world.console, files);
+  world.console.Then([&] { EXPECT_FALSE(world.dir.Has(".tarvo-x1Y2z3")) << "not removed while no key waited"; });
+  RunMenuEditorOn(world, platform);
+  EXPECT_NE(files.first_look.find("Office"), std::string::npos) << "looked for before the menu was shown:\n"
+                                                                 << files.first_look;
+  EXPECT_FALSE(ScreenHolds("temporary file")) << world.ScreenText();
+}
+
 TEST_F(MenuTreeTest, AFailedMenuSaveAfterTheRenamesPutsEveryFileBack) {
   WriteTree(world.dir);
   const auto before = Files(world.dir);
