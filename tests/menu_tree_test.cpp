@@ -617,6 +617,31 @@ TEST_F(MenuTreeTest, AMoveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
   EXPECT_GT(files.failures(FileOp::kLock), 1) << "the move gave up without waiting";
 }
 
+// A save while another program's change of the tree is going on (its lock
+// held, its journal there) is refused with the lock's notice: it would meet
+// files being renamed, and a repair after a power loss could take it for that
+// change's own menu not written whole.
+TEST_F(MenuTreeTest, ASaveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
+  WriteTree(world.dir);
+  PosixFileSystem other(world.dir.path());
+  const std::string menu_after = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
+                                 ChoiceRecord("Office", 'M') + BlankRecord() +
+                                 ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N');
+  TreeChange change(other, "deletion of choice D in MAINMENU.VAR", "MAINMENU.VAR", menu_after);
+  change.Remove("D.SCR");
+  ASSERT_TRUE(change.Commit([&] { return other.WriteAtomic("MAINMENU.VAR", menu_after) == FileError::kNone; }));
+  const auto before = Files(world.dir);
+  Keys("x\x1bY");
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("Another program (process " + std::to_string(::getpid()) + ") is changing these menus;"))
+        << world.ScreenText();
+  });
+  Keys(" ");
+  Run();
+  EXPECT_EQ(Files(world.dir), before) << "the save went ahead";
+  change.Finish();
+}
+
 // A second tarvo3 on a tree another has open says so on its first screen; both may edit.
 TEST_F(MenuTreeTest, ASecondEditorOnTheTreeSaysWhichProcessHasItOpen) {
   WriteTree(world.dir);

@@ -77,11 +77,20 @@ bool MayWriteOver(MenuSession& session) {
   return !ChangedOnDisk(session.app.files(), file_name, session.m.menu_seen) || ConfirmOverwrite(session, file_name);
 }
 
+bool RefusedWhileAnotherChanges(MenuSession& session) {
+  // This program's own last change is finished first: its lock would count as another's.
+  FinishTreeChange(session);
+  const std::optional<long> holder = ChangeInProgress(session.app.files());
+  if (holder) ShowNotice(session, LockRefusal(*holder));
+  return holder.has_value();
+}
+
 bool SaveMenu(MenuSession& session) {
   if (session.look_only) {
     ShowNotice(session, std::string(kLookOnlyLine));
     return false;
   }
+  if (RefusedWhileAnotherChanges(session)) return false;
   if (!MayWriteOver(session)) return false;
   if (WriteMenu(session)) return true;
   ShowNotice(session, SaveFailureLine(session.m), kMenuUnchanged);

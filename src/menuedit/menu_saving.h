@@ -20,6 +20,11 @@ bool SaveMenu(MenuSession& session);
 // in the style of the screen under it. True for Y; any other key keeps the file,
 // and the caller keeps the edits.
 bool ConfirmOverwrite(MenuSession& session, const std::string& file_name);
+// While another program's move, delete or import of the tree is going on (it
+// holds the lock, its journal is there), a save would meet files it is
+// renaming, and a repair after a power loss could take the save for its own
+// menu not written whole: the save is refused with the lock's notice (true).
+bool RefusedWhileAnotherChanges(MenuSession& session);
 // SaveMenu without the notice, for callers that put things back before telling the user.
 // Deferred: the save within a move or delete, which its journal makes safe without waiting for the disk.
 bool WriteMenu(MenuSession& session, WriteDurability durability = WriteDurability::kSynced);
