@@ -13,8 +13,10 @@
 #include "platform/posix_file_system.h"
 #include "shared/command_line.h"
 #include "tree/tree_check.h"
+#include "tree/tree_diff.h"
 #include "tree/tree_export.h"
 #include "tree/tree_import.h"
+#include "tree/tree_model.h"
 #include "tree/tree_show.h"
 
 namespace tarvo {
@@ -218,6 +220,29 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   return 0;
 }
 
+// The tree of DIR, or none after saying why.
+std::optional<TreeModel> ModelAt(const std::string& path, std::ostream& err) {
+  std::string why;
+  const auto tree = ReadTreeAt(path, why);
+  if (!tree) {
+    err << kTreeToolName << ": " << why << "\n";
+    return std::nullopt;
+  }
+  return ModelOfTree(*tree);
+}
+
+// As diff(1): 0 the same, 1 different, 2 trouble.
+int Diff(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--passwords", "--json"}, 1, err)) return 2;
+  const auto mine = ModelAt(args.directory, err);
+  if (!mine) return 2;
+  const auto other = ModelAt(args.operands[0], err);
+  if (!other) return 2;
+  const auto differences = DiffTrees(*mine, *other, DiffOptions{Has(args, "--passwords")});
+  out << (Has(args, "--json") ? DiffJson(differences) : DiffText(differences));
+  return differences.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 std::string TreeToolUsage() {
@@ -260,6 +285,7 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "check") return Check(*args, out, err);
   if (args->command == "export") return Export(*args, out, err);
   if (args->command == "import") return Import(*args, in, out, err);
+  if (args->command == "diff") return Diff(*args, out, err);
   // An option before any command is named first: it is what the user typed wrong.
   std::string complaint = "no command given";
   if (!args->command.empty())
