@@ -14,25 +14,31 @@ std::string Joined(const Lines& lines, size_t from, size_t to) {
   return text;
 }
 
-// What one side did to base: per base line whether it stays, and the lines
-// it added before each base line (index base.size(): at the end).
+// What one side did to each base line: kept, removed, or replaced by
+// another line; and the lines it added before each base line (at index
+// base.size(): at the end). Where it put j lines in place of k, the first
+// of them replace base lines one for one and the rest are removed or added:
+// a line is the unit both sides' changes are weighed in.
 struct SideChanges {
-  std::vector<bool> kept;
+  std::vector<std::optional<std::string>> line;  // none: removed
   std::vector<Lines> added;
 };
 
 SideChanges ChangesOf(const Lines& base, const Lines& side) {
-  SideChanges changes{std::vector<bool>(base.size(), false), std::vector<Lines>(base.size() + 1)};
-  size_t next_side = 0;
+  SideChanges changes{std::vector<std::optional<std::string>>(base.size()), std::vector<Lines>(base.size() + 1)};
+  size_t next_base = 0, next_side = 0;
   auto pairs = SharedLines(base, side);
   pairs.emplace_back(base.size(), side.size());
   for (const auto& [b, s] : pairs) {
+    for (; next_base < b && next_side < s; ++next_base, ++next_side) changes.line[next_base] = side[next_side];
     for (; next_side < s; ++next_side) changes.added[b].push_back(side[next_side]);
-    if (b < base.size()) changes.kept[b] = true;
-    next_side = s + 1;
+    if (b < base.size()) changes.line[b] = base[b];
+    next_base = b + 1, next_side = s + 1;
   }
   return changes;
 }
+
+std::string Shown(const std::optional<std::string>& line) { return line ? *line : "(removed)"; }
 
 }  // namespace
 
@@ -108,18 +114,21 @@ std::optional<Lines> MergeLines(const Lines& base, const Lines& mine, const Line
   Lines merged;
   const size_t before = conflicts.size();
   for (size_t i = 0; i <= base.size(); ++i) {
-    const Lines& ours = m.added[i];
-    const Lines& other = t.added[i];
-    if (!ours.empty() && !other.empty() && ours != other) {
-      // Both replaced or added lines here: whatever base line each took out goes in the note.
-      const bool replaced = i > 0 && (!m.kept[i - 1] || !t.kept[i - 1]);
-      conflicts.push_back({replaced ? i : i + 1, replaced ? base[i - 1] : "", Joined(ours, 0, ours.size()),
-                           Joined(other, 0, other.size())});
-      continue;
-    }
+    const Lines &ours = m.added[i], &other = t.added[i];
+    if (!ours.empty() && !other.empty() && ours != other)
+      conflicts.push_back({i + 1, "", Joined(ours, 0, ours.size()), Joined(other, 0, other.size())});
     const Lines& added = ours.empty() ? other : ours;
     merged.insert(merged.end(), added.begin(), added.end());
-    if (i < base.size() && m.kept[i] && t.kept[i]) merged.push_back(base[i]);
+    if (i == base.size()) break;
+    const std::optional<std::string>& mine_line = m.line[i];
+    const std::optional<std::string>& their_line = t.line[i];
+    std::optional<std::string> line = mine_line;
+    if (mine_line == base[i]) {
+      line = their_line;
+    } else if (their_line != base[i] && their_line != mine_line) {
+      conflicts.push_back({i + 1, base[i], Shown(mine_line), Shown(their_line)});
+    }
+    if (line) merged.push_back(*line);
   }
   if (conflicts.size() != before) return std::nullopt;
   return merged;

@@ -16,6 +16,7 @@
 #include "tree/tree_diff.h"
 #include "tree/tree_export.h"
 #include "tree/tree_import.h"
+#include "tree/tree_merge.h"
 #include "tree/tree_model.h"
 #include "tree/tree_show.h"
 
@@ -54,7 +55,7 @@ std::optional<Arguments> Parse(const std::vector<std::string>& arguments, std::o
 }
 
 bool OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed, size_t operands,
-                 std::ostream& err) {
+                 std::ostream& err, std::string_view needs = "needs one tree file (or - for standard input)") {
   for (const std::string& option : args.options)
     if (std::find(allowed.begin(), allowed.end(), option) == allowed.end()) {
       err << kTreeToolName << " " << args.command << ": unknown option " << option << "\n" << TreeToolUsage();
@@ -62,7 +63,7 @@ bool OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> 
     }
   if (args.operands.size() != operands) {
     err << kTreeToolName << " " << args.command << ": "
-        << (operands == 0 ? "takes no file name" : "needs one tree file (or - for standard input)") << "\n"
+        << (operands == 0 ? "takes no file name" : needs) << "\n"
         << TreeToolUsage();
     return false;
   }
@@ -233,7 +234,8 @@ std::optional<TreeModel> ModelAt(const std::string& path, std::ostream& err) {
 
 // As diff(1): 0 the same, 1 different, 2 trouble.
 int Diff(const Arguments& args, std::ostream& out, std::ostream& err) {
-  if (!OnlyOptions(args, {"--passwords", "--json"}, 1, err)) return 2;
+  if (!OnlyOptions(args, {"--passwords", "--json"}, 1, err, "needs the other tree (a menu directory or a tree file)"))
+    return 2;
   const auto mine = ModelAt(args.directory, err);
   if (!mine) return 2;
   const auto other = ModelAt(args.operands[0], err);
@@ -241,6 +243,43 @@ int Diff(const Arguments& args, std::ostream& out, std::ostream& err) {
   const auto differences = DiffTrees(*mine, *other, DiffOptions{Has(args, "--passwords")});
   out << (Has(args, "--json") ? DiffJson(differences) : DiffText(differences));
   return differences.empty() ? 0 : 1;
+}
+
+void PrintConflicts(const std::vector<MergeConflict>& conflicts, std::ostream& out, std::ostream& err) {
+  for (const MergeConflict& conflict : conflicts) out << "conflict: " << ConflictLine(conflict) << "\n";
+  err << kTreeToolName << ": " << conflicts.size() << (conflicts.size() == 1 ? " conflict" : " conflicts")
+      << "; nothing was written\n";
+}
+
+// 0 merged (or nothing to carry), 1 conflicts or the write failed, 2 trouble.
+int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--dry-run", "--passwords"}, 2, err,
+                   "needs BASE and THEIRS (menu directories or tree files)"))
+    return 2;
+  const auto base = ModelAt(args.operands[0], err);
+  if (!base) return 2;
+  const auto theirs = ModelAt(args.operands[1], err);
+  if (!theirs) return 2;
+  const PosixDirectory dir(args.directory);
+  const auto mine = Snapshot(dir, err);
+  if (!mine) return 2;
+  const TreeModel mine_model = ModelOfTree(*mine);
+  const DiffOptions options{Has(args, "--passwords")};
+  const MergeOutcome merged = MergeTrees(*base, mine_model, *theirs, options);
+  if (!merged.conflicts.empty()) {
+    PrintConflicts(merged.conflicts, out, err);
+    return 1;
+  }
+  const auto carried = DiffTrees(mine_model, merged.tree, options);
+  out << DiffText(carried);
+  const MergeFiles files = FilesOfMerge(*mine, mine_model, merged.tree);
+  if (Has(args, "--dry-run") || (files.writes.empty() && files.removes.empty())) return 0;
+  std::string why;
+  if (!WriteMergeFiles(args.directory, files, why)) {
+    err << kTreeToolName << ": " << why << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -286,6 +325,7 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "export") return Export(*args, out, err);
   if (args->command == "import") return Import(*args, in, out, err);
   if (args->command == "diff") return Diff(*args, out, err);
+  if (args->command == "merge") return Merge(*args, out, err);
   // An option before any command is named first: it is what the user typed wrong.
   std::string complaint = "no command given";
   if (!args->command.empty())
