@@ -15,6 +15,7 @@
 #include "tree/tree_check.h"
 #include "tree/tree_diff.h"
 #include "tree/tree_export.h"
+#include "tree/tree_find.h"
 #include "tree/tree_import.h"
 #include "tree/tree_merge.h"
 #include "tree/tree_model.h"
@@ -245,6 +246,16 @@ int Diff(const Arguments& args, std::ostream& out, std::ostream& err) {
   return differences.empty() ? 0 : 1;
 }
 
+// 0 found, 1 none, 2 trouble.
+int Find(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {}, 1, err, "needs the text to find")) return 2;
+  const auto tree = ModelAt(args.directory, err);
+  if (!tree) return 2;
+  const auto found = FindInTree(*tree, args.operands[0]);
+  for (const FoundChoice& choice : found) out << FoundLine(choice) << "\n";
+  return found.empty() ? 1 : 0;
+}
+
 void PrintConflicts(const std::vector<MergeConflict>& conflicts, std::ostream& out, std::ostream& err) {
   for (const MergeConflict& conflict : conflicts) out << "conflict: " << ConflictLine(conflict) << "\n";
   err << kTreeToolName << ": " << conflicts.size() << (conflicts.size() == 1 ? " conflict" : " conflicts")
@@ -326,6 +337,7 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "import") return Import(*args, in, out, err);
   if (args->command == "diff") return Diff(*args, out, err);
   if (args->command == "merge") return Merge(*args, out, err);
+  if (args->command == "find") return Find(*args, out, err);
   // An option before any command is named first: it is what the user typed wrong.
   std::string complaint = "no command given";
   if (!args->command.empty())
