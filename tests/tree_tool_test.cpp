@@ -539,17 +539,26 @@ std::vector<DamageCase> DamageCases() {
   };
 }
 
+// The lines of a check without the warnings the sample tree gives of itself
+// (its commands pipe into less).
+std::vector<std::string> Findings(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(out))
+    if (line.find(": warning: choice B ") == std::string::npos || line.find("|less\"") == std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
 TEST(TreeCheckTest, DamagedTrees) {
   for (const DamageCase& c : DamageCases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
-    fs::remove(dir.path() + "/WORK");
     c.damage(dir);
     const auto before = AllFiles(dir.path());
 
     const ToolRun check = Tool(dir.path(), {"check"});
-    EXPECT_EQ(Lines(check.out), c.check);
+    EXPECT_EQ(Findings(check.out), c.check);
     EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
     EXPECT_EQ(AllFiles(dir.path()), before) << "check changed a file";
 
@@ -563,7 +572,7 @@ TEST(TreeCheckTest, DamagedTrees) {
         if (line.find("--repair moves") == std::string::npos && line.find("--repair removes") == std::string::npos)
           expected.push_back(line);
     }
-    EXPECT_EQ(Lines(repair.out), expected);
+    EXPECT_EQ(Findings(repair.out), expected);
     const auto after = AllFiles(dir.path());
     EXPECT_EQ(Names(after), c.after);
     for (const auto& [name, bytes] : after) {

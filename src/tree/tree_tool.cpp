@@ -1,6 +1,7 @@
 #include "tree/tree_tool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -103,7 +104,7 @@ int Unlocked(const TreeLock& lock, std::ostream& err) {
 }
 
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
-  if (!OnlyOptions(args, {"--repair"}, 0, err)) return 2;
+  if (!OnlyOptions(args, {"--repair", "--strict"}, 0, err)) return 2;
   PosixDirectory dir(args.directory);
   if (!dir.IsOpen()) {
     err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
@@ -116,12 +117,20 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (!lock.held()) return Unlocked(lock, err);
     for (const std::string& line : RepairTree(dir, files, lock)) out << line << "\n";
   }
-  const auto tree = Snapshot(dir, err, SnapshotContents::kMenusAndSetup);
+  const auto tree = Snapshot(dir, err);
   if (!tree) return 2;
-  std::vector<std::string> lines;
-  for (const TreeProblem& problem : CheckTree(*tree, files)) lines.push_back(problem.Line());
-  for (const std::string& line : lines) out << line << "\n";
-  return lines.empty() ? 0 : 1;
+  std::vector<TreeProblem> problems = CheckTree(*tree, files);
+  const char* search_path = std::getenv("PATH");
+  for (TreeProblem& problem : CheckChoices(*tree, args.directory, search_path ? search_path : ""))
+    problems.push_back(std::move(problem));
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const TreeProblem& a, const TreeProblem& b) { return a.Line() < b.Line(); });
+  bool counted = false;
+  for (const TreeProblem& problem : problems) {
+    out << problem.Line() << "\n";
+    counted = counted || !problem.warning || Has(args, "--strict");
+  }
+  return counted ? 1 : 0;
 }
 
 int Export(const Arguments& args, std::ostream& out, std::ostream& err) {
