@@ -32,8 +32,13 @@ TreeDifference Difference(const ChoicePath& path, std::string choice, std::strin
   return TreeDifference{path, std::move(choice), field, std::move(before), std::move(after), texts, {}};
 }
 
-// A script's marker fields are implied by its kind: a kind change shows as the kind alone.
+// A script's marker fields, and the program fields a menu does not store,
+// are implied by the kind: a kind change shows as the kind alone.
 bool ImpliedByKind(const RecordField<MenuChoice>& field, const MenuChoice& a, const MenuChoice& b) {
+  if (field.use == FieldUse::kProgram)
+    for (const MenuChoice* c : {&a, &b})
+      if (!StoresProgramFields(KindOf(*c)) && (c->*field.member).find_first_not_of(' ') == std::string::npos)
+        return true;
   if (&field != &kDriveField && &field != &kDirectoryField) return false;
   const MenuChoice script = KindDefaults(ChoiceKind::kScript);
   for (const MenuChoice* c : {&a, &b})
