@@ -1,0 +1,215 @@
+// tarvo-tree merge: both sides' changes since base land, the same change on
+// both is none, a move and an edit of the moved choice both land, a conflict
+// writes nothing and names every unit both changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "formats/menu_file.h"
+#include "shell/sample_tree.h"
+#include "support/headless.h"
+#include "tree/tree_tool.h"
+
+namespace tarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Tool(const std::string& dir, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"-C", dir});
+  std::istringstream in;
+  std::ostringstream out, err;
+  const int status = RunTreeTool(arguments, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+using Change = std::function<void(const TempDir&)>;
+
+void EditMenu(const TempDir& dir, const std::string& name, const std::function<void(MenuChoices&)>& edit) {
+  MenuChoices choices = ParseMenuFile(dir.Read(MenuFileName(name)));
+  edit(choices);
+  dir.Write(MenuFileName(name), PackMenuFile(choices));
+}
+
+// Changes a side may make to the sample tree.
+void Retitle(const TempDir& d, const std::string& menu, int index, const std::string& title) {
+  EditMenu(d, menu, [&](MenuChoices& c) { c[static_cast<size_t>(index)].title = title; });
+}
+
+void ScriptLine3(const TempDir& d, const std::string& line) {
+  std::string script = d.Read("C.SCR");
+  script.replace(script.find("date\r\n"), 4, line);
+  d.Write("C.SCR", script);
+}
+
+void FirstColour(const TempDir& d, const std::string& cell) {
+  std::string setup = d.Read("tarvo.cfg");
+  d.Write("tarvo.cfg", setup.replace(69, 2, cell));
+}
+
+// The Tools menu (A, with A.VAR and AC.VAR below it) moved to letter F.
+void MoveToolsToF(const TempDir& d) {
+  EditMenu(d, "MAINMENU", [](MenuChoices& c) { std::swap(c[0], c[5]); });
+  fs::rename(d.path() + "/A.VAR", d.path() + "/F.VAR");
+  fs::rename(d.path() + "/AC.VAR", d.path() + "/FC.VAR");
+}
+
+std::map<std::string, std::string> TreeFiles(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
+class TreeMergeTest : public ::testing::Test {
+ public:
+  void SetUp() override { ASSERT_EQ(WriteSampleTree(base.path()), SampleTreeOutcome::kWritten); }
+
+  // Each side is base with its changes; expected is base with all of them.
+  void Sides(const std::vector<Change>& mine_changes, const std::vector<Change>& their_changes) {
+    for (const TempDir* dir : {&mine, &theirs, &expected})
+      fs::copy(base.path(), dir->path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const Change& change : mine_changes) change(mine);
+    for (const Change& change : their_changes) change(theirs);
+  }
+
+  ToolRun Merge(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), "merge");
+    options.push_back(base.path());
+    options.push_back(theirs.path());
+    return Tool(mine.path(), options);
+  }
+
+  void ExpectMineIs(const std::vector<Change>& all_changes) {
+    for (const Change& change : all_changes) change(expected);
+    const ToolRun diff = Tool(mine.path(), {"diff", expected.path()});
+    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+  }
+
+  TempDir base, mine, theirs, expected;
+};
+
+TEST_F(TreeMergeTest, DisjointChangesBothLandAndTheCarriedOnesArePrinted) {
+  const Change retitle = [](const TempDir& d) { Retitle(d, "MAINMENU", 1, "List all files"); };
+  const Change line = [](const TempDir& d) { ScriptLine3(d, "date -u"); };
+  const Change colour = [](const TempDir& d) { FirstColour(d, "9 "); };
+  Sides({retitle}, {line, colour});
+  const ToolRun merged = Merge();
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out,
+            "tarvo.cfg: colors[1] \"15\" -> \"9\"\n"
+            "C. Date and files (script): script C.SCR\n"
+            "    @@ -1,6 +1,6 @@\n"
+            "     C:\n"
+            "     cd \\WORK\n"
+            "    -date\n"
+            "    +date -u\n"
+            "     ls -l\n"
+            "     printf '\\nPress Enter to return to the menu. '\n"
+            "     read answer\n");
+  ExpectMineIs({retitle, line, colour});
+}
+
+TEST_F(TreeMergeTest, TheSameChangeOnBothSidesIsNoConflict) {
+  const Change retitle = [](const TempDir& d) { Retitle(d, "A", 0, "Date to a file"); };
+  const Change line = [](const TempDir& d) { ScriptLine3(d, "date -u"); };
+  Sides({retitle, line}, {retitle, line});
+  const auto before = TreeFiles(mine.path());
+  const ToolRun merged = Merge();
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, "");
+  EXPECT_EQ(TreeFiles(mine.path()), before);
+}
+
+// A move on one side, on the other a retitle of the moved choice and of a
+// choice of its sub-tree at their old letters: the edits land at the new letter.
+void MoveAndRetitle(TreeMergeTest& test, bool mine_moves);
+
+TEST_F(TreeMergeTest, MineMovesTheirsRetitleTheMovedChoice) { MoveAndRetitle(*this, true); }
+TEST_F(TreeMergeTest, TheirsMoveMineRetitlesTheMovedChoice) { MoveAndRetitle(*this, false); }
+
+TEST_F(TreeMergeTest, AConflictWritesNothingAndListsEveryConflict) {
+  Sides({[](const TempDir& d) {
+          Retitle(d, "MAINMENU", 1, "Mine");
+          ScriptLine3(d, "date -R");
+          FirstColour(d, "9 ");
+          Retitle(d, "A", 0, "Only mine");  // no conflict, and not written either
+        }},
+        {[](const TempDir& d) {
+          Retitle(d, "MAINMENU", 1, "Theirs");
+          ScriptLine3(d, "date -u");
+          FirstColour(d, "10");
+          EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[3].command = "true"; });
+        }});
+  EditMenu(mine, "MAINMENU", [](MenuChoices& c) { c[3] = {}; });  // removed in mine, changed in theirs
+  const auto before = TreeFiles(mine.path());
+  const ToolRun merged = Merge();
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.out,
+            "conflict: B. Mine: title: base \"List the files\", mine \"Mine\", theirs \"Theirs\"\n"
+            "conflict: C. Date and files (script): script line 3: base \"date\", mine \"date -R\", theirs \"date -u\"\n"
+            "conflict: D. Guarded: note the date: choice: base \"program\", mine \"removed\", theirs \"changed\"\n"
+            "conflict: tarvo.cfg: colors[1]: base \"15\", mine \"9\", theirs \"10\"\n");
+  EXPECT_NE(merged.err.find("4 conflicts; nothing was written"), std::string::npos) << merged.err;
+  EXPECT_EQ(TreeFiles(mine.path()), before);
+}
+
+TEST_F(TreeMergeTest, ADryRunPrintsAndWritesNothing) {
+  Sides({}, {[](const TempDir& d) { Retitle(d, "MAINMENU", 1, "Theirs"); }});
+  const auto before = TreeFiles(mine.path());
+  const ToolRun merged = Merge({"--dry-run"});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, "B. Theirs: title \"List the files\" -> \"Theirs\"\n");
+  EXPECT_EQ(TreeFiles(mine.path()), before);
+}
+
+TEST_F(TreeMergeTest, BaseAndTheirsMayBeExportFiles) {
+  Sides({}, {[](const TempDir& d) { Retitle(d, "A", 1, "Theirs"); }});
+  TempDir files;
+  files.Write("base.toml", Tool(base.path(), {"export"}).out);
+  files.Write("theirs.toml", Tool(theirs.path(), {"export"}).out);
+  const ToolRun merged = Tool(mine.path(), {"merge", files.path() + "/base.toml", files.path() + "/theirs.toml"});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  ExpectMineIs({[](const TempDir& d) { Retitle(d, "A", 1, "Theirs"); }});
+}
+
+void MoveAndRetitle(TreeMergeTest& test, bool mine_moves) {
+  const Change move = MoveToolsToF;
+  const Change retitles = [](const TempDir& d) {
+    Retitle(d, "MAINMENU", 0, "Utilities");
+    Retitle(d, "AC", 1, "List the work");
+  };
+  const Change retitles_at_f = [](const TempDir& d) {
+    Retitle(d, "MAINMENU", 5, "Utilities");
+    Retitle(d, "FC", 1, "List the work");
+  };
+  if (mine_moves)
+    test.Sides({move}, {retitles});
+  else
+    test.Sides({retitles}, {move});
+  const ToolRun merged = test.Merge();
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_NE(merged.out.find(mine_moves ? "F. Utilities: title \"Tools\" -> \"Utilities\"" : "letter A -> F"),
+            std::string::npos)
+      << merged.out;
+  test.ExpectMineIs({move, retitles_at_f});
+  EXPECT_FALSE(fs::exists(test.mine.path() + "/A.VAR"));
+  EXPECT_FALSE(fs::exists(test.mine.path() + "/AC.VAR"));
+}
+
+}  // namespace
+}  // namespace tarvo::test
