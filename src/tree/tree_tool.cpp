@@ -306,22 +306,26 @@ int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 std::string TreeToolUsage() {
   return "Usage: tarvo-tree [-C DIR] show [--passwords] [--json]\n"
-         "       tarvo-tree [-C DIR] check [--repair]\n"
+         "       tarvo-tree [-C DIR] check [--repair] [--strict]\n"
          "       tarvo-tree [-C DIR] export [--no-setup] > tree.toml\n"
          "       tarvo-tree [-C DIR] import [--force] tree.toml\n"
+         "       tarvo-tree [-C DIR] diff [--passwords] [--json] OTHER\n"
+         "       tarvo-tree [-C DIR] merge [--dry-run] [--passwords] BASE THEIRS\n"
+         "       tarvo-tree [-C DIR] find TEXT\n"
          "       tarvo-tree --help | --version\n";
 }
 
 int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   if (arguments.size() == 1 && arguments[0] == "--help") {
     out << TreeToolUsage()
-        << "\nShows, checks, repairs, exports and imports the whole menu tree of DIR (the\n"
-           "current directory unless -C gives another). It never writes outside DIR\n"
-           "but through the symbolic links there, as the editors' saves do.\n\n"
+        << "\nShows, checks, repairs, exports, imports, compares, merges and searches the\n"
+           "whole menu tree of DIR (the current directory unless -C gives another). It\n"
+           "never writes outside DIR but through the symbolic links there, as the\n"
+           "editors' saves do.\n\n"
            "  show           the tree as an outline; passwords as ******** unless --passwords;\n"
            "                 --json: the same as JSON\n"
            "  check          every problem, one line each with the file and what to do;\n"
-           "                 exit status 1 when there is any\n"
+           "                 exit status 1 when there is any (a warning only with --strict)\n"
            "  check --repair finishes or undoes an interrupted move or delete, removes\n"
            "                 leftover temporary files, moves files no choice reaches into\n"
            "                 lost+found/, prints what it did and then what is left\n"
@@ -331,7 +335,14 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
            "                 all or nothing, after checking all of it; DIR must hold no menu,\n"
            "                 script or setup file unless --force: then the tree there is\n"
            "                 replaced whole (files the import lacks are removed; tarvo.cfg\n"
-           "                 stays when the import holds no setup)\n";
+           "                 stays when the import holds no setup)\n"
+           "  diff OTHER     every difference from OTHER (a directory or a tree file), one\n"
+           "                 line each in tree order; exit status 1 when there is any\n"
+           "  merge BASE THEIRS\n"
+           "                 carries the changes THEIRS made since BASE into DIR, all or\n"
+           "                 nothing; conflicts are listed and nothing is written\n"
+           "  find TEXT      every choice whose title, command, directory or script lines\n"
+           "                 hold TEXT, letter case aside\n";
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
