@@ -13,31 +13,13 @@
 #include "formats/script_file.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"
+#include "support/tree_tool_run.h"
 #include "tree/tree_tool.h"
 
 namespace tarvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::string& dir, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"-C", dir});
-  std::istringstream in;
-  std::ostringstream out, err;
-  const int status = RunTreeTool(arguments, in, out, err);
-  return {status, out.str(), err.str()};
-}
-
-void EditMenu(const TempDir& dir, const std::string& name, const std::function<void(MenuChoices&)>& edit) {
-  MenuChoices choices = ParseMenuFile(dir.Read(MenuFileName(name)));
-  edit(choices);
-  dir.Write(MenuFileName(name), PackMenuFile(choices));
-}
 
 void CopyTree(const std::string& from, const std::string& to) {
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "formats/menu_file.h"
+#include "formats/tree_change.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"
+#include "support/tree_tool_run.h"
 #include "tree/tree_tool.h"
 
 namespace tarvo::test {
@@ -19,26 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::string& dir, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"-C", dir});
-  std::istringstream in;
-  std::ostringstream out, err;
-  const int status = RunTreeTool(arguments, in, out, err);
-  return {status, out.str(), err.str()};
-}
-
 using Change = std::function<void(const TempDir&)>;
-
-void EditMenu(const TempDir& dir, const std::string& name, const std::function<void(MenuChoices&)>& edit) {
-  MenuChoices choices = ParseMenuFile(dir.Read(MenuFileName(name)));
-  edit(choices);
-  dir.Write(MenuFileName(name), PackMenuFile(choices));
-}
 
 // Changes a side may make to the sample tree.
 void Retitle(const TempDir& d, const std::string& menu, int index, const std::string& title) {
@@ -66,7 +49,7 @@ void MoveToolsToF(const TempDir& d) {
 std::map<std::string, std::string> TreeFiles(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || IsTreeLockName(entry.path().filename().string())) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

@@ -925,12 +925,6 @@ TEST(TreeToolTest, WrongUsageSaysHowAndChangesNothing) {
 namespace tarvo::test {
 namespace {
 
-void EditMenu(const TempDir& dir, const std::string& name, const std::function<void(MenuChoices&)>& edit) {
-  MenuChoices choices = ParseMenuFile(dir.Read(MenuFileName(name)));
-  edit(choices);
-  dir.Write(MenuFileName(name), PackMenuFile(choices));
-}
-
 struct ChoiceCheckCase {
   std::string name;
   std::function<void(const TempDir&)> change;

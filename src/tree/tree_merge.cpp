@@ -334,14 +334,3 @@ std::string ConflictLine(const MergeConflict& c) {
 }
 
 }  // namespace tarvo
-
-namespace tarvo {
-
-bool WriteMergeFiles(const std::string& directory, const MergeFiles& files, std::string& why) {
-  (void)directory;
-  (void)files;
-  why = "writing a merge is not ready";
-  return false;
-}
-
-}  // namespace tarvo

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tree/tree_diff.h"
+#include "tree/tree_import.h"
 #include "tree/tree_model.h"
 
 namespace tarvo {
@@ -35,17 +36,9 @@ std::string ConflictLine(const MergeConflict& conflict);
 // bytes, whether a file of that name is there now) and those to remove. A
 // file whose contents stay is not written.
 struct MergeFiles {
-  struct Write {
-    std::string name, bytes;
-    bool exists;
-  };
-  std::vector<Write> writes;
+  std::vector<TreeFileWrite> writes;
   std::vector<std::string> removes;
 };
 MergeFiles FilesOfMerge(const TreeSnapshot& mine, const TreeModel& mine_model, const TreeModel& merged);
-
-// Writes the files into the menu directory as one all-or-nothing change of
-// the tree. False with the reason in why.
-bool WriteMergeFiles(const std::string& directory, const MergeFiles& files, std::string& why);
 
 }  // namespace tarvo

@@ -103,6 +103,17 @@ int Unlocked(const TreeLock& lock, std::ostream& err) {
   return 1;
 }
 
+// An earlier change left unfinished is settled first, so that the tree
+// changed is a whole one. False (after saying so) when it stays unfinished.
+bool Settled(FileSystem& files, const TreeLock& lock, std::ostream& out, std::ostream& err) {
+  const TreeRepair repair = SettleTreeChange(files, &lock);
+  if (repair.line) out << *repair.line << "\n";
+  if (repair.unfinished)
+    err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
+        << " check --repair first; nothing was written\n";
+  return !repair.unfinished;
+}
+
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!OnlyOptions(args, {"--repair", "--strict"}, 0, err)) return 2;
   PosixDirectory dir(args.directory);
@@ -201,13 +212,7 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   const TreeLock lock = TreeLock::Take(files, 0);
   if (!lock.held()) return Unlocked(lock, err);
   // An earlier change left unfinished is settled first: the tree to replace is then a whole one.
-  const TreeRepair repair = SettleTreeChange(files, &lock);
-  if (repair.line) out << *repair.line << "\n";
-  if (repair.unfinished) {
-    err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
-        << " check --repair first; nothing was written\n";
-    return 1;
-  }
+  if (!Settled(files, lock, out, err)) return 1;
   const bool force = Has(args, "--force");
   const std::vector<std::string> existing = ExistingTreeFiles(dir);
   if (!existing.empty() && !force) {
@@ -281,6 +286,19 @@ int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
   const auto theirs = ModelAt(args.operands[1], err);
   if (!theirs) return 2;
   const PosixDirectory dir(args.directory);
+  if (!dir.IsOpen()) {
+    err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
+    return 2;
+  }
+  const bool dry_run = Has(args, "--dry-run");
+  // Mine is read under the lock that the write needs: no other program changes it in between.
+  PosixFileSystem files(args.directory);
+  TreeLock lock;
+  if (!dry_run) {
+    lock = TreeLock::Take(files, 0);
+    if (!lock.held()) return Unlocked(lock, err);
+    if (!Settled(files, lock, out, err)) return 1;
+  }
   const auto mine = Snapshot(dir, err);
   if (!mine) return 2;
   const TreeModel mine_model = ModelOfTree(*mine);
@@ -290,12 +308,11 @@ int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
     PrintConflicts(merged.conflicts, out, err);
     return 1;
   }
-  const auto carried = DiffTrees(mine_model, merged.tree, options);
-  out << DiffText(carried);
-  const MergeFiles files = FilesOfMerge(*mine, mine_model, merged.tree);
-  if (Has(args, "--dry-run") || (files.writes.empty() && files.removes.empty())) return 0;
+  out << DiffText(DiffTrees(mine_model, merged.tree, options));
+  const MergeFiles changed = FilesOfMerge(*mine, mine_model, merged.tree);
+  if (dry_run || (changed.writes.empty() && changed.removes.empty())) return 0;
   std::string why;
-  if (!WriteMergeFiles(args.directory, files, why)) {
+  if (!ReplaceTreeFiles(files, changed.writes, changed.removes, "merge", why)) {
     err << kTreeToolName << ": " << why << "\n";
     return 1;
   }

@@ -14,4 +14,10 @@ ToolRun Tool(const std::string& dir, std::vector<std::string> arguments, const s
   return {status, out.str(), err.str()};
 }
 
+void EditMenu(const TempDir& dir, const std::string& name, const std::function<void(MenuChoices&)>& edit) {
+  MenuChoices choices = ParseMenuFile(dir.Read(MenuFileName(name)));
+  edit(choices);
+  dir.Write(MenuFileName(name), PackMenuFile(choices));
+}
+
 }  // namespace tarvo::test
