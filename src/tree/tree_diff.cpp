@@ -19,12 +19,29 @@ bool IsPasswordField(const RecordField<SetupRecord>& field) {
   return field.member == &SetupRecord::exit_password || field.member == &SetupRecord::modify_password;
 }
 
-// The move sources: choices whose sub-tree is not the same at their own letter.
-std::map<ChoicePath, std::vector<ChoicePath>> ChangedByMenu(const TreeModel& a, const TreeModel& b) {
-  std::map<ChoicePath, std::vector<ChoicePath>> changed;
-  for (const auto& [path, node] : a.nodes)
-    if (!SameSubtree(a, path, b, path)) changed[ParentOf(path)].push_back(path);
+// The choices whose sub-tree is not the same in both trees at the same path:
+// each choice that differs and every choice above it, in one walk of both.
+std::set<ChoicePath> ChangedSubtrees(const TreeModel& a, const TreeModel& b) {
+  std::set<ChoicePath> changed;
+  auto ia = a.nodes.begin(), ib = b.nodes.begin();
+  while (ia != a.nodes.end() || ib != b.nodes.end()) {
+    const bool in_a = ia != a.nodes.end() && (ib == b.nodes.end() || ia->first <= ib->first);
+    const bool in_b = ib != b.nodes.end() && (ia == a.nodes.end() || ib->first <= ia->first);
+    const ChoicePath& path = in_a ? ia->first : ib->first;
+    if (!(in_a && in_b && ia->second == ib->second))
+      for (size_t length = 1; length <= path.size(); ++length) changed.insert(path.substr(0, length));
+    if (in_a) ++ia;
+    if (in_b) ++ib;
+  }
   return changed;
+}
+
+// The choices of each menu of a whose sub-tree is not the same in b.
+std::map<ChoicePath, std::vector<ChoicePath>> ChangedByMenu(const TreeModel& a, const std::set<ChoicePath>& changed) {
+  std::map<ChoicePath, std::vector<ChoicePath>> by_menu;
+  for (const ChoicePath& path : changed)
+    if (a.nodes.count(path)) by_menu[ParentOf(path)].push_back(path);
+  return by_menu;
 }
 
 TreeDifference Difference(const ChoicePath& path, std::string choice, std::string_view field, std::string before,
@@ -145,7 +162,8 @@ bool SameSubtree(const TreeModel& a, const ChoicePath& path, const TreeModel& b,
 }
 
 Moves FindMoves(const TreeModel& from, const TreeModel& to) {
-  const auto sources = ChangedByMenu(from, to), targets = ChangedByMenu(to, from);
+  const std::set<ChoicePath> changed = ChangedSubtrees(from, to);
+  const auto sources = ChangedByMenu(from, changed), targets = ChangedByMenu(to, changed);
   Moves moves;
   std::set<ChoicePath> taken;
   for (const auto& [menu, paths] : sources) {

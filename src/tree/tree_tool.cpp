@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -281,10 +282,10 @@ int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!OnlyOptions(args, {"--dry-run", "--passwords"}, 2, err,
                    "needs BASE and THEIRS (menu directories or tree files)"))
     return 2;
-  const auto base = ModelAt(args.operands[0], err);
-  if (!base) return 2;
-  const auto theirs = ModelAt(args.operands[1], err);
-  if (!theirs) return 2;
+  // Base and theirs are read while mine is: most of a merge's time is reading the three trees.
+  std::ostringstream base_err, their_err;
+  auto base_read = std::async(std::launch::async, [&] { return ModelAt(args.operands[0], base_err); });
+  auto their_read = std::async(std::launch::async, [&] { return ModelAt(args.operands[1], their_err); });
   const PosixDirectory dir(args.directory);
   if (!dir.IsOpen()) {
     err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
@@ -302,6 +303,9 @@ int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
   const auto mine = Snapshot(dir, err);
   if (!mine) return 2;
   const TreeModel mine_model = ModelOfTree(*mine);
+  const auto base = base_read.get(), theirs = their_read.get();
+  err << base_err.str() << their_err.str();
+  if (!base || !theirs) return 2;
   const DiffOptions options{Has(args, "--passwords")};
   const MergeOutcome merged = MergeTrees(*base, mine_model, *theirs, options);
   if (!merged.conflicts.empty()) {
