@@ -3,14 +3,21 @@
 // writes nothing and names every unit both changed.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "formats/menu_file.h"
 #include "formats/tree_change.h"
+#include "platform/posix_file_system.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/tree_tool_run.h"
@@ -46,14 +53,24 @@ void MoveToolsToF(const TempDir& d) {
   fs::rename(d.path() + "/AC.VAR", d.path() + "/FC.VAR");
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Every entry of the directory but the lock files kept for good (a
+// sub-directory as its name and "/"), so that a leftover of ours shows too.
 std::map<std::string, std::string> TreeFiles(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(root)) {
-    if (!entry.is_regular_file() || IsTreeLockName(entry.path().filename().string())) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[entry.path().filename().string()] = bytes.str();
+    if (IsTreeLockName(entry.path().filename().string())) continue;
+    if (!entry.is_regular_file()) {
+      files[entry.path().filename().string() + "/"] = "";
+      continue;
+    }
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
   }
   return files;
 }
@@ -168,6 +185,86 @@ TEST_F(TreeMergeTest, BaseAndTheirsMayBeExportFiles) {
   const ToolRun merged = Tool(mine.path(), {"merge", files.path() + "/base.toml", files.path() + "/theirs.toml"});
   EXPECT_EQ(merged.status, 0) << merged.err;
   ExpectMineIs({[](const TempDir& d) { Retitle(d, "A", 1, "Theirs"); }});
+}
+
+// --- a merge killed at random moments ------------------------------------------
+
+// A main menu of sub-menus A..T, each of twenty script choices: 421 files.
+// Theirs changes every script and every sub-menu's titles, mine the main menu.
+void WriteKillTree(const std::string& dir, const std::string& scripts, const std::string& titles) {
+  MenuChoices main_menu, sub_menu;
+  for (int n = 1; n <= kChoicesPerMenu; ++n) {
+    main_menu[static_cast<size_t>(n - 1)] = MenuChoice{std::string("Menu ") + ChoiceLetter(n), "M", "", "", "", "", "", ""};
+    sub_menu[static_cast<size_t>(n - 1)] =
+        MenuChoice{titles + ChoiceLetter(n), "P", " ", std::string(1, kScriptMarker), "", "", "", ""};
+  }
+  std::ofstream(dir + "/MAINMENU.VAR", std::ios::binary) << PackMenuFile(main_menu);
+  for (int m = 1; m <= kChoicesPerMenu; ++m) {
+    const std::string menu(1, ChoiceLetter(m));
+    std::ofstream(dir + "/" + menu + ".VAR", std::ios::binary) << PackMenuFile(sub_menu);
+    for (int n = 1; n <= kChoicesPerMenu; ++n)
+      std::ofstream(dir + "/" + menu + ChoiceLetter(n) + ".SCR", std::ios::binary) << "echo " << scripts << "\r\n";
+  }
+}
+
+void WriteMineBefore(const std::string& dir) {
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  WriteKillTree(dir, "base", "Script ");
+  MenuChoices choices = ParseMenuFile(ReadFile(dir + "/MAINMENU.VAR"));
+  choices[0].title = "Mine";
+  std::ofstream(dir + "/MAINMENU.VAR", std::ios::binary) << PackMenuFile(choices);
+}
+
+TEST(TreeMergeKillTest, AMergeKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
+  TempDir base, theirs, scratch;
+  WriteKillTree(base.path(), "base", "Script ");
+  WriteKillTree(theirs.path(), "theirs", "Theirs ");
+  const std::string mine = scratch.path() + "/mine";
+  WriteMineBefore(mine);
+  const auto before = TreeFiles(mine);
+  double took_us = 0;
+  {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Tool(mine, {"merge", base.path(), theirs.path()}).status, 0);
+    took_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  }
+  const auto merged = TreeFiles(mine);
+  ASSERT_NE(merged, before);
+  ASSERT_EQ(merged.at("AA.SCR"), "echo theirs\r\n");
+  std::mt19937 random(20261231);
+  // From before the first step to past a whole merge (the child has to start too).
+  std::uniform_int_distribution<int> delay_us(100, 100 + static_cast<int>(1.5 * took_us));
+  int repaired = 0, at_before = 0, at_merged = 0;
+  const int rounds = 30;
+  for (int round = 0; round < rounds; ++round) {
+    if (TreeFiles(mine) != before) WriteMineBefore(mine);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Tool(mine, {"merge", base.path(), theirs.path()});
+      pause();
+    }
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // The next start: alternately a program's start-up repair and tarvo-tree check --repair.
+    PosixFileSystem files(mine);
+    if (round % 2 == 0) {
+      if (RepairUnfinishedChange(files)) ++repaired;
+    } else if (!Tool(mine, {"check", "--repair"}).out.empty()) {
+      ++repaired;
+    }
+    const auto tree = TreeFiles(mine);
+    ASSERT_TRUE(tree == before || tree == merged) << "after kill " << round + 1 << ": neither mine before the "
+                                                     "merge nor the merged tree, " << tree.size() << " files";
+    ++(tree == before ? at_before : at_merged);
+    ASSERT_FALSE(FindUnfinishedChange(files).has_value());
+  }
+  EXPECT_GT(repaired, 0) << "no kill interrupted a merge: the test proved nothing";
+  std::printf("[ crash    ] merge (%.1f ms whole): %d kills, %d repaired, %d before, %d merged\n", took_us / 1000,
+              rounds, repaired, at_before, at_merged);
 }
 
 void MoveAndRetitle(TreeMergeTest& test, bool mine_moves) {
