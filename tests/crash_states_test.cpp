@@ -1,7 +1,8 @@
 // Power loss, not only kills: the directory operations of a move, a delete, a
-// move followed by saves and a merge's replace of the tree are recorded through the fault-injecting file layer,
-// then every state a power loss may leave on the disk is built in a scratch
-// directory and repaired as the next start would. Each must come out as a tree
+// move followed by saves and a merge's replace of the tree are recorded
+// through the fault-injecting file layer, then every state a power loss may
+// leave on the disk is built in a scratch directory and repaired as the next
+// start would. Each must come out as a tree
 // the user saw whole (old or new), with a line that tells the truth about it.
 //
 // The models of what may be on disk after a power loss at any moment:
