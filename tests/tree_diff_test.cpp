@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/tree_tool_run.h"
+#include "tree/tree_lines.h"
 #include "tree/tree_tool.h"
 
 namespace tarvo::test {
@@ -186,6 +188,70 @@ TEST_F(TreeDiffTest, FindLooksInTitlesCommandsAndScriptLines) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(Tool(old_tree.path(), {"find", "\xE2\x98\x83"}).status, 1) << "a snowman no file can hold";
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// --- script lines, merged a line at a time -------------------------------------
+
+TEST(ScriptLineMergeTest, EachSidesLinesLandAndALineBothChangedIsAConflict) {
+  const Lines base = {"C:", "cd \\WORK", "date", "ls", "exit"};
+  struct Case {
+    std::string name;
+    Lines mine, theirs;
+    std::optional<Lines> merged;
+    std::vector<size_t> conflict_lines;
+  };
+  const std::vector<Case> cases = {
+      {"lines next to each other, one changed on each side",
+       {"C:", "cd \\WORK", "date -u", "ls", "exit"},
+       {"C:", "cd \\WORK", "date", "ls -l", "exit"},
+       Lines{"C:", "cd \\WORK", "date -u", "ls -l", "exit"},
+       {}},
+      {"a line removed on one side, one added on the other",
+       {"C:", "date", "ls", "exit"},
+       {"C:", "cd \\WORK", "date", "ls", "exit", "pause"},
+       Lines{"C:", "date", "ls", "exit", "pause"},
+       {}},
+      {"one line changed on both sides alike, another on one",
+       {"C:", "cd \\WORK", "date -u", "ls", "exit"},
+       {"D:", "cd \\WORK", "date -u", "ls", "exit"},
+       Lines{"D:", "cd \\WORK", "date -u", "ls", "exit"},
+       {}},
+      {"one line changed differently, another removed against a change",
+       {"C:", "cd \\WORK", "date -u", "exit"},
+       {"C:", "cd \\WORK", "date -R", "ls -l", "exit"},
+       std::nullopt,
+       {3, 4}},
+      {"lines added at the end differently",
+       {"C:", "cd \\WORK", "date", "ls", "exit", "echo mine"},
+       {"C:", "cd \\WORK", "date", "ls", "exit", "echo theirs"},
+       std::nullopt,
+       {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<LineConflict> conflicts;
+    EXPECT_EQ(MergeLines(base, c.mine, c.theirs, conflicts), c.merged);
+    std::vector<size_t> lines;
+    for (const LineConflict& conflict : conflicts) lines.push_back(conflict.line);
+    EXPECT_EQ(lines, c.conflict_lines);
+  }
+}
+
+TEST(ScriptLineMergeTest, AUnifiedDiffKeepsThreeLinesAroundEachChangeAndSplitsFarChanges) {
+  Lines a, b;
+  for (int i = 1; i <= 12; ++i) a.push_back("line " + std::to_string(i));
+  b = a;
+  b[0] = "first";
+  b[11] = "last";
+  EXPECT_EQ(UnifiedDiff(a, b), (Lines{"@@ -1,4 +1,4 @@", "-line 1", "+first", " line 2", " line 3", " line 4",
+                                      "@@ -9,4 +9,4 @@", " line 9", " line 10", " line 11", "-line 12", "+last"}));
+  EXPECT_EQ(UnifiedDiff({}, {"new"}), (Lines{"@@ -0,0 +1,1 @@", "+new"}));
 }
 
 }  // namespace

@@ -161,12 +161,8 @@ class Merger {
       merged.node.script_bytes = *whole == mine.script ? mine.script_bytes : theirs.script_bytes;
       return;
     }
-    if (!base.script && merged.base) {
-      Conflict(merged.base, merged.mine, merged.theirs, std::string(kScriptField), LinesNote(base.script),
-               LinesNote(mine.script), LinesNote(theirs.script));
-      return;
-    }
-    if (!mine.script || !theirs.script) {
+    // A script missing on one side, or made anew on both where base had none, is one unit.
+    if ((!base.script && merged.base) || !mine.script || !theirs.script) {
       Conflict(merged.base, merged.mine, merged.theirs, std::string(kScriptField), LinesNote(base.script),
                LinesNote(mine.script), LinesNote(theirs.script));
       return;
