@@ -65,20 +65,7 @@ std::vector<DiffCase> DiffCases() {
        },
        "A. Tools: letter A -> F\n"},
       {"a script line",
-       [](const TempDir& d) {
-         std::string script = d.Read("C.SCR");
-         script.replace(script.find("date\r\n"), 4, "date -u");
-         d.Write("C.SCR", script);
-       },
-       "C. Date and files (script): script C.SCR\n"
-       "    @@ -1,6 +1,6 @@\n"
-       "     C:\n"
-       "     cd \\WORK\n"
-       "    -date\n"
-       "    +date -u\n"
-       "     ls -l\n"
-       "     printf '\\nPress Enter to return to the menu. '\n"
-       "     read answer\n"},
+       [](const TempDir& d) { SampleScriptLine3(d, "date -u"); }, kSampleDateUtcLines},
       {"a setup colour",
        [](const TempDir& d) {
          std::string setup = d.Read("tarvo.cfg");

@@ -35,12 +35,6 @@ void Retitle(const TempDir& d, const std::string& menu, int index, const std::st
   EditMenu(d, menu, [&](MenuChoices& c) { c[static_cast<size_t>(index)].title = title; });
 }
 
-void ScriptLine3(const TempDir& d, const std::string& line) {
-  std::string script = d.Read("C.SCR");
-  script.replace(script.find("date\r\n"), 4, line);
-  d.Write("C.SCR", script);
-}
-
 void FirstColour(const TempDir& d, const std::string& cell) {
   std::string setup = d.Read("tarvo.cfg");
   d.Write("tarvo.cfg", setup.replace(69, 2, cell));
@@ -105,28 +99,18 @@ class TreeMergeTest : public ::testing::Test {
 
 TEST_F(TreeMergeTest, DisjointChangesBothLandAndTheCarriedOnesArePrinted) {
   const Change retitle = [](const TempDir& d) { Retitle(d, "MAINMENU", 1, "List all files"); };
-  const Change line = [](const TempDir& d) { ScriptLine3(d, "date -u"); };
+  const Change line = [](const TempDir& d) { SampleScriptLine3(d, "date -u"); };
   const Change colour = [](const TempDir& d) { FirstColour(d, "9 "); };
   Sides({retitle}, {line, colour});
   const ToolRun merged = Merge();
   EXPECT_EQ(merged.status, 0) << merged.err;
-  EXPECT_EQ(merged.out,
-            "tarvo.cfg: colors[1] \"15\" -> \"9\"\n"
-            "C. Date and files (script): script C.SCR\n"
-            "    @@ -1,6 +1,6 @@\n"
-            "     C:\n"
-            "     cd \\WORK\n"
-            "    -date\n"
-            "    +date -u\n"
-            "     ls -l\n"
-            "     printf '\\nPress Enter to return to the menu. '\n"
-            "     read answer\n");
+  EXPECT_EQ(merged.out, "tarvo.cfg: colors[1] \"15\" -> \"9\"\n" + std::string(kSampleDateUtcLines));
   ExpectMineIs({retitle, line, colour});
 }
 
 TEST_F(TreeMergeTest, TheSameChangeOnBothSidesIsNoConflict) {
   const Change retitle = [](const TempDir& d) { Retitle(d, "A", 0, "Date to a file"); };
-  const Change line = [](const TempDir& d) { ScriptLine3(d, "date -u"); };
+  const Change line = [](const TempDir& d) { SampleScriptLine3(d, "date -u"); };
   Sides({retitle, line}, {retitle, line});
   const auto before = TreeFiles(mine.path());
   const ToolRun merged = Merge();
@@ -145,13 +129,13 @@ TEST_F(TreeMergeTest, TheirsMoveMineRetitlesTheMovedChoice) { MoveAndRetitle(*th
 TEST_F(TreeMergeTest, AConflictWritesNothingAndListsEveryConflict) {
   Sides({[](const TempDir& d) {
           Retitle(d, "MAINMENU", 1, "Mine");
-          ScriptLine3(d, "date -R");
+          SampleScriptLine3(d, "date -R");
           FirstColour(d, "9 ");
           Retitle(d, "A", 0, "Only mine");  // no conflict, and not written either
         }},
         {[](const TempDir& d) {
           Retitle(d, "MAINMENU", 1, "Theirs");
-          ScriptLine3(d, "date -u");
+          SampleScriptLine3(d, "date -u");
           FirstColour(d, "10");
           EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[3].command = "true"; });
         }});
