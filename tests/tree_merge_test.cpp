@@ -152,6 +152,23 @@ TEST_F(TreeMergeTest, AConflictWritesNothingAndListsEveryConflict) {
   EXPECT_EQ(TreeFiles(mine.path()), before);
 }
 
+TEST_F(TreeMergeTest, AChoiceAddedBelowAMenuTheOtherSideRemovedIsAConflict) {
+  Sides({[](const TempDir& d) {
+          EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[0] = {}; });
+          fs::remove(d.path() + "/A.VAR");
+          fs::remove(d.path() + "/AC.VAR");
+        }},
+        {[](const TempDir& d) {
+          EditMenu(d, "A", [](MenuChoices& c) { c[3] = MenuChoice{"New", "P", "N", ".", "", "true", "N", ""}; });
+        }});
+  const auto before = TreeFiles(mine.path());
+  const ToolRun merged = Merge();
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.out,
+            "conflict: A. Tools / D. New: choice below a removed menu: base \"none\", mine \"none\", theirs \"added\"\n");
+  EXPECT_EQ(TreeFiles(mine.path()), before);
+}
+
 TEST_F(TreeMergeTest, ADryRunPrintsAndWritesNothing) {
   Sides({}, {[](const TempDir& d) { Retitle(d, "MAINMENU", 1, "Theirs"); }});
   const auto before = TreeFiles(mine.path());

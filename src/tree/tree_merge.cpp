@@ -107,7 +107,7 @@ class Merger {
   }
 
   static std::string StateOf(const SideChoice* b, const SideChoice* side) {
-    if (!side) return "removed";
+    if (!side) return b ? "removed" : "none";
     if (!b) return "added";
     return *side->node == *b->node && side->path.back() == b->path.back() ? "unchanged" : "changed";
   }
@@ -187,8 +187,9 @@ class Merger {
         const bool menu_above = above != placed.end() &&
                                 KindOf(outcome_.tree.nodes.at(above->second).choice) == ChoiceKind::kMenu;
         if (!menu_above) {
-          Conflict(merged.base, merged.mine, merged.theirs, std::string(kChoiceField), StateOf(nullptr, merged.base),
-                   StateOf(merged.base, merged.mine), StateOf(merged.base, merged.theirs) + ", the menu above removed");
+          Conflict(merged.base, merged.mine, merged.theirs, std::string(kChoiceField) + " below a removed menu",
+                   merged.base ? "present" : "none", StateOf(merged.base, merged.mine),
+                   StateOf(merged.base, merged.theirs));
           continue;
         }
         path = above->second + merged.letter;
