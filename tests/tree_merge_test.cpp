@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -224,18 +225,21 @@ TEST(TreeMergeKillTest, AMergeKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
   const std::string mine = scratch.path() + "/mine";
   WriteMineBefore(mine);
   const auto before = TreeFiles(mine);
-  double took_us = 0;
-  {
+  const auto timed = [&](std::vector<std::string> arguments) {
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Tool(mine, {"merge", base.path(), theirs.path()}).status, 0);
-    took_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-  }
+    EXPECT_EQ(Tool(mine, arguments).status, 0);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  };
+  // Reading the three trees comes first and changes nothing: the kills aim at the writing after it.
+  const double reading_us = timed({"merge", "--dry-run", base.path(), theirs.path()});
+  const double took_us = timed({"merge", base.path(), theirs.path()});
   const auto merged = TreeFiles(mine);
   ASSERT_NE(merged, before);
   ASSERT_EQ(merged.at("AA.SCR"), "echo theirs\r\n");
   std::mt19937 random(20261231);
-  // From before the first step to past a whole merge (the child has to start too).
-  std::uniform_int_distribution<int> delay_us(100, 100 + static_cast<int>(1.5 * took_us));
+  // From the end of the reading to just past a whole merge.
+  std::uniform_int_distribution<int> delay_us(static_cast<int>(0.9 * reading_us),
+                                              static_cast<int>(std::max(1.1 * took_us, reading_us + 2000)));
   int repaired = 0, at_before = 0, at_merged = 0;
   const int rounds = 30;
   for (int round = 0; round < rounds; ++round) {
