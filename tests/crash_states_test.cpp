@@ -58,6 +58,7 @@ size_t SamplesPerInterval() {
 bool DataDurable(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
   if (ops[i].data_synced) return true;
   for (size_t j = i + 1; j < issued; ++j) {
+    if (ops[j].kind == RecordedOp::kSyncAll) return true;
     if (ops[j].name != ops[i].name) continue;
     if (ops[j].kind == RecordedOp::kSyncFile) return true;
     if (ops[j].kind == RecordedOp::kWrite || ops[j].kind == RecordedOp::kCreate) return false;
@@ -86,6 +87,7 @@ void Apply(Tree& tree, const RecordedOp& op, const std::string& data) {
     }
     case RecordedOp::kDelete: tree.erase(op.name); break;
     case RecordedOp::kSync:
+    case RecordedOp::kSyncAll:
     case RecordedOp::kSyncFile: break;
   }
 }
@@ -181,7 +183,8 @@ std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops
     std::vector<size_t> durable_ops, pending;
     for (size_t i = 0; i < synced; ++i) durable_ops.push_back(i);
     for (size_t i = synced; i < issued; ++i)
-      if (ops[i].kind != RecordedOp::kSync && ops[i].kind != RecordedOp::kSyncFile) pending.push_back(i);
+      if (ops[i].kind != RecordedOp::kSync && ops[i].kind != RecordedOp::kSyncAll && ops[i].kind != RecordedOp::kSyncFile)
+        pending.push_back(i);
     const std::vector<Tree> durable = Applied({start}, ops, durable_ops, issued);
     for (const auto& subset : PersistedSubsets(ops, pending, model, random)) {
       const std::vector<Tree> trees = Applied(durable, ops, subset, issued);
@@ -323,7 +326,7 @@ std::vector<SyncTakenAway> EachSyncTakenAway(const std::vector<RecordedOp>& ops)
   std::vector<SyncTakenAway> all;
   for (size_t i = 0; i < ops.size(); ++i) {
     const RecordedOp& op = ops[i];
-    if (op.kind == RecordedOp::kSync || op.kind == RecordedOp::kSyncFile) {
+    if (op.kind == RecordedOp::kSync || op.kind == RecordedOp::kSyncAll || op.kind == RecordedOp::kSyncFile) {
       std::vector<RecordedOp> without = ops;
       without.erase(without.begin() + static_cast<long>(i));
       all.push_back({i, op.kind == RecordedOp::kSyncFile, std::move(without)});
@@ -426,6 +429,7 @@ const char* KindName(RecordedOp::Kind kind) {
     case RecordedOp::kRename: return "rename";
     case RecordedOp::kDelete: return "delete";
     case RecordedOp::kSync: return "sync";
+    case RecordedOp::kSyncAll: return "file system sync";
     case RecordedOp::kSyncFile: return "file sync";
   }
   return "?";

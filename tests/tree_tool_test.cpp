@@ -609,17 +609,23 @@ TEST(TreeCheckTest, AChangeGoingOnIsInProgressAndLeftAlone) {
   ASSERT_TRUE(saving.lock);
   const auto before = AllFiles(dir.path());
 
-  const ToolRun check = Tool(dir.path(), {"check"});
-  EXPECT_EQ(Lines(check.out), std::vector<std::string>{".tarvo-change: A change of these menus is in progress in another "
-                                                       "program (process " + std::to_string(::getpid()) +
-                                                       "); check again once it has ended"});
+  // What check says of our hidden files (the sample tree has its own remarks besides).
+  auto hidden_lines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(Tool(dir.path(), {"check"}).out))
+      if (line.rfind(".tarvo", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_EQ(hidden_lines(), std::vector<std::string>{".tarvo-change: A change of these menus is in progress in another "
+                                                     "program (process " + std::to_string(::getpid()) +
+                                                     "); check again once it has ended"});
   const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
   EXPECT_EQ(repair.status, 1);
   EXPECT_NE(repair.err.find("is changing these menus"), std::string::npos) << repair.err;
   EXPECT_EQ(AllFiles(dir.path()), before) << "a change going on was touched";
 
   change.Finish();
-  EXPECT_TRUE(Lines(Tool(dir.path(), {"check"}).out).empty()) << "the temporary file still held was reported";
+  EXPECT_TRUE(hidden_lines().empty()) << "the temporary file still held was reported";
 }
 
 TEST(TreeCheckTest, TheFullTreeIsClean) {

@@ -146,7 +146,7 @@ FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_vi
 FileError FaultyFileSystem::SyncFileSystem() {
   const Rule* rule = Strike(FileOp::kSyncFileSystem, "");
   if (rule) return ErrorOf(rule->fault);
-  return Note(inner_.SyncFileSystem(), {RecordedOp::kSync, "", "", "", true, true});
+  return Note(inner_.SyncFileSystem(), {RecordedOp::kSyncAll, "", "", "", true, true});
 }
 
 size_t FaultyFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {

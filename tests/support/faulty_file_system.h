@@ -61,13 +61,14 @@ inline constexpr long kFaultLockHolder = 4711;
 
 // One call that changed the directory, as a crash-state checker replays it.
 struct RecordedOp {
-  enum Kind { kWrite, kCreate, kRename, kDelete, kSync, kSyncFile };
+  // kSync: the directory's names synced; kSyncAll: the whole file system, data and names; kSyncFile: one file's data.
+  enum Kind { kWrite, kCreate, kRename, kDelete, kSync, kSyncAll, kSyncFile };
   Kind kind;
   std::string name, to;  // to: a rename's new name
   std::string bytes;     // what a write or a create puts under the name
   // A write's data reaches the disk before its name does (the layer syncs it
   // first); a create of an empty file has no data to lose. A deferred write's
-  // data is durable only from a later kSyncFile of its name.
+  // data is durable only from a later kSyncFile of its name or a kSyncAll.
   bool data_synced = true;
   // The call ends with a directory sync: it and everything before it are on disk.
   bool barrier_after = false;
