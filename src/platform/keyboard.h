@@ -16,9 +16,12 @@ class Keyboard {
  public:
   explicit Keyboard(Console& console) : console_(console) {}
 
-  // Queued keys first, then the terminal's; none when no key is waiting.
+  // Queued keys first, then the terminal's keys and mouse events; none when
+  // nothing is waiting.
+  std::optional<InputEvent> ReadInputNoWait();
+  // The same for a reader of keys only: mouse events are passed over.
   std::optional<Key> ReadNoWait();
-  // Which paste at the terminal the key ReadNoWait gave last came in; 0: typed.
+  // Which paste at the terminal the key read last came in; 0: typed.
   int LastKeyPaste() const { return last_paste_; }
   // Empties the queue and drops terminal keys typed ahead, the rest of a
   // paste included.
