@@ -1,5 +1,6 @@
 // tarvo: the menu shell stand-in, run in the directory that holds the menu files.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -26,12 +27,12 @@ std::string TakeReturnMenu() {
 int main(int argc, char** argv) {
   using namespace tarvo;
   const std::string name(ExecutableName(Program::kShell));
-  if (!HandleStandardArguments(argc, argv, name,
+  const std::optional<ConsoleOptions> console_options = HandleStandardArguments(argc, argv, name,
                                "The TARVO menu shell: shows the menus of the current directory and runs them.\n"
                                "F3 starts tarvo3, F2 tarvo2, with their start keys in tarvo.kbd (and the menu\n"
                                "path in tarvo.tmp); with a TARVO.EXE here the editor starts it again, else\n"
-                               "the shell waits for it. Reads tarvo.cfg, the .VAR menus and .SCR scripts."))
-    return 0;
+                               "the shell waits for it. Reads tarvo.cfg, the .VAR menus and .SCR scripts.");
+  if (!console_options) return 0;
 
   const std::string own_directory = OwnExecutableDirectory();
   const char* search_path = std::getenv("PATH");
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   options.return_menu = TakeReturnMenu();
   options.remember_menu = [](const std::string& menu) { ::setenv(kReturnMenuVariable, menu.c_str(), 1); };
 
-  auto console = CreateTerminalConsole(name.c_str());
+  auto console = CreateTerminalConsole(name.c_str(), *console_options);
   PosixFileSystem files(CurrentDirectory());
   Platform platform(*console, files);
   RunShell(platform, options);
