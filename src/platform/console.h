@@ -22,8 +22,8 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-inline Key Plain(uint8_t code) { return Key{code, 0}; }
-inline Key Extended(uint8_t scan) { return Key{0, scan}; }
+constexpr Key Plain(uint8_t code) { return Key{code, 0}; }
+constexpr Key Extended(uint8_t scan) { return Key{0, scan}; }
 
 // What the mouse did, on a cell of the grid (rows and columns counted from 1,
 // as the grid's). Only the left button's press and the wheel are reported: a

@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "shared/clock.h"
 #include "shared/frame.h"
+#include "shared/status_line.h"
 
 namespace tarvo {
 namespace {
@@ -99,22 +100,11 @@ std::string KeyLine(int menu_level) {
 }
 
 std::optional<Key> KeyLineLabelAt(int menu_level, int column) {
-  struct Label {
-    std::string_view text;
-    Key key;
-  };
-  const Label labels[] = {{"F1: Help", Extended(scan::kF1)},
-                          {menu_level == 0 ? "Esc: Leave" : "Esc: Back", Plain(keys::kEscape)},
-                          {"F2: Setup", Extended(scan::kF2)},
-                          {"F3: Change Menus", Extended(scan::kF3)}};
-  const std::string line = KeyLine(menu_level);
-  for (const Label& label : labels) {
-    const size_t at = line.find(label.text);
-    if (at == std::string::npos) continue;
-    const int first = static_cast<int>(at) + 1;
-    if (column >= first && column < first + static_cast<int>(label.text.size())) return label.key;
-  }
-  return std::nullopt;
+  const KeyLabel labels[] = {{"F1: Help", Extended(scan::kF1)},
+                             {menu_level == 0 ? "Esc: Leave" : "Esc: Back", Plain(keys::kEscape)},
+                             {"F2: Setup", Extended(scan::kF2)},
+                             {"F3: Change Menus", Extended(scan::kF3)}};
+  return KeyOfLabelAt(KeyLine(menu_level), labels, column);
 }
 
 int ChoiceAt(const ShellState& state, int row, int column) {
