@@ -130,10 +130,13 @@ TEST(HeadlessConsole, AdapterKindAndCommands) {
   c.SetAdapterKind(7);
   EXPECT_EQ(c.DetectAdapter(), 7);
   c.command_handler = [](const HeadlessConsole::Command& cmd) { return cmd.command == "fail" ? 2 : 0; };
-  EXPECT_EQ(c.RunCommand("fail", "/d"), 2);
-  EXPECT_EQ(c.RunCommand("ok", "/d"), 0);
+  const auto line = [](int status) { return "ended with " + std::to_string(status); };
+  EXPECT_EQ(c.RunCommand({"fail", "/d", line, {}}), 2);
+  EXPECT_EQ(c.RunCommand({"ok", "/d", line, {}}), 0);
   ASSERT_EQ(c.commands.size(), 2u);
   EXPECT_EQ(c.commands[0].directory, "/d");
+  EXPECT_EQ(c.commands[0].failure_line, "ended with 2");
+  EXPECT_EQ(c.commands[1].failure_line, "") << "no line after a success";
 }
 
 }  // namespace

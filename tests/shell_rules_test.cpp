@@ -185,6 +185,47 @@ TEST(EditorStart, KeysAndHandOverLinesForEachLevel) {
   EXPECT_FALSE(SetupStart().hand_over);
 }
 
+TEST(RunRecords, OneLineOfTextWhateverTheMenuHolds) {
+  RunRecord run;
+  run.user = "kiosk";
+  run.menu = "DE";
+  run.what = "program";
+  run.letter = "B";
+  run.title = "Caf\x82 \x1b[2J";  // é in code page 437, then an escape sequence
+  run.command = "echo\nrm -rf x\r\x07";
+  EXPECT_EQ(StartRecord(run), "kiosk started program B of DE \"Café ←[2J\": echo◙rm -rf x♪•");
+  EXPECT_EQ(EndRecord(run, 130, 61'250), "kiosk: program B of DE ended with exit status 130 after 61.2 s");
+  run.what = "script";
+  run.letter = "C";
+  run.line = 3;
+  EXPECT_EQ(EndRecord(run, 0, 40), "kiosk: script C of DE, line 3 ended with exit status 0 after 0.0 s");
+  run.what = "menu editor";
+  run.letter.clear();
+  run.title.clear();
+  run.command = "exec '/bin/tarvo3'";
+  EXPECT_EQ(StartRecord(run), "kiosk started menu editor on DE: exec '/bin/tarvo3'");
+}
+
+TEST(RunRecords, MillisecondsRunOnAcrossMidnightAndMonths) {
+  EXPECT_EQ(MillisecondsOf({1990, 1, 31, 23, 59, 59, 500}) + 1'000, MillisecondsOf({1990, 2, 1, 0, 0, 0, 500}));
+  EXPECT_EQ(MillisecondsOf({2024, 2, 29, 0, 0, 0, 0}) - MillisecondsOf({2024, 2, 28, 0, 0, 0, 0}), 86'400'000);
+}
+
+TEST(BlankingDelay, TheSetupsMinutesOrOff) {
+  const std::vector<std::pair<std::string, long long>> cases = {
+      {"2", 120'000}, {"60", 3'600'000}, {"Of", 0}, {"0", 0}, {"", 0}, {" 5", 300'000}};
+  for (const auto& [stored, expected] : cases) {
+    SetupRecord setup;
+    setup.blanking_minutes = stored;
+    EXPECT_EQ(BlankingDelay(setup), expected) << stored;
+  }
+}
+
+TEST(FailureLine, SaysWhatEndedHowAndTheKeyInOneLine) {
+  EXPECT_EQ(FailureLine("The program", 1),
+            "The program ended with exit status 1. Press any key to return to the menu.");
+}
+
 TEST(ReadEditorMessage, OneKeyTellsHowTheEditorEnded) {
   EXPECT_EQ(ReadEditorMessage({Plain('S')}), EditorMessage::kNormalEnd);
   EXPECT_EQ(ReadEditorMessage({Plain(20)}), EditorMessage::kRefusedStart);

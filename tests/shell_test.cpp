@@ -12,6 +12,7 @@
 #include "formats/setup_file.h"
 #include "shell/sample_tree.h"
 #include "shell/shell_rules.h"
+#include "support/forwarding_file_system.h"
 #include "support/headless.h"
 #include "support/screen_picture.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 const std::string kEditor3 = "/opt/tarvo/bin/tarvo3";
 const std::string kEditor2 = "/opt/tarvo/bin/tarvo2";
+const std::string kOwnPath = "/opt/tarvo/bin/tarvo";
 
 // The shell on the sample tree, with TARVO.EXE beside it.
 struct ShellWorld {
@@ -29,12 +31,16 @@ struct ShellWorld {
     options.menu_editor_path = kEditor3;
     options.setup_path = kEditor2;
     options.remember_menu = [this](const std::string& menu) { remembered.push_back(menu); };
+    options.own_path = kOwnPath;
+    options.user = "kiosk";
+    // A kiosk user: the menus are not theirs to write (tests may run as root).
+    options.user_may_write = [](const std::string&) { return false; };
   }
   ShellWorld(const ShellWorld&) = delete;
 
   // Runs the shell until it ends or the script has no more keys.
   std::optional<ProgramEnded> Run() {
-    return test::RunUntilEnded([this] { RunShell(w.platform, options); });
+    return test::RunUntilEnded([this] { RunShell(w.platform, log, options); });
   }
 
   void SetSetup(const std::function<void(SetupRecord&)>& change) {
@@ -72,6 +78,7 @@ struct ShellWorld {
   }
 
   test::World w;
+  RecordingSystemLog log;
   ShellOptions options;
   std::vector<std::string> remembered;
 };
@@ -505,10 +512,12 @@ TEST(ShellPrograms, FailingProgramIsReported) {
   s.w.console.command_handler = [](const HeadlessConsole::Command&) { return 127; };
   s.w.console.Type("b");
   s.Run();
-  EXPECT_TRUE(s.ScreenHas("The program ended with exit status 127."));
   ASSERT_EQ(s.w.console.commands.size(), 1u);
-  EXPECT_EQ(s.w.console.commands[0].failure_line, "Press any key to return to the menu")
-      << "what the program said stays readable";
+  EXPECT_EQ(s.w.console.commands[0].failure_line,
+            "The program ended with exit status 127. Press any key to return to the menu.")
+      << "what the program said stays readable, under one line that says both";
+  EXPECT_FALSE(s.ScreenHas("exit status")) << "no window follows the line";
+  EXPECT_TRUE(s.ScreenHas("Main Menu"));
 }
 
 // Runs a command line as the terminal backend does: /bin/sh -c in directory.
@@ -584,8 +593,13 @@ TEST(ShellPrograms, TypedParametersReachTheCommandAsLiteralWords) {
       {"back\\slash \\", {"back\\slash", "\\"}},
       {"  spaced   out  ", {"spaced", "out"}},
       {"", {}},
-      // A line feed cannot be typed into the prompt: it is dropped.
+      // A line feed cannot be typed into the prompt: it is dropped, after
+      // Ctrl+V (a literal-next in some restricted shells) too.
       {"a\ntouch LF", {"atouch", "LF"}},
+      {"a\x16\ntouch LF", {"atouch", "LF"}},
+      // A leading "-" is passed as typed: options are the author's program's to read.
+      {"-c sh /x", {"-c", "sh", "/x"}},
+      {"--", {"--"}},
   };
   for (const Case& c : cases) {
     RecorderWorld s;
@@ -625,8 +639,10 @@ TEST(ShellScripts, StopsAtTheFirstFailingLine) {
   s.w.console.command_handler = [](const HeadlessConsole::Command& c) { return c.command == "ls -l" ? 2 : 0; };
   s.w.console.Type("c");
   s.Run();
-  EXPECT_EQ(s.w.console.commands.size(), 2u);
-  EXPECT_TRUE(s.ScreenHas("Line 4 of C.SCR ended with exit status 2."));
+  ASSERT_EQ(s.w.console.commands.size(), 2u);
+  EXPECT_EQ(s.w.console.commands[1].failure_line,
+            "Line 4 of C.SCR ended with exit status 2. Press any key to return to the menu.");
+  EXPECT_FALSE(s.ScreenHas("exit status")) << "no window follows the line";
 }
 
 TEST(ShellScripts, CdOutOfTheMenuDirectoryStopsTheScript) {
@@ -685,6 +701,191 @@ TEST(ShellLeave, ExitPasswordThenExitCommand) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->exec_path, "");
   EXPECT_EQ(s.Commands(), "echo bye @" + s.w.dir.path() + "\n");
+}
+
+// True when no cell shows anything: blanks on black, the cursor hidden.
+bool ScreenIsBlank(TextScreen& screen) {
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (screen.At(row, column) != Cell{' ', 0x00}) return false;
+  return !screen.cursor.visible;
+}
+
+TEST(ShellBlanking, AfterTheSetupsMinutesTheScreenBlanksAndTheWakingKeyDoesNothingElse) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) { r.blanking_minutes = "2"; });
+  s.w.console.Pause(119);
+  s.Check([&] { EXPECT_FALSE(ScreenIsBlank(s.w.screen())) << "not before two minutes without a key"; });
+  s.w.console.Pause(2);
+  s.Check([&] { EXPECT_TRUE(ScreenIsBlank(s.w.screen())); });
+  s.w.console.Pause(600);
+  s.Check([&] { EXPECT_TRUE(ScreenIsBlank(s.w.screen())) << "the clock does not draw on the blank screen"; });
+  s.Keys("b");
+  s.Check([&] {
+    EXPECT_TRUE(s.w.console.commands.empty()) << "the waking key only brings the menu back";
+    EXPECT_TRUE(s.ScreenHas("List the files"));
+    EXPECT_TRUE(s.ScreenHas("Main Menu"));
+  });
+  s.Keys("b");
+  s.Run();
+  EXPECT_EQ(s.w.console.commands.size(), 1u) << "the next key acts";
+}
+
+TEST(ShellBlanking, OffWhenTheSetupSaysOffOrThereIsNoSetupFile) {
+  for (const std::string stored : {"Of", "0", ""}) {
+    ShellWorld s;
+    if (stored.empty())
+      std::filesystem::remove(s.w.dir.path() + "/tarvo.cfg");
+    else
+      s.SetSetup([&](SetupRecord& r) { r.blanking_minutes = stored; });
+    s.w.console.Pause(3 * 3600);
+    s.Run();
+    EXPECT_FALSE(ScreenIsBlank(s.w.screen())) << "stored: [" << stored << "]";
+    EXPECT_TRUE(s.ScreenHas("List the files")) << "stored: [" << stored << "]";
+  }
+}
+
+TEST(ShellBlanking, APromptBlanksAndComesBackAsItWas) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) {
+    r.blanking_minutes = "1";
+    r.exit_password = "OUT";
+  });
+  s.Keys("\x1bou");
+  s.w.console.Pause(61);
+  s.Check([&] { EXPECT_TRUE(ScreenIsBlank(s.w.screen())); });
+  s.Keys("x");  // wakes only: not part of the password
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Password: **"));
+    EXPECT_TRUE(s.w.screen().cursor.visible) << "the prompt's cursor is back";
+  });
+  s.Keys("t\r");
+  std::optional<ProgramEnded> ended = s.Run();
+  ASSERT_TRUE(ended) << "the password typed around the blanking is right";
+}
+
+TEST(ShellLog, RecordsEachRunWithItsUserMenuChoiceCommandStatusAndDuration) {
+  ShellWorld s;
+  std::filesystem::remove(s.w.dir.path() + "/TARVO.EXE");
+  s.w.console.command_handler = [&](const HeadlessConsole::Command& c) {
+    s.w.console.WaitTicks(40);  // about 2.2 s
+    return c.command == "ls -l" ? 2 : 0;
+  };
+  s.Keys("b");  // a program
+  s.Keys("c");  // a script whose second line run fails
+  s.w.console.PressExtended(scan::kF2);  // the setup, as a child
+  s.Run();
+  const std::vector<std::string> expected = {
+      "info: kiosk started program B of MAINMENU \"List the files\": ls -l|less",
+      "info: kiosk: program B of MAINMENU ended with exit status 0 after 2.2 s",
+      "info: kiosk started script C of MAINMENU, line 3 \"Date and files (script)\": date",
+      "info: kiosk: script C of MAINMENU, line 3 ended with exit status 0 after 2.2 s",
+      "info: kiosk started script C of MAINMENU, line 4 \"Date and files (script)\": ls -l",
+      "notice: kiosk: script C of MAINMENU, line 4 ended with exit status 2 after 2.2 s",
+      "info: kiosk started setup on MAINMENU: exec '" + kEditor2 + "'",
+      "info: kiosk: setup on MAINMENU ended with exit status 0 after 2.2 s",
+  };
+  EXPECT_EQ(s.log.records, expected);
+}
+
+TEST(ShellLog, AnEditorInThePlaceOfTheShellIsRecordedBeforeItStarts) {
+  ShellWorld s;
+  s.Keys("a");
+  s.w.console.PressExtended(scan::kF3);
+  std::optional<ProgramEnded> ended = s.Run();
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(s.log.records.size(), 1u);
+  EXPECT_EQ(s.log.records[0], "info: kiosk started menu editor on A: " + kEditor3 + " (in place of the shell)");
+}
+
+TEST(ShellKiosk, WithAnExitPasswordChildrenGetTheShellAsTheirShell) {
+  for (const std::string password : {"", "OUT"}) {
+    ShellWorld s;
+    s.SetSetup([&](SetupRecord& r) { r.exit_password = password; });
+    s.Keys("b");
+    s.Run();
+    ASSERT_EQ(s.w.console.commands.size(), 1u);
+    EXPECT_EQ(s.w.console.commands[0].own_shell, password.empty() ? "" : kOwnPath) << "password: " << password;
+  }
+}
+
+TEST(ShellKiosk, MenusTheUserCanWriteAreReportedWhenAnExitPasswordIsSet) {
+  struct Case {
+    std::string password, writable;  // writable: the one path (below the directory) the user may write
+    bool reported;
+  };
+  const std::vector<Case> cases = {
+      {"OUT", "", false},           {"OUT", ".", true},         {"OUT", "tarvo.cfg", true},
+      {"OUT", "A.VAR", true},       {"OUT", "C.SCR", true},     {"OUT", "WORK", false},
+      {"", ".", false},
+  };
+  for (const Case& c : cases) {
+    ShellWorld s;
+    s.SetSetup([&](SetupRecord& r) { r.exit_password = c.password; });
+    const std::string target = c.writable == "." ? s.w.dir.path() : s.w.dir.path() + "/" + c.writable;
+    s.options.user_may_write = [&](const std::string& path) { return !c.writable.empty() && path == target; };
+    s.Run();
+    // The line is longer than a notice: it goes on on a second line.
+    EXPECT_EQ(s.ScreenHas("The menus can be changed by this user: the exit password does not keep ║") &&
+                  s.ScreenHas("║ them in. "),
+              c.reported)
+        << c.password << " " << c.writable << "\n" << s.w.ScreenText();
+  }
+}
+
+TEST(ShellKiosk, TypedInputIsDiscardedAtStartAndWhenANoticeOrTheKeysWindowCloses) {
+  ShellWorld s;
+  std::filesystem::remove(s.w.dir.path() + "/C.SCR");
+  s.Check([&] { EXPECT_EQ(s.w.console.input_discards, 1) << "keys typed before the menu showed"; });
+  s.Keys("c");
+  s.Check([&] { EXPECT_TRUE(s.ScreenHas("The script C.SCR is missing.")); });
+  s.w.console.TypeAhead({Plain(' '), Plain('b')});
+  s.Check([&] { EXPECT_EQ(s.w.console.input_discards, 2) << "the notice closed"; });
+  s.w.console.PressExtended(scan::kF1);
+  s.w.console.TypeAhead({Plain(' '), Plain('b')});
+  s.Run();
+  EXPECT_EQ(s.w.console.input_discards, 3) << "the keys window closed";
+  EXPECT_TRUE(s.w.console.commands.empty()) << "a key typed behind the one that closed a window runs nothing";
+}
+
+// A file system whose setup file exists but cannot be read.
+class UnreadableSetup : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::optional<std::string> Read(std::string_view name) override {
+    return name == kSetupFileName ? std::nullopt : ForwardingFileSystem::Read(name);
+  }
+  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
+    return name == kSetupFileName ? std::nullopt : ForwardingFileSystem::ReadStart(name, max_bytes);
+  }
+};
+
+TEST(ShellStart, AStartThatCannotShowTheMenusEndsWithAMessage) {
+  {
+    ShellWorld s;
+    s.SetSetup([](SetupRecord& r) { r.exit_password = "OUT"; });
+    UnreadableSetup files(s.w.files);
+    Platform platform(s.w.console, files);
+    std::optional<ProgramEnded> ended = RunUntilEnded([&] { RunShell(platform, s.log, s.options); });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 1);
+    EXPECT_EQ(ended->message, "tarvo: the setup tarvo.cfg in " + s.w.dir.path() + " cannot be read.");
+    EXPECT_FALSE(s.w.console.screen_started) << "nothing falls back to a menu without its exit password";
+  }
+  for (const bool login : {false, true}) {
+    ShellWorld s;
+    std::filesystem::remove(s.w.dir.path() + "/MAINMENU.VAR");
+    s.options.login = login;
+    std::optional<ProgramEnded> ended = s.Run();
+    if (!login) {
+      EXPECT_FALSE(ended) << "started by hand in an empty directory, the empty main menu shows";
+      continue;
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 1);
+    EXPECT_EQ(ended->message,
+              "tarvo: there are no menus in " + s.w.dir.path() + " (no MAINMENU.VAR); the session ends.");
+  }
 }
 
 TEST(SampleTree, WritesTheTreeOnceAndLeavesItAfterwards) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,19 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// A command the menu shell runs: `/bin/sh -c command` in directory.
+struct CommandRun {
+  std::string command;
+  std::string directory;
+  // The line that stays under the output of a command that ended with this
+  // (non-zero) status until a key is pressed; none: the menu comes back at once.
+  std::function<std::string(int status)> failure_line;
+  // Not empty when an exit password keeps the user in the menus: the
+  // children's SHELL, so that a program's "shell escape" comes back to the
+  // menus, and LESSSECURE=1 with it.
+  std::string own_shell;
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -94,6 +108,10 @@ class Console {
   // keys typed ahead before it appears are dropped, pasted ones included,
   // and so are those that arrive before it is presented.
   virtual void DropTypeAhead() = 0;
+  // Discards everything typed and not yet read, down to what the terminal
+  // holds: keys typed while a program ran or a notice stood must not act on
+  // the menu that comes back.
+  virtual void DiscardTypedInput() { DropTypeAhead(); }
   // Drops keys typed ahead but keeps the rest of a paste, which types on.
   virtual void DropTypeAheadKeepingPaste() { DropTypeAhead(); }
   // Presents the grid, then sleeps until a key arrives or the next clock second
@@ -118,13 +136,15 @@ class Console {
   // exec fails: one line on stderr and exit status 1.
   [[noreturn]] virtual void Exec(const std::string& path) = 0;
 
-  // The menu shell's job: hands the terminal to `/bin/sh -c command` run in
-  // directory, waits for it and takes the terminal back. Returns its exit
-  // status (127 when it could not be started). When the status is not 0 and
-  // failure_line is not empty, the command's output stays on the terminal's
-  // normal screen with failure_line under it until a key is pressed.
-  virtual int RunCommand(const std::string& command, const std::string& directory,
-                         std::string_view failure_line = {}) = 0;
+  // The menu shell's job: hands the terminal to the command (its own process
+  // group in the foreground, with a scrubbed environment), waits for it and
+  // takes the terminal back, with what the command may have left changed in
+  // the terminal reset. Returns its exit status (127 when it could not be
+  // started, 128 + n when signal n ended it). When the status is not 0 and the
+  // run has a failure line, the command's output stays on the terminal's
+  // normal screen with that line under it until a key is pressed. Keys typed
+  // while it ran are discarded.
+  virtual int RunCommand(const CommandRun& run) = 0;
 
  protected:
   explicit Console(ConsoleOptions options = {}) : options_(options) {}

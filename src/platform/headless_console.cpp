@@ -95,10 +95,13 @@ void HeadlessConsole::Exit(int status, std::string_view message) {
 
 void HeadlessConsole::Exec(const std::string& path) { throw ProgramEnded{0, path, ""}; }
 
-int HeadlessConsole::RunCommand(const std::string& command, const std::string& directory,
-                                 std::string_view failure_line) {
-  commands.push_back({command, directory, std::string(failure_line)});
-  return command_handler ? command_handler(commands.back()) : 0;
+int HeadlessConsole::RunCommand(const CommandRun& run) {
+  commands.push_back({run.command, run.directory, {}, run.own_shell});
+  Command& command = commands.back();
+  command.status = command_handler ? command_handler(command) : 0;
+  if (command.status != 0 && run.failure_line) command.failure_line = run.failure_line(command.status);
+  DiscardTypedInput();
+  return command.status;
 }
 
 }  // namespace tarvo

@@ -55,7 +55,9 @@ class HeadlessConsole : public Console {
   bool screen_started = false;
   struct Command {
     std::string command, directory;
-    std::string failure_line;  // what stays under the output when the command fails
+    std::string failure_line;  // what stayed under the output of the failed command
+    std::string own_shell;     // the children's SHELL, when set
+    int status = 0;
   };
   std::vector<Command> commands;
   std::function<int(const Command&)> command_handler;  // default: exit status 0
@@ -77,8 +79,13 @@ class HeadlessConsole : public Console {
   int DetectAdapter() override { return adapter_kind_; }
   [[noreturn]] void Exit(int status, std::string_view message = {}) override;
   [[noreturn]] void Exec(const std::string& path) override;
-  int RunCommand(const std::string& command, const std::string& directory,
-                 std::string_view failure_line = {}) override;
+  int RunCommand(const CommandRun& run) override;
+  // How often typed input was discarded, down to the terminal's.
+  int input_discards = 0;
+  void DiscardTypedInput() override {
+    ++input_discards;
+    DropTypeAhead();
+  }
 
  private:
   struct Event {

@@ -1,5 +1,6 @@
 #include "platform/program_paths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,5 +105,7 @@ bool StaysInside(const std::string& base, const std::string& path) {
   return std::mismatch(real_base.begin(), real_base.end(), real_path.begin(), real_path.end()).first ==
          real_base.end();
 }
+
+bool UserMayWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 }  // namespace tarvo

@@ -29,5 +29,7 @@ bool MakeDirectories(const std::string& path);
 // True when path, with every symlink on the way followed, is base or lies below
 // it: a link inside the menu directory must not lead the shell out of it.
 bool StaysInside(const std::string& base, const std::string& path);
+// True when the running user may write path (a file or a directory).
+bool UserMayWrite(const std::string& path);
 
 }  // namespace tarvo

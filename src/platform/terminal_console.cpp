@@ -95,7 +95,11 @@ class TerminalConsole : public Console {
   int DetectAdapter() override;
   [[noreturn]] void Exit(int status, std::string_view message) override;
   [[noreturn]] void Exec(const std::string& path) override;
-  int RunCommand(const std::string& command, const std::string& directory, std::string_view failure_line) override;
+  void DiscardTypedInput() override {
+    tcflush(in_fd_, TCIFLUSH);
+    if (reader_) reader_->Drop(false);
+  }
+  int RunCommand(const CommandRun& run) override;
 
  private:
   bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
@@ -319,17 +323,20 @@ void TerminalConsole::Exec(const std::string& path) {
   std::exit(1);
 }
 
-int TerminalConsole::RunCommand(const std::string& command, const std::string& directory,
-                                std::string_view failure_line) {
+int TerminalConsole::RunCommand(const CommandRun& run) {
   const bool was_started = started_;
   if (was_started) GiveTerminalBack();
-  const int status = RunShellCommand(command, directory);
-  if (status != 0 && was_started && !failure_line.empty()) ShowLineAndWaitForKey(in_fd_, out_fd_, failure_line);
+  const int status = RunShellCommand(run, in_fd_);
   if (was_started) {
+    const std::string reset = ProgramModesReset();
+    WriteAll(out_fd_, reset.data(), reset.size());
+    if (status != 0 && run.failure_line) ShowLineAndWaitForKey(in_fd_, out_fd_, run.failure_line(status));
     // The command may have changed the terminal modes; take ours back and
     // redraw everything, as the command's output covers the screen.
     TakeTerminal();
     UpdateSize();
+    // What was typed for the command and not read by it must not act on the menu.
+    DiscardTypedInput();
     Present();
   }
   return status;

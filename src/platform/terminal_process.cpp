@@ -10,41 +10,87 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
+#include "platform/child_environment.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_signals.h"
 
 namespace tarvo {
 
-int RunShellCommand(const std::string& command, const std::string& directory) {
+namespace {
+
+// Waits for the child to end; a stop is answered by continuing it.
+int WaitForChild(pid_t child, bool own_group) {
+  for (;;) {
+    int wait_status = 0;
+    const pid_t done = waitpid(child, &wait_status, WUNTRACED);
+    if (done < 0 && errno == EINTR) continue;
+    if (done != child) return 127;
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    if (WIFSTOPPED(wait_status)) kill(own_group ? -child : child, SIGCONT);
+  }
+}
+
+}  // namespace
+
+int RunShellCommand(const CommandRun& run, int terminal_fd) {
   std::fflush(nullptr);
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  std::vector<std::string> environment = ChildEnvironment(CurrentEnvironment(), run.own_shell);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  struct sigaction ignore {}, old_int {}, old_quit {}, old_ttou {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
+  // Handing the terminal over and taking it back is done from outside its
+  // foreground group, which SIGTTOU would otherwise stop.
+  sigaction(SIGTTOU, &ignore, &old_ttou);
+  const bool own_group = ::isatty(terminal_fd) && ::tcgetpgrp(terminal_fd) == ::getpgrp();
 
   int status = 127;
   const pid_t child = fork();
   if (child == 0) {
+    if (own_group) {
+      // Both sides set it, so the child never reads the terminal before it is in front.
+      setpgid(0, 0);
+      ::tcsetpgrp(terminal_fd, getpid());
+    }
+    sigaction(SIGTTOU, &old_ttou, nullptr);
     RestoreStartSignalState();
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    if (chdir(run.directory.c_str()) != 0) _exit(127);
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(run.command.c_str()),
+                          nullptr};
+    execve("/bin/sh", argv, envp.data());
     _exit(127);
   }
   if (child > 0) {
-    int wait_status = 0;
-    pid_t done;
-    while ((done = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {
+    if (own_group) {
+      setpgid(child, child);
+      ::tcsetpgrp(terminal_fd, child);
     }
-    if (done == child) {
-      if (WIFEXITED(wait_status)) status = WEXITSTATUS(wait_status);
-      else if (WIFSIGNALED(wait_status)) status = 128 + WTERMSIG(wait_status);
-    }
+    status = WaitForChild(child, own_group);
+    if (own_group) ::tcsetpgrp(terminal_fd, ::getpgrp());
   }
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  sigaction(SIGTTOU, &old_ttou, nullptr);
   return status;
+}
+
+std::string ProgramModesReset() {
+  return "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l"  // mouse tracking
+         "\033[?1004l\033[?1005l\033[?1006l\033[?1015l\033[?1016l"  // focus reports, mouse encodings
+         "\033[?7h"                                                  // autowrap
+         "\033[?1l\033>\033[?66l"                                     // cursor keys, keypad
+         "\033[?2004l"                                               // bracketed paste
+         "\033[?25h\033[0 q"                                         // cursor visible, its own shape
+         "\033[0m\033]104\a\033]110\a\033]111\a\033]112\a"            // colours and palette
+         "\033(B\033)B\017";                                         // character sets, G0 in use
 }
 
 void ExecInPlace(const std::string& path) {
@@ -102,6 +148,7 @@ void ShowLineAndWaitForKey(int in_fd, int out_fd, std::string_view line) {
     }
   }
   WriteText(out_fd, "\r\n");
+  ::tcflush(in_fd, TCIFLUSH);
   ::tcsetattr(in_fd, TCSANOW, &saved);
 }
 

@@ -7,13 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
+
 namespace tarvo {
 
-// Runs `/bin/sh -c command` in directory with the signal handling the program
-// was started with, while this program ignores Ctrl+C and Ctrl+\. The result
-// is the command's exit status; 127 when it could not start, 128 + n when
-// signal n ended it.
-int RunShellCommand(const std::string& command, const std::string& directory);
+// Runs `/bin/sh -c command` in the run's directory with the signal handling
+// the program was started with and the environment ChildEnvironment makes,
+// while this program ignores Ctrl+C and Ctrl+\. When this program is the
+// terminal's foreground (terminal_fd), the child runs as its own process
+// group in the foreground and the terminal comes back afterwards; a child
+// stopped by Ctrl+Z is continued, since there is no job to come back to. The
+// result is the command's exit status; 127 when it could not start, 128 + n
+// when signal n ended it.
+int RunShellCommand(const CommandRun& run, int terminal_fd);
+
+// The bytes that put back what a program may leave changed in the terminal:
+// mouse tracking and its encodings off, autowrap on, the keypad and the cursor
+// keys in their normal modes, bracketed paste off, the cursor visible in the
+// terminal's own shape, plain colours and the terminal's palette, the usual
+// character set. The program's own modes are set again after them.
+std::string ProgramModesReset();
 
 // execv(path) with the start signal state back; returns only when that failed.
 void ExecInPlace(const std::string& path);

@@ -23,12 +23,24 @@ namespace {
 
 constexpr size_t kPasswordLength = 8;  // the width of a password on disk
 constexpr size_t kParametersLength = 50;
-// Under the output of a command that failed, so that the user can read why.
-constexpr std::string_view kFailureLine = "Press any key to return to the menu";
+// Whoever can write the files can take the exit password out of them.
+constexpr std::string_view kWritableMenus =
+    "The menus can be changed by this user: the exit password does not keep them in.";
+
+// True when this user can change the menus: the directory, the setup, a menu or a script.
+bool MenusWritable(FileSystem& files, const std::function<bool(const std::string&)>& may_write) {
+  if (!may_write) return false;
+  if (may_write(files.Directory())) return true;
+  for (std::string_view pattern : {"tarvo.cfg", "*.VAR", "*.SCR"})
+    for (const std::string& name : files.List(pattern))
+      if (std::optional<std::string> path = files.PathOf(name); path && may_write(*path)) return true;
+  return false;
+}
 
 class Shell {
  public:
-  Shell(Platform& platform, const ShellOptions& options) : app_(platform, Program::kShell), options_(options) {}
+  Shell(Platform& platform, SystemLog& log, const ShellOptions& options)
+      : app_(platform, Program::kShell), log_(log), options_(options) {}
 
   [[noreturn]] void Run() {
     StartUp();
@@ -40,6 +52,7 @@ class Shell {
 
   void StartUp() {
     StartDisplay(app_);
+    RefuseBrokenStart();
     ReadSettings();
 
     LoadKeyboardFile(app_.keyboard(), app_.files());
@@ -53,16 +66,34 @@ class Shell {
     else
       LoadMenu();
     app_.console().StartScreen();
+    // Keys typed before the menu could be seen (at the login, while an editor ended) must not run a choice.
+    app_.console().DiscardTypedInput();
     Redraw();
     if (repaired) Notice(*repaired);
+    if (!app_.setup.exit_password.empty() && MenusWritable(app_.files(), options_.user_may_write))
+      Notice(kWritableMenus);
     // An editor started by hand hands back at once; tell the user where the editors start.
     if (message == EditorMessage::kRefusedStart)
       Notice("Start the editors from here: F3 changes the menus, F2 the program setup.");
   }
 
+  // A setup that cannot be read would drop its exit password, and a login
+  // without menus has nothing to show: neither falls back to anything.
+  void RefuseBrokenStart() {
+    const std::string name(ExecutableName(Program::kShell));
+    if (app_.files().Exists(kSetupFileName) && !app_.files().ReadStart(kSetupFileName, 1))
+      app_.console().Exit(1, name + ": the setup " + std::string(kSetupFileName) + " in " + MenuDirectory() +
+                                 " cannot be read.");
+    if (options_.login && !app_.files().Exists(MenuFileName(kMainMenuName)))
+      app_.console().Exit(1, name + ": there are no menus in " + MenuDirectory() + " (no " +
+                                 MenuFileName(kMainMenuName) + "); the session ends.");
+  }
+
   void ReadSettings() {
     app_.colors = DefaultColors(app_.adapter_kind);
     app_.setup = SetupProgramDefaults();
+    // Blanking is the setup file's to ask for: none without one.
+    app_.setup.blanking_minutes.clear();
     ReadSetupFile(app_.files(), app_.setup, app_.colors);
   }
 
@@ -126,12 +157,25 @@ class Shell {
 
   // --- Keys.
 
+  long long Now() { return MillisecondsOf(app_.console().Now()); }
+
   // Keys typed ahead come one after the other, as typed; a new menu level or
-  // window drops those typed before it appeared.
+  // window drops those typed before it appeared. After the setup's blanking
+  // minutes without a key, the screen goes blank until the next key or click,
+  // which only brings it back.
   InputEvent WaitInput() {
+    const long long delay = BlankingDelay(app_.setup);
+    long long last_key = Now();
     for (;;) {
       UpdateClock(app_);
       if (auto event = app_.keyboard().ReadInputNoWait()) return *event;
+      const long long now = Now();
+      if (now < last_key) last_key = now;  // the clock was set back
+      if (delay > 0 && now - last_key >= delay) {
+        BlankUntilKey();
+        last_key = Now();
+        continue;
+      }
       app_.console().WaitForInput();
     }
   }
@@ -172,6 +216,19 @@ class Shell {
     }
     Cursor() = number;
     DrawChoiceRows(app_, state_);
+  }
+
+  void BlankUntilKey() {
+    TextScreen& screen = app_.screen();
+    const SavedRect shown = screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
+    const CursorState cursor = screen.cursor;
+    screen.FillRect(1, 1, kScreenRows, kScreenColumns, 0x00);
+    screen.cursor.visible = false;
+    while (!app_.keyboard().ReadInputNoWait()) app_.console().WaitForInput();
+    app_.console().DiscardTypedInput();
+    screen.RestoreRect(shown);
+    screen.cursor = cursor;
+    InvalidateClock(app_);
   }
 
   void HandleMenuKey(Key key) {
@@ -259,6 +316,8 @@ class Shell {
     const SavedRect covered = show();
     app_.keyboard().ClearKeyboard();
     WaitInput();
+    // Nor does what was typed while it stood act on the menu that comes back.
+    app_.console().DiscardTypedInput();
     app_.screen().RestoreRect(covered);
     app_.screen().cursor = cursor;
   }
@@ -319,7 +378,7 @@ class Shell {
       return;
     }
     // Nothing started (parameters given up, a directory refused): the user stays where they were.
-    const bool started = action == ChoiceAction::kRunProgram ? RunProgram(choice) : RunScript(number);
+    const bool started = action == ChoiceAction::kRunProgram ? RunProgram(number) : RunScript(number);
     if (!started) return;
     if (ReturnsToMain(choice, app_.setup)) {
       GoToMainMenu();
@@ -353,8 +412,41 @@ class Shell {
     return path;
   }
 
+  static std::string LetterOf(int number) { return std::string(1, static_cast<char>('A' + number - 1)); }
+
+  // What the system log says of a run from the menu shown; number is the
+  // choice's (0: none, for an editor or the exit command).
+  RunRecord RecordOf(std::string what, int number = 0) {
+    RunRecord record;
+    record.user = options_.user;
+    record.menu = state_.menu_name;
+    record.what = std::move(what);
+    if (number > 0) {
+      record.letter = LetterOf(number);
+      record.title = Choice(number).title;
+    }
+    return record;
+  }
+
+  // Starts what the user chose, with the environment a kiosk needs, and
+  // records it in the system log before and after.
+  int RunLogged(RunRecord record, CommandRun run) {
+    record.command = run.command;
+    if (!app_.setup.exit_password.empty()) run.own_shell = options_.own_path;
+    log_.Record(LogLevel::kInfo, StartRecord(record));
+    const long long start = Now();
+    const int status = app_.console().RunCommand(run);
+    log_.Record(status == 0 ? LogLevel::kInfo : LogLevel::kNotice, EndRecord(record, status, Now() - start));
+    return status;
+  }
+
+  static std::function<std::string(int)> FailureLineOf(std::string what) {
+    return [what](int status) { return FailureLine(what, status); };
+  }
+
   // True when the program was started.
-  bool RunProgram(const MenuChoice& choice) {
+  bool RunProgram(int number) {
+    const MenuChoice& choice = Choice(number);
     std::string parameters;
     if (choice.parameter == "Y") {
       std::optional<std::string> typed = AskLine("Parameters:", kParametersLength, false);
@@ -363,9 +455,8 @@ class Shell {
     }
     std::optional<std::string> directory = DirectoryToRunIn(choice.directory, {}, "The directory");
     if (!directory) return false;
-    const int status = app_.console().RunCommand(ProgramCommandLine(choice, parameters), *directory, kFailureLine);
-    Redraw();
-    if (status != 0) Notice("The program ended with exit status " + std::to_string(status) + ".");
+    RunLogged(RecordOf("program", number),
+              {ProgramCommandLine(choice, parameters), *directory, FailureLineOf("The program"), {}});
     return true;
   }
 
@@ -393,12 +484,9 @@ class Shell {
         continue;
       }
       started = true;
-      const int status = app_.console().RunCommand(step.text, directory, kFailureLine);
-      if (status != 0) {
-        Redraw();
-        Notice(line_name + " ended with exit status " + std::to_string(status) + ".");
-        return true;
-      }
+      RunRecord record = RecordOf("script", number);
+      record.line = static_cast<int>(i + 1);
+      if (RunLogged(record, {step.text, directory, FailureLineOf(line_name), {}}) != 0) return true;
     }
     return started;
   }
@@ -422,14 +510,19 @@ class Shell {
       Notice("Cannot write tarvo.kbd here.");
       return;
     }
+    const RunRecord record = RecordOf(menu_editor ? "menu editor" : "setup");
     if (app_.files().Exists(kShellProgram)) {
       // The editor starts TARVO.EXE again in its place when it ends.
       if (options_.remember_menu) options_.remember_menu(state_.menu_name);
+      RunRecord in_place = record;
+      in_place.command = path;
+      log_.Record(LogLevel::kInfo, StartRecord(in_place) + " (in place of the shell)");
       app_.console().Exec(path);
     }
     // Nothing for the editor to start again when it ends: it runs as a child of
     // the shell and hands nothing back.
-    app_.console().RunCommand("exec " + ShellQuote(path), MenuDirectory(), kFailureLine);
+    RunLogged(record,
+              {"exec " + ShellQuote(path), MenuDirectory(), FailureLineOf(std::string(ExecutableName(kind))), {}});
     // Keys an editor did not take (it ended before reading them) must not reach the next start.
     app_.files().Delete(kKeyboardFile);
     ShowMenuAgain();
@@ -454,19 +547,21 @@ class Shell {
 
   void Leave() {
     if (!PasswordGiven(app_.setup.exit_password)) return;
-    if (!app_.setup.exit_command.empty()) app_.console().RunCommand(app_.setup.exit_command, MenuDirectory());
+    if (!app_.setup.exit_command.empty())
+      RunLogged(RecordOf("exit command"), {app_.setup.exit_command, MenuDirectory(), {}, {}});
     app_.console().Exit(0);
   }
 
   AppContext app_;
+  SystemLog& log_;
   const ShellOptions& options_;
   ShellState state_;
 };
 
 }  // namespace
 
-void RunShell(Platform& platform, const ShellOptions& options) {
-  Shell shell(platform, options);
+void RunShell(Platform& platform, SystemLog& log, const ShellOptions& options) {
+  Shell shell(platform, log, options);
   shell.Run();
 }
 

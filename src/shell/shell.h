@@ -3,11 +3,13 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/system_log.h"
 #include "shell/shell_state.h"
 
 namespace tarvo {
 
-// The whole program; ends by leaving the shell or by starting an editor in its place.
-[[noreturn]] void RunShell(Platform& platform, const ShellOptions& options);
+// The whole program; ends by leaving the shell or by starting an editor in its
+// place. What it runs is recorded in log.
+[[noreturn]] void RunShell(Platform& platform, SystemLog& log, const ShellOptions& options);
 
 }  // namespace tarvo

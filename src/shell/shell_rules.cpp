@@ -1,8 +1,12 @@
 #include "shell/shell_rules.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "formats/hand_over.h"
 #include "formats/script_file.h"
 #include "formats/text.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
@@ -153,6 +157,48 @@ EditorStart MenuEditorStart(const ShellState& state) {
 }
 
 EditorStart SetupStart() { return {std::string(1, kSetupStartKey), std::nullopt}; }
+
+namespace {
+
+// "program B of MAINMENU", "script C of D, line 3", "menu editor on D".
+std::string RunName(const RunRecord& run) {
+  if (run.letter.empty()) return run.what + " on " + run.menu;
+  const std::string name = run.what + " " + run.letter + " of " + run.menu;
+  return run.line > 0 ? name + ", line " + std::to_string(run.line) : name;
+}
+
+}  // namespace
+
+std::string StartRecord(const RunRecord& run) {
+  std::string text = run.user + " started " + RunName(run);
+  if (!run.title.empty()) text += " \"" + Cp437ToUtf8(run.title) + "\"";
+  return text + ": " + Cp437ToUtf8(run.command);
+}
+
+std::string EndRecord(const RunRecord& run, int status, long long milliseconds) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(milliseconds < 0 ? 0 : milliseconds) / 1000.0);
+  return run.user + ": " + RunName(run) + " ended with exit status " + std::to_string(status) + " after " + seconds +
+         " s";
+}
+
+long long MillisecondsOf(const LocalTime& t) {
+  using namespace std::chrono;
+  const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
+                                      std::chrono::day{static_cast<unsigned>(t.day)}};
+  const auto moment = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
+  return duration_cast<milliseconds>(moment.time_since_epoch()).count();
+}
+
+long long BlankingDelay(const SetupRecord& setup) {
+  const long minutes = NumberOfText(setup.blanking_minutes);
+  return minutes > 0 ? minutes * 60'000LL : 0;
+}
+
+std::string FailureLine(std::string_view what, int status) {
+  return std::string(what) + " ended with exit status " + std::to_string(status) +
+         ". Press any key to return to the menu.";
+}
 
 EditorMessage ReadEditorMessage(const std::deque<Key>& queue) {
   if (queue.empty() || queue.front().extended()) return EditorMessage::kNone;

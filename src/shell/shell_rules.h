@@ -71,6 +71,34 @@ EditorStart MenuEditorStart(const ShellState& state);
 // TARVO2: its start key alone.
 EditorStart SetupStart();
 
+// What the system log says of a command the shell starts: who, from which
+// menu and choice, what it is, and the command as run.
+struct RunRecord {
+  std::string user;
+  std::string menu;    // MAINMENU, D, DE
+  std::string letter;  // the choice's letter; empty for an editor or the exit command
+  std::string what;    // "program", "script", "menu editor", "setup", "exit command"
+  int line = 0;        // a script's line run; 0 for the others
+  std::string title;   // the choice's title (code page 437)
+  std::string command; // as run (code page 437)
+};
+// `alice started program B of MAINMENU "List the files": ls -l|less`. Titles
+// and commands come as UTF-8 with their control bytes as pictures, so that a
+// record is one line of text whatever a menu holds.
+std::string StartRecord(const RunRecord& run);
+// `alice: program B of MAINMENU ended with exit status 0 after 1.2 s`; a
+// script line is "script C of MAINMENU, line 3".
+std::string EndRecord(const RunRecord& run, int status, long long milliseconds);
+
+// A moment as milliseconds on one scale, for the time between two moments.
+long long MillisecondsOf(const LocalTime& time);
+// The setup's blanking minutes as milliseconds without a key; 0: no blanking.
+long long BlankingDelay(const SetupRecord& setup);
+
+// The line under the output of a command that failed: what ended and how,
+// and the key that brings the menu back, in one acknowledgement.
+std::string FailureLine(std::string_view what, int status);
+
 // The one-key message an editor left in tarvo.kbd.
 enum class EditorMessage { kNone, kNormalEnd, kRefusedStart };
 EditorMessage ReadEditorMessage(const std::deque<Key>& queue);

@@ -1,6 +1,7 @@
 #include "shell/shell_screen.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "formats/text.h"
 #include "platform/keys.h"
@@ -182,15 +183,40 @@ void DrawShellScreen(AppContext& app, const ShellState& state) {
   UpdateClock(app);
 }
 
+namespace {
+
+constexpr size_t kNoticeWidth = 74;
+
+// The text in lines of at most kNoticeWidth characters, broken at blanks
+// (a word longer than a line is cut).
+std::vector<std::string> NoticeLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (text.size() > kNoticeWidth) {
+    size_t cut = text.rfind(' ', kNoticeWidth);
+    if (cut == std::string_view::npos || cut == 0) cut = kNoticeWidth;
+    lines.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  lines.emplace_back(text);
+  return lines;
+}
+
+}  // namespace
+
 SavedRect ShowNotice(AppContext& app, std::string_view text) {
-  const std::string line = " " + std::string(text.substr(0, 74)) + " ";
-  const int width = static_cast<int>(line.size());
+  const std::vector<std::string> lines = NoticeLines(text);
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const int width = static_cast<int>(longest) + 2;
+  const int height = static_cast<int>(lines.size()) + 1;
   const int left = CenteredLeft(width), right = left + width + 1;
-  SavedRect covered = SaveWithShadow(app.screen(), kPopupTop, left, kPopupTop + 2, right);
+  SavedRect covered = SaveWithShadow(app.screen(), kPopupTop, left, kPopupTop + height, right);
   DrawWindow(app, WindowSpec{app.colors.Foreground(ScreenElement::kErrorAction),
-                             app.colors.Background(ScreenElement::kErrorAction), kPopupTop, left, width, 2, 2, true,
-                             0, 0});
-  app.screen().PutText(kPopupTop + 1, left + 1, line, kKeepColors);
+                             app.colors.Background(ScreenElement::kErrorAction), kPopupTop, left, width, height, 2,
+                             true, 0, 0});
+  for (size_t i = 0; i < lines.size(); ++i)
+    app.screen().PutText(kPopupTop + 1 + static_cast<int>(i), left + 2, lines[i], kKeepColors);
   PlaceCursor(app.screen(), kPopupTop + 1, left + 2);
   return covered;
 }

@@ -28,6 +28,15 @@ struct ShellOptions {
   std::string return_menu;
   // Called with the menu's name just before an editor is started in place of the shell.
   std::function<void(const std::string&)> remember_menu;
+  // The shell's own program file: the SHELL of programs run while an exit
+  // password keeps the user in.
+  std::string own_path;
+  // Started as a login shell: a start that cannot show the menus ends the session.
+  bool login = false;
+  // The user the programs run as, for the system log.
+  std::string user;
+  // Whether that user may write a file or directory (by path).
+  std::function<bool(const std::string&)> user_may_write;
 };
 
 }  // namespace tarvo

@@ -237,6 +237,12 @@ e2e_wheel() {
 # e2e_mouse_mode: 1 while the program has the terminal's mouse reports on, else 0
 e2e_mouse_mode() { e2e_pane '#{mouse_any_flag}'; }
 
+# e2e_wait_mouse_mode 0|1 WHAT: until the mouse mode is that
+e2e_wait_mouse_mode() {
+  e2e_poll "$E2E_TIMEOUT" _e2e_mouse_mode_is "$1" || e2e_fail "$2: the mouse mode is $(e2e_mouse_mode), not $1"
+}
+_e2e_mouse_mode_is() { [ "$(e2e_mouse_mode)" = "$1" ]; }
+
 # e2e_type TEXT: types the characters one by one, each after the screen showed
 # the previous one (waits for any change of the screen)
 e2e_type() {

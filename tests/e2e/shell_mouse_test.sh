@@ -27,7 +27,13 @@ e2e_wait_for "Main Menu"
 e2e_click 25 27                        # "F1: Help"
 e2e_wait_for "Press any key to return to the menu"
 e2e_click 6 5                          # closes it as a key does
-e2e_poll "$E2E_TIMEOUT" test "$(e2e_screen | grep -c 'Press any key')" = 0 || e2e_fail "the keys window stayed"
+e2e_wait_row_is 14 "                      ║  B  List the files              ║"  # the keys window is gone
+# Off while a program runs, on again after it.
+printf 'sleep 0.5\r\n' >"$E2E_DIR/C.SCR"
+e2e_key c
+e2e_wait_mouse_mode 0 "while the program runs"
+e2e_wait_mouse_mode 1 "after the program"
+e2e_wait_row 25 "Esc: Leave"
 e2e_key Escape
 e2e_wait_exit
 e2e_assert_eq 0 "$(e2e_mouse_mode)" "mouse mode after the shell ended"
