@@ -189,6 +189,38 @@ TEST_F(ClockTest, RedrawsAtMostOncePerSecond) {
   EXPECT_EQ(w.Row(1), Blanks(4) + " 09:05:31 " + Blanks(66));
 }
 
+// The key wait asks for the clock on every pass: with nothing to show, the
+// time is not even read.
+TEST_F(ClockTest, ReadsTheTimeOnlyWhenItShowsSomething) {
+  struct CountingConsole : HeadlessConsole {
+    using HeadlessConsole::HeadlessConsole;
+    LocalTime Now() override {
+      ++reads;
+      return HeadlessConsole::Now();
+    }
+    int reads = 0;
+  };
+  struct Case { Program program; const char* time_format; const char* date_format; bool read; };
+  for (const Case& c : {Case{Program::kMenuEditor, "0", "0", false}, Case{Program::kMenuEditor, "", "0", false},
+                        Case{Program::kMenuEditor, "0", "", true}, Case{Program::kMenuEditor, "0", "5", true},
+                        Case{Program::kMenuEditor, "2", "0", true}, Case{Program::kSetup, "0", "0", false},
+                        Case{Program::kSetup, "9", "9", false}, Case{Program::kSetup, "0", "3", true},
+                        Case{Program::kSetup, "4", "0", true}}) {
+    SCOPED_TRACE(std::string("time '") + c.time_format + "' date '" + c.date_format + "'");
+    CountingConsole console(LocalTime{1990, 1, 5, 9, 5, 30, 0}, 7);
+    Platform platform(console, w.files);
+    AppContext app(platform, c.program);
+    app.colors = DefaultColors(7);
+    app.setup.time_format = c.time_format;
+    app.setup.date_format = c.date_format;
+    app.field_cursor = FieldCursor{true, 12, 40};
+    UpdateClock(app);
+    EXPECT_EQ(console.reads > 0, c.read);
+    EXPECT_EQ(console.Screen().cursor.row, 12) << "the field's cursor is put back all the same";
+    EXPECT_TRUE(console.Screen().cursor.visible);
+  }
+}
+
 TEST_F(ClockTest, PutsTheFieldCursorBack) {
   AppContext app = Context(Program::kSetup, "1", "1");
   app.field_cursor = FieldCursor{true, 12, 40};

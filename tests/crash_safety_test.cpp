@@ -172,7 +172,8 @@ std::map<std::string, std::string> TreeFiles(const std::string& dir) {
   std::map<std::string, std::string> files;
   PosixFileSystem fs(dir);
   for (const std::string& name : fs.List("*.*")) files[name] = fs.Read(name).value_or("?");
-  for (const std::string& name : fs.ListHidden()) files[name] = "hidden";
+  for (const std::string& name : fs.ListHidden("."))
+    if (!test::IsTreeLockFile(name)) files[name] = "hidden";
   return files;
 }
 
@@ -186,7 +187,10 @@ void ChangeOnce(PosixFileSystem& files, bool move) {
   after[static_cast<size_t>(from - 1)] = MenuChoice{};
   const std::string base(1, ChoiceLetter(from));
   const SubtreePlan plan = move ? PlanMove(files, base, 0, ChoiceLetter(to)) : PlanDeletion(files, base);
-  TreeChange change = MakeTreeChange(files, plan, "change", "MAINMENU.VAR", PackMenuFile(after));
+  // Named as the editor names it: the repair obeys no journal another program could have written.
+  const std::string what = move ? std::string("move of choice ") + ChoiceLetter(from) + " to " + ChoiceLetter(to)
+                                : std::string("deletion of choice ") + ChoiceLetter(from);
+  TreeChange change = MakeTreeChange(files, plan, what + " in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(after));
   if (change.Commit([&] { return SaveMenuFile(files, kMainMenuName, after); })) change.Finish();
 }
 
@@ -250,6 +254,59 @@ TEST(CrashSafety, KilledMoveOrDeleteIsRepairedToTheOldOrTheNewTree) {
     std::printf("[ crash    ] %s (%.1f ms whole): %d kills, %d repaired, %d old trees, %d new trees\n", c.name,
                 took_us / 1000, c.rounds, repaired, at_old, at_new);
   }
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// A second program starting at any moment of another's move (the shell's and
+// tarvo3's start both run the repair) must leave the live change alone: the
+// tree is whole after every move, never split between the two letters.
+TEST(CrashSafety, AProgramStartingDuringAnotherProgramsMoveLeavesItAlone) {
+  test::TempDir dir;
+  WriteBigTree(dir.path());
+  const auto old_tree = TreeFiles(dir.path());
+  std::map<std::string, std::string> new_tree;
+  double took_us = 0;
+  {
+    PosixFileSystem files(dir.path());
+    const auto start = std::chrono::steady_clock::now();
+    ChangeOnce(files, true);
+    took_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    new_tree = TreeFiles(dir.path());
+    ChangeOnce(files, true);  // and back
+    ASSERT_EQ(TreeFiles(dir.path()), old_tree);
+  }
+  std::mt19937 random(20261231);
+  std::uniform_int_distribution<int> delay_us(0, static_cast<int>(took_us));
+  constexpr int kMoves = 20;
+  int busy = 0, starts = 0;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixFileSystem files(dir.path());
+    for (int n = 0; n < kMoves; ++n) ChangeOnce(files, true);
+    _exit(0);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int status = 0; waitpid(child, &status, WNOHANG) == 0;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the moves did not end";
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    PosixFileSystem files(dir.path());
+    ++starts;
+    if (SettleTreeChange(files).busy) ++busy;
+  }
+  const auto tree = TreeFiles(dir.path());
+  EXPECT_TRUE(tree == old_tree || tree == new_tree) << tree.size() << " files: the tree was split";
+  EXPECT_EQ(tree, kMoves % 2 == 0 ? old_tree : new_tree) << "a start undid a move that was going on";
+  PosixFileSystem files(dir.path());
+  EXPECT_FALSE(FindUnfinishedChange(files).has_value());
+  EXPECT_GT(busy, 0) << "no start fell inside a move: the test proved nothing";
+  std::printf("[ crash    ] %d starts during %d moves of 421 files, %d found a move going on and left it alone\n",
+              starts, kMoves, busy);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class KeepingTest : public ::testing::Test {
 };
 
 TEST_F(KeepingTest, ASaveKeepsOwnerGroupModeAttributesAndAcl) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner takes root";
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root: giving a file another owner takes root";
   world.dir.Write("MAINMENU.VAR", "old");
   const std::string path = Path("MAINMENU.VAR");
   ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
@@ -88,7 +88,7 @@ TEST_F(KeepingTest, ASaveKeepsOwnerGroupModeAttributesAndAcl) {
 // rewritten in place, so that it stays its owner's; one they may not write
 // (only replace, in their own directory) becomes theirs but keeps its group and mode.
 TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
-  if (::geteuid() != 0) GTEST_SKIP() << "setting up a file of another owner takes root";
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root: setting up a file of another owner takes root";
   constexpr uid_t kUser = 65534;
   struct Case {
     const char* name;
@@ -107,8 +107,12 @@ TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
-      PosixFileSystem as_user(world.dir.path());
+      // Entered before the user is dropped to: a directory above it may be one
+      // the user cannot pass through (a chroot whose root is a 0700 mktemp
+      // directory), and the save is only about this one.
+      const bool entered = ::chdir(world.dir.path().c_str()) == 0;
+      const bool dropped = entered && ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
+      PosixFileSystem as_user(".");
       ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") == FileError::kNone ? 0 : 1);
     }
     int status = 0;
@@ -154,7 +158,7 @@ TEST_F(KeepingTest, ASymlinkStaysALinkAndItsTargetGetsTheContent) {
 }
 
 TEST_F(KeepingTest, ALinkSomebodyElsePlantedIsNotWrittenThrough) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a link of another owner takes root";
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root: a link of another owner takes root";
   test::TempDir store;
   store.Write("passwd", "precious");
   ASSERT_EQ(::symlink((store.path() + "/passwd").c_str(), Path("MAINMENU.VAR").c_str()), 0);

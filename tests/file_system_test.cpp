@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "formats/own_names.h"
 #include "platform/dos_names.h"
 #include "support/headless.h"
 
@@ -160,6 +162,45 @@ TEST_F(FilesTest, CaseInsensitiveLookupsFollowEveryChange) {
 
 namespace tarvo {
 namespace {
+
+// The index of a program's file layer keeps only the names the programs ask
+// after; every name is still found, the others by reading the directory.
+TEST(IndexScope, EveryLookupGivesWhatTheWholeIndexGives) {
+  test::TempDir dir;
+  for (const char* name : {"mainmenu.var", "Dc.Scr", "TARVO.cfg", "tarvo.KBD", "Tarvo.Exe", ".tarvo-change",
+                           ".Tarvo-aside-C.VAR", "notes.txt", "NOTES.TXT2", "readme", ".profile", "a.var.bak"})
+    dir.Write(name, "x");
+  PosixFileSystem whole(dir.path());
+  PosixFileSystem scoped(dir.path(), OwnFileNames());
+  auto same = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const char* name : {"MAINMENU.VAR", "dc.scr", "tarvo.cfg", "TARVO.KBD", "TARVO.EXE", "NOTES.TXT",
+                             "notes.txt2", "README", "A.VAR.BAK", "GONE.VAR", "gone.txt", "tarvo.tmp"}) {
+      EXPECT_EQ(scoped.Exists(name), whole.Exists(name)) << name;
+      EXPECT_EQ(scoped.PathOf(name), whole.PathOf(name)) << name;
+    }
+    auto sorted = [](std::vector<std::string> names) {
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    for (const char* pattern : {"*.VAR", "D*.SCR", "*.TXT", "N*.*", "*.*", "*", "?ARVO.EXE", "*.T?T"})
+      EXPECT_EQ(sorted(scoped.List(pattern)), sorted(whole.List(pattern))) << pattern;
+    for (const char* prefix : {".", ".tarvo-", ".tarvo-aside-", ".pro", ".Tarvo-"})
+      EXPECT_EQ(scoped.ListHidden(prefix), whole.ListHidden(prefix)) << prefix;
+  };
+  same("as found");
+  ASSERT_EQ(scoped.Rename("NOTES.TXT", "todo.txt"), FileError::kNone);
+  ASSERT_EQ(scoped.Rename("readme", "ab.var"), FileError::kNone);
+  ASSERT_EQ(scoped.WriteAtomic("new.doc", "y"), FileError::kNone);
+  ASSERT_EQ(scoped.Delete("Dc.Scr"), FileError::kNone);
+  EXPECT_EQ(scoped.Rename("ab.var", "TODO.TXT"), FileError::kExists) << "a clash outside the index is seen";
+  EXPECT_EQ(scoped.RenameEach({{"ab.var", "todo.TXT"}}), 0u) << "in a batch too";
+  same("after changes of its own");
+  ::usleep(30000);
+  dir.Write("late.var", "z");
+  dir.Write("LATE.TXT", "z");
+  same("after someone else's");
+}
 
 TEST_F(FilesTest, AHugeFileIsNotReadWholeButItsStartIs) {
   world.dir.Write("MAINMENU.VAR", "start");

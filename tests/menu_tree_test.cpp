@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "formats/tree_change.h"
 #include "menuedit/delete_choice.h"
 #include "support/faulty_file_system.h"
 #include "support/menu_fixture.h"
+#include "tree/tree_tool.h"
 
 namespace tarvo::test {
 namespace {
@@ -522,6 +525,87 @@ TEST_F(MenuTreeTest, AnInterruptedMoveIsCompletedAtStartAndTold) {
   EXPECT_EQ(Menu(), moved_menu);
   EXPECT_EQ(world.dir.Read("FA.VAR"), "contents of CA.VAR");
   EXPECT_EQ(world.screen().ReadScreenText(9, 1, 10), " F. Office") << "the menu is drawn from the repaired tree";
+}
+
+// An undo that would have to write over a file made since is never reported
+// done: the change stays unfinished with every file kept, tarvo3 opens the tree
+// to look only, and tarvo-tree check --repair moves the file in the way into
+// lost+found/ and then undoes the change.
+TEST_F(MenuTreeTest, AnUndoBlockedByAFileMadeSinceIsKeptUnfinishedUntilTheTreeToolResolvesIt) {
+  WriteTree(world.dir);
+  const std::string old_menu = world.dir.Read("MAINMENU.VAR");
+  {
+    PosixFileSystem& files = world.files;
+    TreeChange change(files, "move of choice C to F in MAINMENU.VAR", "MAINMENU.VAR", "not saved");
+    for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR"})
+      change.Rename(name, std::string("F") + (name + 1));
+    // Killed after the renames, before the menu's save.
+    ASSERT_TRUE(change.Commit([] { return true; }));
+  }
+  world.dir.Write("C.VAR", "made since");
+  const auto before = Files(world.dir);
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("stays unfinished:")) << world.ScreenText();
+    EXPECT_TRUE(ScreenHolds("C.VAR is in the way.")) << world.ScreenText();
+    EXPECT_FALSE(ScreenHolds("undone")) << world.ScreenText();
+    EXPECT_EQ(world.screen().ReadScreenText(25, 1, 11), " Look only:") << world.ScreenText();
+  });
+  // Delete, move, and a title typed over: none of them may write.
+  Keys(" ");
+  Press(kF9);
+  Keys("Y");
+  Press(kF7);
+  Keys("Dxyz\r");
+  Run();
+  EXPECT_EQ(Files(world.dir), before) << "nothing may change while the change is unfinished";
+
+  std::istringstream in;
+  std::ostringstream out, err;
+  RunTreeTool({"-C", world.dir.path(), "check", "--repair"}, in, out, err);
+  EXPECT_NE(out.str().find("moved C.VAR, which was in the way of the repair, to lost+found/C.VAR"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("The interrupted move of choice C to F in MAINMENU.VAR was undone."), std::string::npos)
+      << out.str();
+  EXPECT_EQ(world.dir.Read("lost+found/C.VAR"), "made since");
+  EXPECT_EQ(world.dir.Read("C.VAR"), "contents of C.VAR");
+  EXPECT_EQ(world.dir.Read("MAINMENU.VAR"), old_menu);
+  EXPECT_FALSE(world.dir.Has(std::string(kTreeChangeJournal)));
+}
+
+// One writer at a time: a move finding another program's change going on waits,
+// then refuses with a notice naming that program, and nothing is touched.
+TEST_F(MenuTreeTest, AMoveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
+  WriteTree(world.dir);
+  const auto before = Files(world.dir);
+  FaultyFileSystem files(world.files);
+  files.FailAll(FileOp::kLock, Fault::kLockHeld);
+  Platform platform(world.console, files);
+  Down(2);
+  Press(kF7);
+  Keys("f");
+  world.console.Then([&] {
+    // The notice wraps the line to fit its window.
+    EXPECT_TRUE(ScreenHolds("Another program (process 4711) is changing these menus; try again in a")) << world.ScreenText();
+    EXPECT_TRUE(ScreenHolds("moment.")) << world.ScreenText();
+  });
+  Keys(" ");
+  RunMenuEditorOn(world, platform);
+  EXPECT_EQ(Files(world.dir), before);
+  EXPECT_GT(files.failures(FileOp::kLock), 1) << "the move gave up without waiting";
+}
+
+// A second tarvo3 on a tree another has open says so on its first screen; both may edit.
+TEST_F(MenuTreeTest, ASecondEditorOnTheTreeSaysWhichProcessHasItOpen) {
+  WriteTree(world.dir);
+  const LockAttempt other = world.files.MarkPresence(kTreeOpenFile);
+  ASSERT_TRUE(other.lock);
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("Another tarvo3 (process " + std::to_string(::getpid()) + ") has these menus open as well."))
+        << world.ScreenText();
+  });
+  Keys(" ");
+  Run();
+  EXPECT_NE(world.screen().ReadScreenText(25, 1, 11), " Look only:") << "both may edit";
 }
 
 }  // namespace

@@ -176,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"InsertRefusedWhileLineTHoldsText",
                  {X(kUp), X(kUp), X(kUp), T("last"), X(kDown), X(scan::kF7), T("1"), T(kEsc), T("Y")},
                  Lines({"D:1", "cd \\LOTUS", "LOTUS", "last"})},
+        KeysCase{"ADoubleQuoteCannotBeTyped", {X(kDown), T("echo \"hi\""), T(kEsc), T("Y")}, kFirst + "echo hi\r\n"},
         KeysCase{"F3AndF5DoNothing", {T("x"), X(scan::kF3), X(scan::kF5), T("y"), T(kEsc), T("Y")},
                  Lines({"D:", "cd \\LOTUS", "LOTUSxy"})}),
     [](const ::testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
@@ -453,6 +454,15 @@ TEST_F(HandWrittenScript, LongOddAndExtraLinesSurviveAnEditElsewhere) {
   for (int k = 4; k <= 19; ++k) expected += "echo " + std::to_string(k) + "\r\n";
   expected += "echo 20!\r\necho 21\r\necho 22\r\necho 23\r\n";
   EXPECT_EQ(FileOf("DC.SCR"), expected);
+}
+
+// What the page tells a user who needs a double quote: write the line outside
+// the editor; an edit elsewhere keeps it.
+TEST_F(HandWrittenScript, ADoubleQuoteWrittenOutsideTheEditorIsKept) {
+  world.dir.Write("DC.SCR", "ver\r\necho \"a b\"\r\n");
+  Do({X(kUp), T("!"), T(kEsc), T("Y")});
+  Edit();
+  EXPECT_EQ(FileOf("DC.SCR"), "ver!\r\necho \"a b\"\r\n");
 }
 
 TEST_F(HandWrittenScript, OpenedAndLeftWithoutAnEditWritesNothing) {

@@ -114,7 +114,7 @@ TEST(WriteSetupFile, AFailedWriteShowsTheErrorWindowAndKeepsTheOldFile) {
 }
 
 TEST(WriteSetupFile, AReadOnlyDirectoryShowsTheErrorWindowAndKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop root";
   Writer w;
   const std::string old_bytes = std::string(93, 'o');
   w.world.dir.Write("tarvo.cfg", old_bytes);

@@ -245,12 +245,17 @@ TEST(StandardArguments, HelpAndVersionEndWellTerminalOptionsGoOnAnythingElseIsAn
       {{}, std::nullopt, "", ""},
       {{"--help"}, 0, "Usage: tarvo3 [--no-mouse] [--screen-reader] [--help | --version]\nEdits menus.\n", ""},
       {{"--version"}, 0, std::string("tarvo3 ") + TARVO_VERSION + "\n", ""},
-      {{"-h"}, 2, "", "tarvo3: unexpected argument '-h'\nUsage: tarvo3"},
-      {{"MAINMENU.VAR"}, 2, "", "tarvo3: unexpected argument 'MAINMENU.VAR'\n"},
-      {{"--help", "x"}, 2, "", "tarvo3: unexpected argument '--help'\n"},
+      {{"-h"}, 2, "", "tarvo3: unknown option -h\nUsage: tarvo3 [--no-mouse] [--screen-reader] [--help | --version]\n"},
+      {{"--bogus"}, 2, "", "tarvo3: unknown option --bogus\nUsage: tarvo3"},
+      {{"-"}, 2, "", "tarvo3: unexpected argument -\nUsage: tarvo3"},
+      {{"MAINMENU.VAR"}, 2, "", "tarvo3: unexpected argument MAINMENU.VAR\nUsage: tarvo3"},
+      {{"--help", "x"}, 2, "", "tarvo3: unexpected argument x\n"},
+      {{"--version", "--help"}, 2, "", "tarvo3: unknown option --help\n"},
+      {{"x", "--help"}, 2, "", "tarvo3: unexpected argument x\n"},
       {{"--no-mouse"}, std::nullopt, "", "", false, false},
       {{"--screen-reader", "--no-mouse"}, std::nullopt, "", "", false, true},
-      {{"--screen-reader", "--version"}, 2, "", "tarvo3: unexpected argument '--version'\n", true, true},
+      {{"--screen-reader", "--version"}, 2, "", "tarvo3: unknown option --version\n", true, true},
+      {{"--no-mouse", "x"}, 2, "", "tarvo3: unexpected argument x\n", false, false},
   };
   for (const Case& c : cases) {
     std::string out, err;

@@ -475,11 +475,11 @@ TEST(ShellPrograms, DirectoriesOutsideTheMenuDirectoryOrMissingRunNothing) {
     std::string notice;
   };
   const std::vector<Case> cases = {
-      {"..\\OUT", "The directory leads out of the menu directory."},
-      {"\\WORK\\..\\..", "The directory leads out of the menu directory."},
-      {"\\NOWHERE", "The directory: no directory \\NOWHERE."},
-      {"\\OUTLINK", "The directory leads out of the menu directory."},
-      {"\\WORK\\UP", "The directory leads out of the menu directory."},
+      {"..\\OUT", "The directory ..\\OUT leads out of the menu directory."},
+      {"\\WORK\\..\\..", "The directory \\WORK\\..\\.. leads out of the menu directory."},
+      {"\\NOWHERE", "The directory \\NOWHERE does not exist."},
+      {"\\OUTLINK", "The directory \\OUTLINK leads out of the menu directory."},
+      {"\\WORK\\UP", "The directory \\WORK\\UP leads out of the menu directory."},
   };
   for (const Case& c : cases) {
     ShellWorld s;
@@ -645,13 +645,23 @@ TEST(ShellScripts, StopsAtTheFirstFailingLine) {
   EXPECT_FALSE(s.ScreenHas("exit status")) << "no window follows the line";
 }
 
-TEST(ShellScripts, CdOutOfTheMenuDirectoryStopsTheScript) {
-  ShellWorld s;
-  s.w.dir.Write("C.SCR", "echo one\r\ncd \\WORK\r\ncd ..\\..\r\necho two\r\n");
-  s.w.console.Type("c");
-  s.Run();
-  EXPECT_EQ(s.Commands(), "echo one @" + s.w.dir.path() + "\n");
-  EXPECT_TRUE(s.ScreenHas("Line 3 of C.SCR leads out of the menu directory."));
+TEST(ShellScripts, CdOutOfTheMenuDirectoryOrToNoDirectoryStopsTheScript) {
+  struct Case {
+    std::string script, notice;
+  };
+  const std::vector<Case> cases = {
+      {"echo one\r\ncd \\WORK\r\ncd ..\\..\r\necho two\r\n",
+       "Line 3 of C.SCR: the directory ..\\.. leads out of the menu directory."},
+      {"echo one\r\ncd \\NOPE\r\necho two\r\n", "Line 2 of C.SCR: the directory \\NOPE does not exist."},
+  };
+  for (const Case& c : cases) {
+    ShellWorld s;
+    s.w.dir.Write("C.SCR", c.script);
+    s.w.console.Type("c");
+    s.Run();
+    EXPECT_EQ(s.Commands(), "echo one @" + s.w.dir.path() + "\n") << c.notice;
+    EXPECT_TRUE(s.ScreenHas(c.notice)) << c.notice;
+  }
 }
 
 TEST(ShellScripts, CdThroughALinkStaysInsideOrStopsTheScript) {
@@ -663,7 +673,7 @@ TEST(ShellScripts, CdThroughALinkStaysInsideOrStopsTheScript) {
   s.w.console.Type("c");
   s.Run();
   EXPECT_EQ(s.Commands(), "echo one @" + s.w.dir.path() + "/IN\n") << "a link that stays inside is followed";
-  EXPECT_TRUE(s.ScreenHas("Line 3 of C.SCR leads out of the menu directory."));
+  EXPECT_TRUE(s.ScreenHas("Line 3 of C.SCR: the directory \\out leads out of the menu directory."));
 }
 
 TEST(ShellScripts, MissingScriptFileRunsNothing) {

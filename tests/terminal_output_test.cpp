@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ class Pty {
 };
 
 // A terminal of 25 x 80 cells that understands the sequences of the tested
-// descriptions (ANSI cursor moves, SGR, DEC line drawing, SO/SI, UTF-8).
+// descriptions (ANSI cursor moves, backspace, erasing characters, SGR, DEC
+// line drawing, SO/SI, UTF-8).
 struct ShownCell {
   char32_t ch = U' ';
   CellStyle style;
@@ -92,6 +94,7 @@ class PlayedTerminal {
     if (c == 0x0e) { shifted_ = true; return 1; }
     if (c == 0x0f) { shifted_ = false; return 1; }
     if (c == '\a') return 1;
+    if (c == '\b') { column = std::max(column - 1, 0); return 1; }
     if (c < 0x20) { ++unknown_sequences; return 1; }
     char32_t ch = c;
     size_t length = 1;
@@ -143,6 +146,8 @@ class PlayedTerminal {
       case 'G': case '`': column = n0 - 1; break;
       case 'd': row = n0 - 1; break;
       case 'J': if (n[0] == 2) for (auto& r : cells_) for (auto& cell : r) cell = ShownCell{U' ', pen_}; break;
+      // Erased cells take the pen's colours (bce); the cursor stays.
+      case 'X': for (int k = column; k < std::min(80, column + n0); ++k) cells_[row][k] = ShownCell{U' ', pen_}; break;
       case 'm': Sgr(n); break;
       case 'h': case 'l': case 't': break;  // modes and window operations a terminal may ignore
       default: ++unknown_sequences;
@@ -282,22 +287,45 @@ TEST(TerminalOutput, ByteBudgets) {
   output.Render(screen, true, bytes);
   EXPECT_EQ(bytes, "") << "an unchanged screen sends nothing";
 
-  screen.PutText(1, 70, "7", 0x1E);  // a clock digit
-  bytes.clear();
-  output.Render(screen, true, bytes);
-  EXPECT_LE(bytes.size(), 25u) << testing::PrintToString(bytes);
-  screen.PutText(1, 70, "8", 0x1E);  // the next second: the colour is still set
-  bytes.clear();
-  output.Render(screen, true, bytes);
-  EXPECT_LE(bytes.size(), 16u) << testing::PrintToString(bytes);
-
-  // Down: the highlight moves from the first title to the second.
-  screen.SetRectAttr(4, 5, 4, 29, 0x1F);
-  screen.SetRectAttr(5, 5, 5, 29, 0x70);
-  screen.cursor.row = 5;
-  bytes.clear();
-  output.Render(screen, true, bytes);
-  EXPECT_LE(bytes.size(), 85u) << testing::PrintToString(bytes);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    size_t budget;
+  };
+  const std::vector<Step> steps = {
+      {"a clock digit", [&] { screen.PutText(1, 70, "7", 0x1E); }, 19},
+      {"the next second: the colour is still set", [&] { screen.PutText(1, 70, "8", 0x1E); }, 14},
+      // Down: the highlight moves from the first title to the second, the cursor after its text.
+      {"Down", [&] {
+         screen.SetRectAttr(4, 5, 4, 29, 0x1F);
+         screen.SetRectAttr(5, 5, 5, 29, 0x70);
+         screen.cursor.row = 5;
+         screen.cursor.column = 14;
+       }, 47},
+      {"a character typed after the move", [&] {
+         screen.PutText(5, 14, "x", 0x70);
+         screen.cursor.column = 15;
+       }, 1},
+      {"Backspace", [&] {
+         screen.PutText(5, 14, " ", 0x70);
+         screen.cursor.column = 14;
+       }, 3},
+      {"Up, the cursor's row above the other", [&] {
+         screen.SetRectAttr(5, 5, 5, 29, 0x1F);
+         screen.SetRectAttr(4, 5, 4, 29, 0x70);
+         screen.cursor.row = 4;
+       }, 54},
+      {"a character typed after that move", [&] {
+         screen.PutText(4, 14, "x", 0x70);
+         screen.cursor.column = 15;
+       }, 1},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    bytes.clear();
+    output.Render(screen, true, bytes);
+    EXPECT_LE(bytes.size(), step.budget) << step.what << ": " << testing::PrintToString(bytes);
+  }
 }
 
 // For a screen reader: the cursor is shown wherever the grid's stands, even

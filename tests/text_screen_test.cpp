@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/cp437.h"
 
 namespace tarvo {
@@ -97,6 +100,68 @@ TEST(Grid, WritesOffTheGridAreIgnored) {
   s.FillRect(0, 0, 30, 90, 0x11);
   EXPECT_EQ(s.At(0, 0), Cell{});
   EXPECT_EQ(s.At(25, 80).attr, 0x11);
+}
+
+// Every writer marks the cells it changed, and only those: the presenter
+// looks at nothing else, so a missed mark is a cell the terminal never shows.
+TEST(Dirty, EveryWriterMarksExactlyTheColumnsItChanged) {
+  struct Mark { int row, first, last; };  // columns from 1
+  struct Case {
+    const char* what;
+    std::function<void(TextScreen&)> write;
+    std::vector<Mark> marks;  // rows not named stay unmarked
+  };
+  const std::vector<Case> cases = {
+      {"Set", [](TextScreen& s) { s.Set(3, 7, Cell{'x', 0x07}); }, {{3, 7, 7}}},
+      {"Set of the same cell", [](TextScreen& s) { s.Set(3, 7, Cell{' ', 0x07}); }, {}},
+      {"PutText", [](TextScreen& s) { s.PutText(2, 10, "abc", 0x07); }, {{2, 10, 12}}},
+      {"PutText keeping blanks that are there", [](TextScreen& s) { s.PutText(2, 10, " b ", 0x07); }, {{2, 11, 11}}},
+      {"PutText past column 80", [](TextScreen& s) { s.PutText(4, 79, "abcd", 0x07); }, {{4, 79, 80}, {5, 1, 2}}},
+      {"PutText from left of the grid", [](TextScreen& s) { s.PutText(4, -1, "abcd", 0x07); }, {{4, 1, 2}}},
+      {"PutText keeping colours", [](TextScreen& s) { s.PutText(6, 5, "ab", kKeepColors); }, {{6, 5, 6}}},
+      {"PutText off the grid", [](TextScreen& s) { s.PutText(26, 1, "ab", 0x07); }, {}},
+      {"FillRect", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x1F); }, {{2, 3, 5}, {3, 3, 5}}},
+      {"FillRect with what is there", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x07); }, {}},
+      {"SetRectAttr", [](TextScreen& s) { s.SetRectAttr(24, 78, 26, 82, 0x70); }, {{24, 78, 80}, {25, 78, 80}}},
+      {"DrawBox", [](TextScreen& s) { s.DrawBox(2, 3, 4, 6, 1, 0x1F); }, {{2, 3, 6}, {3, 3, 6}, {4, 3, 6}}},
+      {"RestoreRect", [](TextScreen& s) {
+         SavedRect saved = s.SaveRect(8, 8, 8, 10);
+         saved.cells[1].ch = 'q';
+         s.RestoreRect(saved);
+       }, {{8, 9, 9}}},
+      {"Clear", [](TextScreen& s) { s.Clear(0x07); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextScreen s;
+    s.Clear(0x07);
+    s.ClearDirty();
+    c.write(s);
+    EXPECT_EQ(s.HasDirty(), !c.marks.empty());
+    for (int row = 1; row <= kScreenRows; ++row) {
+      DirtySpan want;
+      for (const Mark& m : c.marks)
+        if (m.row == row) want = DirtySpan{m.first - 1, m.last - 1};
+      const DirtySpan got = s.Dirty(row);
+      EXPECT_EQ(got.empty(), want.empty()) << "row " << row;
+      if (!want.empty()) {
+        EXPECT_EQ(got.first, want.first) << "row " << row;
+        EXPECT_EQ(got.last, want.last) << "row " << row;
+      }
+    }
+  }
+}
+
+TEST(Dirty, MarksGrowUntilThePresenterTakesThem) {
+  TextScreen s;
+  s.PutText(5, 20, "a", 0x07);
+  s.PutText(5, 10, "b", 0x07);
+  EXPECT_EQ(s.Dirty(5).first, 9);
+  EXPECT_EQ(s.Dirty(5).last, 19);
+  s.ClearDirty();
+  EXPECT_FALSE(s.HasDirty());
+  EXPECT_TRUE(s.Dirty(5).empty());
+  EXPECT_EQ(s.At(5, 20).ch, 'a') << "taking the marks leaves the cells";
 }
 
 TEST(Cp437, ControlCodesHaveGlyphsAndRoundTrip) {

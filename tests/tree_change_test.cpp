@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 
 #include "formats/menu_file.h"
 #include "menuedit/subtree.h"
+#include "support/faulty_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/headless.h"
+#include "support/tree_fixture.h"
 
 namespace tarvo::test {
 namespace {
@@ -47,18 +52,10 @@ std::map<std::string, std::string> AllFiles(const TempDir& dir) {
   return files;
 }
 
-MenuChoices MainMenu() {
-  MenuChoices choices;
-  choices[0].title = "Apps";
-  choices[2].title = "Office";
-  choices[2].kind = "M";
-  return choices;
-}
-
 // Main menu with C a menu: C.VAR, CA.VAR, CB.VAR and scripts CA.SCR, CAB.SCR;
 // a leftover FA.VAR of an earlier choice at F; DATA.VAR of nobody's sub-tree.
 void WriteTree(const TempDir& dir) {
-  dir.Write("MAINMENU.VAR", PackMenuFile(MainMenu()));
+  dir.Write("MAINMENU.VAR", PackMenuFile(OfficeMainMenu()));
   for (const char* name : {"C.VAR", "CA.VAR", "CB.VAR", "CA.SCR", "CAB.SCR", "FA.VAR", "DATA.VAR"})
     dir.Write(name, std::string("contents of ") + name);
 }
@@ -67,20 +64,6 @@ struct Operation {
   const char* name;
   bool move;
 };
-
-// The change as the editor makes it: planned from the disk, the menu saved with the choice gone or moved.
-bool RunChange(FileSystem& files, bool move) {
-  MenuChoices after = MainMenu();
-  if (move) after[5] = after[2];
-  after[2] = MenuChoice{};
-  const SubtreePlan plan = move ? PlanMove(files, "C", 0, 'F') : PlanDeletion(files, "C");
-  TreeChange change = MakeTreeChange(files, plan, move ? "move of choice C to F in MAINMENU.VAR"
-                                                       : "deletion of choice C in MAINMENU.VAR",
-                                     "MAINMENU.VAR", PackMenuFile(after));
-  if (!change.Commit([&] { return SaveMenuFile(files, kMainMenuName, after); })) return false;
-  change.Finish();
-  return true;
-}
 
 TEST(TreeChange, AKillAtEveryStepIsRepairedToTheOldOrTheNewTree) {
   for (Operation op : {Operation{"delete", false}, Operation{"move", true}}) {
@@ -94,7 +77,7 @@ TEST(TreeChange, AKillAtEveryStepIsRepairedToTheOldOrTheNewTree) {
       old_tree = AllFiles(dir);
       PosixFileSystem files(dir.path());
       StoppedFileSystem counting(files, 1000);
-      ASSERT_TRUE(RunChange(counting, op.move));
+      ASSERT_TRUE(MoveOrDeleteChoiceC(counting, op.move));
       total_steps = counting.steps();
       new_tree = AllFiles(dir);
     }
@@ -109,7 +92,7 @@ TEST(TreeChange, AKillAtEveryStepIsRepairedToTheOldOrTheNewTree) {
       WriteTree(dir);
       PosixFileSystem files(dir.path());
       StoppedFileSystem stopped(files, budget);
-      RunChange(stopped, op.move);
+      MoveOrDeleteChoiceC(stopped, op.move);
 
       const std::optional<std::string> found = FindUnfinishedChange(files);
       const auto untouched = AllFiles(dir);
@@ -160,7 +143,10 @@ TEST(TreeChange, RepairOfStrayFiles) {
        {{".tarvo-aside-CA.VAR", "old"}, {"CA.VAR", "new"}},
        {{".tarvo-aside-CA.VAR", "old"}, {"CA.VAR", "new"}},
        ".tarvo-aside-CA.VAR is kept: CA.VAR exists"},
-      {"a torn journal", {{journal, "tarvo tree change 1\nwhat\tx\n"}}, {}, "unreadable change record"},
+      {"a torn journal is set aside, not obeyed",
+       {{journal, "tarvo tree change 1\nwhat\tx\n"}},
+       {{".tarvo-change.refused", "tarvo tree change 1\nwhat\tx\n"}},
+       "An unreadable change record was set aside as .tarvo-change.refused"},
       {"somebody else's dot file", {{".profile", "x"}}, {{".profile", "x"}}, ""},
       {"undo that would overwrite a file keeps both", in_the_way, in_the_way, "stays unfinished: C.VAR"},
       {"a change marked committed is completed though the menu was saved again since",
@@ -188,6 +174,78 @@ TEST(TreeChange, RepairOfStrayFiles) {
   }
 }
 
+// A journal is obeyed only when our own move or delete could have written it:
+// each planted one breaks one rule, and is set aside with every other file left
+// byte for byte as it was.
+TEST(TreeChange, AJournalBreakingAnyRuleIsSetAsideAndNothingElseTouched) {
+  const std::string head = "tarvo tree change 1\nwhat\t";
+  const std::map<std::string, std::string> tree = {
+      {"MAINMENU.VAR", "menu"},      {"A.VAR", "a"},          {"C.SCR", "script of C"}, {"tarvo.cfg", "setup"},
+      {"Q.VAR", "q"},                {"Z.VAR", "z"},          {".tarvo-aside-Z.VAR", "z put aside"},
+      {"TARVO.EXE", "the shell"},    {"E.VAR", "e"}};
+  struct Case {
+    const char* rule;
+    std::string journal;
+  };
+  const std::vector<Case> cases = {
+      {"an aside of the setup file",
+       head + "deletion of choice Q in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\naside\tQ.VAR\ttarvo.cfg\ncommitted\nend\n"},
+      {"an aside of another choice's script",
+       head + "deletion of choice A in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\naside\tA.VAR\t.tarvo-aside-A.VAR\n"
+              "aside\tC.SCR\t.tarvo-aside-C.SCR\ncommitted\nend\n"},
+      {"a hidden name that is not the file's own",
+       head + "deletion of choice A in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\naside\tA.VAR\t.tarvo-aside-Z.VAR\n"
+              "committed\nend\n"},
+      {"a rename onto the setup file",
+       head + "move of choice Q to T in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\nrename\tQ.VAR\ttarvo.cfg\nend\n"},
+      {"a rename changing more than the choice's letter",
+       head + "move of choice A to E in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\nrename\tA.VAR\tEB.VAR\nend\n"},
+      {"renames of two choices",
+       head + "move of choice A to E in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\nrename\tA.VAR\tE.VAR\n"
+              "rename\tQ.VAR\tF.VAR\nend\n"},
+      {"a menu that is not a menu of the tree",
+       head + "deletion of choice A in TARVO.EXE\nmenu\tTARVO.EXE\nafter\tnone\naside\tA.VAR\t.tarvo-aside-A.VAR\nend\n"},
+      {"the shell itself",
+       head + "deletion of choice T in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\naside\tTARVO.EXE\t.tarvo-aside-TARVO.EXE\n"
+              "committed\nend\n"},
+      {"the journal itself",
+       head + "deletion of choice A in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\naside\t.tarvo-change\t.tarvo-aside-.tarvo-change\n"
+              "committed\nend\n"},
+      {"a what that does not say what it does",
+       head + "deletion of choice Q in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\naside\tA.VAR\t.tarvo-aside-A.VAR\n"
+              "committed\nend\n"},
+      {"a file of a choice of another menu",
+       head + "deletion of choice A in E.VAR\nmenu\tE.VAR\nafter\tnone\naside\tA.VAR\t.tarvo-aside-A.VAR\ncommitted\nend\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir dir;
+    for (const auto& [name, bytes] : tree) dir.Write(name, bytes);
+    dir.Write(std::string(kTreeChangeJournal), c.journal);
+    PosixFileSystem files(dir.path());
+    const TreeRepair repair = SettleTreeChange(files);
+    ASSERT_TRUE(repair.line.has_value());
+    EXPECT_EQ(*repair.line,
+              "A change record not written by these programs was set aside as .tarvo-change.refused; nothing was "
+              "changed.");
+    std::map<std::string, std::string> expected = tree;
+    expected[".tarvo-change.refused"] = c.journal;
+    EXPECT_EQ(AllFiles(dir), expected);
+  }
+  // The same rules let our own journal through: a deletion of Q killed before the menu was saved is undone.
+  TempDir dir;
+  for (const auto& [name, bytes] : tree) dir.Write(name, bytes);
+  dir.Write(std::string(kTreeChangeJournal),
+            head + "deletion of choice Q in MAINMENU.VAR\nmenu\tMAINMENU.VAR\nafter\tnone\naside\tQ.VAR\t.tarvo-aside-Q.VAR\nend\n");
+  std::filesystem::remove(std::filesystem::path(dir.path()) / "Q.VAR");
+  dir.Write(".tarvo-aside-Q.VAR", "q put aside");
+  PosixFileSystem files(dir.path());
+  const TreeRepair repair = SettleTreeChange(files);
+  ASSERT_TRUE(repair.line.has_value());
+  EXPECT_EQ(*repair.line, "The interrupted deletion of choice Q in MAINMENU.VAR was undone.");
+  EXPECT_EQ(AllFiles(dir).at("Q.VAR"), "q put aside");
+}
+
 TEST(TreeChange, OwnNamesAreHiddenFromMenuLookups) {
   TempDir dir;
   for (const char* name : {".tarvo-change", ".tarvo-aside-CA.VAR", ".tarvo-aside-C.SCR", ".tarvo-Ab12Cd"})
@@ -198,7 +256,8 @@ TEST(TreeChange, OwnNamesAreHiddenFromMenuLookups) {
     EXPECT_FALSE(files.Exists(pattern)) << pattern;
   }
   EXPECT_FALSE(files.Exists("CA.VAR"));
-  EXPECT_EQ(files.ListHidden().size(), 4u);
+  EXPECT_EQ(files.ListHidden(".").size(), 4u);
+  EXPECT_EQ(files.ListHidden(".tarvo-aside-").size(), 2u);
   for (const char* name : {".tarvo-change", ".tarvo-aside-CA.VAR", ".tarvo-Ab12Cd", "TARVOPRB.$$$"})
     EXPECT_TRUE(IsOwnTemporaryFile(name)) << name;
   for (const char* name : {"CA.VAR", ".profile", ".tarvo", "tarvo.tmp", "tarvo.cfg", ".tarvo-"})
@@ -212,6 +271,49 @@ TEST(TreeChange, CreateSyncedNeverReplacesAFile) {
   EXPECT_EQ(files.CreateSynced(".tarvo-change", "second"), FileError::kExists);
   EXPECT_EQ(AllFiles(dir), (std::map<std::string, std::string>{{".tarvo-change", "first"}}))
       << "no temporary file stays";
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// One writer at a time: a lock held elsewhere refuses the change before any file
+// is touched, naming the holder, and the start-up repair leaves its journal alone.
+TEST(TreeLock, AChangeOrARepairFindingTheLockHeldTouchesNothing) {
+  TempDir dir;
+  dir.Write("MAINMENU.VAR", "menu");
+  dir.Write("C.VAR", "c");
+  PosixFileSystem files(dir.path());
+  const TreeLock first = TreeLock::Take(files, 0);
+  ASSERT_TRUE(first.held());
+  const TreeLock second = TreeLock::Take(files, 50);
+  EXPECT_FALSE(second.held());
+  EXPECT_TRUE(second.held_by_other());
+  EXPECT_EQ(second.Refusal(), "Another program (process " + std::to_string(::getpid()) +
+                                  ") is changing these menus; try again in a moment.");
+  const std::string journal = "tarvo tree change 1\nwhat\tdeletion of choice C in MAINMENU.VAR\nmenu\tMAINMENU.VAR\n"
+                              "after\tnone\naside\tC.VAR\t.tarvo-aside-C.VAR\nend\n";
+  dir.Write(std::string(kTreeChangeJournal), journal);
+  const auto before = AllFiles(dir);
+  const TreeRepair repair = SettleTreeChange(files);
+  EXPECT_TRUE(repair.busy);
+  EXPECT_FALSE(repair.line.has_value());
+  EXPECT_EQ(AllFiles(dir), before);
+  std::filesystem::remove(std::filesystem::path(dir.path()) / std::string(kTreeChangeJournal));
+
+  FaultyFileSystem faulty(files);
+  faulty.FailAll(FileOp::kLock, Fault::kLockHeld);  // for the whole second the change waits
+  TreeChange change(faulty, "deletion of choice C in MAINMENU.VAR", "MAINMENU.VAR", "");
+  change.Remove("C.VAR");
+  bool saved = false;
+  EXPECT_FALSE(change.Commit([&] { return saved = true; }));
+  EXPECT_EQ(change.failed_step(), TreeChangeStep::kLocked);
+  EXPECT_EQ(LockRefusal(change.lock_holder()),
+            "Another program (process 4711) is changing these menus; try again in a moment.");
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(AllFiles(dir), (std::map<std::string, std::string>{{"MAINMENU.VAR", "menu"}, {"C.VAR", "c"}}));
 }
 
 }  // namespace

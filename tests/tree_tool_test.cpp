@@ -3,6 +3,11 @@
 // reports every error with its line, and show draws the tree.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -14,6 +19,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "formats/text.h"
 #include "formats/tree_change.h"
 #include "full_tree.h"
 #include "shell/sample_tree.h"
@@ -45,7 +51,7 @@ ToolRun Tool(const std::string& dir, std::vector<std::string> arguments, const s
 std::map<std::string, std::string> AllFiles(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || test::IsTreeLockFile(entry.path().filename().string())) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -101,6 +107,20 @@ TEST(TreeRoundTripTest, SampleTree) {
   ExpectRoundTrip(dir.path());
 }
 
+// Two exports of the same tree are the same text, whatever order the files
+// were made in and whenever: a tree kept in git shows only what changed.
+TEST(TreeRoundTripTest, ExportIsTheSameTextForTheSameTree) {
+  TempDir first, second;
+  ASSERT_EQ(WriteSampleTree(first.path()), SampleTreeOutcome::kWritten);
+  const auto files = AllFiles(first.path());
+  for (auto it = files.rbegin(); it != files.rend(); ++it) second.Write(it->first, it->second);
+  fs::last_write_time(second.path() + "/MAINMENU.VAR", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  const ToolRun a = Tool(first.path(), {"export"}), b = Tool(second.path(), {"export"});
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(Tool(first.path(), {"export"}).out, a.out);
+}
+
 TEST(TreeRoundTripTest, FullTreeOf421MenusAnd8000Scripts) {
   TempDir dir;
   const std::string tree = dir.path() + "/tree";
@@ -152,12 +172,174 @@ TEST(TreeRoundTripTest, ExportShowsCodePageCharactersAndEscapesTheRest) {
   dir.Write("MAINMENU.VAR", ChoiceRecord("Caf\x82 \x01\x7F\xFF", 'P', 'N', '\xAF', std::string(18, '\xAF')));
   const ToolRun exported = Tool(dir.path(), {"export"});
   EXPECT_NE(exported.out.find("title = \"Café \\u0001\\u007F\\u00A0\""), std::string::npos) << exported.out;
-  EXPECT_NE(exported.out.find("drive = \"»\""), std::string::npos) << exported.out;
+  // A script choice says so in a word; its markers are implied.
+  EXPECT_NE(exported.out.find("kind = \"script\"\n"), std::string::npos) << exported.out;
+  EXPECT_EQ(exported.out.find("»"), std::string::npos) << exported.out;
   // The pictures of the control bytes are read as those bytes, as hand-edited files may use them.
   TempDir other;
   const std::string picture = "format = 1\n[[menu]]\nname = \"MAINMENU\"\n[[menu.choice]]\nletter = \"A\"\ntitle = \"\u263A\"\n";
   ASSERT_EQ(Tool(other.path(), {"import", "-"}, picture).status, 0);
   EXPECT_EQ(other.Read("MAINMENU.VAR"), ChoiceRecord("\x01"));
+}
+
+// What export writes for a choice, after its letter.
+std::vector<std::string> ChoiceLinesOf(const std::string& export_text) {
+  const std::string start = "[[menu.choice]]\nletter = \"A\"\n";
+  const size_t at = export_text.find(start);
+  if (at == std::string::npos) return {};
+  return Lines(export_text.substr(at + start.size()));
+}
+
+TEST(TreeRoundTripTest, KindsInWordsAndOddBytesInTheirRawForm) {
+  const std::string markers(18, '\xAF');
+  const struct {
+    std::string name, record;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a program of another letter", ChoiceRecord("Prog", 'X', 'Y', 'C', "\\D", "RUN", 'N'),
+       {"title = \"Prog\"", "kind = \"program\"", "kind_code = \"X\"", "return = \"Y\"", "drive = \"C\"",
+        "directory = \"\\\\D\"", "command = \"RUN\"", "parameter = \"N\""}},
+      {"a script as the editor writes it", ChoiceRecord("Scr", 'P', 'N', '\xAF', markers, "", 'N'),
+       {"title = \"Scr\"", "kind = \"script\"", "return = \"N\"", "parameter = \"N\""}},
+      {"a script without a kind letter", ChoiceRecord("Scr", ' ', 'N', '\xAF', markers),
+       {"title = \"Scr\"", "kind = \"script\"", "kind_code = \"\"", "return = \"N\""}},
+      {"a script whose directory is no marker", ChoiceRecord("Scr", 'P', ' ', '\xAF', "\\OTHER", "X"),
+       {"title = \"Scr\"", "kind = \"script\"", "directory = \"\\\\OTHER\"", "command = \"X\""}},
+      {"a blank directory of a script", ChoiceRecord("Scr", 'P', ' ', '\xAF'),
+       {"title = \"Scr\"", "kind = \"script\"", "directory = \"\""}},
+      {"no kind, a control byte", ChoiceRecord("None", '\x01'),
+       {"title = \"None\"", "kind = \"none\"", "kind_code = \"\\u0001\""}},
+      {"a menu with a marker: M wins", ChoiceRecord("Menu", 'M', ' ', '\xAF', markers),
+       {"title = \"Menu\"", "kind = \"menu\"", "drive = \"»\"", "directory = \"»»»»»»»»»»»»»»»»»»\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("MAINMENU.VAR", c.record);
+    const ToolRun exported = Tool(dir.path(), {"export"});
+    EXPECT_EQ(ChoiceLinesOf(exported.out), c.lines) << exported.out;
+    ExpectRoundTrip(dir.path());
+  }
+}
+
+TEST(TreeRoundTripTest, SetupNumbersAsNumbersWhenTheyPackToTheSameBytes) {
+  TempDir dir;
+  const std::string colors = "15 77 0510" + std::string(14, ' ');  // "15", " 7", "7 ", "05", "10", then blanks
+  dir.Write("tarvo.cfg", FitWidth("B", 35) + std::string(29, ' ') + "Of" + "x" + "1" + " " + colors);
+  ASSERT_EQ(colors.size(), 24u);
+  const ToolRun exported = Tool(dir.path(), {"export"});
+  const std::vector<std::string> lines = Lines(exported.out);
+  const std::vector<std::string> setup(lines.begin() + 4, lines.end());
+  EXPECT_EQ(setup, (std::vector<std::string>{
+                       "[setup]", "banner_title = \"B\"", "exit_command = \"\"", "exit_password = \"\"", "modify_password = \"\"",
+                       "blanking_minutes = \"Of\"", "time_format = \"x\"", "date_format = 1", "return_to_main = \"\"",
+                       "colors = [15, \" 7\", 7, \"05\", 10, \"\", \"\", \"\", \"\", \"\", \"\", \"\"]"}));
+  ExpectRoundTrip(dir.path());
+}
+
+// A tree file as the first tarvo-tree wrote it: every field as the record's bytes.
+constexpr const char* kFormatOneTree = R"(format = 1
+
+[setup]
+banner_title = "OLD"
+exit_command = ""
+exit_password = ""
+modify_password = ""
+blanking_minutes = "2"
+time_format = "1"
+date_format = "1"
+return_to_main = ""
+colors = ["15", "5", "15", "7", "15", "4", "15", "2", "15", "1", "15", "2"]
+
+[[menu]]
+name = "MAINMENU"
+
+[[menu.choice]]
+letter = "A"
+title = "Script"
+kind = "P"
+return = "N"
+drive = "»"
+directory = "»»»»»»»»»»»»»»»»»»"
+parameter = "N"
+
+[[menu.choice]]
+letter = "C"
+title = "Menu"
+kind = "M"
+
+[[script]]
+name = "A"
+lines = ["echo hi"]
+)";
+
+TEST(TreeImportTest, AFormatOneFileStillImports) {
+  TempDir dir;
+  const ToolRun run = Tool(dir.path(), {"import", "-"}, kFormatOneTree);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.Read("MAINMENU.VAR"), ChoiceRecord("Script", 'P', 'N', '\xAF', std::string(18, '\xAF'), "", 'N') +
+                                          BlankRecord() + ChoiceRecord("Menu", 'M'));
+  EXPECT_EQ(dir.Read("A.SCR"), "echo hi\r\n");
+  EXPECT_EQ(dir.Read("tarvo.cfg"), PackSetupRecord(SetupRecord{"OLD", "", "", "", "2", "1", "1", ""}, DefaultColors(7)));
+  ExpectRoundTrip(dir.path());  // and the same files again through format 2
+}
+
+// The file is parsed a section at a time: a line like a table inside a
+// multi-line string is still the string's, and lines count through the file.
+TEST(TreeImportTest, TableLinesInsideMultiLineStringsStayText) {
+  TempDir dir;
+  const std::string text =
+      "format = 2\n"
+      "[[script]]\nname = \"A\"\ntext = \"\"\"\n[[menu]]\n[setup] ''' \\\"\"\" # not a comment\n\"\"\"\n"
+      "[[script]]\nname = \"B\"\ntext = '''\n[[script]]\n'''\n"
+      "[[menu]]\nname = \"MAINMENU\"\n";
+  const ToolRun run = Tool(dir.path(), {"import", "-"}, text);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.Read("A.SCR"), "[[menu]]\n[setup] ''' \"\"\" # not a comment\n");
+  EXPECT_EQ(dir.Read("B.SCR"), "[[script]]\n");
+  TempDir other;
+  const ToolRun late = Tool(other.path(), {"import", "-"}, text + "[[script]]\nname = \"A\"\n");
+  EXPECT_EQ(Lines(late.err).front(), "(standard input):15: script A is given twice (first on line 2)");
+}
+
+TEST(TreeImportTest, FormatTwoErrorsWithTheirLines) {
+  TempDir target;
+  const std::string text =
+      "format = 2\n"                           // 1
+      "[setup]\n"                              // 2
+      "blanking_minutes = 100\n"               // 3
+      "colors = [15, -1, 15, 7, 15, 4, 15, 2, 15, 1, 15, 2]\n"  // 4
+      "[[menu]]\n"                             // 5
+      "name = \"MAINMENU\"\n"                  // 6
+      "[[menu.choice]]\n"                      // 7
+      "letter = \"A\"\n"                       // 8
+      "title = \"Word\"\n"                     // 9
+      "kind = \"prog\"\n"                      // 10
+      "[[menu.choice]]\n"                      // 11
+      "letter = \"B\"\n"                       // 12
+      "title = \"Marked\"\n"                   // 13
+      "kind = \"program\"\n"                   // 14
+      "drive = \"»\"\n"                        // 15
+      "[[menu.choice]]\n"                      // 16
+      "letter = \"C\"\n"                       // 17
+      "title = \"Lettered\"\n"                 // 18
+      "kind = \"menu\"\n"                      // 19
+      "kind_code = \"P\"\n";                   // 20
+  const ToolRun run = Tool(target.path(), {"import", "-"}, text);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.err),
+            (std::vector<std::string>{
+                "(standard input):3: blanking_minutes of the setup is 100; a number from 0 to 99 fits",
+                "(standard input):4: colour 2 of the setup is -1; a number from 0 to 99 fits",
+                "(standard input):10: kind of choice A of menu MAINMENU is \"prog\"; it must be menu, program, script or none",
+                "(standard input):14: choice B of menu MAINMENU is a script choice by its fields, not a program",
+                "(standard input):19: choice C of menu MAINMENU is a program choice by its fields, not a menu",
+                "tarvo-tree: nothing was written",
+            }));
+  EXPECT_TRUE(fs::is_empty(target.path()));
+  const ToolRun future = Tool(target.path(), {"import", "-"}, "format = 3\n");
+  EXPECT_EQ(Lines(future.err).front(),
+            "(standard input):1: format must be 1 or 2; this file was written by another version of tarvo-tree");
 }
 
 TEST(TreeRoundTripTest, RecordFieldsMatchTheMenuAndSetupWriters) {
@@ -166,13 +348,13 @@ TEST(TreeRoundTripTest, RecordFieldsMatchTheMenuAndSetupWriters) {
   const std::string record = PackMenuFile(choices);
   const std::vector<std::string> fields = {"Title", "P", "Y", "D", "\\DIR", "COMMAND", "N", "PASSWORD"};
   for (size_t i = 0; i < kChoiceRecordFields.size(); ++i)
-    EXPECT_EQ(FieldValue(record, kChoiceRecordFields[i]), fields[i]) << kChoiceRecordFields[i].key;
+    EXPECT_EQ(FieldValue(record, kChoiceRecordFields[i]), fields[i]) << kChoiceRecordFields[i].name;
   SetupRecord setup{"Banner", "EXIT", "EPW", "MPW", "10", "3", "4", "1"};
   const std::string bytes = PackSetupRecord(setup, DefaultColors(7));
   const std::vector<std::string> values = {"Banner", "EXIT", "EPW", "MPW", "10", "3", "4", "1",
                                            "155 157 154 152 151 152"};  // cells "15", "5 ", ...
   for (size_t i = 0; i < kSetupRecordFields.size(); ++i)
-    EXPECT_EQ(FieldValue(bytes, kSetupRecordFields[i]), values[i]) << kSetupRecordFields[i].key;
+    EXPECT_EQ(FieldValue(bytes, kSetupRecordFields[i]), values[i]) << kSetupRecordFields[i].name;
 }
 
 // --- check and --repair on damaged trees -------------------------------------
@@ -202,6 +384,15 @@ const std::string kMovesIt = "--repair moves it into lost+found/";
 std::vector<DamageCase> DamageCases() {
   return {
       {"clean", [](const TempDir&) {}, {}, {}, kSampleFiles},
+      {"a sub-menu too large to read whole still leads to the menus below it",
+       [](const TempDir& d) {
+         // The editors read its first twenty records; AC.VAR below it is no orphan.
+         d.Write("A.VAR", d.Read("A.VAR") + std::string((16 << 20) + 1, ' '));
+       },
+       {"A.VAR: is larger than 16 MiB (16777415 bytes), the most tarvo-tree reads whole; the programs read only "
+        "its first 20 records; saving the menu in tarvo3 writes it anew"},
+       {},
+       kSampleFiles},
       {"orphan menu and scripts",
        [](const TempDir& d) {
          d.Write("B.VAR", ChoiceRecord("Left over", 'P'));  // B of the main menu is a program
@@ -463,6 +654,106 @@ TEST(TreeImportTest, EveryErrorWithItsLineAndNothingWritten) {
   EXPECT_TRUE(fs::is_empty(target.path())) << "no staging directory either";
 }
 
+// Memory in use now, in bytes.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+struct ImportRun {
+  std::vector<std::string> err;
+  double seconds;
+  size_t grown;  // the peak memory of the import over what the process held before it
+};
+
+// The import in a child process, so that its peak memory is its own.
+ImportRun ImportInChild(const std::string& dir, const std::string& file, const std::string& err_file) {
+  const size_t before = ResidentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ofstream err(err_file, std::ios::binary);
+    std::istringstream in;
+    std::ostringstream out;
+    const int status = RunTreeTool({"-C", dir, "import", file}, in, out, err);
+    err.close();
+    _exit(status == 1 ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import did not fail with status 1";
+  std::ifstream err(err_file, std::ios::binary);
+  std::ostringstream text;
+  text << err.rdbuf();
+  const size_t peak = static_cast<size_t>(usage.ru_maxrss) * 1024;
+  return {Lines(text.str()), seconds, peak > before ? peak - before : 0};
+}
+
+// Files that are no tree at all, and large: refused in a moment, in a few
+// lines, within a few times their size in memory, and nothing written.
+TEST(TreeImportTest, FloodsAreBoundedInTimeLinesAndMemory) {
+  std::string tables = "format = 2\n", keys = "format = 2\n", errors = "format = 2\n", empties = "[[script]]\nname = \"A\"\nlines = [";
+  for (int i = 0; i < 2'000'000; ++i) tables += "[[menu]]\n";
+  for (int i = 0; i < 1'000'000; ++i) keys += "k" + std::to_string(i) + " = 1\n";
+  for (int i = 0; i < 700; ++i) errors += "[[menu]]\nname = \"MAINMENU\"\nbad = 1\n";
+  for (int i = 0; i < 3'000'000; ++i) empties += "\"\",";  // with [[, = and [ before: 3000005 items
+  empties += "]\n";
+  const struct {
+    std::string name, text;
+    std::vector<std::string> first;  // the first lines printed, after the file's name
+    size_t lines;
+  } cases[] = {
+      {"2 million [[menu]] tables", tables,
+       {":705: more than 703 [[menu]] tables; a tree has at most 703 menus; the rest of the file was not checked"}, 2},
+      {"a million keys", keys,
+       {":1: the part of the file from this line holds 1000001 keys and values in " +
+        std::to_string(keys.size()) + " bytes, more than a tree file has; the rest of the file was not checked"},
+       2},
+      {"3 million empty script lines", empties,
+       {":1: the part of the file from this line holds 3000005 keys and values in " +
+        std::to_string(empties.size()) + " bytes, more than a tree file has; the rest of the file was not checked"},
+       2},
+      {"errors in every menu", errors,
+       {":4: unknown key \"bad\" in menu MAINMENU", ":5: menu MAINMENU is given twice (first on line 2)"},
+       kImportErrorsShown + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, target;
+    dir.Write("flood.toml", c.text);
+    const std::string file = dir.path() + "/flood.toml";
+    const ImportRun run = ImportInChild(target.path(), file, dir.path() + "/err");
+    ASSERT_EQ(run.err.size(), c.lines);
+    for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(run.err[i], file + c.first[i]);
+    if (c.lines > 2) {
+      EXPECT_EQ(run.err[c.lines - 2], "and at least 900 more errors; checking stopped there");
+    }
+    EXPECT_EQ(run.err.back(), "tarvo-tree: nothing was written");
+    // About 0.2 s each in a release build; the bound leaves room for the sanitizers on a busy machine.
+    EXPECT_LT(run.seconds, 10.0);
+    if (c.text.size() > (1 << 20)) {
+      EXPECT_LT(run.grown, 10 * c.text.size()) << run.grown << " bytes";
+    }
+    EXPECT_TRUE(fs::is_empty(target.path()));
+  }
+}
+
+TEST(TreeImportTest, AFileOver64MiBIsNotRead) {
+  TempDir dir, target;
+  dir.Write("big.toml", "format = 2\n#" + std::string(kLargestTreeFile, 'x') + "\n");
+  const std::string file = dir.path() + "/big.toml";
+  const ToolRun run = Tool(target.path(), {"import", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"tarvo-tree: " + file +
+                                                      " is larger than 64 MiB, more than any menu tree's export; "
+                                                      "nothing was written"}));
+  EXPECT_TRUE(fs::is_empty(target.path()));
+}
+
 TEST(TreeImportTest, SyntaxErrorGivesItsLine) {
   TempDir target;
   const ToolRun run = Tool(target.path(), {"import", "-"}, "format = 1\n\n[[menu]]\nname = \n");
@@ -605,6 +896,25 @@ TEST(TreeToolTest, WrongUsageSaysHowAndChangesNothing) {
     EXPECT_NE(run.err.find("Usage: tarvo-tree"), std::string::npos) << run.err;
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
+  // The complaint names what was typed wrong.
+  const struct {
+    std::vector<std::string> arguments;
+    std::string first_line;
+  } complaints[] = {
+      {{"--bogus"}, "tarvo-tree: unknown option --bogus"},
+      {{"--bogus", "show"}, "tarvo-tree show: unknown option --bogus"},
+      {{"show", "--colour"}, "tarvo-tree show: unknown option --colour"},
+      {{}, "tarvo-tree: no command given"},
+      {{"frobnicate"}, "tarvo-tree: unknown command 'frobnicate'"},
+  };
+  for (const auto& c : complaints) {
+    const ToolRun run = Tool(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0], c.first_line);
+    EXPECT_EQ(lines[1].rfind("Usage: tarvo-tree", 0), 0u) << run.err;
+  }
   const ToolRun missing = Tool(dir.path() + "/none", {"check"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read the directory"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/own_names.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/terminal_console.h"
@@ -21,7 +22,7 @@ inline int RunEditorMain(int argc, char** argv, Program program, std::string_vie
   const std::optional<ConsoleOptions> options = HandleStandardArguments(argc, argv, name, description);
   if (!options) return 0;
   auto console = CreateTerminalConsole(name.c_str(), *options);
-  PosixFileSystem files(".");
+  PosixFileSystem files(".", OwnFileNames());
   Platform platform(*console, files);
   LoadKeyboardFile(platform.keyboard, files);
   run(platform);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/own_names.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/program_paths.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   options.user_may_write = UserMayWrite;
 
   auto console = CreateTerminalConsole(name.c_str(), *console_options);
-  PosixFileSystem files(CurrentDirectory());
+  PosixFileSystem files(CurrentDirectory(), OwnFileNames());
   Platform platform(*console, files);
   PosixSystemLog log(name);
   RunShell(platform, log, options);

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 2 || first.empty() || first[0] == '-') {
+    if (argc > 2) std::cerr << RefusedArgumentText(kName, argv[2]);
+    else if (argc == 2) std::cerr << RefusedArgumentText(kName, first);
     std::cerr << "Usage: " << kName << " DIR\n";
     return 2;
   }

@@ -3,16 +3,6 @@
 #include "formats/text.h"
 
 namespace tarvo {
-namespace {
-
-struct FieldLayout {
-  size_t offset, width;
-};
-constexpr FieldLayout kTitle{0, 25}, kKind{25, 1}, kReturn{26, 1}, kDrive{27, 1}, kDirectory{28, 18},
-    kCommand{46, 11}, kParameter{57, 1}, kPassword{58, 8};
-
-}  // namespace
-
 char ChoiceLetter(int choice) { return static_cast<char>('A' + choice - 1); }
 
 namespace {
@@ -21,8 +11,6 @@ namespace {
 bool KindFieldBlank(const MenuChoice& choice) {
   return choice.kind.empty() || static_cast<unsigned char>(choice.kind[0]) < '!';
 }
-
-constexpr size_t kDirectoryMarkers = 18;
 
 }  // namespace
 
@@ -95,6 +83,13 @@ bool StoresProgramFields(ChoiceKind kind) {
   return true;
 }
 
+MenuChoice ChoiceOfRecord(std::string_view record) {
+  MenuChoice choice;
+  for (const RecordField<MenuChoice>& field : kChoiceRecordFields)
+    choice.*field.member = ReadFieldText(record, field.offset, field.width, field.text);
+  return choice;
+}
+
 MenuChoices ParseMenuFile(std::string_view bytes, int* count) {
   MenuChoices choices;
   int titled = 0;
@@ -103,16 +98,8 @@ MenuChoices ParseMenuFile(std::string_view bytes, int* count) {
     std::string_view record = bytes.substr((n - 1) * kChoiceRecordSize, kChoiceRecordSize);
     MenuChoice& choice = choices[static_cast<size_t>(n - 1)];
     // A title of NUL bytes is as blank as one of blanks: a zero-filled file is no menu of titled blanks.
-    const std::string_view title = record.substr(kTitle.offset, kTitle.width);
-    if (IsBlankOrNul(title)) continue;
-    choice.title = Trim(title);
-    choice.kind = std::string(record.substr(kKind.offset, kKind.width));
-    choice.return_flag = std::string(record.substr(kReturn.offset, kReturn.width));
-    choice.drive = std::string(record.substr(kDrive.offset, kDrive.width));
-    choice.directory = Trim(record.substr(kDirectory.offset, kDirectory.width));
-    choice.command = Trim(record.substr(kCommand.offset, kCommand.width));
-    choice.parameter = Trim(record.substr(kParameter.offset, kParameter.width));
-    choice.password = Trim(record.substr(kPassword.offset, kPassword.width));
+    if (IsBlankOrNul(record.substr(kTitleField.offset, kTitleField.width))) continue;
+    choice = ChoiceOfRecord(record);
     ++titled;
   }
   if (count) *count = titled;
@@ -135,14 +122,10 @@ std::string PackMenuFile(const MenuChoices& choices) {
     const MenuChoice& c = choices[static_cast<size_t>(n - 1)];
     const bool titled = !c.title.empty();
     const bool program_fields = titled && StoresProgramFields(KindOf(c));
-    bytes += FitWidth(titled ? c.title : "", kTitle.width);
-    bytes += titled ? FitWidth(c.kind, kKind.width) : " ";
-    bytes += FitWidth(program_fields ? c.return_flag : "", kReturn.width);
-    bytes += FitWidth(program_fields ? c.drive : "", kDrive.width);
-    bytes += FitWidth(program_fields ? c.directory : "", kDirectory.width);
-    bytes += FitWidth(program_fields ? c.command : "", kCommand.width);
-    bytes += FitWidth(program_fields ? c.parameter : "", kParameter.width);
-    bytes += FitWidth(titled ? c.password : "", kPassword.width);
+    for (const RecordField<MenuChoice>& field : kChoiceRecordFields) {
+      const bool stored = field.use == FieldUse::kProgram ? program_fields : titled;
+      bytes += PackFieldText(stored ? std::string_view(c.*field.member) : std::string_view{}, field.width, field.text);
+    }
   }
   return bytes;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/record_fields.h"
 #include "platform/file_system.h"
 
 namespace tarvo {
@@ -28,6 +29,27 @@ struct MenuChoice {
   bool operator==(const MenuChoice&) const = default;
 };
 
+// The 66-byte choice record, in record order. A record whose Title is blank is
+// an empty choice; the program fields are blank in a menu choice's record.
+inline constexpr std::array<RecordField<MenuChoice>, 8> kChoiceRecordFields = {{
+    {"title", 0, 25, &MenuChoice::title, FieldText::kTrimmed},
+    {"kind", 25, 1, &MenuChoice::kind, FieldText::kAsStored},
+    {"return", 26, 1, &MenuChoice::return_flag, FieldText::kAsStored, FieldUse::kProgram},
+    {"drive", 27, 1, &MenuChoice::drive, FieldText::kAsStored, FieldUse::kProgram},
+    {"directory", 28, 18, &MenuChoice::directory, FieldText::kTrimmed, FieldUse::kProgram},
+    {"command", 46, 11, &MenuChoice::command, FieldText::kTrimmed, FieldUse::kProgram},
+    {"parameter", 57, 1, &MenuChoice::parameter, FieldText::kTrimmed, FieldUse::kProgram},
+    {"password", 58, 8, &MenuChoice::password, FieldText::kTrimmed},
+}};
+static_assert(FieldsFollowEachOther(kChoiceRecordFields) && RecordSize(kChoiceRecordFields) == kChoiceRecordSize);
+// The Title and Drive fields by name, for the rules that look at them in the bytes.
+inline constexpr const RecordField<MenuChoice>& kTitleField = kChoiceRecordFields[0];
+inline constexpr const RecordField<MenuChoice>& kKindField = kChoiceRecordFields[1];
+inline constexpr const RecordField<MenuChoice>& kDriveField = kChoiceRecordFields[3];
+inline constexpr const RecordField<MenuChoice>& kDirectoryField = kChoiceRecordFields[4];
+// A script choice's Directory: the marker all through.
+constexpr size_t kDirectoryMarkers = 18;
+
 // What a choice does when the shell runs it.
 //
 // To add a kind: name it here; say in KindOf (menu_file.cpp) how a record shows
@@ -35,8 +57,8 @@ struct MenuChoice {
 // the Kind and Drive bytes. Every switch over ChoiceKind has no default, so the
 // build then names each place that must say what the new kind does: SetKind,
 // HasFilesBelow and StoresProgramFields below, the menu screen's row and cursor
-// (DrawProgramColumns, PlaceCursor), F3 (OpenChoice), the shell (ActionOf) and
-// the tree tool's listing (KindName).
+// (DrawProgramColumns, PlaceCursor), F3 (OpenChoice), the shell (ActionOf),
+// the tree tool's listing (KindName) and its tree file's word (KindWord).
 // The few places that ask about one kind alone (`KindOf(c) == ChoiceKind::kMenu`)
 // are found with grep KindOf; the Kind column offers Menu and Program only.
 enum class ChoiceKind {
@@ -64,6 +86,8 @@ using MenuChoices = std::array<MenuChoice, kChoicesPerMenu>;
 
 char ChoiceLetter(int choice);  // 1 -> 'A' ... 20 -> 'T'
 
+// The fields of one 66-byte record as the readers take them, whatever its Title holds.
+MenuChoice ChoiceOfRecord(std::string_view record);
 // The choices of a menu file's bytes: whole records only, at most twenty; a record
 // with a blank Title is an empty choice. count receives the number of titled choices.
 MenuChoices ParseMenuFile(std::string_view bytes, int* count = nullptr);

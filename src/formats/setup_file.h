@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/file_snapshot.h"
+#include "formats/record_fields.h"
 #include "platform/file_system.h"
 #include "platform/text_screen.h"
 
@@ -51,6 +52,23 @@ struct SetupRecord {
   std::string return_to_main;
   bool operator==(const SetupRecord&) const = default;
 };
+
+// The 93-byte record of tarvo.cfg, in record order; the colours are the last
+// field, twelve cells of two characters in the order of the colour scheme.
+// A new setting is a member above and a row here (and the setup screen's row).
+inline constexpr std::array<RecordField<SetupRecord>, 9> kSetupRecordFields = {{
+    {"banner_title", 0, 35, &SetupRecord::banner_title, FieldText::kBanner},
+    {"exit_command", 35, 13, &SetupRecord::exit_command, FieldText::kTrimmed},
+    {"exit_password", 48, 8, &SetupRecord::exit_password, FieldText::kTrimmed},
+    {"modify_password", 56, 8, &SetupRecord::modify_password, FieldText::kTrimmed},
+    {"blanking_minutes", 64, 2, &SetupRecord::blanking_minutes, FieldText::kNumber},
+    {"time_format", 66, 1, &SetupRecord::time_format, FieldText::kNumber},
+    {"date_format", 67, 1, &SetupRecord::date_format, FieldText::kNumber},
+    {"return_to_main", 68, 1, &SetupRecord::return_to_main, FieldText::kFlag},
+    {"colors", 69, 24, nullptr, FieldText::kColorCells},
+}};
+constexpr size_t kColorCellCount = 12, kColorCellWidth = 2;
+static_assert(FieldsFollowEachOther(kSetupRecordFields) && RecordSize(kSetupRecordFields) == kSetupRecordSize);
 
 // The 16 colour names, 10 characters each; numbers outside 0-15 take the name of their low four bits.
 std::string_view ColorName(int color);

@@ -56,6 +56,25 @@ int CenterColumn(int base, size_t length) {
 
 std::string Repeat(char c, size_t count) { return std::string(count, c); }
 
+std::vector<std::string> WrapText(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  if (width == 0) return lines;
+  while (!text.empty()) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (text.empty()) break;
+    size_t cut = text.size();
+    if (cut > width) {
+      const size_t blank = text.substr(0, width + 1).rfind(' ');
+      cut = blank == std::string_view::npos || blank == 0 ? width : blank;
+    }
+    std::string line(text.substr(0, cut));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(std::move(line));
+    text.remove_prefix(cut);
+  }
+  return lines;
+}
+
 std::string MaskedText(std::string_view password) { return std::string(password.size(), '*'); }
 
 bool IsBlankOrNul(std::string_view text) { return text.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos; }

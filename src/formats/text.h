@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo {
 
@@ -19,6 +20,9 @@ long RoundHalfEven(double x);
 // base 79 in the menu editor and 81 in the setup program.
 int CenterColumn(int base, size_t length);
 std::string Repeat(char c, size_t count);
+// The text in lines of at most width characters, broken after blanks; a word
+// longer than width is cut. Blanks at the breaks are dropped.
+std::vector<std::string> WrapText(std::string_view text, size_t width);
 // Nothing but blanks and NUL bytes: what a preallocated or zero-filled (crashed) file holds.
 bool IsBlankOrNul(std::string_view text);
 // A password as the screen shows it: one asterisk per character, never the characters.

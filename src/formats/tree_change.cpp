@@ -1,7 +1,9 @@
 #include "formats/tree_change.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "platform/dos_names.h"
 
@@ -9,8 +11,6 @@ namespace tarvo {
 namespace {
 
 constexpr std::string_view kJournalHeader = "tarvo tree change 1";
-constexpr std::string_view kTemporaryPrefix = ".tarvo-";
-constexpr std::string_view kProbeName = "TARVOPRB.$$$";
 constexpr size_t kLineLimit = 72;  // what the narrowest notice window shows whole
 
 uint64_t Fnv1a(std::string_view bytes) {
@@ -34,6 +34,7 @@ struct Journal {
   bool readable = false;
   std::string what, menu;
   std::string after;  // Fingerprint of the new menu, empty when the file goes
+  std::string before;  // Fingerprint of the menu before the change ("none": there was none); empty: not recorded
   bool committed = false;  // the change happened, whatever the menu holds now
   std::vector<std::pair<std::string, std::string>> asides, renames;
 };
@@ -48,12 +49,14 @@ std::vector<std::string> Fields(std::string_view line) {
   }
 }
 
-std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_after,
+std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_before,
+                        std::string_view menu_after,
                         const std::vector<std::pair<std::string, std::string>>& asides,
                         const std::vector<std::pair<std::string, std::string>>& renames, bool committed) {
   std::string text = std::string(kJournalHeader) + "\n";
   text += "what\t" + std::string(what) + "\n";
   text += "menu\t" + std::string(menu) + "\n";
+  text += "before\t" + std::string(menu_before) + "\n";
   text += "after\t" + (menu_after.empty() ? std::string("none") : Fingerprint(menu_after)) + "\n";
   for (const auto& [name, hidden] : asides) text += "aside\t" + name + "\t" + hidden + "\n";
   for (const auto& [from, to] : renames) text += "rename\t" + from + "\t" + to + "\n";
@@ -79,6 +82,8 @@ Journal ParseJournal(std::string_view text) {
     } else if (f[0] == "menu" && f.size() == 2 && IsPlainFileName(f[1])) {
       journal.menu = f[1];
       has_menu = true;
+    } else if (f[0] == "before" && (f.size() == 3 || (f.size() == 2 && f[1] == "none"))) {
+      journal.before = f.size() == 3 ? f[1] + "\t" + f[2] : f[1];
     } else if (f[0] == "after" && f.size() == 2 && f[1] == "none") {
       has_after = true;
     } else if (f[0] == "after" && f.size() == 3) {
@@ -99,12 +104,16 @@ Journal ParseJournal(std::string_view text) {
   return journal;
 }
 
-// The menu on disk decides whether the change happened.
+// The menu on disk decides whether the change happened: new, or saved again
+// since (neither old nor new: the journal's removal was lost to a power loss
+// while a later save of the menu was not).
 bool MenuIsNew(FileSystem& files, const Journal& journal) {
   if (journal.committed) return true;
-  if (journal.after.empty()) return !files.Exists(journal.menu);
   const auto bytes = files.Read(journal.menu);
-  return bytes && Fingerprint(*bytes) == journal.after;
+  const std::string now = bytes ? Fingerprint(*bytes) : std::string();
+  if (journal.after.empty() ? !bytes : now == journal.after) return true;
+  if (journal.before.empty()) return false;
+  return now != (journal.before == "none" ? std::string() : journal.before);
 }
 
 bool Present(FileSystem& files, const std::string& name) { return !files.List(name).empty(); }
@@ -112,8 +121,9 @@ bool Present(FileSystem& files, const std::string& name) { return !files.List(na
 // Our temporary files other than the journal and the files a readable journal puts aside.
 std::vector<std::string> Leftovers(FileSystem& files, const Journal* journal) {
   std::vector<std::string> found;
-  for (const std::string& name : files.ListHidden()) {
-    if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal) continue;
+  for (const std::string& name : files.ListHidden(kTemporaryPrefix)) {
+    // The lock files are never removed: a program holding the lock would go on holding one nobody else sees.
+    if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal || IsTreeLockName(name)) continue;
     bool in_journal = false;
     if (journal)
       for (const auto& aside : journal->asides) in_journal = in_journal || aside.second == name;
@@ -139,31 +149,205 @@ std::string WhatOf(const Journal& journal) {
   return journal.what.empty() ? "change of " + journal.menu : journal.what;
 }
 
-// Completes the change (the menu is new) or undoes it; "" when all went, else the file in the way.
-std::string Settle(FileSystem& files, const Journal& journal, bool forward) {
-  std::string stuck;
-  if (forward) {
-    for (const auto& [name, hidden] : journal.asides)
-      if (Present(files, hidden) && files.Delete(hidden) != FileError::kNone && stuck.empty()) stuck = hidden;
-    return stuck;
+// A step of the repair that could not be done: the file, and whether it is in
+// the way (a file of the name needed exists) or missing.
+struct Blocked {
+  std::string file;
+  bool in_the_way = false;
+  bool any() const { return !file.empty(); }
+};
+
+void Block(Blocked& blocked, const std::string& file, bool in_the_way) {
+  if (!blocked.any()) blocked = Blocked{file, in_the_way};
+}
+
+// Completes the change: every rename made (redone when it did not persist),
+// then the files put aside removed, but only when nothing stood in the way.
+Blocked SettleForward(FileSystem& files, const Journal& journal) {
+  Blocked blocked;
+  for (const auto& [from, to] : journal.renames) {
+    if (Present(files, to)) continue;
+    if (!Present(files, from))
+      Block(blocked, to, false);
+    else if (files.Rename(from, to) != FileError::kNone)
+      Block(blocked, from, false);
   }
+  if (blocked.any()) return blocked;
+  for (const auto& [name, hidden] : journal.asides)
+    if (Present(files, hidden) && files.Delete(hidden) != FileError::kNone) Block(blocked, hidden, false);
+  return blocked;
+}
+
+bool RenameTarget(const Journal& journal, const std::string& name) {
+  for (const auto& rename : journal.renames)
+    if (UpperAscii(rename.second) == UpperAscii(name)) return true;
+  return false;
+}
+
+// False when name is a file the change puts aside and it is not (yet) put aside.
+bool AsideDone(FileSystem& files, const Journal& journal, const std::string& name) {
+  for (const auto& [aside, hidden] : journal.asides)
+    if (UpperAscii(aside) == UpperAscii(name)) return Present(files, hidden);
+  return true;
+}
+
+// Undoes the change, backwards. A file made since under a name the undoing
+// needs is never overwritten: it blocks the undoing, which then does nothing at
+// all (act false: only looks for what would block), so that the tree stays as
+// the change left it, for a later repair to finish.
+Blocked SettleBackward(FileSystem& files, const Journal& journal, bool act) {
+  Blocked blocked;
   for (auto it = journal.renames.rbegin(); it != journal.renames.rend(); ++it) {
     const auto& [from, to] = *it;
-    if (!Present(files, to) || Present(files, from)) continue;
-    if (files.Rename(to, from) != FileError::kNone && stuck.empty()) stuck = to;
+    const bool old_there = Present(files, from), new_there = Present(files, to);
+    if (old_there && new_there) {
+      // The new name is still the leftover's, not yet put aside: this rename never happened.
+      if (AsideDone(files, journal, to)) Block(blocked, from, true);
+    } else if (new_there && act && files.Rename(to, from) != FileError::kNone) {
+      Block(blocked, to, false);
+    } else if (!old_there && !new_there) {
+      Block(blocked, from, false);
+    }
   }
   for (auto it = journal.asides.rbegin(); it != journal.asides.rend(); ++it) {
     const auto& [name, hidden] = *it;
-    if (!Present(files, hidden)) continue;
-    // A file of the name would be lost by the rename: keep the one put aside.
-    if ((Present(files, name) || files.Rename(hidden, name) != FileError::kNone) && stuck.empty()) stuck = hidden;
+    const bool there = Present(files, name), hidden_there = Present(files, hidden);
+    // Before the renames are undone a file put aside may still have a moved file under its name.
+    const bool taken_by_rename = !act && there && RenameTarget(journal, name) && hidden_there;
+    if (!hidden_there) {
+      if (!there) Block(blocked, name, false);
+    } else if (there && !taken_by_rename) {
+      Block(blocked, name, true);
+    } else if (act && files.Rename(hidden, name) != FileError::kNone) {
+      Block(blocked, hidden, false);
+    }
   }
-  return stuck;
+  return blocked;
 }
+
+Blocked Undo(FileSystem& files, const Journal& journal) {
+  const Blocked blocked = SettleBackward(files, journal, false);
+  return blocked.any() ? blocked : SettleBackward(files, journal, true);
+}
+
+// --- Only a journal that could have come from our own move or delete is obeyed.
+
+bool IsChoiceLetter(char c) { return c >= 'A' && c <= 'T'; }
+
+// The letters of a menu file's name ("" for the main menu); none when it names no menu that can hold sub-menus.
+std::optional<std::string> MenuLetters(std::string_view menu) {
+  const std::string upper = UpperAscii(menu);
+  if (upper == "MAINMENU.VAR") return std::string();
+  if (upper.size() < 5 || upper.size() > 6 || upper.substr(upper.size() - 4) != ".VAR") return std::nullopt;
+  const std::string letters = upper.substr(0, upper.size() - 4);
+  for (char c : letters)
+    if (!IsChoiceLetter(c)) return std::nullopt;
+  return letters;
+}
+
+// The choice letter of a menu or script of the sub-tree of a choice of the menu with these letters; 0 when not one.
+char ChoiceOf(std::string_view name, const std::string& menu_letters) {
+  const std::string upper = UpperAscii(name);
+  const size_t dot = upper.find('.');
+  if (dot == std::string::npos || dot > 3 || dot <= menu_letters.size()) return 0;
+  const std::string ext = upper.substr(dot);
+  if (ext != ".VAR" && ext != ".SCR") return 0;
+  if (upper.compare(0, menu_letters.size(), menu_letters) != 0) return 0;
+  for (size_t i = 0; i < dot; ++i)
+    if (!IsChoiceLetter(upper[i])) return 0;
+  return upper[menu_letters.size()];
+}
+
+bool SameButLetter(const std::string& from, const std::string& to, size_t at, char letter) {
+  std::string moved = UpperAscii(from);
+  moved[at] = letter;
+  return moved == UpperAscii(to);
+}
+
+bool RenamesTrusted(const Journal& journal, const std::string& letters, char& from, char& to) {
+  for (const auto& [old_name, new_name] : journal.renames) {
+    const char a = ChoiceOf(old_name, letters), b = ChoiceOf(new_name, letters);
+    if (a == 0 || b == 0 || a == b || (from != 0 && (a != from || b != to))) return false;
+    if (!SameButLetter(old_name, new_name, letters.size(), b)) return false;
+    from = a;
+    to = b;
+  }
+  return true;
+}
+
+bool AsidesTrusted(const Journal& journal, const std::string& letters, char& choice) {
+  for (const auto& [name, hidden] : journal.asides) {
+    if (hidden != std::string(kAsidePrefix) + name) return false;
+    const char c = ChoiceOf(name, letters);
+    if (journal.renames.empty()) {
+      if (c == 0 || (choice != 0 && c != choice)) return false;
+      choice = c;
+      continue;
+    }
+    // A move puts aside only leftover files under names its renames take.
+    bool taken = false;
+    for (const auto& rename : journal.renames) taken = taken || UpperAscii(rename.second) == UpperAscii(name);
+    if (!taken) return false;
+  }
+  return true;
+}
+
+// True when every name the journal gives is one our move or delete of one choice of its menu would give.
+bool Trusted(FileSystem& files, const Journal& journal) {
+  if (!files.OwnedByTrustedUser(kTreeChangeJournal)) return false;
+  const auto letters = MenuLetters(journal.menu);
+  if (!letters || (journal.asides.empty() && journal.renames.empty())) return false;
+  char from = 0, to = 0, removed = 0;
+  if (!RenamesTrusted(journal, *letters, from, to) || !AsidesTrusted(journal, *letters, removed)) return false;
+  const std::string what = journal.renames.empty()
+                               ? std::string("deletion of choice ") + removed + " in " + journal.menu
+                               : std::string("move of choice ") + from + " to " + to + " in " + journal.menu;
+  return journal.what == what;
+}
+
+constexpr std::string_view kRefusedJournal = ".tarvo-change.refused";
+
+// Sets the journal aside under a name nothing acts on; the name it got, empty when it could not be moved.
+std::string RefuseJournal(FileSystem& files) {
+  for (int n = 1; n < 100; ++n) {
+    const std::string name = std::string(kRefusedJournal) + (n == 1 ? "" : "." + std::to_string(n));
+    const FileError error = files.Rename(kTreeChangeJournal, name);
+    if (error == FileError::kNone) return name;
+    if (error != FileError::kExists) return "";
+  }
+  return "";
+}
+
+std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair);
 
 }  // namespace
 
+TreeLock TreeLock::Take(FileSystem& files, int wait_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  TreeLock lock;
+  for (;;) {
+    LockAttempt attempt = files.LockExclusive(kTreeLockFile);
+    lock.lock_ = std::move(attempt.lock);
+    lock.error_ = attempt.error;
+    // Keep the last id seen: a holder may not have written its id yet at the latest look.
+    if (attempt.holder != 0) lock.holder_ = attempt.holder;
+    if (lock.held() || !lock.held_by_other() || std::chrono::steady_clock::now() >= until) return lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string TreeLock::Refusal() const { return LockRefusal(holder_); }
+
+std::string LockRefusal(long holder) {
+  const std::string who = holder > 0 ? "Another program (process " + std::to_string(holder) + ")" : "Another program";
+  return who + " is changing these menus; try again in a moment.";
+}
+
+bool IsTreeLockName(std::string_view name) { return name == kTreeLockFile || name == kTreeOpenFile; }
+
 bool IsOwnTemporaryFile(std::string_view name) {
+  // A refused journal is kept for the user to look at, not cleaned away.
+  if (name.rfind(kRefusedJournal, 0) == 0) return false;
   return (name.size() > kTemporaryPrefix.size() && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) ||
          UpperAscii(name) == kProbeName;
 }
@@ -177,31 +361,68 @@ std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
   std::string change;
   if (has_journal && !journal.readable)
     change = "An unreadable change record " + std::string(kTreeChangeJournal) + " is left";
+  else if (has_journal && !Trusted(files, journal))
+    change = "A change record " + std::string(kTreeChangeJournal) + " not written by these programs is left";
   else if (has_journal)
     change = "The interrupted " + WhatOf(journal) + " is unfinished (" +
              (MenuIsNew(files, journal) ? "to complete" : "to undo") + ")";
   return Line(change, temporaries, "left behind");
 }
 
-std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
-  const bool has_journal = Present(files, std::string(kTreeChangeJournal));
-  Journal journal;
-  if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
-  std::string change;
-  bool keep_journal = false;
-  if (has_journal && journal.readable) {
-    const bool forward = MenuIsNew(files, journal);
-    const std::string stuck = Settle(files, journal, forward);
-    keep_journal = !stuck.empty();
-    const std::string shown = stuck.rfind(kAsidePrefix, 0) == 0 ? stuck.substr(kAsidePrefix.size()) : stuck;
-    change = keep_journal ? "The interrupted " + WhatOf(journal) + " stays unfinished: " + shown
-                          : "The interrupted " + WhatOf(journal) + " was " + (forward ? "completed" : "undone");
-  } else if (has_journal) {
-    change = "An unreadable change record " + std::string(kTreeChangeJournal) + " was removed";
+std::optional<std::string> RepairUnfinishedChange(FileSystem& files) { return SettleTreeChange(files).line; }
+
+TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held) {
+  // Most starts find nothing to do, and then take no lock (nor make its file).
+  if (!Present(files, std::string(kTreeChangeJournal)) && Leftovers(files, nullptr).empty()) return {};
+  TreeLock own;
+  if (!held || !held->held()) {
+    own = TreeLock::Take(files, 0);
+    // A change going on is not unfinished; and without the lock nothing may be touched.
+    if (!own.held()) return TreeRepair{std::nullopt, false, own.held_by_other(), ""};
   }
+  TreeRepair repair;
+  repair.line = RepairLocked(files, repair);
+  return repair;
+}
+
+namespace {
+
+// The journal's change settled, or the journal refused; the line to tell, "" when no journal.
+std::string SettleJournal(FileSystem& files, TreeRepair& repair, Journal& journal, bool& refused) {
+  if (!Present(files, std::string(kTreeChangeJournal))) return "";
+  journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
+  if (!journal.readable || !Trusted(files, journal)) {
+    // Not ours, or not whole: obeyed in nothing, and kept for whoever wants to see it.
+    refused = true;
+    const std::string aside = RefuseJournal(files);
+    repair.unfinished = aside.empty();
+    const std::string kind = journal.readable ? "A change record not written by these programs" : "An unreadable change record";
+    return aside.empty() ? kind + " " + std::string(kTreeChangeJournal) + " could not be set aside"
+                         : kind + " was set aside as " + aside + "; nothing was changed";
+  }
+  const bool forward = MenuIsNew(files, journal);
+  const Blocked blocked = forward ? SettleForward(files, journal) : Undo(files, journal);
+  if (blocked.any()) {
+    repair.unfinished = true;
+    if (blocked.in_the_way) repair.in_the_way = blocked.file;
+    const std::string shown =
+        blocked.file.rfind(kAsidePrefix, 0) == 0 ? blocked.file.substr(kAsidePrefix.size()) : blocked.file;
+    return "The interrupted " + WhatOf(journal) + " stays unfinished: " + shown +
+           (blocked.in_the_way ? " is in the way" : forward ? " cannot be completed" : " cannot be put back");
+  }
+  if (files.SyncDirectory() == FileError::kNone) files.Delete(kTreeChangeJournal);
+  return "The interrupted " + WhatOf(journal) + " was " + (forward ? "completed" : "undone");
+}
+
+std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair) {
+  Journal journal;
+  bool refused = false;
+  std::string change = SettleJournal(files, repair, journal, refused);
+  // Nothing else is touched beside a journal refused: what it names may be anyone's.
+  if (refused) return change + ".";
   size_t removed = 0, restored = 0;
   std::string kept;
-  for (const std::string& name : Leftovers(files, keep_journal ? &journal : nullptr)) {
+  for (const std::string& name : Leftovers(files, repair.unfinished ? &journal : nullptr)) {
     if (name.rfind(kAsidePrefix, 0) == 0) {
       // Put aside by a change whose journal is gone: it goes back under its name unless that is taken.
       const std::string name_before = name.substr(kAsidePrefix.size());
@@ -214,13 +435,14 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) {
     }
     if (files.Delete(name) == FileError::kNone) ++removed;
   }
-  if (has_journal && !keep_journal && files.SyncDirectory() == FileError::kNone) files.Delete(kTreeChangeJournal);
   if (change.empty() && restored > 0)
     change = Plural(restored, "file") + " put aside " + (restored == 1 ? "was" : "were") + " put back";
   if (change.empty()) change = kept;
   if (change.empty() && removed == 0) return std::nullopt;
   return Line(change, removed, "removed");
 }
+
+}  // namespace
 
 TreeChange::TreeChange(FileSystem& files, std::string what, std::string menu_file, std::string menu_after)
     : files_(&files), what_(std::move(what)), menu_file_(std::move(menu_file)), menu_after_(std::move(menu_after)) {}
@@ -243,7 +465,9 @@ bool TreeChange::Fail(TreeChangeStep step, const std::string& file, size_t aside
   // When something could not be put back, the journal stays: the next start finishes the undoing.
   // Otherwise it goes once the renames back are on disk, never before them.
   if (back && journal_written_ && files_->SyncDirectory() == FileError::kNone) files_->Delete(kTreeChangeJournal);
+  journal_written_ = false;
   put_back_ = back;
+  lock_.Release();
   return false;
 }
 
@@ -255,9 +479,13 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   // A write-protected file cannot be removed afterwards; it keeps the change from happening at all.
   for (const auto& aside : asides_)
     if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
+  if (!lock_.held()) lock_ = TreeLock::Take(*files_, kTreeLockWaitMs);
+  if (!lock_.held()) return Fail(TreeChangeStep::kLocked, std::string(kTreeLockFile), 0, 0);
   if (Present(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeChangeStep::kEarlierUnfinished, std::string(kTreeChangeJournal), 0, 0);
-  if (files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, false)) !=
+  const auto menu_before = files_->Read(menu_file_);
+  before_ = menu_before ? Fingerprint(*menu_before) : "none";
+  if (files_->CreateSynced(kTreeChangeJournal, JournalText(what_, menu_file_, before_, menu_after_, asides_, renames_, false)) !=
       FileError::kNone)
     return Fail(TreeChangeStep::kJournal, std::string(kTreeChangeJournal), 0, 0);
   journal_written_ = true;
@@ -266,6 +494,11 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   const size_t renamed = files_->RenameEach(renames_);
   if (renamed < renames_.size())
     return Fail(TreeChangeStep::kRename, renames_[renamed].first, asides_.size(), renamed);
+  // Every aside and rename reaches the disk before the menu's save can: a menu
+  // found new after a power loss then always has its files in place.
+  if (files_->SyncDirectory() != FileError::kNone)
+    return Fail(TreeChangeStep::kRename, renames_.empty() ? asides_.back().first : renames_.back().first,
+                asides_.size(), renames_.size());
   if (!save_menu()) return Fail(TreeChangeStep::kSave, menu_file_, asides_.size(), renames_.size());
   pending_ = true;
   return true;
@@ -281,12 +514,14 @@ void TreeChange::Finish() {
   // The journal goes last, once the removals are on disk: files put aside never outlive it.
   if (all && files_->SyncDirectory() == FileError::kNone) {
     files_->Delete(kTreeChangeJournal);
+    lock_.Release();
     return;
   }
   // A file put aside that would not go is left to the next start's repair. By
   // then the menu may have been saved again with other changes, so the journal
   // says from now on that the change happened.
-  files_->WriteAtomic(kTreeChangeJournal, JournalText(what_, menu_file_, menu_after_, asides_, renames_, true));
+  files_->WriteAtomic(kTreeChangeJournal, JournalText(what_, menu_file_, before_, menu_after_, asides_, renames_, true));
+  lock_.Release();
 }
 
 }  // namespace tarvo

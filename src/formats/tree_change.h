@@ -15,15 +15,33 @@
 //   tarvo tree change 1
 //   what    <what the change is, for the user: "deletion of choice C in MAINMENU.VAR">
 //   menu    <the menu file whose save decides>
+//   before  <size in bytes> <FNV-1a 64 of the menu before>                   (or: before none, there was none)
 //   after   <size in bytes> <FNV-1a 64 of the new contents, 16 hex digits>   (or: after none, the file goes)
 //   aside   <file> <its hidden name>           one per file that goes, in order
 //   rename  <old name> <new name>              one per file that moves, in order
 //   committed                                  only when the change is known to have happened
 //   end
 // All asides are made before the renames; undoing goes backwards.
+//
+// One writer at a time: every change of a directory's tree holds its TreeLock
+// (an exclusive lock of kTreeLockFile) from before its journal is written until
+// the journal is gone. A journal whose lock another program holds belongs to a
+// change still going on and is left alone; only a journal whose lock is free
+// (its holder ended, and the system dropped the lock) is unfinished.
+//
+// Another kind of change (an import replacing the tree, say) uses the same
+// pair: take a TreeLock (TreeLock::Take; refuse with Refusal() when another
+// holds it), run SettleTreeChange with that lock so that an earlier unfinished change
+// is settled first, write its own journal with CreateSynced under
+// kTreeChangeJournal, and delete the journal, after a SyncDirectory, before the
+// lock goes. A TreeChange can be handed the lock already held (Adopt) so that
+// one lock covers several steps. The repair obeys only journals whose every
+// line it knows and trusts (see SettleTreeChange): a new kind of step needs its rules
+// there.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +54,43 @@ namespace tarvo {
 
 inline constexpr std::string_view kTreeChangeJournal = ".tarvo-change";
 inline constexpr std::string_view kAsidePrefix = ".tarvo-aside-";
+// Every hidden file of ours starts so: the atomic writes' temporaries too.
+inline constexpr std::string_view kTemporaryPrefix = ".tarvo-";
+// The writability probe's name (the file layer's Writable).
+inline constexpr std::string_view kProbeName = "TARVOPRB.$$$";
+// The lock of the one writer, and the mark of each editor that has the tree open.
+inline constexpr std::string_view kTreeLockFile = ".tarvo-lock";
+inline constexpr std::string_view kTreeOpenFile = ".tarvo-open";
+// How long a move or a delete waits for another program's change to end.
+inline constexpr int kTreeLockWaitMs = 1000;
+
+// The exclusive lock of a directory's tree, held while this lives.
+class TreeLock {
+ public:
+  TreeLock() = default;
+  // Tries for the lock, again every few milliseconds for up to wait_ms.
+  static TreeLock Take(FileSystem& files, int wait_ms);
+
+  bool held() const { return lock_ != nullptr; }
+  // Not held because another program holds it (holder: its process id, 0 when unknown).
+  bool held_by_other() const { return error_ == FileError::kExists; }
+  long holder() const { return holder_; }
+  FileError error() const { return error_; }
+  // The one line telling the user another program is changing the tree.
+  std::string Refusal() const;
+  void Release() { lock_.reset(); }
+
+ private:
+  std::unique_ptr<FileLock> lock_;
+  FileError error_ = FileError::kNone;
+  long holder_ = 0;
+};
+
+// The one line for a change refused because process holder (0: unknown) is changing the tree.
+std::string LockRefusal(long holder);
+
+// True for kTreeLockFile and kTreeOpenFile: made once and kept, never removed.
+bool IsTreeLockName(std::string_view name);
 
 // True for the names our programs create as temporaries: the journal, files put
 // aside, the atomic writes' temporary files and the writability probe.
@@ -44,12 +99,23 @@ bool IsOwnTemporaryFile(std::string_view name);
 // One line describing an unfinished move or delete, or our temporary files left
 // behind, without changing anything; none when the directory is clean.
 std::optional<std::string> FindUnfinishedChange(FileSystem& files);
-// Completes or undoes the unfinished change and removes our leftover temporary
-// files; returns the one line to tell the user, none when there was nothing to do.
+// What the repair at start did.
+struct TreeRepair {
+  std::optional<std::string> line;  // to tell the user; none when there was nothing to do
+  bool unfinished = false;  // a change stays unfinished: nothing may be changed until it is settled
+  bool busy = false;        // another program is changing the tree: nothing was looked at
+  std::string in_the_way;   // when unfinished: a file made since under a name the repair needs
+};
+// Under the tree's lock (held: the caller's, otherwise taken without waiting):
+// completes or undoes the unfinished change and removes our leftover temporary
+// files. With the lock held by another, touches nothing.
+TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held = nullptr);
+// SettleTreeChange's line.
 std::optional<std::string> RepairUnfinishedChange(FileSystem& files);
 
 enum class TreeChangeStep {
   kNone,
+  kLocked,             // another program is changing the tree (lock_holder() names it)
   kEarlierUnfinished,  // the journal of an earlier change is still there (the next start repairs it)
   kJournal,   // the journal could not be written
   kPutAside,  // a file that goes could not be put aside (or is write-protected)
@@ -61,6 +127,10 @@ class TreeChange {
  public:
   // menu_after: the bytes the menu file will hold; empty when the save removes the file.
   TreeChange(FileSystem& files, std::string what, std::string menu_file, std::string menu_after);
+
+  // Hands the change a lock its caller holds already; otherwise Commit takes one,
+  // waiting up to kTreeLockWaitMs.
+  void Adopt(TreeLock lock) { lock_ = std::move(lock); }
 
   // A file that goes with the change.
   void Remove(std::string name);
@@ -81,12 +151,16 @@ class TreeChange {
   TreeChangeStep failed_step() const { return failed_step_; }
   const std::string& failed_file() const { return failed_file_; }
   bool put_back() const { return put_back_; }
+  long lock_holder() const { return lock_.holder(); }
+  // With kLocked: another program holds the lock (else none could be had at all).
+  bool lock_held_by_other() const { return lock_.held_by_other(); }
 
  private:
   bool Fail(TreeChangeStep step, const std::string& file, size_t asides_done, size_t renames_done);
 
   FileSystem* files_;
   std::string what_, menu_file_, menu_after_;
+  std::string before_;  // the menu's fingerprint before the change, as the journal records it
   std::vector<std::pair<std::string, std::string>> asides_;   // (name, hidden name)
   std::vector<std::pair<std::string, std::string>> renames_;  // (old, new)
   bool journal_written_ = false;
@@ -94,6 +168,7 @@ class TreeChange {
   TreeChangeStep failed_step_ = TreeChangeStep::kNone;
   std::string failed_file_;
   bool put_back_ = true;
+  TreeLock lock_;
 };
 
 }  // namespace tarvo

@@ -51,12 +51,17 @@ void ShowNoticeText(MenuSession& session, std::vector<std::string> text) {
 }  // namespace
 
 void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
-  ShowNoticeText(session, {"4", std::move(line1), std::move(line2), "", "Press any key to continue..."});
+  // What the narrowest notice window shows whole; a longer line is wrapped, never cut at the screen's edges.
+  constexpr size_t kNoticeWidth = 72;
+  std::vector<std::string> lines = WrapText(line1, kNoticeWidth);
+  for (std::string& line : WrapText(line2, kNoticeWidth)) lines.push_back(std::move(line));
+  std::vector<std::string> text = {std::to_string(lines.size() + 2)};
+  text.insert(text.end(), lines.begin(), lines.end());
+  text.insert(text.end(), {"", "Press any key to continue..."});
+  ShowNoticeText(session, std::move(text));
 }
 
-void ShowNotice(MenuSession& session, std::string line) {
-  ShowNoticeText(session, {"3", std::move(line), "", "Press any key to continue..."});
-}
+void ShowNotice(MenuSession& session, std::string line) { ShowNotice(session, std::move(line), ""); }
 
 void LoadMenu(MenuSession& session) {
   MenuEditorState& m = session.m;
@@ -74,7 +79,7 @@ void LoadMenu(MenuSession& session) {
 
   FileSystem& files = session.app.files();
   // Opening a menu creates its file, so that a new menu choice opens on an empty sub-menu.
-  files.CreateEmpty(file_name);
+  if (!session.look_only) files.CreateEmpty(file_name);
   UpdateClock(session.app);
   // Only the first twenty records count, however long the file.
   if (auto bytes = ReadNoting(files, file_name, kMenuFileBytes, m.menu_seen))
@@ -127,6 +132,10 @@ bool MayWriteOver(MenuSession& session) {
 }
 
 bool SaveMenu(MenuSession& session) {
+  if (session.look_only) {
+    ShowNotice(session, std::string(kLookOnlyLine));
+    return false;
+  }
   if (!MayWriteOver(session)) return false;
   if (WriteMenu(session)) return true;
   ShowNotice(session, SaveFailureLine(session.m), kMenuUnchanged);
@@ -156,6 +165,10 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
     case TreeChangeStep::kJournal:
       notice = {refused, "the change could not be recorded on the disk."};
       break;
+    case TreeChangeStep::kLocked:
+      notice = change.lock_held_by_other() ? ChangeNotice{LockRefusal(change.lock_holder()), ""}
+                                           : ChangeNotice{refused, "the menus could not be locked against other programs."};
+      break;
     case TreeChangeStep::kEarlierUnfinished:
       notice = {refused, "an earlier change is unfinished; the next start repairs it."};
       break;
@@ -175,6 +188,8 @@ void FinishTreeChange(MenuSession& session) {
 }
 
 bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
+  // Opening, moving and deleting all write; looking may not.
+  if (session.look_only) return false;
   MenuEditorState& m = session.m;
   MenuChoice& c = m.current();
   bool accepted = false;
@@ -240,6 +255,7 @@ FieldResult EditTextField(MenuSession& session) {
 
   const FieldResult result = EditField(app, session.keys, *app.variant().fields, session.field_mode, request);
   std::string value = result.value;
+  if (value != before && session.look_only) value = before;
   if (value != before) {
     m.menu_changed = true;
     // A title cannot be removed by editing; F9 deletes a choice.
@@ -373,11 +389,19 @@ void RunMenuEditor(Platform& platform) {
   DrawHeaderWindow(app);
   m.first_drawing = true;
   // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
-  std::optional<std::string> repaired = RepairUnfinishedChange(app.files());
+  const TreeRepair repair = SettleTreeChange(app.files());
+  std::optional<std::string> repaired = repair.line;
+  // While it stays unfinished, nothing new may take the names it still needs.
+  session.look_only = repair.unfinished;
+  LockAttempt presence = app.files().MarkPresence(kTreeOpenFile);
+  session.presence = std::move(presence.lock);
+  if (!repaired && presence.holder > 0)
+    repaired = "Another tarvo3 (process " + std::to_string(presence.holder) + ") has these menus open as well.";
 
   while (m.menu_level >= 0) {
     LoadMenu(session);
     DrawMenuScreen(app, m);
+    if (session.look_only) screen.PutText(25, 1, FitWidth(kLookOnlyStatus, kScreenColumns), m.status_attr);
     if (repaired) {
       ShowNotice(session, *repaired);
       repaired.reset();

@@ -3,7 +3,9 @@
 // together and passed explicitly.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include "formats/tree_change.h"
 #include "menuedit/menu_editor_state.h"
@@ -45,6 +47,15 @@ struct MenuSession {
   // A move or delete that has happened but whose files put aside are still to be
   // removed: done at the next key wait, once the screen shows the result.
   std::optional<TreeChange> unfinished_change;
+  // An interrupted change stays unfinished: the tree is shown but nothing is written.
+  bool look_only = false;
+  // This program's mark among those that have the tree open.
+  std::unique_ptr<FileLock> presence;
 };
+
+inline constexpr std::string_view kLookOnlyStatus =
+    " Look only: an interrupted change is unfinished; run tarvo-tree check --repair";
+inline constexpr std::string_view kLookOnlyLine =
+    "These menus are open to look only until the unfinished change is repaired (tarvo-tree check --repair).";
 
 }  // namespace tarvo

@@ -15,6 +15,7 @@
 // - The system's error numbers stay inside the layer: callers see FileError.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,20 @@ enum class FileError {
   kNoSpace,     // the disk (or the user's quota) is full
   kNotRegular,  // the name is taken by something other than a regular file
   kOther,       // any other failure of the system
+};
+
+// A lock on a file of the directory, held until this is destroyed. The system
+// drops it by itself when the process ends, however it ends.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// What an attempt at a lock gave: the lock, or why not.
+struct LockAttempt {
+  std::unique_ptr<FileLock> lock;      // set when the lock is held
+  FileError error = FileError::kNone;  // kExists: another process holds it; else why no lock could be had
+  long holder = 0;                     // with kExists: that process's id, 0 when it could not be told
 };
 
 class FileSystem {
@@ -85,10 +100,22 @@ class FileSystem {
   virtual FileError CreateSynced(std::string_view name, std::string_view bytes) = 0;
   // Makes the renames and deletions made so far in the directory durable.
   virtual FileError SyncDirectory() = 0;
-  // Names of the regular files whose name starts with a dot, as stored.
-  virtual std::vector<std::string> ListHidden() = 0;
+  // Names of the regular files whose name starts with prefix (a dot, and
+  // more), as stored, sorted.
+  virtual std::vector<std::string> ListHidden(std::string_view prefix) = 0;
   // True when the file exists and is write-protected, so that Delete refuses it.
   virtual bool ReadOnly(std::string_view name) = 0;
+  // Takes the exclusive lock of the hidden file of this name (made when absent),
+  // without waiting, and writes this process's id into the file for whoever
+  // finds it held. The lock belongs to the open file, not to the process: a
+  // second lock of the same name in one process is refused as well.
+  virtual LockAttempt LockExclusive(std::string_view name) = 0;
+  // Marks this process as one of those that have the directory open, through
+  // the hidden file of this name; holder tells one other process marked so (0:
+  // none). Many may hold it at once.
+  virtual LockAttempt MarkPresence(std::string_view name) = 0;
+  // True when the file's owner is the running user or the directory's owner.
+  virtual bool OwnedByTrustedUser(std::string_view name) = 0;
   // Renames each (old, new) pair in order, as Rename does, and stops at the
   // first that fails; returns how many were renamed (a count, since the caller
   // undoes that many). The old names are as stored.

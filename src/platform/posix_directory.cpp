@@ -62,12 +62,43 @@ std::optional<std::vector<DirectoryEntry>> PosixDirectory::Entries(std::string_v
   return entries;
 }
 
+namespace {
+
+// Reading a whole tree touches thousands of files: no access times written for it where allowed.
+int OpenToRead(int dir_fd, const std::string& path) {
+  int fd = ::openat(dir_fd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::openat(dir_fd, path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> PosixDirectory::ReadFileStart(std::string_view name, size_t max_bytes,
+                                                         size_t& size) const {
+  if (fd_ < 0 || !IsPlainFileName(name)) return std::nullopt;
+  const int fd = OpenToRead(fd_, std::string(name));
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string bytes(max_bytes, '\0');
+  size_t got = 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (ok && got < max_bytes) {
+    const ssize_t n = ::read(fd, bytes.data() + got, max_bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  size = static_cast<size_t>(st.st_size);
+  bytes.resize(got);
+  return bytes;
+}
+
 std::optional<std::string> PosixDirectory::ReadFile(std::string_view name, std::string_view sub) const {
   if (fd_ < 0 || !IsPlainFileName(name) || !PlainOrEmpty(sub)) return std::nullopt;
-  const std::string path = Joined(sub, name);
-  // Reading a whole tree touches thousands of files: no access times written for it where allowed.
-  int fd = ::openat(fd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::openat(fd_, path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenToRead(fd_, Joined(sub, name));
   if (fd < 0) return std::nullopt;
   std::string bytes;
   // Menu and script files are small: one read gets them, the next one finds the end.

@@ -34,6 +34,9 @@ class PosixDirectory {
   // The whole file (sub: "" for the directory itself); none when it cannot be
   // read or is larger than the largest file the programs read.
   std::optional<std::string> ReadFile(std::string_view name, std::string_view sub = {}) const;
+  // The first max_bytes bytes of a file of the directory (all of a smaller one)
+  // and, in size, its whole size; none when it cannot be read.
+  std::optional<std::string> ReadFileStart(std::string_view name, size_t max_bytes, size_t& size) const;
 
   // True when the sub-directory is there afterwards (made now or before).
   bool MakeSubdirectory(std::string_view sub);

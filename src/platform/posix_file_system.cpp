@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace tarvo {
 
@@ -49,6 +51,20 @@ bool IsRegularFile(const std::string& path, struct stat* st) {
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Compares ASCII letters in any case; upper is in upper case already.
+bool SameIgnoringCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (UpperOf(text[i]) != upper[i]) return false;
+  return true;
+}
+
+bool StartsIgnoringCase(std::string_view text, std::string_view upper_prefix) {
+  return text.size() >= upper_prefix.size() && SameIgnoringCase(text.substr(0, upper_prefix.size()), upper_prefix);
+}
 
 std::string DirName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -290,6 +306,57 @@ FileError ReplaceFile(const std::string& target, std::string_view bytes) {
   return InstallTemp(fd, temp, target, error);
 }
 
+// An open-file-description lock: it belongs to this open file alone, so that
+// two locks in one process exclude each other as two processes' do, and the
+// kernel drops it when the file is closed or the process ends.
+class OpenFileLock : public FileLock {
+ public:
+  explicit OpenFileLock(int fd) : fd_(fd) {}
+  ~OpenFileLock() override { ::close(fd_); }
+  OpenFileLock(const OpenFileLock&) = delete;
+  OpenFileLock& operator=(const OpenFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The lock file, a hidden name of the directory, never through a link and never
+// waiting on a FIFO put in its place.
+int OpenLockFile(std::string_view name, const std::string& path, FileError& error) {
+  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) {
+    error = FileError::kBadName;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    error = errno == ELOOP ? FileError::kDenied : LastError();
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = FileError::kNotRegular;
+    return -1;
+  }
+  return fd;
+}
+
+struct flock LockRange(short type, off_t start, off_t length) {
+  struct flock range{};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;
+  return range;
+}
+
+// The holder's id as it wrote it into the lock file; 0 when not (yet) there.
+long HolderWritten(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
 }  // namespace
 
 bool WriteAllToFile(int fd, std::string_view bytes) {
@@ -307,7 +374,44 @@ bool WriteAllToFile(int fd, std::string_view bytes) {
   return true;
 }
 
-PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
+PosixFileSystem::PosixFileSystem(std::string directory, IndexScope scope)
+    : directory_(std::move(directory)), scope_(std::move(scope)) {
+  for (std::string& e : scope_.extensions) e = UpperAscii(e);
+  for (std::string& n : scope_.names) n = UpperAscii(n);
+  scope_.hidden_prefix = UpperAscii(scope_.hidden_prefix);
+}
+
+bool PosixFileSystem::InScope(std::string_view name) const {
+  if (scope_.everything) return true;
+  if (!name.empty() && name[0] == '.')
+    return !scope_.hidden_prefix.empty() && StartsIgnoringCase(name, scope_.hidden_prefix);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos)
+    for (const std::string& extension : scope_.extensions)
+      if (SameIgnoringCase(name.substr(dot + 1), extension)) return true;
+  for (const std::string& own : scope_.names)
+    if (SameIgnoringCase(name, own)) return true;
+  return false;
+}
+
+// A wildcard pattern matches only 8.3 names of its extension: kept when the extension is.
+bool PosixFileSystem::PatternInScope(std::string_view pattern) const {
+  if (scope_.everything || !HasWildcard(pattern)) return InScope(pattern);
+  const size_t dot = pattern.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = pattern.substr(dot + 1);
+  if (extension.find_first_of("*?") != std::string_view::npos) return false;
+  return InScope(std::string("X.") + std::string(extension));
+}
+
+std::vector<PosixFileSystem::NameIndex::Entry> PosixFileSystem::ReadEntries() const {
+  std::vector<NameIndex::Entry> entries;
+  DIR* dir = ::opendir(directory_.c_str());
+  if (!dir) return entries;
+  while (dirent* entry = ::readdir(dir)) entries.push_back(NameIndex::Entry{entry->d_name, entry->d_type == DT_REG});
+  ::closedir(dir);
+  return entries;
+}
 
 bool PosixFileSystem::IndexIsCurrent() const {
   struct stat st;
@@ -322,7 +426,8 @@ const PosixFileSystem::NameIndex& PosixFileSystem::CurrentIndex() const {
   DIR* dir = ::opendir(directory_.c_str());
   if (!dir) return index_;
   while (dirent* entry = ::readdir(dir))
-    index_.names.emplace(UpperAscii(entry->d_name), NameIndex::Entry{entry->d_name, entry->d_type == DT_REG});
+    if (InScope(entry->d_name))
+      index_.names.emplace(UpperAscii(entry->d_name), NameIndex::Entry{entry->d_name, entry->d_type == DT_REG});
   ::closedir(dir);
   index_.time = st.st_mtim;
   index_.valid = true;
@@ -347,7 +452,7 @@ void PosixFileSystem::NoteChange(bool index_was_current, const std::string& remo
     bool present = false;
     auto range = index_.names.equal_range(UpperAscii(added));
     for (auto it = range.first; it != range.second; ++it) present = present || it->second.stored == added;
-    if (!present) index_.names.emplace(UpperAscii(added), NameIndex::Entry{added, true});
+    if (!present && InScope(added)) index_.names.emplace(UpperAscii(added), NameIndex::Entry{added, true});
   }
   index_.time = st.st_mtim;
 }
@@ -365,6 +470,11 @@ std::optional<std::string> PosixFileSystem::Find(std::string_view name) const {
   const std::string upper = UpperAscii(name);
   if (IsRegularFile(Full(name), &st)) return std::string(name);
   if (upper != name && IsRegularFile(Full(upper), &st)) return upper;
+  if (!InScope(name)) {
+    for (const NameIndex::Entry& entry : ReadEntries())
+      if (UpperAscii(entry.stored) == upper && IsFileEntry(entry)) return entry.stored;
+    return std::nullopt;
+  }
   const NameIndex& index = CurrentIndex();
   auto range = index.names.equal_range(upper);
   for (auto it = range.first; it != range.second; ++it)
@@ -381,6 +491,11 @@ std::vector<std::string> PosixFileSystem::List(std::string_view pattern) {
   }
   if (pattern.find_first_of("/\\:") != std::string_view::npos) return names;
   const DosPattern wanted(pattern);
+  if (!PatternInScope(pattern)) {
+    for (const NameIndex::Entry& entry : ReadEntries())
+      if (wanted.Matches(entry.stored) && IsFileEntry(entry)) names.push_back(entry.stored);
+    return names;
+  }
   for (const auto& [upper, entry] : CurrentIndex().names)
     if (wanted.Matches(upper) && IsFileEntry(entry)) names.push_back(entry.stored);
   return names;
@@ -528,9 +643,14 @@ size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std:
     if (!IsPlainFileName(from) || !IsPlainFileName(to)) break;
     // As in Rename: no file of the new name in any letter case, unless it is the file itself.
     const std::string upper_to = UpperAscii(to);
-    auto range = index_.names.equal_range(upper_to);
     bool clash = false, regular = true;
-    for (auto it = range.first; it != range.second; ++it) clash = clash || it->second.stored != from;
+    if (InScope(to)) {
+      auto range = index_.names.equal_range(upper_to);
+      for (auto it = range.first; it != range.second; ++it) clash = clash || it->second.stored != from;
+    } else {
+      const auto found = Find(to);
+      clash = found && *found != from;
+    }
     if (clash || ::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) != 0) break;
     auto old_range = index_.names.equal_range(UpperAscii(from));
     for (auto it = old_range.first; it != old_range.second; ++it)
@@ -539,7 +659,7 @@ size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std:
         index_.names.erase(it);
         break;
       }
-    index_.names.emplace(upper_to, NameIndex::Entry{to, regular});
+    if (InScope(to)) index_.names.emplace(upper_to, NameIndex::Entry{to, regular});
   }
   ::close(dir_fd);
   struct stat st;
@@ -558,13 +678,67 @@ bool PosixFileSystem::ReadOnly(std::string_view name) {
   return found && IsRegularFile(Full(*found), &st) && IsReadOnly(st);
 }
 
-std::vector<std::string> PosixFileSystem::ListHidden() {
+std::vector<std::string> PosixFileSystem::ListHidden(std::string_view prefix) {
   std::vector<std::string> names;
-  for (const auto& [upper, entry] : CurrentIndex().names)
-    if (entry.stored.size() > 1 && entry.stored[0] == '.' && entry.stored != ".." && IsFileEntry(entry))
-      names.push_back(entry.stored);
+  auto take = [&](const NameIndex::Entry& entry) {
+    const std::string& name = entry.stored;
+    if (name.size() > 1 && name != ".." && name.starts_with(prefix) && IsFileEntry(entry)) names.push_back(name);
+  };
+  if (prefix.empty() || prefix[0] != '.') return names;
+  if (InScope(prefix)) {
+    for (const auto& [upper, entry] : CurrentIndex().names) take(entry);
+  } else {
+    for (const NameIndex::Entry& entry : ReadEntries()) take(entry);
+  }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+LockAttempt PosixFileSystem::LockExclusive(std::string_view name) {
+  LockAttempt attempt;
+  const int fd = OpenLockFile(name, Full(name), attempt.error);
+  if (fd < 0) return attempt;
+  struct flock range = LockRange(F_WRLCK, 0, 0);
+  if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    const bool held = errno == EAGAIN || errno == EACCES;
+    attempt.error = held ? FileError::kExists : LastError();
+    if (held) attempt.holder = HolderWritten(fd);
+    ::close(fd);
+    return attempt;
+  }
+  // A fixed width, written over the last holder's: a reader never sees a mix of two ids.
+  char text[24];
+  std::snprintf(text, sizeof text, "%-20ld\n", static_cast<long>(::getpid()));
+  // Only a courtesy to whoever finds the lock held: the lock holds without it.
+  [[maybe_unused]] const ssize_t written = ::pwrite(fd, text, std::strlen(text), 0);
+  attempt.lock = std::make_unique<OpenFileLock>(fd);
+  return attempt;
+}
+
+LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
+  LockAttempt attempt;
+  const int fd = OpenLockFile(name, Full(name), attempt.error);
+  if (fd < 0) return attempt;
+  // Each process locks the one byte at its own id: a test of the whole file
+  // finds another's byte, and its offset names that process. The test comes
+  // first, so that it never sees this process's own byte.
+  struct flock other = LockRange(F_WRLCK, 0, 0);
+  if (::fcntl(fd, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK) attempt.holder = static_cast<long>(other.l_start);
+  struct flock mine = LockRange(F_WRLCK, static_cast<off_t>(::getpid()), 1);
+  if (::fcntl(fd, F_OFD_SETLK, &mine) != 0) {
+    attempt.error = LastError();
+    ::close(fd);
+    return attempt;
+  }
+  attempt.lock = std::make_unique<OpenFileLock>(fd);
+  return attempt;
+}
+
+bool PosixFileSystem::OwnedByTrustedUser(std::string_view name) {
+  struct stat file, dir;
+  if (!IsPlainFileName(name) || ::lstat(Full(name).c_str(), &file) != 0) return false;
+  if (file.st_uid == ::geteuid()) return true;
+  return ::stat(directory_.c_str(), &dir) == 0 && file.st_uid == dir.st_uid;
 }
 
 }  // namespace tarvo

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -14,9 +15,19 @@ namespace tarvo {
 // Writes all the bytes to an open file, going on after interrupted or short writes.
 bool WriteAllToFile(int fd, std::string_view bytes);
 
+// The names a program can ask after: the name index keeps only these, so
+// that a directory full of other files costs little more than an empty one.
+// Every other name is still found, by reading the directory when asked.
+struct IndexScope {
+  bool everything = true;               // every entry (the rest is then unused)
+  std::vector<std::string> extensions;  // names with these extensions, upper case without the dot ("VAR")
+  std::vector<std::string> names;       // these names, upper case ("TARVO.CFG")
+  std::string hidden_prefix;            // hidden names starting with this, in any letter case
+};
+
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(std::string directory);
+  explicit PosixFileSystem(std::string directory, IndexScope scope = {});
 
   bool Exists(std::string_view pattern) override;
   std::vector<std::string> List(std::string_view pattern) override;
@@ -32,8 +43,11 @@ class PosixFileSystem : public FileSystem {
   std::string Directory() const override { return directory_; }
   FileError CreateSynced(std::string_view name, std::string_view bytes) override;
   FileError SyncDirectory() override;
-  std::vector<std::string> ListHidden() override;
+  std::vector<std::string> ListHidden(std::string_view prefix) override;
   bool ReadOnly(std::string_view name) override;
+  LockAttempt LockExclusive(std::string_view name) override;
+  LockAttempt MarkPresence(std::string_view name) override;
+  bool OwnedByTrustedUser(std::string_view name) override;
   // One directory handle and one look at the directory for the whole list.
   size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 
@@ -56,12 +70,18 @@ class PosixFileSystem : public FileSystem {
     std::unordered_multimap<std::string, Entry> names;  // by upper-cased name
   };
   bool IndexIsCurrent() const;
+  // Whether the index keeps the name, or every name the pattern can match.
+  bool InScope(std::string_view name) const;
+  bool PatternInScope(std::string_view pattern) const;
+  // Every entry of the directory, read now: for the names the index does not keep.
+  std::vector<NameIndex::Entry> ReadEntries() const;
   bool IsFileEntry(const NameIndex::Entry& entry) const;
   const NameIndex& CurrentIndex() const;
   // After a change of ours: keeps the index current when it was before.
   void NoteChange(bool index_was_current, const std::string& removed, const std::string& added) const;
 
   std::string directory_;
+  IndexScope scope_;
   mutable NameIndex index_;
 };
 

@@ -8,6 +8,7 @@
 // The description's own names for its strings are macros; ours are members.
 #undef carriage_return
 #undef clear_screen
+#undef back_color_erase
 #undef column_address
 #undef cursor_address
 #undef cursor_down
@@ -16,6 +17,7 @@
 #undef cursor_normal
 #undef cursor_right
 #undef cursor_up
+#undef erase_chars
 #undef row_address
 
 namespace tarvo {
@@ -86,6 +88,10 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
   caps.cursor_left = StringCapability("cub");
   caps.cursor_down = StringCapability("cud");
   caps.cursor_up = StringCapability("cuu");
+  caps.cursor_right1 = StringCapability("cuf1");
+  caps.cursor_left1 = StringCapability("cub1");
+  caps.erase_chars = StringCapability("ech");
+  caps.back_color_erase = FlagCapability("bce");
   caps.column_address = StringCapability("hpa");
   caps.row_address = StringCapability("vpa");
   caps.carriage_return = StringCapability("cr");

@@ -19,6 +19,9 @@ struct TerminalCapabilities {
   // Drawing. Padding ($<..>) is taken out: no terminal of today needs it.
   std::string cursor_address;  // cup, a template
   std::string cursor_right, cursor_left, cursor_down, cursor_up;  // cuf cub cud cuu (templates)
+  std::string cursor_right1, cursor_left1;                        // cuf1 cub1: one column
+  std::string erase_chars;                                        // ech (a template)
+  bool back_color_erase = false;                                  // bce: erased cells take the background colour
   std::string column_address, row_address;                        // hpa vpa (templates)
   std::string carriage_return, clear_screen;
   std::string attributes_off, bold, blink, reverse, underline;  // sgr0 bold blink rev smul

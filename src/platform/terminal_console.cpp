@@ -128,6 +128,8 @@ class TerminalConsole : public Console {
   bool mouse_ = false;
   bool drop_unread_ = false;  // a new screen is shown at the next present: what came before it is dropped
   std::string out_;  // the bytes of one update, sent with one write
+  time_t local_second_ = -1;  // the second local_ was worked out for
+  tm local_{};
 };
 
 void TerminalConsole::StartScreen() {
@@ -270,10 +272,13 @@ void TerminalConsole::EndAsHangUp() {
 
 LocalTime TerminalConsole::Now() {
   const timespec now = RealTimeNow();
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                   local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1'000'000)};
+  // Asked on every pass of the key wait: the calendar is worked out once a second.
+  if (now.tv_sec != local_second_) {
+    localtime_r(&now.tv_sec, &local_);
+    local_second_ = now.tv_sec;
+  }
+  return LocalTime{local_.tm_year + 1900, local_.tm_mon + 1, local_.tm_mday, local_.tm_hour,
+                   local_.tm_min,         local_.tm_sec,     static_cast<int>(now.tv_nsec / 1'000'000)};
 }
 
 void TerminalConsole::WaitTicks(int count) {

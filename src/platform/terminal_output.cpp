@@ -96,6 +96,7 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool
       left_(caps.cursor_left),
       down_(caps.cursor_down),
       up_(caps.cursor_up),
+      erase_(caps.erase_chars),
       to_column_(caps.column_address),
       to_row_(caps.row_address) {
   colors_ = caps.foreground.empty() || caps.background.empty() ? 0 : caps.colors;
@@ -119,6 +120,7 @@ void TerminalOutput::BuildGlyphs(bool utf8) {
     const char32_t unicode = Cp437ToUnicode(static_cast<uint8_t>(b));
     if (utf8 && wcwidth(static_cast<wchar_t>(unicode)) == 1) {
       AppendUtf8(glyph.bytes, unicode);
+      glyph.blank = glyph.bytes == " ";
       continue;
     }
     // No Unicode here (or a glyph the terminal would draw wide): the
@@ -136,6 +138,7 @@ void TerminalOutput::BuildGlyphs(bool utf8) {
       glyph.line_drawing = true;
     } else {
       glyph.bytes.assign(1, narrow.ascii);
+      glyph.blank = narrow.ascii == ' ';
     }
   }
 }
@@ -172,11 +175,11 @@ std::string_view TerminalOutput::Address(int row, int column, char (&buffer)[24]
 
 // Bytes that rewriting the unchanged cells from..to-1 of a row costs, when they
 // can be written with the pen as it is; SIZE_MAX when they cannot.
-size_t TerminalOutput::BridgeCost(const TextScreen& screen, int row, int from, int to) const {
+size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) const {
   if (!valid_ || !pen_.known || to - from > 8) return SIZE_MAX;
   size_t cost = 0;
   for (int c = from; c < to; ++c) {
-    const Cell cell = screen.At(row + 1, c + 1);
+    const Cell cell = cells[c];
     if (!(shown_[row][c] == cell)) return SIZE_MAX;
     const Glyph& glyph = glyphs_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
@@ -185,7 +188,32 @@ size_t TerminalOutput::BridgeCost(const TextScreen& screen, int row, int from, i
   return cost;
 }
 
-void TerminalOutput::MoveTo(const TextScreen& screen, int row, int column, std::string& out) {
+// The shortest move along the row from column_ to column, bridging aside;
+// empty when the terminal has none.
+std::string_view TerminalOutput::AlongRow(int column) {
+  std::string_view best;
+  auto consider = [&best](std::string_view candidate) {
+    if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
+  };
+  if (column > column_) {
+    if (column - column_ == 1) consider(caps_.cursor_right1);
+    consider(right_(column - column_));
+  } else if (column < column_) {
+    // One backspace, or a few, is shorter than any sequence.
+    const size_t back = static_cast<size_t>(column_ - column);
+    if (!caps_.cursor_left1.empty() && back <= 4) {
+      left_steps_.clear();
+      for (size_t i = 0; i < back; ++i) left_steps_ += caps_.cursor_left1;
+      consider(left_steps_);
+    }
+    consider(left_(column_ - column));
+  }
+  if (column == 0) consider(caps_.carriage_return);
+  consider(to_column_(column));
+  return best;
+}
+
+void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
   char address[24];
   std::string_view best = Address(row, column, address);
@@ -194,22 +222,26 @@ void TerminalOutput::MoveTo(const TextScreen& screen, int row, int column, std::
   };
   if (row_ == row && column_ >= 0) {
     if (column > column_) {
-      const size_t bridge = BridgeCost(screen, row, column_, column);
+      const size_t bridge = BridgeCost(cells, row, column_, column);
       if (bridge < best.size() && bridge < 3 + DigitCount(column - column_)) {
-        for (int c = column_; c < column; ++c) out += glyphs_[screen.At(row + 1, c + 1).ch].bytes;
+        for (int c = column_; c < column; ++c) out += glyphs_[cells[c].ch].bytes;
         column_ = column;
         return;
       }
-      consider(right_(column - column_));
-    } else {
-      consider(left_(column_ - column));
     }
-    if (column == 0) consider(caps_.carriage_return);
-    consider(to_column_(column));
-  }
-  if (column == column_ && row_ >= 0) {
-    consider(row > row_ ? down_(row - row_) : up_(row_ - row));
-    consider(to_row_(row));
+    consider(AlongRow(column));
+  } else if (row_ >= 0 && column_ >= 0) {
+    // Up or down, then along the row (the clock's digit and back: a few rows and columns away).
+    const std::string& vertical = row > row_ ? down_(row - row_) : up_(row_ - row);
+    const std::string_view along = column == column_ ? std::string_view() : AlongRow(column);
+    if (!vertical.empty() && (column == column_ || !along.empty()) && vertical.size() + along.size() < best.size()) {
+      out += vertical;
+      out += along;
+      row_ = row;
+      column_ = column;
+      return;
+    }
+    if (column == column_) consider(to_row_(row));
   }
   out += best;
   row_ = row;
@@ -271,7 +303,7 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
   const bool on_grid = cursor.row >= 1 && cursor.row <= kScreenRows && cursor.column >= 1 &&
                        cursor.column <= kScreenColumns;
   const int visible = CursorShown(cursor) && on_grid ? 1 : 0;
-  if (on_grid) MoveTo(screen, cursor.row - 1, cursor.column - 1, out);
+  if (on_grid) MoveTo(screen.RowCells(cursor.row), cursor.row - 1, cursor.column - 1, out);
   if (visible != cursor_visible_) {
     out += visible ? caps_.cursor_normal : caps_.cursor_invisible;
     cursor_visible_ = visible;
@@ -286,11 +318,90 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
   }
 }
 
-void TerminalOutput::Render(const TextScreen& screen, bool bottom_right_safe, std::string& out) {
-  if (valid_ && screen.generation() == shown_generation_ && screen.cursor == shown_cursor_) return;
-  shown_generation_ = screen.generation();
+// Blanks from column, all changed and of the pen's colours, up to last.
+int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const {
+  int n = 0;
+  while (column + n <= last) {
+    const Cell cell = cells[column + n];
+    if (!glyphs_[cell.ch].blank || (!repaint && shown_[row][column + n] == cell) || !PenShows(cell.attr)) break;
+    ++n;
+  }
+  return n;
+}
+
+// Whether erasing the n blanks from column is shorter than writing them: the
+// terminal must erase with the background colour, and the pen must show a
+// blank as a plain one (reverse video and underlining would not be erased).
+bool TerminalOutput::EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint) {
+  if (n < 4 || caps_.erase_chars.empty() || !caps_.back_color_erase || pen_.style.reverse || pen_.style.underline)
+    return false;
+  size_t cost = erase_(n).size();
+  // The cursor stays where the erase began: a cell changed further on costs a move.
+  for (int c = column + n; c <= last; ++c)
+    if (repaint || !(shown_[row][c] == cells[c])) {
+      cost += right_(n).empty() ? 8 : right_(n).size();
+      break;
+    }
+  return cost < static_cast<size_t>(n);
+}
+
+// Writes the changed cells from column on that share one pen, in one go;
+// returns the column after them.
+int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
+                             std::string& out) {
+  MoveTo(cells, row, column, out);
+  SetPen(cells[column].attr, glyphs_[cells[column].ch].line_drawing, out);
+  int c = column;
+  int written_blanks_end = c;  // blanks before it were found not worth erasing
+  while (c <= last) {
+    const Cell cell = cells[c];
+    if (!repaint && shown_[row][c] == cell) break;
+    const Glyph& glyph = glyphs_[cell.ch];
+    if (glyph.line_drawing != line_drawing_on_ || !PenShows(cell.attr)) break;
+    if (glyph.blank && c >= written_blanks_end) {
+      const int blanks = BlankRun(cells, row, c, last, repaint);
+      if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
+        out += erase_(blanks);
+        for (int k = c; k < c + blanks; ++k) shown_[row][k] = cells[k];
+        column_ = c;
+        return c + blanks;
+      }
+      written_blanks_end = c + blanks;
+    }
+    shown_[row][c] = cell;
+    if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) return c + 1;
+    if (glyph.bytes.size() == 1)
+      out.push_back(glyph.bytes[0]);
+    else
+      out += glyph.bytes;
+    ++c;
+    // At the right margin terminals differ (wrap pending or not): the next move is absolute.
+    column_ = c < kScreenColumns ? c : -1;
+  }
+  return c;
+}
+
+void TerminalOutput::RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe,
+                               std::string& out) {
+  int c = span.first;
+  while (c <= span.last) {
+    if (!repaint && shown_[row][c] == cells[c]) {
+      ++c;
+      continue;
+    }
+    if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) {
+      shown_[row][c] = cells[c];
+      break;
+    }
+    c = WriteRun(cells, row, c, span.last, repaint, bottom_right_safe, out);
+  }
+}
+
+void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::string& out) {
+  if (valid_ && !screen.HasDirty() && screen.cursor == shown_cursor_) return;
   shown_cursor_ = screen.cursor;
-  if (!valid_) {
+  const bool repaint = !valid_;
+  if (repaint) {
     out += caps_.attributes_off;
     out += caps_.clear_screen;
     pen_.known = false;
@@ -302,24 +413,20 @@ void TerminalOutput::Render(const TextScreen& screen, bool bottom_right_safe, st
     out += caps_.cursor_invisible;
     cursor_visible_ = 0;
   }
-  for (int row = 0; row < kScreenRows; ++row) {
-    const Cell* cells = screen.RowCells(row + 1);
-    if (valid_ && std::memcmp(cells, shown_[row], sizeof shown_[row]) == 0) continue;
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const Cell cell = cells[column];
-      if (valid_ && shown_[row][column] == cell) continue;
-      shown_[row][column] = cell;
-      const bool last_cell = row == kScreenRows - 1 && column == kScreenColumns - 1;
-      if (last_cell && !bottom_right_safe) continue;
-      MoveTo(screen, row, column, out);
-      const Glyph& glyph = glyphs_[cell.ch];
-      SetPen(cell.attr, glyph.line_drawing, out);
-      out += glyph.bytes;
-      // At the right margin terminals differ (wrap pending or not): the next move is absolute.
-      column_ = column + 1 < kScreenColumns ? column + 1 : -1;
-    }
-  }
+  // The cursor's row goes last: the pen is left at the colours around the
+  // cursor, where the next key most likely types, and the cursor's move back is short.
+  // (Hidden too: it is moved there all the same, for a screen reader.)
+  const int cursor_row = screen.cursor.row - 1;
+  auto render = [&](int row) {
+    const DirtySpan span = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
+    if (!span.empty()) RenderRow(screen.RowCells(row + 1), row, span, repaint, bottom_right_safe, out);
+  };
+  for (int row = 0; row < kScreenRows; ++row)
+    if (row != cursor_row) render(row);
+  if (cursor_row >= 0 && cursor_row < kScreenRows) render(cursor_row);
+  screen.ClearDirty();
   valid_ = true;
+  // Placed last, after every cell: what comes after the cells (the cursor, its shape) is added here.
   WriteCursor(screen, out);
 }
 

@@ -1,7 +1,8 @@
 // Turns the grid into the bytes that make the terminal show it. Keeps the grid
-// last sent, so an update carries only the cells that changed, reached with
-// the shortest cursor moves, with one attribute change per run of equal
-// attributes; the attribute stays set between updates.
+// last sent and looks only at the cells the grid marks as written, so an
+// update carries only the cells that changed: reached with the shortest cursor
+// moves, written in runs of one pen, blanks erased where that is shorter; the
+// pen stays set between rows and updates.
 #pragma once
 
 #include <array>
@@ -24,9 +25,10 @@ class TerminalOutput {
 
   // The next update repaints everything (after a resize, a continue, a command).
   void Invalidate();
-  // Appends the bytes that bring the terminal from what it showed to screen.
+  // Appends the bytes that bring the terminal from what it showed to screen,
+  // and takes the screen's marks of written cells.
   // bottom_right_safe: writing the last cell cannot scroll the terminal.
-  void Render(const TextScreen& screen, bool bottom_right_safe, std::string& out);
+  void Render(TextScreen& screen, bool bottom_right_safe, std::string& out);
   // The one-line notice shown instead of the grid.
   void RenderNotice(std::string_view text, std::string& out);
 
@@ -34,6 +36,7 @@ class TerminalOutput {
   struct Glyph {
     std::string bytes;
     bool line_drawing = false;  // a character of the terminal's line-drawing set
+    bool blank = false;         // shown as a blank: an erase can stand for it
   };
   struct Pen {
     CellStyle style;
@@ -42,7 +45,14 @@ class TerminalOutput {
   };
 
   void BuildGlyphs(bool utf8);
-  void MoveTo(const TextScreen& screen, int row, int column, std::string& out);
+  // Rows and columns from 0; cells: the grid's row, for bridging a short gap.
+  void MoveTo(const Cell* cells, int row, int column, std::string& out);
+  std::string_view AlongRow(int column);
+  void RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe, std::string& out);
+  int WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
+               std::string& out);
+  int BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const;
+  bool EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint);
   void SetPen(uint8_t attr, bool line_drawing, std::string& out);
   struct PenChangeBytes {
     std::string bytes;
@@ -51,6 +61,8 @@ class TerminalOutput {
   // From the pen as it is to style.
   PenChangeBytes PenChange(const CellStyle& style) const;
   void SetLineDrawing(bool on, std::string& out);
+  // Whether the pen as it is shows the attribute (the same byte, or another of the same style).
+  bool PenShows(uint8_t attr) const { return pen_.known && (attr == pen_.attr || style_of_[attr] == pen_.style); }
   // The absolute move, written into buffer (or address_ for a template of another form).
   std::string_view Address(int row, int column, char (&buffer)[24]);
   // The moves by 0..80 of one template, each expanded when first needed.
@@ -64,7 +76,7 @@ class TerminalOutput {
     std::array<std::string, kScreenColumns + 1> expanded_;
     std::bitset<kScreenColumns + 1> done_;
   };
-  size_t BridgeCost(const TextScreen& screen, int row, int from, int to) const;
+  size_t BridgeCost(const Cell* cells, int row, int from, int to) const;
   void WriteCursor(const TextScreen& screen, std::string& out);
   // Whether the terminal's cursor is shown for the grid's.
   bool CursorShown(const CursorState& cursor) const { return cursor.visible || for_screen_reader_; }
@@ -77,14 +89,14 @@ class TerminalOutput {
   std::array<std::string, 8> background_;
   std::array<CellStyle, 256> style_of_;  // of each attribute byte
   // Relative and one-axis moves (empty: the terminal lacks them).
-  MoveTable right_, left_, down_, up_, to_column_, to_row_;
+  MoveTable right_, left_, down_, up_, erase_, to_column_, to_row_;
+  std::string left_steps_;  // a few one-column moves left
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
   std::string address_;
 
   Cell shown_[kScreenRows][kScreenColumns];
   bool valid_ = false;
-  uint64_t shown_generation_ = 0;  // the grid's generation and cursor when last sent
-  CursorState shown_cursor_;
+  CursorState shown_cursor_;  // the grid's cursor when last sent
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1: not known
   Pen pen_;
   std::unordered_map<uint32_t, PenChangeBytes> pen_changes_;  // by (pen's attribute, new attribute)

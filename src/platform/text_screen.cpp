@@ -17,12 +17,43 @@ Cell TextScreen::At(int row, int column) const {
   return cells_[row - 1][column - 1];
 }
 
+void TextScreen::MarkDirty(int row_index, int first, int last) {
+  DirtySpan& span = dirty_[row_index];
+  span.first = std::min(span.first, first);
+  span.last = std::max(span.last, last);
+  dirty_rows_ |= 1u << row_index;
+  ++generation_;
+}
+
+void TextScreen::ClearDirty() {
+  for (int r = 0; dirty_rows_ != 0; ++r, dirty_rows_ >>= 1)
+    if (dirty_rows_ & 1u) dirty_[r] = DirtySpan{};
+}
+
+template <class Change>
+void TextScreen::ChangeRow(int row, int left, int right, Change change) {
+  if (row < 1 || row > kScreenRows) return;
+  left = std::max(left, 1);
+  right = std::min(right, kScreenColumns);
+  Cell* cells = cells_[row - 1];
+  int first = kScreenColumns, last = -1;
+  for (int c = left - 1; c < right; ++c) {
+    const Cell before = cells[c];
+    change(cells[c], c - (left - 1));
+    if (!(cells[c] == before)) {
+      first = std::min(first, c);
+      last = c;
+    }
+  }
+  if (last >= 0) MarkDirty(row - 1, first, last);
+}
+
 void TextScreen::Set(int row, int column, Cell cell) {
   if (!OnGrid(row, column)) return;
   Cell& target = cells_[row - 1][column - 1];
   if (target == cell) return;
   target = cell;
-  ++generation_;
+  MarkDirty(row - 1, column - 1, column - 1);
 }
 
 namespace {
@@ -67,37 +98,39 @@ void TextScreen::DrawBox(int top, int left, int bottom, int right, int style, in
 }
 
 void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
-  for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) {
-      Cell cell = At(r, c);
+  const bool keep = attr == kKeepColors;
+  const auto a = static_cast<uint8_t>(attr);
+  for (int r = top; r <= bottom; ++r)
+    ChangeRow(r, left, right, [keep, a](Cell& cell, int) {
       cell.ch = ' ';
-      if (attr != kKeepColors) cell.attr = static_cast<uint8_t>(attr);
-      Set(r, c, cell);
-    }
-  }
+      if (!keep) cell.attr = a;
+    });
 }
 
 void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
-  for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) {
-      Cell cell = At(r, c);
-      cell.attr = static_cast<uint8_t>(attr);
-      Set(r, c, cell);
-    }
-  }
+  const auto a = static_cast<uint8_t>(attr);
+  for (int r = top; r <= bottom; ++r) ChangeRow(r, left, right, [a](Cell& cell, int) { cell.attr = a; });
 }
 
 void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
-  for (char ch : text) {
+  const bool keep = attr == kKeepColors;
+  const auto a = static_cast<uint8_t>(attr);
+  // Text past column 80 goes on at column 1 of the next row: one piece per row.
+  while (!text.empty()) {
     if (column > kScreenColumns) {
       column = 1;
       ++row;
     }
-    Cell cell = At(row, column);
-    cell.ch = static_cast<uint8_t>(ch);
-    if (attr != kKeepColors) cell.attr = static_cast<uint8_t>(attr);
-    Set(row, column, cell);
-    ++column;
+    const auto room = static_cast<size_t>(kScreenColumns - column + 1);
+    const std::string_view piece = text.substr(0, std::min(room, text.size()));
+    const int right = column + static_cast<int>(piece.size()) - 1;
+    const int skipped = column < 1 ? 1 - column : 0;  // characters left of the grid
+    ChangeRow(row, column, right, [piece, skipped, keep, a](Cell& cell, int i) {
+      cell.ch = static_cast<uint8_t>(piece[static_cast<size_t>(i + skipped)]);
+      if (!keep) cell.attr = a;
+    });
+    text.remove_prefix(piece.size());
+    column = right + 1;
   }
 }
 

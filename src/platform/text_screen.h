@@ -33,6 +33,14 @@ struct CursorState {
   bool operator==(const CursorState&) const = default;
 };
 
+// The columns of one row written since the presenter last took them, counted
+// from 0; first > last: none.
+struct DirtySpan {
+  int first = kScreenColumns;
+  int last = -1;
+  bool empty() const { return first > last; }
+};
+
 // Saved cells of a rectangle (SaveRect / RestoreRect).
 struct SavedRect {
   int top = 0, left = 0, bottom = -1, right = -1;
@@ -63,7 +71,7 @@ class TextScreen {
 
   // For tests and diagnostics: the row's characters as CP437 bytes.
   std::string RowBytes(int row) const;
-  // The 80 cells of row 1-25, for a presenter comparing whole rows.
+  // The 80 cells of row 1-25, for a presenter.
   const Cell* RowCells(int row) const { return cells_[row - 1]; }
 
   CursorState cursor;
@@ -71,12 +79,28 @@ class TextScreen {
   // Bumped by every change of a cell, so a presenter can skip an unchanged grid.
   uint64_t generation() const { return generation_; }
 
+  // Every writer marks the cells it changed, so that a presenter looks only at
+  // those rows and columns, not at the whole grid.
+  bool HasDirty() const { return dirty_rows_ != 0; }
+  // Row 1-25.
+  DirtySpan Dirty(int row) const { return dirty_[row - 1]; }
+  // The presenter has sent everything marked.
+  void ClearDirty();
+
  private:
   static bool OnGrid(int row, int column) {
     return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
   }
+  // Applies change to each cell of row from column left to right (clipped to
+  // the grid) and marks the cells that changed.
+  template <class Change>
+  void ChangeRow(int row, int left, int right, Change change);
+  void MarkDirty(int row_index, int first, int last);
+
   Cell cells_[kScreenRows][kScreenColumns];
   uint64_t generation_ = 0;
+  DirtySpan dirty_[kScreenRows];
+  uint32_t dirty_rows_ = 0;  // bit r: row r + 1 has a span
 };
 
 }  // namespace tarvo

@@ -31,8 +31,8 @@ constexpr SetupFieldSpec Color(SetupField field, int row, int label_column, cons
 
 constexpr const char* kBox = "[          ]";
 
-// To add a field: give SetupRecord its value and tarvo.cfg its place
-// (setup_file.h, setup_file.cpp), add an enumerator to SetupField where Tab
+// To add a field: give SetupRecord its value and tarvo.cfg its place (the
+// member and its row of kSetupRecordFields, both in setup_file.h), add an enumerator to SetupField where Tab
 // should reach the field, and a row here at the same place (the compiler checks
 // that they agree). A text or password field needs nothing more. A choice field
 // names its rotation (setup_screen.cpp), which keeps the value as text in its

@@ -29,6 +29,33 @@ std::string SystemDate(const LocalTime& t) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether text is ClockTimeText(t), compared in place: asked on every pass of
+// the key wait, where the second has nearly always not changed.
+bool ShowsTime(const std::string& text, const LocalTime& t) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  const auto same = [&text](size_t at, int n) {
+    n %= 100;
+    return text[at] == '0' + n / 10 && text[at + 1] == '0' + n % 10;
+  };
+  return same(0, t.hour) && same(3, t.minute) && same(6, t.second);
+}
+
+// Whether the top line shows a time or a date at all.
+bool ClockShown(const AppContext& app, int time_format) {
+  if (time_format >= 1 && time_format <= 4) return true;
+  if (app.variant().clock_system_date) return app.setup.date_format != "0";
+  const long date_format = NumberOfText(app.setup.date_format);
+  return date_format >= 1 && date_format <= 8;
+}
+
+void PutFieldCursorBack(AppContext& app) {
+  if (!app.field_cursor.active) return;
+  TextScreen& screen = app.screen();
+  screen.cursor.row = app.field_cursor.row;
+  screen.cursor.column = app.field_cursor.column;
+  screen.cursor.visible = true;
+}
+
 }  // namespace
 
 // Asked on every pass of the key wait, so built in place: eight characters, no
@@ -112,15 +139,19 @@ int WeekdayOf(long day_number) {
 }
 
 void UpdateClock(AppContext& app) {
+  const int format = static_cast<int>(NumberOfText(app.setup.time_format));
+  // Nothing to show: the time is not even read.
+  if (!ClockShown(app, format)) {
+    PutFieldCursorBack(app);
+    return;
+  }
   const LocalTime now = app.console().Now();
-  const std::string time_text = ClockTimeText(now);
-  if (time_text == app.last_clock_time) return;
+  if (ShowsTime(app.last_clock_time, now)) return;
   TextScreen& screen = app.screen();
   if (app.field_cursor.active) screen.cursor.visible = false;
 
   const ProgramVariant& variant = app.variant();
   const int attr = app.colors.Attr(variant.clock);
-  const int format = static_cast<int>(NumberOfText(app.setup.time_format));
   const std::string shown = FormatTime(format, now.hour, now.minute, now.second);
   if (!shown.empty()) {
     screen.PutText(1, 5, shown, attr);
@@ -140,12 +171,8 @@ void UpdateClock(AppContext& app) {
     }
   }
 
-  app.last_clock_time = time_text;
-  if (app.field_cursor.active) {
-    screen.cursor.row = app.field_cursor.row;
-    screen.cursor.column = app.field_cursor.column;
-    screen.cursor.visible = true;
-  }
+  app.last_clock_time = ClockTimeText(now);
+  PutFieldCursorBack(app);
 }
 
 }  // namespace tarvo

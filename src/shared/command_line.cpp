@@ -25,6 +25,12 @@ ConsoleOptions ConsoleOptionsOfEnvironment(const char* mouse, const char* screen
   return options;
 }
 
+std::string RefusedArgumentText(std::string_view program, std::string_view argument) {
+  const bool option = argument.size() > 1 && argument[0] == '-';
+  return std::string(program) + (option ? ": unknown option " : ": unexpected argument ") + std::string(argument) +
+         "\n";
+}
+
 std::optional<int> StandardArgumentsOutcome(const std::vector<std::string>& arguments, std::string_view program,
                                             std::string_view description, std::string& out, std::string& err,
                                             ConsoleOptions& options) {
@@ -36,17 +42,26 @@ std::optional<int> StandardArgumentsOutcome(const std::vector<std::string>& argu
     out += VersionText(program);
     return 0;
   }
+  // --no-mouse and --screen-reader go with each other; anything else is refused:
+  // an unknown argument, or the one after --help or --version.
+  bool only_options = true;
   for (const std::string& argument : arguments) {
     if (argument == "--no-mouse") {
       options.mouse = false;
     } else if (argument == "--screen-reader") {
       options.screen_reader = true;
     } else {
-      err += std::string(program) + ": unexpected argument '" + argument + "'\n" + UsageText(program, description);
-      return 2;
+      only_options = false;
     }
   }
-  return std::nullopt;
+  if (only_options) return std::nullopt;
+  const auto known = [](const std::string& a) {
+    return a == "--help" || a == "--version" || a == "--no-mouse" || a == "--screen-reader";
+  };
+  size_t refused = 0;
+  while (refused + 1 < arguments.size() && known(arguments[refused])) ++refused;
+  err += RefusedArgumentText(program, arguments[refused]) + UsageText(program, description);
+  return 2;
 }
 
 std::optional<ConsoleOptions> HandleStandardArguments(int argc, char** argv, std::string_view program,

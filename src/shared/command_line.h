@@ -24,6 +24,10 @@ std::string VersionText(std::string_view program);
 // screen reader's ways on.
 ConsoleOptions ConsoleOptionsOfEnvironment(const char* mouse, const char* screen_reader);
 
+// "tarvo3: unknown option --bogus" for an argument that starts with '-', else
+// "tarvo3: unexpected argument MAINMENU.VAR"; one line, the usage goes after it.
+std::string RefusedArgumentText(std::string_view program, std::string_view argument);
+
 // What the arguments (without the program name) make of the run: none when the
 // program goes on, with --no-mouse and --screen-reader set in options;
 // otherwise the exit status, the text already written to out (--help,

@@ -37,6 +37,13 @@ bool MenusWritable(FileSystem& files, const std::function<bool(const std::string
   return false;
 }
 
+// A notice about a choice's Directory ("The directory \NOPE does not exist.") or
+// a script line's cd ("Line 2 of AB.SCR: the directory WORK does not exist.").
+std::string DirectoryNotice(std::string_view line_name, std::string_view directory, std::string_view what) {
+  const std::string subject = "directory " + std::string(directory) + " " + std::string(what) + ".";
+  return line_name.empty() ? "The " + subject : std::string(line_name) + ": the " + subject;
+}
+
 class Shell {
  public:
   Shell(Platform& platform, SystemLog& log, const ShellOptions& options)
@@ -392,21 +399,23 @@ class Shell {
   std::string MenuDirectory() { return app_.files().Directory(); }
 
   // The full path of a DOS-style directory below the menu directory; none (after
-  // a notice) when it leads outside or does not exist.
+  // a notice) when it leads outside or does not exist. line_name names the
+  // script line it comes from; empty for a choice's own Directory.
   std::optional<std::string> DirectoryToRunIn(std::string_view directory, std::string_view from,
-                                              std::string_view where) {
+                                              std::string_view line_name) {
+    const std::string outside = DirectoryNotice(line_name, directory, "leads out of the menu directory");
     std::optional<std::string> relative = MapDirectory(directory, from);
     if (!relative) {
-      Notice(std::string(where) + " leads out of the menu directory.");
+      Notice(outside);
       return std::nullopt;
     }
     std::string path = ResolveDirectoryCase(MenuDirectory(), *relative);
     if (!IsDirectory(path)) {
-      Notice(std::string(where) + ": no directory " + std::string(directory) + ".");
+      Notice(DirectoryNotice(line_name, directory, "does not exist"));
       return std::nullopt;
     }
     if (!StaysInside(MenuDirectory(), path)) {
-      Notice(std::string(where) + " leads out of the menu directory.");
+      Notice(outside);
       return std::nullopt;
     }
     return path;
@@ -453,7 +462,7 @@ class Shell {
       if (!typed) return false;
       parameters = *typed;
     }
-    std::optional<std::string> directory = DirectoryToRunIn(choice.directory, {}, "The directory");
+    std::optional<std::string> directory = DirectoryToRunIn(choice.directory, {}, {});
     if (!directory) return false;
     RunLogged(RecordOf("program", number),
               {ProgramCommandLine(choice, parameters), *directory, FailureLineOf("The program"), {}});

@@ -43,6 +43,13 @@ class Checker {
 
   void CheckFile(const TreeFile& file) {
     if (file.kind != TreeFileKind::kMenu) return;  // a script only has to be there
+    if (file.head) {
+      // The editors read its first records and its choices still lead below it.
+      Add(file.stored, "is larger than " + std::to_string(kLargestFileRead >> 20) + " MiB (" +
+                           std::to_string(file.size) + " bytes), the most tarvo-tree reads whole; the programs read "
+                           "only its first 20 records; saving the menu in tarvo3 writes it anew");
+      return;
+    }
     if (!file.bytes) {
       Add(file.stored, "cannot be read; check its permissions");
       return;
@@ -84,8 +91,8 @@ class Checker {
     if (tree_.files.empty()) return;
     const TreeFile* main = tree_.Find(TreeFileKind::kMenu, kMainMenuName);
     const std::string main_name = MenuFileName(kMainMenuName);
-    if (!main || !main->bytes || CountTitled(ParseMenuFile(*main->bytes)) == 0) {
-      if (main && !main->bytes) return;  // reported as unreadable
+    if (!main || !main->MenuBytes() || CountTitled(ParseMenuFile(*main->MenuBytes())) == 0) {
+      if (main && !main->MenuBytes()) return;  // reported as unreadable
       const size_t others = tree_.files.size() - (main ? 1 : 0);
       if (others == 0) return;
       Add(main ? main->stored : main_name,
@@ -112,8 +119,8 @@ class Checker {
   }
 
   void Walk(const TreeFile& menu, const std::string& name, int level) {
-    if (!menu.bytes) return;
-    const MenuChoices choices = ParseMenuFile(*menu.bytes);
+    if (!menu.MenuBytes()) return;
+    const MenuChoices choices = ParseMenuFile(*menu.MenuBytes());
     for (int n = 1; n <= kChoicesPerMenu; ++n) {
       const MenuChoice& c = choices[static_cast<size_t>(n - 1)];
       if (c.title.empty()) continue;
@@ -123,7 +130,7 @@ class Checker {
         if (level >= kDeepestMenuLevel) continue;
         reached_menus_.insert(below);
         const TreeFile* sub = tree_.Find(TreeFileKind::kMenu, below);
-        const bool empty = sub && sub->bytes && CountTitled(ParseMenuFile(*sub->bytes)) == 0;
+        const bool empty = sub && sub->MenuBytes() && CountTitled(ParseMenuFile(*sub->MenuBytes())) == 0;
         if (sub && !empty) {
           Walk(*sub, below, level + 1);
           continue;
@@ -160,7 +167,8 @@ class Checker {
     }
     for (const std::string& name : others) {
       // Our programs never make names with control bytes; such a file is someone else's.
-      if (!IsOwnTemporaryFile(name) || !IsPlainFileName(name) || name == kTreeChangeJournal) continue;
+      if (!IsOwnTemporaryFile(name) || !IsPlainFileName(name) || name == kTreeChangeJournal || IsTreeLockName(name))
+        continue;
       if (name.rfind(kAsidePrefix, 0) == 0) {
         if (!journal)
           Add(name, "put aside by an interrupted move or delete; --repair puts it back as " +
@@ -207,6 +215,20 @@ bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::strin
   return false;
 }
 
+// Settles the unfinished change; a file made since under a name it needs goes
+// into lost+found/ (nothing the user made is deleted), and the settling goes on.
+void SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock& lock, std::vector<std::string>& done) {
+  TreeRepair repair = SettleTreeChange(files, &lock);
+  for (int moved = 0; repair.unfinished && !repair.in_the_way.empty() && moved < 100; ++moved) {
+    std::string moved_as;
+    const std::string shown = ShownFileName(repair.in_the_way);
+    if (!dir.MakeSubdirectory(kLostAndFound) || !MoveToLostAndFound(dir, repair.in_the_way, moved_as)) break;
+    done.push_back("moved " + shown + ", which was in the way of the repair, to lost+found/" + ShownFileName(moved_as));
+    repair = SettleTreeChange(files, &lock);
+  }
+  if (repair.line) done.push_back(*repair.line);
+}
+
 }  // namespace
 
 std::string ShownFileName(std::string_view name) {
@@ -218,10 +240,10 @@ std::string ShownFileName(std::string_view name) {
 
 std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files) { return Checker(tree, files).Run(); }
 
-std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files) {
+std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, const TreeLock& lock) {
   std::vector<std::string> done;
   // The change first: a half-done move leaves files that look like orphans.
-  if (auto line = RepairUnfinishedChange(files)) done.push_back(*line);
+  SettleBlockedChange(dir, files, lock, done);
   auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
   if (!tree) return done;
   for (const TreeProblem& problem : CheckTree(*tree, files)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/tree_change.h"
 #include "platform/file_system.h"
 #include "platform/posix_directory.h"
 #include "tree/tree_files.h"
@@ -32,6 +33,7 @@ std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files);
 
 // Finishes or undoes an unfinished change, removes leftovers, and moves the
 // files no choice reaches into lost+found/. Returns one line per thing done.
-std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files);
+// Under the lock of the tree, which the caller holds.
+std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, const TreeLock& lock);
 
 }  // namespace tarvo

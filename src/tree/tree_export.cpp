@@ -15,7 +15,16 @@ void FileKey(std::string& out, const TreeFile& file) {
   if (file.stored != CanonicalFileName(file.kind, file.name)) Key(out, "file", file.stored);
 }
 
+// A TOML integer where the field holds a plain number (it packs to the same
+// bytes again), else its bytes as a string.
+std::string NumberOrText(std::string_view record, size_t offset, size_t width) {
+  const std::string value = StoredFieldText(record, offset, width);
+  return HoldsPlainNumber(record, offset, width) ? value : TomlString(value);
+}
+
 bool IsBlank(std::string_view record) { return record.find_first_not_of(' ') == std::string_view::npos; }
+
+void ExportChoice(std::string& out, std::string_view record);
 
 void ExportMenu(std::string& out, const TreeFile& file) {
   const std::string_view bytes = *file.bytes;
@@ -34,9 +43,26 @@ void ExportMenu(std::string& out, const TreeFile& file) {
     if (IsBlank(record)) continue;
     out += "\n[[menu.choice]]\n";
     Key(out, "letter", std::string(1, ChoiceLetter(static_cast<int>(n))));
-    for (const RecordField& field : kChoiceRecordFields) {
-      const std::string value = FieldValue(record, field);
-      if (!value.empty() || field.key == "title") Key(out, field.key, value);
+    ExportChoice(out, record);
+  }
+}
+
+// The kind as a word; the Kind byte itself only when it is not the word's own
+// letter. A script's markers are implied by its kind and left out.
+void ExportChoice(std::string& out, std::string_view record) {
+  const ChoiceKind kind = KindOf(ChoiceOfRecord(record));
+  const MenuChoice implied = KindDefaults(kind);
+  for (const RecordField<MenuChoice>& field : kChoiceRecordFields) {
+    const std::string value = FieldValue(record, field);
+    if (&field == &kKindField) {
+      out.append("kind = \"").append(KindWord(kind)).append("\"\n");
+      if (value != implied.kind) Key(out, "kind_code", value);
+    } else if (kind == ChoiceKind::kScript && &field == &kDriveField) {
+      continue;
+    } else if (kind == ChoiceKind::kScript && &field == &kDirectoryField) {
+      if (value != implied.directory) Key(out, field.name, value);
+    } else if (!value.empty() || &field == &kTitleField) {
+      Key(out, field.name, value);
     }
   }
 }
@@ -58,7 +84,10 @@ void ExportScript(std::string& out, const TreeFile& file) {
   Key(out, "name", file.name);
   FileKey(out, file);
   std::vector<std::string_view> lines;
-  if (!LinesInCrLf(*file.bytes, lines)) {
+  // A script of thousands of lines is none the editor wrote: kept as one text,
+  // it stays a small part of the file for import to parse.
+  constexpr size_t kMostLinesListed = 1000;
+  if (!LinesInCrLf(*file.bytes, lines) || lines.size() > kMostLinesListed) {
     Key(out, "text", *file.bytes);
     return;
   }
@@ -78,18 +107,25 @@ void ExportSetup(std::string& out, std::string_view stored, std::string_view byt
     Key(out, "bytes", bytes);
     return;
   }
-  for (const RecordField& field : kSetupRecordFields) {
-    if (field.key != kColorsKey) {
-      Key(out, field.key, FieldValue(bytes, field));
-      continue;
+  for (const RecordField<SetupRecord>& field : kSetupRecordFields) {
+    switch (field.text) {
+      case FieldText::kAsStored:
+      case FieldText::kTrimmed:
+      case FieldText::kBanner: Key(out, field.name, FieldValue(bytes, field)); break;
+      case FieldText::kNumber:
+      case FieldText::kFlag:
+        out.append(field.name).append(" = ").append(NumberOrText(bytes, field.offset, field.width)).push_back('\n');
+        break;
+      case FieldText::kColorCells:
+        // Twelve cells, a list of them reads better than one run of digits.
+        out.append(field.name).append(" = [");
+        for (size_t cell = 0; cell < kColorCellCount; ++cell) {
+          if (cell > 0) out += ", ";
+          out += NumberOrText(bytes, field.offset + kColorCellWidth * cell, kColorCellWidth);
+        }
+        out += "]\n";
+        break;
     }
-    // Twelve two-character cells, a list of them reads better than one run of digits.
-    out.append(field.key).append(" = [");
-    for (size_t cell = 0; cell < kColorCells; ++cell) {
-      if (cell > 0) out += ", ";
-      out += TomlString(FieldValue(bytes, RecordField{field.key, field.offset + 2 * cell, 2}));
-    }
-    out += "]\n";
   }
 }
 

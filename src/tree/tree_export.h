@@ -9,7 +9,10 @@
 
 namespace tarvo {
 
-constexpr int kTreeFormatVersion = 1;
+// The format export writes: kinds as words, numbers as numbers. Import also
+// reads format 1, which held every field as the bytes of the record.
+constexpr int kTreeFormatVersion = 2;
+constexpr int kOldestTreeFormat = 1;
 
 struct ExportOptions {
   bool setup = true;  // tarvo.cfg too, when there is one

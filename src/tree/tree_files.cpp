@@ -6,6 +6,7 @@
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "platform/dos_names.h"
+#include "platform/file_system.h"
 
 namespace tarvo {
 namespace {
@@ -102,6 +103,9 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
     const bool wanted = contents == SnapshotContents::kEverything ||
                         (contents == SnapshotContents::kMenusAndSetup && file.kind == TreeFileKind::kMenu);
     if (wanted) file.bytes = dir.ReadFile(file.stored);
+    if (wanted && !file.bytes && file.kind == TreeFileKind::kMenu)
+      if (auto head = dir.ReadFileStart(file.stored, kMenuFileBytes, file.size); head && file.size > kLargestFileRead)
+        file.head = std::move(head);
   }
   if (contents != SnapshotContents::kNamesOnly && snapshot.setup_stored)
     snapshot.setup_bytes = dir.ReadFile(*snapshot.setup_stored);

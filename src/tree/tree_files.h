@@ -40,6 +40,12 @@ struct TreeFile {
   std::string name;    // upper-case base name
   bool in_range;
   std::optional<std::string> bytes;  // none when it could not be read (or was not asked for)
+  // A menu larger than the largest file read whole: its first twenty records,
+  // all that the programs read of it, and its size.
+  std::optional<std::string> head = std::nullopt;
+  size_t size = 0;
+  // The bytes the programs read as the menu: bytes, or head when it is too large.
+  const std::string* MenuBytes() const { return bytes ? &*bytes : head ? &*head : nullptr; }
 };
 
 struct TreeSnapshot {

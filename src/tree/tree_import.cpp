@@ -9,6 +9,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "formats/text.h"
 #include "platform/dos_names.h"
 #include "tree/tree_export.h"
 #include "tree/tree_files.h"
@@ -17,8 +18,83 @@
 namespace tarvo {
 namespace {
 
-int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
-int LineOf(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
+// A part of the tree file that is parsed alone: the keys before the first
+// table, or one [[menu]] with its choices, one [[script]] or the [setup].
+struct Section {
+  std::string_view text;
+  int line_offset;   // lines of the file before it
+  size_t items = 0;  // keys and values outside strings: about the nodes it parses into
+};
+
+// Where a multi-line string is open at the end of a line: none, """ or '''.
+enum class OpenString { kNone, kBasic, kLiteral };
+
+// Follows the strings and comments of one line, so that a header-like line
+// inside a multi-line string is not taken for a header; counts the items
+// (each =, comma or opening bracket) outside strings.
+OpenString StringsAfter(std::string_view line, OpenString open, size_t& items) {
+  // A flood of lines is scanned at the speed of find, not a character at a time.
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (open == OpenString::kBasic) {
+      i = line.find_first_of("\\\"", i);
+      if (i == std::string_view::npos) break;
+      if (line[i] == '\\') ++i;
+      else if (line.substr(i, 3) == "\"\"\"") open = OpenString::kNone, i += 2;
+      continue;
+    }
+    if (open == OpenString::kLiteral) {
+      i = line.find("'''", i);
+      if (i == std::string_view::npos) break;
+      open = OpenString::kNone, i += 2;
+      continue;
+    }
+    i = line.find_first_of("#=,[{\"'", i);
+    if (i == std::string_view::npos || line[i] == '#') break;
+    const std::string_view at = line.substr(i);
+    if (at[0] != '"' && at[0] != '\'') {
+      ++items;
+    } else if (at.substr(0, 3) == "\"\"\"") {
+      open = OpenString::kBasic, i += 2;
+    } else if (at.substr(0, 3) == "'''") {
+      open = OpenString::kLiteral, i += 2;
+    } else if (at[0] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i)
+        if (line[i] == '\\') ++i;
+    } else {
+      i = std::min(line.find('\'', i + 1), line.size());
+    }
+  }
+  return open;
+}
+
+bool StartsSection(std::string_view line) {
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  for (std::string_view header : {"[[menu]]", "[[script]]", "[setup]"})
+    if (line.substr(0, header.size()) == header) return true;
+  return false;
+}
+
+// The parsed form of a TOML text takes many times its size: parsed a section
+// at a time, a whole tree's file needs little more memory than its text.
+std::vector<Section> SplitSections(std::string_view text) {
+  std::vector<Section> sections{{text.substr(0, 0), 0}};
+  size_t section_start = 0;
+  OpenString open = OpenString::kNone;
+  int line = 0;
+  for (size_t start = 0; start < text.size(); ++line) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view row = text.substr(start, end - start);
+    if (open == OpenString::kNone && StartsSection(row) && start > section_start) {
+      sections.back().text = text.substr(section_start, start - section_start);
+      sections.push_back(Section{{}, line});
+      section_start = start;
+    }
+    open = StringsAfter(row, open, sections.back().items);
+    start = end + 1;
+  }
+  sections.back().text = text.substr(section_start);
+  return sections;
+}
 
 std::string CodePoint(char32_t cp) {
   char text[16];
@@ -31,19 +107,53 @@ class Planner {
   explicit Planner(std::vector<ImportError>& errors) : errors_(errors) {}
 
   std::optional<ImportPlan> Run(std::string_view text) {
-    toml::table root;
-    try {
-      root = toml::parse(text);
-    } catch (const toml::parse_error& e) {
-      Error(static_cast<int>(e.source().begin.line), std::string(e.description()));
-      return std::nullopt;
+    if (!TablesWithinATree(text)) return std::nullopt;
+    for (const Section& section : SplitSections(text)) {
+      if (Full()) break;
+      line_offset_ = section.line_offset;
+      if (!WithinParseBudget(section)) return std::nullopt;
+      toml::table root;
+      try {
+        root = toml::parse(section.text);
+      } catch (const toml::parse_error& e) {
+        Error(line_offset_ + static_cast<int>(e.source().begin.line), std::string(e.description()));
+        return std::nullopt;
+      }
+      ReadFormat(root);
+      PlanSection(root);
     }
+    std::stable_sort(errors_.begin(), errors_.end(),
+                     [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
+    if (!errors_.empty()) return std::nullopt;
+    // The main menu last: a tree cut short shows no main menu rather than a part of one.
+    std::stable_partition(plan_.files.begin(), plan_.files.end(),
+                          [](const PlannedFile& f) { return UpperAscii(f.name) != MenuFileName(kMainMenuName); });
+    return std::move(plan_);
+  }
+
+ private:
+  int LineOf(const toml::node& node) const { return line_offset_ + static_cast<int>(node.source().begin.line); }
+  int LineOf(const toml::key& key) const { return line_offset_ + static_cast<int>(key.source().begin.line); }
+
+  // A parsed item takes up to about 200 bytes: a section of many tiny items
+  // (a flood of keys or of empty strings) is refused before it is parsed, so
+  // that the memory stays within a few times the file's size. An export never
+  // comes near: its sections are small, or long strings.
+  bool WithinParseBudget(const Section& section) {
+    constexpr size_t kFewItems = 4096, kLeastBytesPerItem = 40;
+    if (section.items <= std::max(kFewItems, section.text.size() / kLeastBytesPerItem)) return true;
+    Error(line_offset_ + 1, "the part of the file from this line holds " + std::to_string(section.items) +
+                                " keys and values in " + std::to_string(section.text.size()) +
+                                " bytes, more than a tree file has; the rest of the file was not checked");
+    return false;
+  }
+
+  void PlanSection(const toml::table& root) {
     for (auto&& [key, node] : root) {
+      if (Full()) break;
       const std::string_view name = key.str();
       if (name == "format") {
-        if (!node.is_integer() || node.as_integer()->get() != kTreeFormatVersion)
-          Error(LineOf(node), "format must be " + std::to_string(kTreeFormatVersion) +
-                                  "; this file was written by another version of tarvo-tree");
+        continue;
       } else if (name == "setup") {
         if (const toml::table* setup = node.as_table())
           Setup(*setup);
@@ -56,6 +166,7 @@ class Planner {
           continue;
         }
         for (const toml::node& item : *list) {
+          if (Full()) break;
           if (name == "menu")
             Menu(*item.as_table());
           else
@@ -65,17 +176,62 @@ class Planner {
         UnknownKey(key, "the tree file");
       }
     }
-    std::stable_sort(errors_.begin(), errors_.end(),
-                     [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
-    if (!errors_.empty()) return std::nullopt;
-    // The main menu last: a tree cut short shows no main menu rather than a part of one.
-    std::stable_partition(plan_.files.begin(), plan_.files.end(),
-                          [](const PlannedFile& f) { return UpperAscii(f.name) != MenuFileName(kMainMenuName); });
-    return std::move(plan_);
   }
 
- private:
-  void Error(int line, std::string text) { errors_.push_back(ImportError{line, std::move(text)}); }
+  // The format is read first, whatever its place: it says how the rest reads.
+  void ReadFormat(const toml::table& root) {
+    const toml::node* node = root.get("format");
+    if (!node) return;  // the first files had none
+    const toml::value<int64_t>* value = node->as_integer();
+    if (value && value->get() >= kOldestTreeFormat && value->get() <= kTreeFormatVersion) {
+      format_ = static_cast<int>(value->get());
+      return;
+    }
+    Error(LineOf(*node), "format must be " + std::to_string(kOldestTreeFormat) + " or " +
+                             std::to_string(kTreeFormatVersion) +
+                             "; this file was written by another version of tarvo-tree");
+  }
+
+  void Error(int line, std::string text) {
+    if (!Full()) errors_.push_back(ImportError{line, std::move(text)});
+  }
+  // Enough found to tell the file is not a tree: the rest is not checked.
+  bool Full() const { return errors_.size() >= kMostImportErrors; }
+
+  // More [[menu]], [[menu.choice]] or [[script]] tables than a tree has names
+  // for can only be an error, so the file is refused before it is parsed whole
+  // (the parsed form takes many times the text's size).
+  bool TablesWithinATree(std::string_view text) {
+    struct Limit {
+      std::string_view header;
+      size_t most;
+      const char* what;
+    };
+    constexpr size_t kLetters = 26;
+    const Limit limits[] = {
+        {"[[menu]]", 1 + kLetters + kLetters * kLetters, "menus"},
+        {"[[menu.choice]]", (1 + kLetters + kLetters * kLetters) * kChoicesPerMenu, "choices"},
+        {"[[script]]", kLetters + kLetters * kLetters + kLetters * kLetters * kLetters, "scripts"},
+    };
+    size_t counts[std::size(limits)] = {};
+    int line = 0;
+    for (size_t start = 0; start < text.size(); ++line) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view row = text.substr(start, end - start);
+      start = end + 1;
+      row.remove_prefix(std::min(row.find_first_not_of(" \t"), row.size()));
+      if (row.substr(0, 2) != "[[") continue;
+      for (size_t i = 0; i < std::size(limits); ++i) {
+        if (row.substr(0, limits[i].header.size()) != limits[i].header || ++counts[i] <= limits[i].most) continue;
+        Error(line + 1, "more than " + std::to_string(limits[i].most) + " " + std::string(limits[i].header) +
+                            " tables; a tree has at most " + std::to_string(limits[i].most) + " " + limits[i].what +
+                            "; the rest of the file was not checked");
+        return false;
+      }
+    }
+    return true;
+  }
 
   void UnknownKey(const toml::key& key, const std::string& where) {
     Error(LineOf(key), "unknown key \"" + std::string(key.str()) + "\" in " + where);
@@ -106,19 +262,38 @@ class Planner {
   }
 
   // The record field of a key; null (after an error) for a key that is none.
-  template <size_t N>
-  const RecordField* FieldOf(const std::array<RecordField, N>& fields, const toml::key& key, const std::string& what) {
-    for (const RecordField& field : fields)
-      if (field.key == key.str()) return &field;
+  template <class Record, size_t N>
+  const RecordField<Record>* FieldOf(const std::array<RecordField<Record>, N>& fields, const toml::key& key, const std::string& what) {
+    for (const RecordField<Record>& field : fields)
+      if (field.name == key.str()) return &field;
     UnknownKey(key, what);
     return nullptr;
   }
 
   // Puts a field's value into its place in the record; false (after an error) when it does not fit.
-  bool PutField(const toml::node& node, const RecordField& field, const std::string& what, std::string& record) {
-    auto value = Field(node, std::string(field.key) + " of " + what, field.width);
-    if (value) record.replace(field.offset, value->size(), *value);
+  template <class Record>
+  bool PutField(const toml::node& node, const RecordField<Record>& field, const std::string& what,
+                std::string& record) {
+    return PutBytes(node, std::string(field.name) + " of " + what, field.offset, field.width, record);
+  }
+
+  bool PutBytes(const toml::node& node, const std::string& what, size_t offset, size_t width, std::string& record) {
+    auto value = Field(node, what, width);
+    if (value) record.replace(offset, width, FitWidth(*value, width));
     return value.has_value();
+  }
+
+  // A number field: a plain number as a TOML integer, or its bytes as a string.
+  bool PutNumber(const toml::node& node, const std::string& what, size_t offset, size_t width, std::string& record) {
+    const toml::value<int64_t>* number = node.as_integer();
+    if (!number) return PutBytes(node, what, offset, width, record);
+    const std::string digits = std::to_string(number->get());
+    if (number->get() < 0 || digits.size() > width) {
+      Error(LineOf(node), what + " is " + digits + "; a number from 0 to " + std::string(width, '9') + " fits");
+      return false;
+    }
+    record.replace(offset, width, FitWidth(digits, width));
+    return true;
   }
 
   // The stored name: the canonical one, or the file key when it names the same file in other letters.
@@ -201,7 +376,8 @@ class Planner {
           ok = false;
           continue;
         }
-        for (const toml::node& item : *list) ok = Choice(*item.as_table(), what, records, letter_lines) && ok;
+        for (const toml::node& item : *list)
+          if (!Full()) ok = Choice(*item.as_table(), what, records, letter_lines) && ok;
       } else {
         UnknownKey(key, what);
         ok = false;
@@ -248,13 +424,45 @@ class Planner {
     }
     std::string record(kChoiceRecordSize, ' ');
     bool ok = true;
+    std::optional<ChoiceKind> kind;
+    if (format_ >= 2) ok = KindOfChoice(table, what, kind, record);
     for (auto&& [key, node] : table) {
-      if (key.str() == "letter") continue;
-      const RecordField* field = FieldOf(kChoiceRecordFields, key, what);
+      const std::string_view k = key.str();
+      if (k == "letter" || (format_ >= 2 && k == "kind")) continue;
+      if (format_ >= 2 && k == "kind_code") {
+        ok = PutBytes(node, "kind_code of " + what, kKindField.offset, kKindField.width, record) && ok;
+        continue;
+      }
+      const RecordField<MenuChoice>* field = FieldOf(kChoiceRecordFields, key, what);
       ok = field && PutField(node, *field, what, record) && ok;
+    }
+    if (ok && kind && KindOf(ChoiceOfRecord(record)) != *kind) {
+      Error(LineOf(*table.get("kind")), what + " is a " + std::string(KindWord(KindOf(ChoiceOfRecord(record)))) +
+                                            " choice by its fields, not a " + std::string(KindWord(*kind)));
+      ok = false;
     }
     if (ok) records[static_cast<size_t>(n - 1)] = std::move(record);
     return ok;
+  }
+
+  // The kind word of a choice, its fields put into the record as the kind implies
+  // them (the kind letter, a script's markers); no kind is a choice of none.
+  bool KindOfChoice(const toml::table& table, const std::string& what, std::optional<ChoiceKind>& kind,
+                    std::string& record) {
+    const toml::node* node = table.get("kind");
+    if (!node) return true;
+    auto word = Bytes(*node, "kind of " + what);
+    if (!word) return false;
+    kind = KindOfWord(*word);
+    if (!kind) {
+      Error(LineOf(*node), "kind of " + what + " is \"" + *word + "\"; it must be menu, program, script or none");
+      return false;
+    }
+    const MenuChoice implied = KindDefaults(*kind);
+    for (const RecordField<MenuChoice>& field : kChoiceRecordFields)
+      if (!(implied.*field.member).empty())
+        record.replace(field.offset, field.width, FitWidth(implied.*field.member, field.width));
+    return true;
   }
 
   void Script(const toml::table& table) {
@@ -280,6 +488,7 @@ class Planner {
           continue;
         }
         for (const toml::node& line : *lines) {
+          if (Full()) break;
           auto text = Bytes(line, "a line of " + what);
           if (text && text->find_first_of("\r\n") != std::string::npos) {
             Error(LineOf(line), "a line of " + what + " holds a line break; write such a script as text = \"...\"");
@@ -317,14 +526,9 @@ class Planner {
         ok = ok && raw;
         continue;
       }
-      const RecordField* field = FieldOf(kSetupRecordFields, key, what);
+      const RecordField<SetupRecord>* field = FieldOf(kSetupRecordFields, key, what);
       fields = true;
-      if (!field)
-        ok = false;
-      else if (k == kColorsKey)
-        ok = Colors(node, field->offset, record) && ok;
-      else
-        ok = PutField(node, *field, what, record) && ok;
+      ok = field && SetupField(node, *field, what, record) && ok;
     }
     if (raw && fields) {
       Error(LineOf(table), what + " has both bytes and fields; give one of them");
@@ -335,26 +539,38 @@ class Planner {
     plan_.setup = true;
   }
 
+  bool SetupField(const toml::node& node, const RecordField<SetupRecord>& field, const std::string& what,
+                  std::string& record) {
+    const std::string named = std::string(field.name) + " of " + what;
+    switch (field.text) {
+      case FieldText::kAsStored:
+      case FieldText::kTrimmed:
+      case FieldText::kBanner: return PutField(node, field, what, record);
+      case FieldText::kNumber:
+      case FieldText::kFlag: return PutNumber(node, named, field.offset, field.width, record);
+      case FieldText::kColorCells: return Colors(node, field.offset, record);
+    }
+    return false;
+  }
+
   bool Colors(const toml::node& node, size_t offset, std::string& record) {
     const toml::array* cells = node.as_array();
-    if (!cells || cells->size() != kColorCells) {
-      Error(LineOf(node), "colors of the setup must be a list of 12 colour numbers as strings");
+    if (!cells || cells->size() != kColorCellCount) {
+      Error(LineOf(node), "colors of the setup must be a list of 12 colour numbers");
       return false;
     }
     bool ok = true;
-    for (size_t cell = 0; cell < kColorCells; ++cell) {
-      auto value = Field(*cells->get(cell), "colour " + std::to_string(cell + 1) + " of the setup", 2);
-      if (value)
-        record.replace(offset + 2 * cell, value->size(), *value);
-      else
-        ok = false;
-    }
+    for (size_t cell = 0; cell < kColorCellCount; ++cell)
+      ok = PutNumber(*cells->get(cell), "colour " + std::to_string(cell + 1) + " of the setup",
+                     offset + kColorCellWidth * cell, kColorCellWidth, record) && ok;
     return ok;
   }
 
   std::vector<ImportError>& errors_;
   ImportPlan plan_;
   std::map<std::string, int> first_line_;  // stored name -> line
+  int format_ = kOldestTreeFormat;
+  int line_offset_ = 0;  // lines before the section being planned
 };
 
 }  // namespace

@@ -26,8 +26,15 @@ struct ImportPlan {
   bool setup = false;
 };
 
-// Reads the whole tree file and checks every value; every error found, in
-// line order, and no plan when there is any.
+// The import stops checking a file once it has found this many errors.
+constexpr size_t kMostImportErrors = 1000;
+// ... and prints the first of them.
+constexpr size_t kImportErrorsShown = 100;
+// The largest tree file read: a full tree's export is about a tenth of it.
+constexpr size_t kLargestTreeFile = size_t{64} << 20;
+
+// Reads the whole tree file and checks every value; every error found (at
+// most kMostImportErrors), in line order, and no plan when there is any.
 std::optional<ImportPlan> PlanImport(std::string_view toml_text, std::vector<ImportError>& errors);
 
 // The tree files already in the directory that an import could replace.

@@ -49,11 +49,12 @@ ShownMenu MenuOf(const TreeSnapshot& tree, const std::string& name, int level, c
     menu.state = "missing";
     return menu;
   }
-  if (!file->bytes) {
+  // A menu too large to read whole shows as the programs show it: its first records.
+  if (!file->MenuBytes()) {
     menu.state = "unreadable";
     return menu;
   }
-  const MenuChoices parsed = ParseMenuFile(*file->bytes);
+  const MenuChoices parsed = ParseMenuFile(*file->MenuBytes());
   menu.choices.reserve(kChoicesPerMenu);
   for (int n = 1; n <= kChoicesPerMenu; ++n) {
     const MenuChoice& c = parsed[static_cast<size_t>(n - 1)];

@@ -6,10 +6,26 @@
 
 namespace tarvo {
 
-std::string FieldValue(std::string_view record, const RecordField& field) {
-  std::string_view value = record.substr(field.offset, field.width);
-  const size_t last = value.find_last_not_of(' ');
-  return std::string(last == std::string_view::npos ? std::string_view{} : value.substr(0, last + 1));
+std::string_view KindWord(ChoiceKind kind) {
+  switch (kind) {
+    case ChoiceKind::kMenu: return "menu";
+    case ChoiceKind::kProgram: return "program";
+    case ChoiceKind::kScript: return "script";
+    case ChoiceKind::kUndecided: return "none";
+  }
+  return "none";
+}
+
+std::optional<ChoiceKind> KindOfWord(std::string_view word) {
+  for (ChoiceKind kind : {ChoiceKind::kMenu, ChoiceKind::kProgram, ChoiceKind::kScript, ChoiceKind::kUndecided})
+    if (KindWord(kind) == word) return kind;
+  return std::nullopt;
+}
+
+MenuChoice KindDefaults(ChoiceKind kind) {
+  MenuChoice choice;
+  SetKind(choice, kind);
+  return choice;
 }
 
 std::string TomlString(std::string_view cp437) {

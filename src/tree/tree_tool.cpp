@@ -55,7 +55,7 @@ bool OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> 
                  std::ostream& err) {
   for (const std::string& option : args.options)
     if (std::find(allowed.begin(), allowed.end(), option) == allowed.end()) {
-      err << kTreeToolName << " " << args.command << ": unknown option '" << option << "'\n" << TreeToolUsage();
+      err << kTreeToolName << " " << args.command << ": unknown option " << option << "\n" << TreeToolUsage();
       return false;
     }
   if (args.operands.size() != operands) {
@@ -89,6 +89,15 @@ int Show(const Arguments& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// Another program is changing the tree, or no lock could be had at all.
+int Unlocked(const TreeLock& lock, std::ostream& err) {
+  if (lock.held_by_other())
+    err << lock.Refusal() << "\n";
+  else
+    err << kTreeToolName << ": cannot lock the menu tree against other programs; nothing was changed\n";
+  return 1;
+}
+
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!OnlyOptions(args, {"--repair"}, 0, err)) return 2;
   PosixDirectory dir(args.directory);
@@ -97,8 +106,12 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   PosixFileSystem files(args.directory);
-  if (Has(args, "--repair"))
-    for (const std::string& line : RepairTree(dir, files)) out << line << "\n";
+  if (Has(args, "--repair")) {
+    // Held to the end: files a move has half renamed would look like orphans.
+    const TreeLock lock = TreeLock::Take(files, 0);
+    if (!lock.held()) return Unlocked(lock, err);
+    for (const std::string& line : RepairTree(dir, files, lock)) out << line << "\n";
+  }
   const auto tree = Snapshot(dir, err, SnapshotContents::kMenusAndSetup);
   if (!tree) return 2;
   std::vector<std::string> lines;
@@ -122,26 +135,48 @@ int Export(const Arguments& args, std::ostream& out, std::ostream& err) {
   return out.good() ? 0 : 1;
 }
 
+// The whole stream when it is at most kLargestTreeFile bytes; false when it is longer.
+bool ReadBounded(std::istream& in, std::string& text) {
+  std::vector<char> chunk(size_t{1} << 16);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    text.append(chunk.data(), static_cast<size_t>(in.gcount()));
+    if (text.size() > kLargestTreeFile) return false;
+  }
+  return true;
+}
+
+// The first errors only: a file that is no tree at all would print a line for each of its lines.
+void PrintImportErrors(const std::string& shown, const std::vector<ImportError>& errors, std::ostream& err) {
+  const size_t printed = std::min(errors.size(), kImportErrorsShown);
+  for (size_t i = 0; i < printed; ++i) err << shown << ":" << errors[i].line << ": " << errors[i].text << "\n";
+  if (errors.size() > printed)
+    err << "and " << (errors.size() >= kMostImportErrors ? "at least " : "") << errors.size() - printed
+        << " more errors" << (errors.size() >= kMostImportErrors ? "; checking stopped there" : "") << "\n";
+  err << kTreeToolName << ": nothing was written\n";
+}
+
 int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (!OnlyOptions(args, {"--force"}, 1, err)) return 2;
   const std::string& source = args.operands[0];
+  const std::string shown = source == "-" ? "(standard input)" : source;
   std::string text;
-  if (source == "-") {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream file(source, std::ios::binary);
+  std::ifstream file;
+  if (source != "-") {
+    file.open(source, std::ios::binary);
     if (!file) {
       err << kTreeToolName << ": cannot read " << source << "\n";
       return 1;
     }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  if (!ReadBounded(source == "-" ? in : file, text)) {
+    err << kTreeToolName << ": " << shown << " is larger than " << (kLargestTreeFile >> 20)
+        << " MiB, more than any menu tree's export; nothing was written\n";
+    return 1;
   }
   std::vector<ImportError> errors;
   const auto plan = PlanImport(text, errors);
   if (!plan) {
-    const std::string shown = source == "-" ? "(standard input)" : source;
-    for (const ImportError& e : errors) err << shown << ":" << e.line << ": " << e.text << "\n";
-    err << kTreeToolName << ": nothing was written\n";
+    PrintImportErrors(shown, errors, err);
     return 1;
   }
   PosixDirectory dir(args.directory);
@@ -149,6 +184,9 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
     err << kTreeToolName << ": cannot open the directory " << dir.Path() << "\n";
     return 2;
   }
+  PosixFileSystem files(args.directory);
+  const TreeLock lock = TreeLock::Take(files, 0);
+  if (!lock.held()) return Unlocked(lock, err);
   const bool force = Has(args, "--force");
   const std::vector<std::string> existing = ExistingTreeFiles(dir);
   if (!existing.empty() && !force) {
@@ -217,10 +255,13 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "check") return Check(*args, out, err);
   if (args->command == "export") return Export(*args, out, err);
   if (args->command == "import") return Import(*args, in, out, err);
-  err << kTreeToolName << ": "
-      << (args->command.empty() ? std::string("no command given") : "unknown command '" + args->command + "'")
-      << "\n"
-      << TreeToolUsage();
+  // An option before any command is named first: it is what the user typed wrong.
+  std::string complaint = "no command given";
+  if (!args->command.empty())
+    complaint = "unknown command '" + args->command + "'";
+  else if (!args->options.empty())
+    complaint = "unknown option " + args->options.front();
+  err << kTreeToolName << ": " << complaint << "\n" << TreeToolUsage();
   return 2;
 }
 

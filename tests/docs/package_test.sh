@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb from a built tree, installs it into a scratch root with dpkg,
-# runs tarvo3 --version from there, and removes it again.
+# Builds the .deb from a built tree, checks what it holds, installs it into a
+# scratch root with dpkg, runs the programs and the tree tool's completion from
+# there, and removes it again.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -22,10 +23,12 @@ done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for f in usr/bin/tarvo usr/bin/tarvo2 usr/bin/tarvo3 usr/bin/tarvo-sample \
-         usr/share/man/man1/tarvo.1 usr/share/man/man1/tarvo2.1 usr/share/man/man1/tarvo3.1 \
-         usr/share/man/man5/tarvo.5 usr/share/doc/tarvo/guide.md; do
-  grep -Eq "^\./$f(\.gz)?$" <<<"$contents" || fail "$f is not in the package"
+for f in usr/bin/tarvo usr/bin/tarvo2 usr/bin/tarvo3 usr/bin/tarvo-sample usr/bin/tarvo-tree \
+         usr/share/man/man1/tarvo.1.gz usr/share/man/man1/tarvo2.1.gz usr/share/man/man1/tarvo3.1.gz \
+         usr/share/man/man1/tarvo-tree.1.gz usr/share/man/man1/tarvo-sample.1.gz usr/share/man/man5/tarvo.5.gz \
+         usr/share/doc/tarvo/guide.md usr/share/doc/tarvo/copyright usr/share/doc/tarvo/changelog.gz \
+         usr/share/bash-completion/completions/tarvo-tree; do
+  grep -qx "\./$f" <<<"$contents" || fail "$f is not in the package"
 done
 
 # A scratch root with an empty dpkg database of its own: nothing of the host changes.
@@ -43,6 +46,25 @@ for prog in tarvo tarvo2 tarvo-tree tarvo-sample; do
   out=$("$root/usr/bin/$prog" --version) || fail "$prog --version failed"
   [ "$out" = "$prog $version" ] || fail "$prog --version printed '$out'"
 done
+# Stripped, with the build id kept.
+for prog in tarvo tarvo2 tarvo3 tarvo-tree tarvo-sample; do
+  kind=$(file -b "$root/usr/bin/$prog")
+  [[ $kind == *", stripped"* && $kind == *"BuildID["* ]] || fail "$prog is not stripped with its build id: $kind"
+done
+# The completion as bash loads it: a word list for a command line so far.
+complete_words() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tarvo_tree; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$root/usr/share/bash-completion/completions/tarvo-tree" "$@" | sort | tr '\n' ' '
+}
+mkdir -p "$work/menus-dir" && : >"$work/tree.toml"
+got=$(complete_words tarvo-tree "") && [ "$got" = "--directory --help --version -C check export import show " ] ||
+  fail "completion of a first word gave '$got'"
+got=$(complete_words tarvo-tree -C "$work/menus-d") && [ "$got" = "$work/menus-dir " ] ||
+  fail "completion after -C gave '$got', not the directory"
+got=$(complete_words tarvo-tree show --) && [ "$got" = "--json --passwords " ] || fail "completion of show's options gave '$got'"
+got=$(complete_words tarvo-tree import "$work/tree.t") && [ "$got" = "$work/tree.toml " ] ||
+  fail "completion after import gave '$got', not the file"
+
 # The sample tree tool works from the installed package.
 "$root/usr/bin/tarvo-sample" "$work/menus" >/dev/null || fail "tarvo-sample failed"
 [ -s "$work/menus/MAINMENU.VAR" ] || fail "tarvo-sample wrote no MAINMENU.VAR"

@@ -23,9 +23,10 @@ export LC_ALL=C.UTF-8
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 E2E_SESSION=e2e
 
+# Status 77 is what the build's e2e tests declare a skip (SKIP_RETURN_CODE).
 e2e_skip() {
   echo "skipped: $*"
-  exit 0
+  exit 77
 }
 
 # --- Set-up and clean-up ------------------------------------------------------

@@ -11,7 +11,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir "$root/copy"
 "$bin/tarvo-tree" -C "$root/menus" export | "$bin/tarvo-tree" -C "$root/copy" import - >/dev/null
 rmdir "$root/menus/WORK"
-diff -r "$root/menus" "$root/copy" || fail "the copy differs"
+# The import held the tree's lock: its file stays, as every change's does.
+[ -f "$root/copy/.tarvo-lock" ] || fail "the import took no lock"
+diff -r -x .tarvo-lock "$root/menus" "$root/copy" || fail "the copy differs"
 
 (cd "$root/copy" && "$bin/tarvo-tree" check) || fail "check of a clean tree: status $?"
 printf 'x' >> "$root/copy/A.VAR"

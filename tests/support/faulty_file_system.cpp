@@ -12,6 +12,7 @@ const char* OpName(FileOp op) {
     case FileOp::kDelete: return "Delete";
     case FileOp::kCreateEmpty: return "CreateEmpty";
     case FileOp::kCreateSynced: return "CreateSynced";
+    case FileOp::kLock: return "LockExclusive";
   }
   return "?";
 }
@@ -22,6 +23,7 @@ const char* FaultName(Fault fault) {
     case Fault::kDiskFull: return "disk full";
     case Fault::kRenameFails: return "rename fails";
     case Fault::kFileVanished: return "file vanished";
+    case Fault::kLockHeld: return "lock held";
   }
   return "?";
 }
@@ -33,6 +35,7 @@ FileError ErrorOf(Fault fault) {
     case Fault::kDiskFull: return FileError::kNoSpace;
     case Fault::kRenameFails: return FileError::kOther;
     case Fault::kFileVanished: return FileError::kNotFound;
+    case Fault::kLockHeld: return FileError::kExists;
   }
   return FileError::kOther;
 }
@@ -86,28 +89,55 @@ FileError FaultyFileSystem::Fail(const Rule& rule, std::string_view name) {
 
 FileError FaultyFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
   const Rule* rule = Strike(FileOp::kWriteAtomic, name);
-  return rule ? Fail(*rule, name) : inner_.WriteAtomic(name, bytes);
+  if (rule) return Fail(*rule, name);
+  // The layer writes and syncs a temporary file, renames it over the name and syncs the directory.
+  return Note(inner_.WriteAtomic(name, bytes),
+              {RecordedOp::kWrite, std::string(name), "", std::string(bytes), true, true});
 }
 
 FileError FaultyFileSystem::CreateEmpty(std::string_view name) {
   const Rule* rule = Strike(FileOp::kCreateEmpty, name);
-  return rule ? Fail(*rule, name) : inner_.CreateEmpty(name);
+  if (rule) return Fail(*rule, name);
+  const bool existed = inner_.Exists(name);
+  const FileError result = inner_.CreateEmpty(name);
+  if (existed) return result;
+  return Note(result, {RecordedOp::kCreate, std::string(name), "", "", true, false});
 }
 
 FileError FaultyFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
   // Nothing to vanish: the file is new.
   const Rule* rule = Strike(FileOp::kCreateSynced, name);
-  return rule ? ErrorOf(rule->fault) : inner_.CreateSynced(name, bytes);
+  if (rule) return ErrorOf(rule->fault);
+  return Note(inner_.CreateSynced(name, bytes),
+              {RecordedOp::kCreate, std::string(name), "", std::string(bytes), true, true});
 }
 
 FileError FaultyFileSystem::Delete(std::string_view name) {
   const Rule* rule = Strike(FileOp::kDelete, name);
-  return rule ? Fail(*rule, name) : inner_.Delete(name);
+  if (rule) return Fail(*rule, name);
+  return Note(inner_.Delete(name), {RecordedOp::kDelete, std::string(name), "", "", true, false});
 }
 
 FileError FaultyFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
   const Rule* rule = Strike(FileOp::kRename, old_name);
-  return rule ? Fail(*rule, old_name) : inner_.Rename(old_name, new_name);
+  if (rule) return Fail(*rule, old_name);
+  return Note(inner_.Rename(old_name, new_name),
+              {RecordedOp::kRename, std::string(old_name), std::string(new_name), "", true, false});
+}
+
+FileError FaultyFileSystem::SyncDirectory() {
+  return Note(inner_.SyncDirectory(), {RecordedOp::kSync, "", "", "", true, true});
+}
+
+FileError FaultyFileSystem::Note(FileError result, RecordedOp op) {
+  if (recorder && result == FileError::kNone) recorder->push_back(std::move(op));
+  return result;
+}
+
+LockAttempt FaultyFileSystem::LockExclusive(std::string_view name) {
+  const Rule* rule = Strike(FileOp::kLock, name);
+  if (!rule) return inner_.LockExclusive(name);
+  return {nullptr, ErrorOf(rule->fault), rule->fault == Fault::kLockHeld ? kFaultLockHolder : 0};
 }
 
 }  // namespace tarvo::test

@@ -26,6 +26,8 @@
 //   kFileVanished: the file is first deleted through the wrapped file system,
 //     then the call gives kNotFound.
 //   CreateSynced fails as WriteAtomic does, but no file vanishes: no file is made.
+//   LockExclusive (kLock) gives no lock: kLockHeld as held by kFaultLockHolder
+//     (kExists), any other fault with that fault's error.
 // Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
 // ReadOnly always pass through.
 #pragma once
@@ -37,13 +39,29 @@
 
 namespace tarvo::test {
 
-enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced };
+enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced, kLock };
 
 enum class Fault {
   kCannotCreate,  // the directory refuses a new file
   kDiskFull,      // a short write: the disk filled up
   kRenameFails,   // the final rename (or a Rename) is refused
   kFileVanished,  // someone removed the file just before the call
+  kLockHeld,      // (for kLock) process kFaultLockHolder holds the lock
+};
+
+inline constexpr long kFaultLockHolder = 4711;
+
+// One call that changed the directory, as a crash-state checker replays it.
+struct RecordedOp {
+  enum Kind { kWrite, kCreate, kRename, kDelete, kSync };
+  Kind kind;
+  std::string name, to;  // to: a rename's new name
+  std::string bytes;     // what a write or a create puts under the name
+  // A write's data reaches the disk before its name does (the layer syncs it
+  // first); a create of an empty file has no data to lose.
+  bool data_synced = true;
+  // The call ends with a directory sync: it and everything before it are on disk.
+  bool barrier_after = false;
 };
 
 class FaultyFileSystem : public ForwardingFileSystem {
@@ -66,6 +84,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   const std::vector<std::string>& failure_log() const { return log_; }
 
   bool writable = true;
+  // While set, every successful call that changes the directory is appended here.
+  std::vector<RecordedOp>* recorder = nullptr;
 
   FileError WriteAtomic(std::string_view name, std::string_view bytes) override;
   FileError CreateEmpty(std::string_view name) override;
@@ -73,6 +93,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError Rename(std::string_view old_name, std::string_view new_name) override;
   FileError Writable() override { return writable ? inner_.Writable() : FileError::kDenied; }
   FileError CreateSynced(std::string_view name, std::string_view bytes) override;
+  LockAttempt LockExclusive(std::string_view name) override;
+  FileError SyncDirectory() override;
 
  private:
   struct Rule {
@@ -87,11 +109,13 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // Counts the call and gives the fault that strikes it, if any.
   const Rule* Strike(FileOp op, std::string_view name);
   void Record(FileOp op, std::string_view name, Fault fault);
+  // Appends the call to the recorder when it succeeded.
+  FileError Note(FileError result, RecordedOp op);
   // What a struck call does: the file goes first when the fault says so.
   FileError Fail(const Rule& rule, std::string_view name);
 
   std::vector<Rule> rules_;
-  static constexpr size_t kOps = 5;
+  static constexpr size_t kOps = 6;
   int calls_[kOps] = {};
   int failures_[kOps] = {};
   std::vector<std::string> log_;

@@ -32,8 +32,11 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.CreateSynced(name, bytes);
   }
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
-  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
+  LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
+  LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
+  bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
   // RenameEach is not passed on: the base class's goes through Rename, so that
   // a layer changing Rename sees every file of the list.
 

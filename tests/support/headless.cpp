@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/tree_change.h"
 #include "platform/cp437.h"
 
 namespace tarvo::test {
@@ -39,11 +40,14 @@ std::string TempDir::Read(const std::string& name) const {
   return s.str();
 }
 
+bool IsTreeLockFile(const std::string& name) { return IsTreeLockName(name); }
+
 bool TempDir::Has(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
 
 std::vector<std::string> TempDir::Files() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(path_))
+    if (!IsTreeLockFile(entry.path().filename().string())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

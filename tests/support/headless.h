@@ -14,6 +14,9 @@
 namespace tarvo::test {
 
 // A fresh directory, removed with everything in it at the end of the test.
+// The tree's lock files: made by the first change and left for good, so not part of any tree compared.
+bool IsTreeLockFile(const std::string& name);
+
 class TempDir {
  public:
   TempDir();
@@ -25,7 +28,7 @@ class TempDir {
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;  // throws when absent
   bool Has(const std::string& name) const;           // exact (case-sensitive) name
-  // Names of all files, sorted.
+  // The names in the directory, without the tree's lock files (which stay once made).
   std::vector<std::string> Files() const;
 
  private:

@@ -2,7 +2,7 @@
 // and a floor program, and the file work of the menu tree, printed as one
 // table with the goals.
 //
-//   tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH --vim PATH --floor PATH [--strace PATH]
+//   tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH [--strace PATH]
 //               [--work DIR] [--tree-runs N]
 //   tarvo_bench --tree-only [--work DIR] [--tree-runs N]
 #include <stdlib.h>
@@ -24,7 +24,7 @@ namespace bench {
 namespace {
 
 struct Arguments {
-  std::string tarvo3, dialog, nano, vim, floor, strace;
+  std::string tarvo3, tarvo2, dialog, nano, vim, floor, strace;
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
@@ -43,6 +43,7 @@ Arguments ParseArguments(int argc, char** argv) {
     if (i + 1 >= argc) break;
     const std::string value = argv[i + 1];
     if (flag == "--tarvo3") args.tarvo3 = value;
+    else if (flag == "--tarvo2") args.tarvo2 = value;
     else if (flag == "--dialog") args.dialog = value;
     else if (flag == "--nano") args.nano = value;
     else if (flag == "--vim") args.vim = value;
@@ -51,13 +52,13 @@ Arguments ParseArguments(int argc, char** argv) {
     else if (flag == "--work") args.work = value;
     else if (flag == "--tree-runs") args.tree_runs = std::atoi(value.c_str());
   }
-  for (std::string* path : {&args.tarvo3, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
+  for (std::string* path : {&args.tarvo3, &args.tarvo2, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   const bool input_ready = args.input_only && !args.tarvo3.empty() && !args.floor.empty();
   if (!args.tree_only && !input_ready &&
-      (args.tarvo3.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
+      (args.tarvo3.empty() || args.tarvo2.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
     std::fprintf(stderr,
-                 "usage: tarvo_bench --tarvo3 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
+                 "usage: tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
                  "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --tree-only [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--work DIR]\n");
@@ -150,27 +151,57 @@ PeerValues Of(const Peers& peers, double TerminalFigures::*figure) {
   return values;
 }
 
-// Processor time per key: at most 1.3 times the floor's and below every peer's.
-Goal CpuGoal(const Peers& peers) {
-  double limit = 1.3 * peers[3]->cpu_in_turns_us_per_key;
-  for (size_t i = 0; i < 3; ++i) limit = std::min(limit, peers[i]->cpu_in_turns_us_per_key);
+// Processor time per key in turns, of each program (tarvo3, tarvo2, then the
+// peers and the floor in the table's order), for the moves and for typing.
+struct InTurns {
+  std::vector<double> moves, typing;
+};
+constexpr size_t kOwnPrograms = 2;
+
+// Processor time per key: at most 1.2 times the floor's and below every peer's.
+Goal CpuGoal(const std::vector<double>& in_turns) {
+  double limit = 1.2 * in_turns[kOwnPrograms + 3];
+  for (size_t i = 0; i < 3; ++i) limit = std::min(limit, in_turns[kOwnPrograms + i]);
   char text[96];
-  std::snprintf(text, sizeof text, "<= 1.3 x floor, < every peer (%.1f)", limit);
+  std::snprintf(text, sizeof text, "<= 1.2 x floor, < every peer (%.1f)", limit);
   return Goal{text, limit, true};
 }
 
-std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& clock, const Peers& p) {
+PeerValues PeersOf(const std::vector<double>& in_turns) {
+  PeerValues values;
+  for (size_t i = 0; i < kPeers; ++i) values[i] = in_turns[kOwnPrograms + i];
+  return values;
+}
+
+std::vector<Row> InTurnsRows(const InTurns& t) {
+  std::vector<Row> rows;
+  for (size_t own = 0; own < kOwnPrograms; ++own) {
+    const std::string who = own == 0 ? "" : "tarvo2: ";
+    rows.push_back({who + "processor time per key, Down/Up, microseconds (7 rounds in turns, median)", t.moves[own],
+                    PeersOf(t.moves), CpuGoal(t.moves), 1});
+    rows.push_back({who + "processor time per key, typing (a character, Backspace), microseconds (in turns, median)",
+                    t.typing[own], PeersOf(t.typing), CpuGoal(t.typing), 1});
+  }
+  return rows;
+}
+
+std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& clock, const CrowdedStart& crowded,
+                              const Peers& p) {
   const TerminalFigures& dialog = *p[0];
+  const std::string other_files = std::to_string(crowded.other_files);
   return {
       {"bytes for one move to the next field/row (Down), median", t.move_bytes, Of(p, &TerminalFigures::move_bytes),
-       AtMost(85, "bytes"), 0},
-      {"bytes for typing one character in a title, median", *t.type_bytes, {}, {}, 0},
+       AtMost(70, "bytes"), 0},
+      {"bytes for typing one character in a title, median", *t.type_bytes, {}, AtMost(1, "byte"), 0},
+      {"bytes for the first character typed after a move, median", *t.type_after_move_bytes, {}, AtMost(1, "byte"),
+       0},
+      {"bytes for Backspace in a title, median", *t.backspace_bytes, {}, AtMost(3, "bytes"), 0},
       {"bytes for opening help (F1), median", *t.help_open_bytes, {}, {}, 0},
       {"bytes for closing help (a key), median", *t.help_close_bytes, {}, {}, 0},
       {"bytes for 200 characters typed at once into the script editor", *t.burst_bytes, {}, {}, 0},
       {"updates those 200 characters are shown in", *t.burst_updates, {}, Goal{"1", 1, false}, 0},
       {"idle bytes a second (tarvo3: clock with seconds)", clock.idle_bytes_per_s,
-       Of(p, &TerminalFigures::idle_bytes_per_s), AtMost(20, "bytes/s"), 1},
+       Of(p, &TerminalFigures::idle_bytes_per_s), AtMost(15, "bytes/s"), 1},
       {"idle output bursts a second", clock.idle_bursts_per_s, Of(p, &TerminalFigures::idle_bursts_per_s), {}, 1},
       {"idle CPU, % of one core over the idle window", clock.idle_cpu_percent,
        Of(p, &TerminalFigures::idle_cpu_percent), AtMost(0.1, "%"), 4},
@@ -178,14 +209,15 @@ std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& c
        Of(p, &TerminalFigures::idle_wakeups_per_s), {}, 1},
       {"start to first full screen, ms (median)", t.start_ms, Of(p, &TerminalFigures::start_ms),
        Goal{"< dialog's", dialog.start_ms, true}, 2},
+      {"start, one after the other with the next: an empty directory, ms (median)", crowded.plain_ms, {}, {}, 2},
+      {"start in a directory with " + other_files + " other files, ms (median)", crowded.crowded_ms, {},
+       Goal{"<= 1.2 x the empty one's", 1.2 * crowded.plain_ms, false}, 2},
       {"peak RSS, KiB (VmHWM)", t.peak_rss_kib, Of(p, &TerminalFigures::peak_rss_kib),
        Goal{"<= dialog's", dialog.peak_rss_kib, false}, 0},
       {"key latency (Down), ms, median", t.latency_ms, Of(p, &TerminalFigures::latency_ms), {}, 3},
       {"key latency (Down), ms, 90th percentile", t.latency_p90_ms, Of(p, &TerminalFigures::latency_p90_ms), {}, 3},
       {"processor time per Down key, microseconds (the latency run)", t.cpu_us_per_key,
        Of(p, &TerminalFigures::cpu_us_per_key), {}, 1},
-      {"processor time per Down key, microseconds (7 rounds in turns, median)", t.cpu_in_turns_us_per_key,
-       Of(p, &TerminalFigures::cpu_in_turns_us_per_key), CpuGoal(p), 1},
       {"system calls per Down key (strace -c)", t.syscalls_per_key, Of(p, &TerminalFigures::syscalls_per_key),
        AtMost(4, "calls"), 1},
   };
@@ -203,6 +235,7 @@ void AddChangeRows(std::vector<Row>& rows, const char* what, const ChangeFigures
     rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which taking the tree's lock" + on + ", ms", f.lock_ms, {}, Goal{"< 1 ms", 1, true}, 3});
     rows.push_back({"tree:   removing what was put aside, after the screen" + on + ", ms", f.finish_ms, {}, {}, 2});
   }
 }
@@ -250,11 +283,13 @@ int Run(const Arguments& args) {
   if (args.input_only) {
     TerminalFigures figures;
     MeasureScriptBurst(args.tarvo3, options, figures);
-    const std::vector<double> cpu =
-        PairedCpuPerKey({MenuEditorProgram(args.tarvo3, false), FloorProgram(args.floor)}, options, 7, 150);
+    const std::vector<TerminalProgram> programs = {MenuEditorProgram(args.tarvo3, false), FloorProgram(args.floor)};
+    const std::vector<double> moves = PairedCpuPerKey(programs, options, 7, 150, false);
+    const std::vector<double> typing = PairedCpuPerKey(programs, options, 7, 150, true);
     std::filesystem::remove_all(root);
-    std::printf("processor time per Down key, microseconds (7 rounds in turns, median): tarvo3 %.1f, floor %.1f\n",
-                cpu[0], cpu[1]);
+    std::printf("processor time per key, microseconds (7 rounds in turns, median): Down/Up tarvo3 %.1f, floor %.1f; "
+                "typing tarvo3 %.1f, floor %.1f\n",
+                moves[0], moves[1], typing[0], typing[1]);
     std::printf("200 characters at once into the script editor: %.0f bytes in %.0f update(s)\n", *figures.burst_bytes,
                 *figures.burst_updates);
     return 0;
@@ -273,19 +308,20 @@ int Run(const Arguments& args) {
     peer_figures[i] = MeasureTerminalProgram(peer_programs[i], options, false);
     MeasureIdle(peer_programs[i], options, peer_figures[i]);
   }
+  std::fprintf(stderr, "measuring start-up among other files...\n");
+  const CrowdedStart crowded = MeasureCrowdedStart(MenuEditorProgram(args.tarvo3, false), options, 10000);
   std::fprintf(stderr, "measuring processor time per key in turns...\n");
-  std::vector<TerminalProgram> in_turns = {MenuEditorProgram(args.tarvo3, false)};
+  std::vector<TerminalProgram> in_turns = {MenuEditorProgram(args.tarvo3, false), SetupProgram(args.tarvo2)};
   for (const TerminalProgram& peer : peer_programs) in_turns.push_back(peer);
-  const std::vector<double> cpu = PairedCpuPerKey(in_turns, options, 7, 150);
-  tarvo3.cpu_in_turns_us_per_key = cpu[0];
-  for (size_t i = 0; i < kPeers; ++i) peer_figures[i].cpu_in_turns_us_per_key = cpu[i + 1];
+  const InTurns cpu{PairedCpuPerKey(in_turns, options, 7, 150, false), PairedCpuPerKey(in_turns, options, 7, 150, true)};
   std::fprintf(stderr, "measuring the menu tree...\n");
   const TreeFigures tree = MeasureTree(root, args.tree_runs);
   std::filesystem::remove_all(root);
 
   Peers peers;
   for (size_t i = 0; i < kPeers; ++i) peers[i] = &peer_figures[i];
-  std::vector<Row> rows = TerminalRows(tarvo3, tarvo3_clock, peers);
+  std::vector<Row> rows = TerminalRows(tarvo3, tarvo3_clock, crowded, peers);
+  for (Row& row : InTurnsRows(cpu)) rows.push_back(row);
   for (Row& row : TreeRows(tree)) rows.push_back(row);
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,

@@ -81,6 +81,13 @@ void PrepareMenuEditor(const std::string& dir, bool clock_with_seconds) {
   WriteFile(dir + "/TARVO.EXE", "#!/bin/sh\nexit 0\n", 0755);
 }
 
+// The program setup's start: its key alone.
+void PrepareSetupProgram(const std::string& dir) {
+  WriteFile(dir + "/tarvo.kbd", "2");
+  WriteFile(dir + "/tarvo.cfg", SetupRecordBytes('0', '0'));
+  WriteFile(dir + "/TARVO.EXE", "#!/bin/sh\nexit 0\n", 0755);
+}
+
 Answer SendAndSettle(PtySession& session, const std::string& key, milliseconds quiet = kSettleQuiet) {
   session.Send(key);
   return session.Settle(quiet);
@@ -92,15 +99,20 @@ double MedianBytesOf(PtySession& session, const std::string& key, int repeats) {
   return Median(bytes);
 }
 
+// From the start to the last byte of the first screen, in a prepared directory.
+double StartMs(const TerminalProgram& program, const std::string& dir) {
+  PtySession session(program.argv, dir, BenchEnvironment(dir));
+  const Answer first = session.Settle(kSettleQuiet, milliseconds(10000), true);
+  if (first.bytes == 0) throw std::runtime_error(program.name + " showed nothing");
+  return Milliseconds(first.last - session.started());
+}
+
 double MedianStartMs(const TerminalProgram& program, const TerminalBenchOptions& options) {
   std::vector<double> starts;
   for (int i = 0; i < options.starts; ++i) {
     const std::string dir = MakeDirectory(options.work_root, program.name + "-start");
     program.prepare(dir);
-    PtySession session(program.argv, dir, BenchEnvironment(dir));
-    const Answer first = session.Settle(kSettleQuiet, milliseconds(10000), true);
-    if (first.bytes == 0) throw std::runtime_error(program.name + " showed nothing");
-    starts.push_back(Milliseconds(first.last - session.started()));
+    starts.push_back(StartMs(program, dir));
   }
   return Median(starts);
 }
@@ -151,6 +163,15 @@ double MeasureSyscalls(PtySession& session, const TerminalProgram& program, cons
 }
 
 void MeasureMenuEditorKeys(PtySession& session, const TerminalBenchOptions& options, TerminalFigures& figures) {
+  // A character after a move, and Backspace taking it away, in the title field.
+  std::vector<double> after_move, backspace;
+  for (int i = 0; i < options.byte_repeats; ++i) {
+    SendAndSettle(session, i % 2 ? "\x1bOA" : "\x1bOB");
+    after_move.push_back(static_cast<double>(SendAndSettle(session, "x").bytes));
+    backspace.push_back(static_cast<double>(SendAndSettle(session, "\x7f").bytes));
+  }
+  figures.type_after_move_bytes = Median(after_move);
+  figures.backspace_bytes = Median(backspace);
   figures.type_bytes = MedianBytesOf(session, "x", options.byte_repeats);
   std::vector<double> open, close;
   for (int i = 0; i < options.byte_repeats; ++i) {
@@ -188,7 +209,7 @@ TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const Ter
 }
 
 std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs, const TerminalBenchOptions& options,
-                                    int rounds, int keys) {
+                                    int rounds, int keys, bool typing) {
   std::vector<std::vector<double>> samples(programs.size());
   for (int round = 0; round < rounds; ++round) {
     for (size_t i = 0; i < programs.size(); ++i) {
@@ -196,8 +217,11 @@ std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs
       programs[i].prepare(dir);
       PtySession session(programs[i].argv, dir, BenchEnvironment(dir));
       session.Settle(kSettleQuiet, milliseconds(10000), true);
+      const std::vector<std::string>& cycle = typing ? programs[i].typing_keys : programs[i].move_keys;
+      if (typing && !programs[i].typing_start.empty()) SendAndSettle(session, programs[i].typing_start);
       const ProcessCosts before = ReadProcessCosts(session.pid());
-      for (int k = 0; k < keys; ++k) SendAndSettle(session, programs[i].move_key, milliseconds(15));
+      for (int k = 0; k < keys; ++k)
+        SendAndSettle(session, cycle[static_cast<size_t>(k) % cycle.size()], milliseconds(15));
       samples[i].push_back(static_cast<double>(ReadProcessCosts(session.pid()).cpu_ns - before.cpu_ns) / 1000.0 / keys);
       session.Finish();
     }
@@ -252,6 +276,34 @@ TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_sec
                          "\x1bOB"};
 }
 
+TerminalProgram SetupProgram(const std::string& tarvo2) {
+  return TerminalProgram{"tarvo2", {tarvo2}, PrepareSetupProgram, "\x1bOB"};
+}
+
+CrowdedStart MeasureCrowdedStart(const TerminalProgram& program, const TerminalBenchOptions& options,
+                                 int other_files) {
+  // Files of another program's kind, none of them a name the menu editor asks
+  // after, made once and synced: what is timed is the start, not the making.
+  const std::string empty_dir = MakeDirectory(options.work_root, program.name + "-start-plain");
+  const std::string crowded_dir = MakeDirectory(options.work_root, program.name + "-start-crowded");
+  for (int n = 0; n < other_files; ++n) WriteFile(crowded_dir + "/photo" + std::to_string(n) + ".jpg", "");
+  ::sync();
+  CrowdedStart start;
+  start.other_files = other_files;
+  std::vector<double> plain, full;
+  // One after the other, so that the machine's load falls on both alike; the
+  // program's own files are written again before each start (it takes tarvo.kbd).
+  for (int i = 0; i < options.starts; ++i) {
+    program.prepare(empty_dir);
+    plain.push_back(StartMs(program, empty_dir));
+    program.prepare(crowded_dir);
+    full.push_back(StartMs(program, crowded_dir));
+  }
+  start.plain_ms = Median(plain);
+  start.crowded_ms = Median(full);
+  return start;
+}
+
 TerminalProgram DialogFormProgram(const std::string& dialog) {
   std::vector<std::string> argv = {dialog, "--form", "Six fields", "14", "60", "6"};
   const char* labels[] = {"Name:", "Street:", "City:", "Phone:", "Mail:", "Note:"};
@@ -277,10 +329,12 @@ TerminalProgram NanoProgram(const std::string& nano) {
 }
 
 TerminalProgram VimProgram(const std::string& vim) {
-  return TerminalProgram{"vim",
-                         {vim, "-u", "NONE", "-i", "NONE", "-N", "-n", "notes.txt"},
-                         WritePlainTextFile,
-                         "\x1bOB"};
+  TerminalProgram program{"vim",
+                          {vim, "-u", "NONE", "-i", "NONE", "-N", "-n", "notes.txt"},
+                          WritePlainTextFile,
+                          "\x1bOB"};
+  program.typing_start = "i";
+  return program;
 }
 
 TerminalProgram FloorProgram(const std::string& floor) {

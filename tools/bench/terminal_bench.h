@@ -16,6 +16,11 @@ struct TerminalProgram {
   // Writes the files the program needs into the (empty) directory.
   std::function<void(const std::string& dir)> prepare;
   std::string move_key;  // one cursor move to the next field or row
+  // The keys of the rounds in turns, each list cycled: moves (Down, Up) and
+  // typing (a character, Backspace), after typing_start (vim's "i").
+  std::vector<std::string> move_keys = {"\x1bOB", "\x1bOA"};
+  std::string typing_start = "";
+  std::vector<std::string> typing_keys = {"x", "\x7f"};
 };
 
 struct TerminalFigures {
@@ -24,7 +29,6 @@ struct TerminalFigures {
   double latency_ms = 0;        // key written to last byte of the answer (median)
   double latency_p90_ms = 0;
   double cpu_us_per_key = 0;    // the program's processor time over the latency run, per key
-  double cpu_in_turns_us_per_key = 0;  // the same in rounds taken in turns with the other programs (median)
   double syscalls_per_key = 0;  // system calls over a run of Down keys (strace -c), per key; NAN without strace
   double idle_cpu_percent = 0;  // of one core, over the idle window
   double idle_wakeups_per_s = 0;
@@ -35,6 +39,14 @@ struct TerminalFigures {
   std::optional<double> type_bytes, help_open_bytes, help_close_bytes;
   // 200 characters (five lines with their Enters) sent at once into the script editor.
   std::optional<double> burst_bytes, burst_updates;
+  std::optional<double> backspace_bytes, type_after_move_bytes;
+};
+
+// Start-up beside the same start in a directory that also holds many files
+// that are not the program's, measured one after the other.
+struct CrowdedStart {
+  double plain_ms = 0, crowded_ms = 0;  // medians
+  int other_files = 0;
 };
 
 struct TerminalBenchOptions {
@@ -56,8 +68,12 @@ TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const Ter
 // Processor time per Down key of each program, measured in turns (one
 // session of each program per round, rounds times), so that the load of a
 // shared machine falls on all alike: the median of each program's rounds.
+// typing: the typing keys, otherwise the moves.
 std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs, const TerminalBenchOptions& options,
-                                    int rounds, int keys);
+                                    int rounds, int keys, bool typing);
+
+CrowdedStart MeasureCrowdedStart(const TerminalProgram& program, const TerminalBenchOptions& options,
+                                 int other_files);
 
 // The idle window of a program started by prepare (for the menu editor: its clock running).
 void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures);
@@ -68,6 +84,8 @@ void MeasureScriptBurst(const std::string& tarvo3, const TerminalBenchOptions& o
 
 // Peers and the menu editor, each ready to measure.
 TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds);
+// The program setup, started with its key; its clock and date off.
+TerminalProgram SetupProgram(const std::string& tarvo2);
 TerminalProgram DialogFormProgram(const std::string& dialog);
 TerminalProgram NanoProgram(const std::string& nano);
 TerminalProgram VimProgram(const std::string& vim);

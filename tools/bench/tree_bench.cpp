@@ -67,7 +67,7 @@ void TimeLoadsAndSaves(const std::string& dir, std::vector<double>& loads, std::
 class TimedFiles : public tarvo::FileSystem {
  public:
   explicit TimedFiles(tarvo::FileSystem& inner) : inner_(inner) {}
-  double list_ms = 0, check_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0;
+  double list_ms = 0, check_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0, lock_ms = 0;
   
   bool Exists(std::string_view p) override { return inner_.Exists(p); }
   std::vector<std::string> List(std::string_view p) override {
@@ -112,7 +112,14 @@ class TimedFiles : public tarvo::FileSystem {
     delete_ms += TimeMs([&] { result = inner_.SyncDirectory(); });
     return result;
   }
-  std::vector<std::string> ListHidden() override { return inner_.ListHidden(); }
+  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
+  tarvo::LockAttempt LockExclusive(std::string_view n) override {
+    tarvo::LockAttempt result;
+    lock_ms += TimeMs([&] { result = inner_.LockExclusive(n); });
+    return result;
+  }
+  tarvo::LockAttempt MarkPresence(std::string_view n) override { return inner_.MarkPresence(n); }
+  bool OwnedByTrustedUser(std::string_view n) override { return inner_.OwnedByTrustedUser(n); }
   bool ReadOnly(std::string_view n) override {
     bool result = false;
     check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
@@ -124,7 +131,7 @@ class TimedFiles : public tarvo::FileSystem {
 };
 
 struct ChangeSamples {
-  std::vector<double> screen, finish, list, check, journal, rename, save;
+  std::vector<double> screen, finish, list, check, journal, rename, save, lock;
 };
 
 void SyncToDisk(const std::string& dir) {
@@ -162,6 +169,14 @@ void TimeChange(tarvo::FileSystem& disk, MenuChoices& main, int from, int to, Ch
   samples->journal.push_back(files.journal_ms);
   samples->rename.push_back(files.rename_ms);
   samples->save.push_back(files.save_ms);
+  samples->lock.push_back(files.lock_ms);
+}
+
+// Hidden files other than the tree's lock files, which stay once made.
+size_t OwnFilesLeft(tarvo::FileSystem& files) {
+  size_t left = 0;
+  for (const std::string& name : files.ListHidden(".tarvo")) left += tarvo::IsTreeLockName(name) ? 0 : 1;
+  return left;
 }
 
 // Choice C of the main menu moved to T (made free first, outside the timing).
@@ -181,7 +196,7 @@ void TimeMove(const std::string& dir, bool synced, ChangeSamples& samples) {
   Require(moved.menus.size() == 21 && moved.scripts.size() == 400, "move left the sub-tree incomplete");
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "move left files of C behind");
-  Require(files.ListHidden().empty(), "move left files of its own");
+  Require(OwnFilesLeft(files) == 0, "move left files of its own");
 }
 
 void TimeDelete(const std::string& dir, bool synced, ChangeSamples& samples) {
@@ -193,7 +208,7 @@ void TimeDelete(const std::string& dir, bool synced, ChangeSamples& samples) {
   TimeChange(files, main, 3, 0, &samples);
   const tarvo::SubtreeFiles left = tarvo::ListSubtree(files, "C");
   Require(left.menus.empty() && left.scripts.empty(), "delete left files of C behind");
-  Require(files.ListHidden().empty(), "delete left files of its own");
+  Require(OwnFilesLeft(files) == 0, "delete left files of its own");
 }
 
 ChangeFigures Summary(const ChangeSamples& s) {
@@ -206,6 +221,7 @@ ChangeFigures Summary(const ChangeSamples& s) {
   f.journal_ms = Median(s.journal);
   f.rename_ms = Median(s.rename);
   f.save_ms = Median(s.save);
+  f.lock_ms = Median(s.lock);
   return f;
 }
 
@@ -249,9 +265,10 @@ void TimeTreeTool(const std::string& work_root, int runs, TreeFigures& figures) 
     std::filesystem::remove_all(empty);
     std::filesystem::create_directory(empty);
     imports.push_back(TimeTool({"-C", empty, "import", toml}, 0));
-    Require(std::distance(std::filesystem::directory_iterator(empty), std::filesystem::directory_iterator()) ==
-                figures.menu_files + figures.script_files,
-            "import did not write the whole tree");
+    long written = 0;  // the tree's files, without the lock file the import holds while it writes
+    for (const auto& entry : std::filesystem::directory_iterator(empty))
+      written += tarvo::IsTreeLockName(entry.path().filename().string()) ? 0 : 1;
+    Require(written == figures.menu_files + figures.script_files, "import did not write the whole tree");
   }
   std::filesystem::remove_all(dir);
   std::filesystem::remove_all(empty);

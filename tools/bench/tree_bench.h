@@ -16,6 +16,7 @@ struct ChangeFigures {
   double journal_ms = 0;  // writing and syncing the journal, and syncing the directory
   double rename_ms = 0;   // the renames: put aside (delete) or to the new letter (move)
   double save_ms = 0;     // the menu's atomic save, synced
+  double lock_ms = 0;     // taking the tree's lock (one writer at a time)
 };
 
 struct TreeFigures {

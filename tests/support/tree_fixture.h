@@ -1,0 +1,16 @@
+// The menu tree of the tree-change tests: the main menu with Apps at A and the
+// menu choice Office at C, and the move of C to F or its deletion as the editor
+// makes them.
+#pragma once
+
+#include "formats/menu_file.h"
+#include "platform/file_system.h"
+
+namespace tarvo::test {
+
+MenuChoices OfficeMainMenu();
+// Planned from the disk, the menu saved with C moved to F or gone, then finished.
+// False when the change did not happen.
+bool MoveOrDeleteChoiceC(FileSystem& files, bool move);
+
+}  // namespace tarvo::test
