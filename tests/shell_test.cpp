@@ -1013,6 +1013,20 @@ TEST(ShellMouse, KeyLineLabelsActAsTheirKeysAndClicksElsewhereDoNothing) {
   EXPECT_EQ(ended->exec_path, kEditor3);
 }
 
+TEST(ShellMouse, AClickWakesTheBlankedScreenAndDoesNothingElse) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) { r.blanking_minutes = "1"; });
+  s.w.console.Pause(61);
+  s.Check([&] { EXPECT_TRUE(ScreenIsBlank(s.w.screen())); });
+  s.w.console.Click(kChoiceRowA + 1, 40);  // on B, as it was shown
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Main Menu"));
+    EXPECT_EQ(HighlightedRow(s.w), kChoiceRowA) << "the waking click moved nothing";
+  });
+  s.Run();
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
 // Every key of a walk leaves the terminal's cursor on the highlighted choice's
 // letter; for a screen reader the choice also has a ">" before its letter.
 TEST(ShellScreenReader, TheCursorStandsOnTheHighlightedLetterWhichIsMarked) {
