@@ -14,6 +14,7 @@
 #include <cstring>
 #include <future>
 
+#include "support/file_attributes.h"
 #include "support/headless.h"
 
 namespace tarvo {
@@ -25,25 +26,8 @@ struct stat Stat(const std::string& path) {
   return st;
 }
 
-std::string Attribute(const std::string& path, const char* name) {
-  char value[256];
-  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
-  return n < 0 ? std::string("<none>") : std::string(value, static_cast<size_t>(n));
-}
-
-// An access ACL in the kernel's xattr form: user rw, user 4321 r, group r, mask r, other none.
-std::string AccessAcl() {
-  struct Entry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  const Entry entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 4, 0xFFFFFFFF},
-                           {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
-  std::string bytes(4, '\0');
-  bytes[0] = 2;  // version
-  for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
-  return bytes;
-}
+using test::AccessAcl;
+using test::Attribute;
 
 class KeepingTest : public ::testing::Test {
  protected:

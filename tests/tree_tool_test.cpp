@@ -25,6 +25,7 @@
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"
+#include "support/tree_tool_run.h"
 #include "tree/tree_import.h"
 #include "tree/tree_text.h"
 #include "tree/tree_tool.h"
@@ -33,19 +34,6 @@ namespace tarvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::string& dir, std::vector<std::string> arguments, const std::string& input = "") {
-  arguments.insert(arguments.begin(), {"-C", dir});
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int status = RunTreeTool(arguments, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // Every regular file below root by its path from root, with its bytes.
 std::map<std::string, std::string> AllFiles(const std::string& root) {
@@ -779,10 +767,14 @@ TEST(TreeImportTest, RefusesATreeUnlessForcedAndThenReplacesIt) {
 
   const ToolRun forced = Tool(target.path(), {"import", "--force", "-"}, exported);
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(forced.out, "imported 3 menus, 1 script and the setup into " + target.path() + "\n");
-  EXPECT_EQ(target.Read("MAINMENU.VAR"), source.Read("MAINMENU.VAR"));
-  EXPECT_EQ(target.Read("Z.SCR"), "kept\r\n") << "files the tree file does not name stay";
-  EXPECT_EQ(target.Read("README"), "not a tree file");
+  EXPECT_EQ(forced.out, "imported 3 menus, 1 script and the setup into " + target.path() +
+                         " (1 file of the former tree removed)\n");
+  // The tree is the imported one, the file of the former tree it lacks gone; other files stay.
+  std::map<std::string, std::string> expected = AllFiles(source.path());
+  expected["README"] = "not a tree file";
+  EXPECT_EQ(AllFiles(target.path()), expected);
+  const std::vector<std::string> listed = target.Files();
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), Names(expected)) << "nothing of the change's own is left";
 }
 
 TEST(TreeImportTest, AFileInTheWayHalfWayTakesBackWhatWasPlaced) {
@@ -792,23 +784,21 @@ TEST(TreeImportTest, AFileInTheWayHalfWayTakesBackWhatWasPlaced) {
   ImportPlan plan;
   plan.files = {{"A.VAR", ChoiceRecord("A")}, {"AB.SCR", "x\r\n"}, {"B.VAR", ChoiceRecord("B")},
                 {"MAINMENU.VAR", ChoiceRecord("Main")}};
-  PosixDirectory target(dir.path());
+  PosixFileSystem files(dir.path());
   std::string why;
-  EXPECT_FALSE(WriteImport(target, plan, false, why));
-  EXPECT_EQ(why, "cannot put B.VAR in place: a file of that name is there; nothing was changed");
+  EXPECT_FALSE(WriteImport(files, plan, {}, why));
+  EXPECT_EQ(why, "cannot put B.VAR in place; nothing was changed");
   EXPECT_EQ(AllFiles(dir.path()), (std::map<std::string, std::string>{{"B.VAR", "someone else's"}}));
-  EXPECT_EQ(dir.Files(), std::vector<std::string>{"B.VAR"}) << "the staging directory is gone too";
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"B.VAR"}) << "nothing of the change's own is left";
 }
 
-TEST(TreeImportTest, ForcedImportRefusesToLeaveANameInTwoCases) {
+TEST(TreeImportTest, ForcedImportLeavesNoNameInTwoCases) {
   TempDir source, target;
   ASSERT_EQ(WriteSampleTree(source.path()), SampleTreeOutcome::kWritten);
   target.Write("a.var", "old");
   const ToolRun run = Tool(target.path(), {"import", "--force", "-"}, Tool(source.path(), {"export"}).out);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("a.var is in " + target.path() + " beside the imported A.VAR"), std::string::npos)
-      << run.err;
-  EXPECT_EQ(AllFiles(target.path()), (std::map<std::string, std::string>{{"a.var", "old"}}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(AllFiles(target.path()), AllFiles(source.path())) << "a.var went with the former tree";
 }
 
 TEST(TreeImportTest, ExportWithoutSetupLeavesTarvoCfgOut) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "formats/tree_replace.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
@@ -39,16 +40,6 @@ struct Journal {
   std::vector<std::pair<std::string, std::string>> asides, renames;
 };
 
-std::vector<std::string> Fields(std::string_view line) {
-  std::vector<std::string> fields;
-  for (size_t start = 0;;) {
-    const size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
-
 std::string JournalText(std::string_view what, std::string_view menu, std::string_view menu_before,
                         std::string_view menu_after,
                         const std::vector<std::pair<std::string, std::string>>& asides,
@@ -70,7 +61,7 @@ Journal ParseJournal(std::string_view text) {
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) return journal;  // a journal always ends in a whole line
-    const std::vector<std::string> f = Fields(text.substr(start, end - start));
+    const std::vector<std::string> f = JournalFields(text.substr(start, end - start));
     start = end + 1;
     if (!header) {
       if (f.size() != 1 || f[0] != kJournalHeader) return journal;
@@ -322,6 +313,18 @@ std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair);
 
 }  // namespace
 
+std::string ContentFingerprint(std::string_view bytes) { return Fingerprint(bytes); }
+
+std::vector<std::string> JournalFields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
 TreeLock TreeLock::Take(FileSystem& files, int wait_ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   TreeLock lock;
@@ -354,8 +357,11 @@ bool IsOwnTemporaryFile(std::string_view name) {
 
 std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
   const bool has_journal = Present(files, std::string(kTreeChangeJournal));
+  const std::string text = has_journal ? files.Read(kTreeChangeJournal).value_or("") : "";
+  if (has_journal && IsTreeReplaceJournal(text) && TrustedTreeReplace(files, text))
+    return DescribeTreeReplace(text) + ".";
   Journal journal;
-  if (has_journal) journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
+  if (has_journal) journal = ParseJournal(text);
   const size_t temporaries = Leftovers(files, journal.readable ? &journal : nullptr).size();
   if (!has_journal && temporaries == 0) return std::nullopt;
   std::string change;
@@ -390,13 +396,22 @@ namespace {
 // The journal's change settled, or the journal refused; the line to tell, "" when no journal.
 std::string SettleJournal(FileSystem& files, TreeRepair& repair, Journal& journal, bool& refused) {
   if (!Present(files, std::string(kTreeChangeJournal))) return "";
-  journal = ParseJournal(files.Read(kTreeChangeJournal).value_or(""));
-  if (!journal.readable || !Trusted(files, journal)) {
+  const std::string text = files.Read(kTreeChangeJournal).value_or("");
+  // An import's replace of the whole tree has rules of its own.
+  const bool replace = IsTreeReplaceJournal(text);
+  if (replace && TrustedTreeReplace(files, text)) {
+    const std::string line = RepairTreeReplace(files, text, repair.unfinished);
+    // While it stays unfinished its hidden files are no leftovers: nothing else is touched.
+    refused = repair.unfinished;
+    return line;
+  }
+  journal = ParseJournal(text);
+  if (replace || !journal.readable || !Trusted(files, journal)) {
     // Not ours, or not whole: obeyed in nothing, and kept for whoever wants to see it.
     refused = true;
     const std::string aside = RefuseJournal(files);
     repair.unfinished = aside.empty();
-    const std::string kind = journal.readable ? "A change record not written by these programs" : "An unreadable change record";
+    const std::string kind = journal.readable || replace ? "A change record not written by these programs" : "An unreadable change record";
     return aside.empty() ? kind + " " + std::string(kTreeChangeJournal) + " could not be set aside"
                          : kind + " was set aside as " + aside + "; nothing was changed";
   }

@@ -92,6 +92,13 @@ std::string LockRefusal(long holder);
 // True for kTreeLockFile and kTreeOpenFile: made once and kept, never removed.
 bool IsTreeLockName(std::string_view name);
 
+// "<size in bytes>\t<FNV-1a 64, 16 hex digits>": what a journal records of a
+// file's contents, to tell later whether the file holds them.
+std::string ContentFingerprint(std::string_view bytes);
+
+// The TAB-separated fields of one journal line.
+std::vector<std::string> JournalFields(std::string_view line);
+
 // True for the names our programs create as temporaries: the journal, files put
 // aside, the atomic writes' temporary files and the writability probe.
 bool IsOwnTemporaryFile(std::string_view name);

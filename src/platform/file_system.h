@@ -105,6 +105,26 @@ class FileSystem {
   virtual std::vector<std::string> ListHidden(std::string_view prefix) = 0;
   // True when the file exists and is write-protected, so that Delete refuses it.
   virtual bool ReadOnly(std::string_view name) = 0;
+  // For a change of many files at once (an import of a whole tree), synced
+  // together by one SyncFileSystem instead of one sync each:
+  //
+  // Creates a new file of exactly this name holding bytes, not yet synced
+  // (kExists when a file of that name is there).
+  virtual FileError CreateUnsynced(std::string_view name, std::string_view bytes) = 0;
+  // Writes bytes over the file's own content, not yet synced: the file stays the
+  // same file, so it keeps its owner, group, mode, extended attributes, ACLs and
+  // every hard link; a symlink of the user's is followed as WriteAtomic follows
+  // it. Not atomic by itself: the caller keeps the former content. kDenied for a
+  // write-protected file or an untrusted link, kNotRegular for anything but a
+  // regular file, kNotFound when there is none.
+  virtual FileError RewriteInPlace(std::string_view name, std::string_view bytes) = 0;
+  // Makes everything written on the directory's file system durable.
+  virtual FileError SyncFileSystem() = 0;
+  // Renames each (old, new) pair in order, old and new taken exactly as given:
+  // never over a file of exactly the new name, while one of another letter case
+  // may stay beside it (a tree may hold both on purpose). Stops at the first
+  // that fails; returns how many were renamed.
+  virtual size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) = 0;
   // Takes the exclusive lock of the hidden file of this name (made when absent),
   // without waiting, and writes this process's id into the file for whoever
   // finds it held. The lock belongs to the open file, not to the process: a

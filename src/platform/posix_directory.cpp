@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
-#include "platform/posix_file_system.h"
 
 namespace tarvo {
 namespace {
@@ -134,33 +132,6 @@ bool PosixDirectory::MakeSubdirectory(std::string_view sub) {
 int PosixDirectory::MoveIntoSubdirectory(std::string_view name, std::string_view sub, std::string_view new_name) {
   if (fd_ < 0 || !IsPlainFileName(name) || !IsPlainFileName(sub) || !IsPlainFileName(new_name)) return EINVAL;
   if (::renameat2(fd_, std::string(name).c_str(), fd_, Joined(sub, new_name).c_str(), RENAME_NOREPLACE) != 0)
-    return errno ? errno : EIO;
-  return 0;
-}
-
-std::optional<std::string> PosixDirectory::MakeStagingDirectory(std::string_view prefix) {
-  if (fd_ < 0 || !IsPlainFileName(prefix)) return std::nullopt;
-  std::string path = path_ + "/" + std::string(prefix) + "XXXXXX";
-  if (!::mkdtemp(path.data())) return std::nullopt;
-  return path.substr(path_.size() + 1);
-}
-
-bool PosixDirectory::WriteNewFile(std::string_view sub, std::string_view name, std::string_view bytes) {
-  if (fd_ < 0 || !IsPlainFileName(name) || !PlainOrEmpty(sub)) return false;
-  const int fd = ::openat(fd_, Joined(sub, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = WriteAllToFile(fd, bytes);
-  return (::close(fd) == 0) && ok;
-}
-
-bool PosixDirectory::SyncFileSystem() { return fd_ >= 0 && ::syncfs(fd_) == 0; }
-
-bool PosixDirectory::SyncDirectory() { return fd_ >= 0 && ::fsync(fd_) == 0; }
-
-int PosixDirectory::MoveOutOfSubdirectory(std::string_view sub, std::string_view name, bool replace) {
-  if (fd_ < 0 || !IsPlainFileName(name) || !IsPlainFileName(sub)) return EINVAL;
-  if (::renameat2(fd_, Joined(sub, name).c_str(), fd_, std::string(name).c_str(), replace ? 0 : RENAME_NOREPLACE) !=
-      0)
     return errno ? errno : EIO;
   return 0;
 }

@@ -1,8 +1,7 @@
 // Whole-directory work on one real directory, for the tree tool: every entry
 // (hidden ones and sub-directories too), bulk reads, a sub-directory to move
-// files into, and a staging sub-directory whose files are synced and then
-// renamed into place. Every name is a plain name inside the directory, so
-// nothing is ever written outside it.
+// files into, and the removal of a sub-directory an earlier import left. Every
+// name is a plain name inside the directory, so nothing is ever written outside it.
 #pragma once
 
 #include <optional>
@@ -44,16 +43,6 @@ class PosixDirectory {
   // a file there: 0 done, otherwise the system's error number (EEXIST).
   int MoveIntoSubdirectory(std::string_view name, std::string_view sub, std::string_view new_name);
 
-  // A new, empty hidden sub-directory whose name starts with prefix; none on failure.
-  std::optional<std::string> MakeStagingDirectory(std::string_view prefix);
-  // Creates a new file in sub with the bytes (not yet synced); false on failure or when it exists.
-  bool WriteNewFile(std::string_view sub, std::string_view name, std::string_view bytes);
-  // Flushes everything written on the directory's file system to the disk.
-  bool SyncFileSystem();
-  // Flushes the directory's own entries (after renames into it).
-  bool SyncDirectory();
-  // Moves sub/name to name in the directory; replace false: never over an existing file.
-  int MoveOutOfSubdirectory(std::string_view sub, std::string_view name, bool replace);
   // Removes a sub-directory with the plain files in it; false when something stayed.
   bool RemoveSubdirectory(std::string_view sub);
 

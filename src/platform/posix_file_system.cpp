@@ -670,6 +670,65 @@ size_t PosixFileSystem::RenameEach(const std::vector<std::pair<std::string, std:
   return done;
 }
 
+FileError PosixFileSystem::CreateUnsynced(std::string_view name, std::string_view bytes) {
+  if (!IsPlainFileName(name)) return FileError::kBadName;
+  const bool index_current = IndexIsCurrent();
+  int fd = ::open(Full(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return LastError();
+  // The mode a save gives a new file, whatever the umask.
+  FileError error = WriteAllToFile(fd, bytes) && ::fchmod(fd, 0644) == 0 ? FileError::kNone : LastError();
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  if (error != FileError::kNone) ::unlink(Full(name).c_str());
+  NoteChange(index_current, "", error == FileError::kNone ? std::string(name) : std::string());
+  return error;
+}
+
+FileError PosixFileSystem::RewriteInPlace(std::string_view name, std::string_view bytes) {
+  auto found = Find(name);
+  if (!found) return FileError::kNotFound;
+  const auto target = WriteTarget(Full(*found));
+  if (!target) return FileError::kDenied;
+  FinishInPlaceWrite(*target);
+  struct stat st;
+  if (::lstat(target->c_str(), &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode)) return FileError::kNotRegular;
+  if (IsReadOnly(st)) return FileError::kDenied;
+  int fd = ::open(target->c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  errno = 0;
+  FileError error = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAllToFile(fd, bytes) &&
+                            ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0
+                        ? FileError::kNone
+                        : LastError();
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  return error;
+}
+
+FileError PosixFileSystem::SyncFileSystem() {
+  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return LastError();
+  const FileError error = ::syncfs(dir_fd) == 0 ? FileError::kNone : LastError();
+  ::close(dir_fd);
+  return error;
+}
+
+size_t PosixFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {
+  const bool index_current = IndexIsCurrent();
+  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return 0;
+  size_t done = 0;
+  for (; done < renames.size(); ++done) {
+    const auto& [from, to] = renames[done];
+    if (!IsPlainFileName(from) || !IsPlainFileName(to) ||
+        ::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) != 0)
+      break;
+    NoteChange(index_current, from, to);
+  }
+  ::close(dir_fd);
+  if (done < renames.size()) NoteChange(false, "", "");
+  return done;
+}
+
 bool PosixFileSystem::ReadOnly(std::string_view name) {
   struct stat st;
   // Asked of every file of a sub-tree by its name as stored: one look suffices then.

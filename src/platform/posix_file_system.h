@@ -45,6 +45,10 @@ class PosixFileSystem : public FileSystem {
   FileError SyncDirectory() override;
   std::vector<std::string> ListHidden(std::string_view prefix) override;
   bool ReadOnly(std::string_view name) override;
+  FileError CreateUnsynced(std::string_view name, std::string_view bytes) override;
+  FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
+  FileError SyncFileSystem() override;
+  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;
   LockAttempt MarkPresence(std::string_view name) override;
   bool OwnedByTrustedUser(std::string_view name) override;

@@ -7,6 +7,7 @@
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
 #include "formats/tree_change.h"
+#include "formats/tree_replace.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 
@@ -175,6 +176,8 @@ class Checker {
                         name.substr(kAsidePrefix.size()) + " when no file has that name");
         continue;
       }
+      // An unfinished import's former contents and new files: the journal's line covers them.
+      if (journal && IsTreeReplaceFile(name)) continue;
       Add(name, "temporary file left by an interrupted save; --repair removes it", false, true);
     }
     for (const std::string& name : tree_.staging_dirs)

@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include <toml++/toml.h>
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "formats/tree_replace.h"
 #include "formats/text.h"
 #include "platform/dos_names.h"
+#include "tree/tree_check.h"
 #include "tree/tree_export.h"
 #include "tree/tree_files.h"
 #include "tree/tree_text.h"
@@ -588,48 +591,52 @@ std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir) {
   return names;
 }
 
-bool WriteImport(PosixDirectory& dir, const ImportPlan& plan, bool replace, std::string& why) {
-  const auto staging = dir.MakeStagingDirectory(kImportStagingPrefix);
-  if (!staging) {
-    why = "cannot make a staging directory in " + dir.Path();
-    return false;
+namespace {
+
+// Why the change failed, for the user: the step and the file.
+std::string FailureOf(const TreeReplace& change) {
+  const std::string& file = change.failed_file();
+  switch (change.failed_step()) {
+    case TreeReplaceStep::kNone: return "the import failed";
+    case TreeReplaceStep::kEarlierUnfinished:
+      return "an earlier change of these menus is unfinished; run tarvo-tree check --repair first";
+    case TreeReplaceStep::kWriteProtected: return ShownFileName(file) + " is write-protected";
+    case TreeReplaceStep::kRead: return "cannot read " + ShownFileName(file) + " to keep its contents";
+    case TreeReplaceStep::kJournal: return "cannot write the change record " + file + " (is the disk full?)";
+    case TreeReplaceStep::kWrite: return "cannot write " + ShownFileName(file) + " (is the disk full?)";
+    case TreeReplaceStep::kSync: return "cannot sync the files to the disk";
+    case TreeReplaceStep::kPutAside: return "cannot put " + ShownFileName(file) + " aside";
+    case TreeReplaceStep::kRename: return "cannot put " + ShownFileName(file) + " in place";
+    case TreeReplaceStep::kCommit: return "cannot mark the change record " + file + " done";
   }
+  return "the import failed";
+}
+
+}  // namespace
+
+bool WriteImport(FileSystem& files, const ImportPlan& plan, const std::vector<std::string>& former,
+                 std::string& why, int* removed) {
+  const std::set<std::string> old(former.begin(), former.end());
+  std::set<std::string> planned;
+  TreeReplace change(files);
   for (const PlannedFile& file : plan.files) {
-    if (!dir.WriteNewFile(*staging, file.name, file.bytes)) {
-      dir.RemoveSubdirectory(*staging);
-      why = "cannot write " + file.name + " (is the disk full?); nothing was changed";
-      return false;
-    }
+    planned.insert(file.name);
+    change.Write(file.name, file.bytes, old.count(file.name) > 0);
   }
-  if (!dir.SyncFileSystem()) {
-    dir.RemoveSubdirectory(*staging);
-    why = "cannot sync the files to the disk; nothing was changed";
+  int gone = 0;
+  for (const std::string& name : former)
+    if (!planned.count(name)) {
+      change.Remove(name);
+      ++gone;
+    }
+  if (!change.Commit()) {
+    why = FailureOf(change) + (change.put_back() ? "; nothing was changed"
+                                                 : "; the import stays unfinished: run tarvo-tree check --repair");
     return false;
   }
-  size_t placed = 0;
-  for (; placed < plan.files.size(); ++placed) {
-    const int error = dir.MoveOutOfSubdirectory(*staging, plan.files[placed].name, replace);
-    if (error != 0) {
-      why = "cannot put " + plan.files[placed].name + " in place" +
-            (error == EEXIST ? std::string(": a file of that name is there") : std::string());
-      break;
-    }
-  }
-  const bool ok = placed == plan.files.size();
-  if (!ok && !replace) {
-    // Take back the new files already placed: the directory is as it was.
-    while (placed > 0) {
-      --placed;
-      dir.MoveIntoSubdirectory(plan.files[placed].name, *staging, plan.files[placed].name);
-    }
-    why += "; nothing was changed";
-  } else if (!ok) {
-    why += "; the import stopped part-way: run it again";
-  }
-  dir.SyncDirectory();
-  dir.RemoveSubdirectory(*staging);
-  dir.SyncDirectory();
-  return ok;
+  change.Finish();
+  if (removed) *removed = gone;
+  return true;
 }
 
 }  // namespace tarvo

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/posix_directory.h"
 
 namespace tarvo {
@@ -40,12 +41,15 @@ std::optional<ImportPlan> PlanImport(std::string_view toml_text, std::vector<Imp
 // The tree files already in the directory that an import could replace.
 std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir);
 
-// Writes the plan: every file into a hidden staging directory inside the menu
-// directory, everything synced to the disk, then each file renamed into place
-// (the main menu last) and the directory synced. A failure before the renames
-// leaves the directory as it was; one during them takes back the new files
-// already placed. replace: files of the same name are replaced (without it,
-// the import stops at such a file). False with the reason in why.
-bool WriteImport(PosixDirectory& dir, const ImportPlan& plan, bool replace, std::string& why);
+// Writes the plan over the directory's former tree (former: the stored names
+// of its tree files, empty for a directory without any), all or nothing, as
+// one replace of the whole tree (formats/tree_replace.h): afterwards the tree
+// files are exactly the plan's; a former file of the same stored name is
+// rewritten in place, keeping all a save keeps, and the former files the plan
+// lacks are removed. A failure leaves the directory as it was (or, when even
+// putting it back failed, a journal for the next start's repair). False with
+// the reason in why; removed: how many former files went.
+bool WriteImport(FileSystem& files, const ImportPlan& plan, const std::vector<std::string>& former,
+                 std::string& why, int* removed = nullptr);
 
 }  // namespace tarvo

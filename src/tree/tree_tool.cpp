@@ -187,32 +187,34 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   PosixFileSystem files(args.directory);
   const TreeLock lock = TreeLock::Take(files, 0);
   if (!lock.held()) return Unlocked(lock, err);
+  // An earlier change left unfinished is settled first: the tree to replace is then a whole one.
+  const TreeRepair repair = SettleTreeChange(files, &lock);
+  if (repair.line) out << *repair.line << "\n";
+  if (repair.unfinished) {
+    err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
+        << " check --repair first; nothing was written\n";
+    return 1;
+  }
   const bool force = Has(args, "--force");
   const std::vector<std::string> existing = ExistingTreeFiles(dir);
   if (!existing.empty() && !force) {
     err << kTreeToolName << ": " << dir.Path() << " already holds menu tree files (" << ShownFileName(existing.front());
     if (existing.size() > 1) err << " and " << existing.size() - 1 << " more";
-    err << "); import into a directory without them, or give --force to replace the files of the same names\n";
+    err << "); import into a directory without them, or give --force to replace the tree there\n";
     return 1;
   }
-  // A file of another letter case would stay beside the new one, and the programs might read either.
-  std::set<std::string> planned;
-  for (const PlannedFile& file : plan->files) planned.insert(file.name);
-  for (const PlannedFile& file : plan->files)
-    for (const std::string& name : existing)
-      if (!planned.count(name) && UpperAscii(name) == UpperAscii(file.name)) {
-        err << kTreeToolName << ": " << ShownFileName(name) << " is in " << dir.Path() << " beside the imported "
-            << file.name << "; rename or remove it first; nothing was written\n";
-        return 1;
-      }
+  // With --force the former tree goes whole, files of other letter cases too: no two files of one name remain.
   std::string why;
-  if (!WriteImport(dir, *plan, force, why)) {
+  int removed = 0;
+  if (!WriteImport(files, *plan, existing, why, &removed)) {
     err << kTreeToolName << ": " << why << "\n";
     return 1;
   }
   out << "imported " << plan->menus << (plan->menus == 1 ? " menu, " : " menus, ") << plan->scripts
       << (plan->scripts == 1 ? " script" : " scripts") << (plan->setup ? " and the setup" : "") << " into "
-      << dir.Path() << "\n";
+      << dir.Path();
+  if (removed > 0) out << " (" << removed << (removed == 1 ? " file" : " files") << " of the former tree removed)";
+  out << "\n";
   return 0;
 }
 
@@ -230,7 +232,8 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (arguments.size() == 1 && arguments[0] == "--help") {
     out << TreeToolUsage()
         << "\nShows, checks, repairs, exports and imports the whole menu tree of DIR (the\n"
-           "current directory unless -C gives another). It never writes outside DIR.\n\n"
+           "current directory unless -C gives another). It never writes outside DIR\n"
+           "but through the symbolic links there, as the editors' saves do.\n\n"
            "  show           the tree as an outline; passwords as ******** unless --passwords;\n"
            "                 --json: the same as JSON\n"
            "  check          every problem, one line each with the file and what to do;\n"
@@ -242,7 +245,9 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
            "                 (--no-setup: without tarvo.cfg)\n"
            "  import FILE    writes the tree of a TOML file (- for standard input) into DIR,\n"
            "                 all or nothing, after checking all of it; DIR must hold no menu,\n"
-           "                 script or setup file unless --force lets it replace them\n";
+           "                 script or setup file unless --force: then the tree there is\n"
+           "                 replaced whole (files the import lacks are removed; tarvo.cfg\n"
+           "                 stays when the import holds no setup)\n";
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {

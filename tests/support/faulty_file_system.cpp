@@ -12,6 +12,9 @@ const char* OpName(FileOp op) {
     case FileOp::kDelete: return "Delete";
     case FileOp::kCreateEmpty: return "CreateEmpty";
     case FileOp::kCreateSynced: return "CreateSynced";
+    case FileOp::kCreateUnsynced: return "CreateUnsynced";
+    case FileOp::kRewriteInPlace: return "RewriteInPlace";
+    case FileOp::kSyncFileSystem: return "SyncFileSystem";
     case FileOp::kLock: return "LockExclusive";
   }
   return "?";
@@ -110,6 +113,39 @@ FileError FaultyFileSystem::CreateSynced(std::string_view name, std::string_view
   if (rule) return ErrorOf(rule->fault);
   return Note(inner_.CreateSynced(name, bytes),
               {RecordedOp::kCreate, std::string(name), "", std::string(bytes), true, true});
+}
+
+FileError FaultyFileSystem::CreateUnsynced(std::string_view name, std::string_view bytes) {
+  const Rule* rule = Strike(FileOp::kCreateUnsynced, name);
+  if (rule) return ErrorOf(rule->fault);
+  return Note(inner_.CreateUnsynced(name, bytes),
+              {RecordedOp::kCreate, std::string(name), "", std::string(bytes), false, false});
+}
+
+FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_view bytes) {
+  const Rule* rule = Strike(FileOp::kRewriteInPlace, name);
+  // Recorded as a write whose data is not yet on disk (the name stays the same file).
+  if (!rule)
+    return Note(inner_.RewriteInPlace(name, bytes),
+                {RecordedOp::kWrite, std::string(name), "", std::string(bytes), false, false});
+  if (rule->fault == Fault::kDiskFull) inner_.RewriteInPlace(name, bytes.substr(0, bytes.size() / 2));
+  return Fail(*rule, name);
+}
+
+FileError FaultyFileSystem::SyncFileSystem() {
+  const Rule* rule = Strike(FileOp::kSyncFileSystem, "");
+  if (rule) return ErrorOf(rule->fault);
+  return Note(inner_.SyncFileSystem(), {RecordedOp::kSync, "", "", "", true, true});
+}
+
+size_t FaultyFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {
+  size_t done = 0;
+  while (done < renames.size() && !Strike(FileOp::kRename, renames[done].first) &&
+         inner_.PlaceEach({renames[done]}) == 1) {
+    Note(FileError::kNone, {RecordedOp::kRename, renames[done].first, renames[done].second, "", true, false});
+    ++done;
+  }
+  return done;
 }
 
 FileError FaultyFileSystem::Delete(std::string_view name) {

@@ -25,7 +25,12 @@
 //     FileError::kDenied, kNoSpace and kOther.
 //   kFileVanished: the file is first deleted through the wrapped file system,
 //     then the call gives kNotFound.
-//   CreateSynced fails as WriteAtomic does, but no file vanishes: no file is made.
+//   CreateSynced and CreateUnsynced fail as WriteAtomic does, but no file
+//     vanishes: no file is made.
+//   RewriteInPlace struck by kDiskFull first writes the first half of the bytes
+//     over the file, as a disk filling up part-way leaves it; the other faults
+//     change nothing.
+//   SyncFileSystem (its name is "") changes nothing and gives the fault's error.
 //   LockExclusive (kLock) gives no lock: kLockHeld as held by kFaultLockHolder
 //     (kExists), any other fault with that fault's error.
 // Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
@@ -39,7 +44,10 @@
 
 namespace tarvo::test {
 
-enum class FileOp { kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced, kLock };
+enum class FileOp {
+  kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced, kLock,
+  kCreateUnsynced, kRewriteInPlace, kSyncFileSystem,
+};
 
 enum class Fault {
   kCannotCreate,  // the directory refuses a new file
@@ -93,6 +101,11 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError Rename(std::string_view old_name, std::string_view new_name) override;
   FileError Writable() override { return writable ? inner_.Writable() : FileError::kDenied; }
   FileError CreateSynced(std::string_view name, std::string_view bytes) override;
+  FileError CreateUnsynced(std::string_view name, std::string_view bytes) override;
+  FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
+  FileError SyncFileSystem() override;
+  // Each pair counts as a Rename of its old name.
+  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;
   FileError SyncDirectory() override;
 
@@ -115,7 +128,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError Fail(const Rule& rule, std::string_view name);
 
   std::vector<Rule> rules_;
-  static constexpr size_t kOps = 6;
+  static constexpr size_t kOps = 9;
   int calls_[kOps] = {};
   int failures_[kOps] = {};
   std::vector<std::string> log_;

@@ -34,6 +34,16 @@ class ForwardingFileSystem : public FileSystem {
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
   std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
+  FileError CreateUnsynced(std::string_view name, std::string_view bytes) override {
+    return inner_.CreateUnsynced(name, bytes);
+  }
+  FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
+    return inner_.RewriteInPlace(name, bytes);
+  }
+  FileError SyncFileSystem() override { return inner_.SyncFileSystem(); }
+  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
+    return inner_.PlaceEach(renames);
+  }
   LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
   LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
   bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }

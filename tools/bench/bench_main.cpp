@@ -256,6 +256,10 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
       {"tarvo-tree import of it into an empty directory, synced, ms, median", f.import_ms, {},
        Goal{"< 2000 ms", 2000, true}, 1},
       {"tarvo-tree import, slowest run, ms", f.import_max_ms, {}, {}, 1},
+      {"tarvo-tree import --force of it over the full tree, synced, ms, median", f.force_import_ms, {}, {}, 1},
+      {"tarvo-tree import --force, slowest run, ms", f.force_import_max_ms, {}, {}, 1},
+      {"tarvo-tree import --force against the import into an empty directory, ratio of medians",
+       f.force_import_ms / f.import_ms, {}, Goal{"<= 1.3", 1.3, false}, 2},
   };
   rows.insert(rows.end(), tool.begin(), tool.end());
   return rows;

@@ -113,6 +113,16 @@ class TimedFiles : public tarvo::FileSystem {
     return result;
   }
   std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
+  tarvo::FileError CreateUnsynced(std::string_view n, std::string_view b) override {
+    return inner_.CreateUnsynced(n, b);
+  }
+  tarvo::FileError RewriteInPlace(std::string_view n, std::string_view b) override {
+    return inner_.RewriteInPlace(n, b);
+  }
+  tarvo::FileError SyncFileSystem() override { return inner_.SyncFileSystem(); }
+  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
+    return inner_.PlaceEach(renames);
+  }
   tarvo::LockAttempt LockExclusive(std::string_view n) override {
     tarvo::LockAttempt result;
     lock_ms += TimeMs([&] { result = inner_.LockExclusive(n); });
@@ -270,6 +280,16 @@ void TimeTreeTool(const std::string& work_root, int runs, TreeFigures& figures) 
       written += tarvo::IsTreeLockName(entry.path().filename().string()) ? 0 : 1;
     Require(written == figures.menu_files + figures.script_files, "import did not write the whole tree");
   }
+  std::vector<double> forced;
+  for (int run = 0; run < runs; ++run) {
+    WriteFullTree(empty);
+    SyncToDisk(empty);
+    forced.push_back(TimeTool({"-C", empty, "import", "--force", toml}, 0));
+    tarvo::PosixFileSystem after(empty);
+    Require(OwnFilesLeft(after) == 0, "import --force left files of its own");
+  }
+  figures.force_import_ms = Median(forced);
+  figures.force_import_max_ms = Percentile(forced, 1.0);
   std::filesystem::remove_all(dir);
   std::filesystem::remove_all(empty);
   std::filesystem::remove(toml);

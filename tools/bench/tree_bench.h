@@ -31,6 +31,9 @@ struct TreeFigures {
   // and import of that export into an empty directory, everything synced.
   double show_ms = 0, check_ms = 0, export_ms = 0, import_ms = 0;
   double import_max_ms = 0;
+  // import --force of the same export over a whole tree synced to disk: every
+  // file rewritten in place, all or nothing (medians and slowest).
+  double force_import_ms = 0, force_import_max_ms = 0;
   size_t export_bytes = 0;
 };
 

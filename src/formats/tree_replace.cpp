@@ -1,0 +1,367 @@
+#include "formats/tree_replace.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
+#include "formats/tree_change.h"
+#include "platform/dos_names.h"
+
+namespace tarvo {
+namespace {
+
+constexpr std::string_view kWhat = "import of a menu tree";
+
+std::string AsideOf(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
+std::string StagedOf(std::string_view name) { return std::string(kNewFilePrefix) + std::string(name); }
+
+bool Letters(std::string_view text, size_t most) {
+  if (text.empty() || text.size() > most) return false;
+  for (char c : text)
+    if (c < 'A' || c > 'Z') return false;
+  return true;
+}
+
+// The only names a replace may touch: menu, script and setup files.
+bool IsTreeFileName(std::string_view name) {
+  const std::string upper = UpperAscii(name);
+  if (upper == UpperAscii(kSetupFileName) || upper == MenuFileName(kMainMenuName)) return true;
+  const size_t dot = upper.find('.');
+  if (dot == std::string::npos) return false;
+  const std::string_view base = std::string_view(upper).substr(0, dot), ext = std::string_view(upper).substr(dot);
+  return (ext == ".VAR" && Letters(base, 2)) || (ext == ".SCR" && Letters(base, 3));
+}
+
+// The stored name itself is there (not only one of another letter case).
+bool HasExactly(FileSystem& files, const std::string& name) {
+  const std::vector<std::string> found = files.List(name);
+  return !found.empty() && found.front() == name;
+}
+
+bool Present(FileSystem& files, const std::string& name) { return !files.List(name).empty(); }
+
+std::optional<std::string> FingerprintOf(FileSystem& files, const std::string& name) {
+  const auto bytes = files.Read(name);
+  if (!bytes) return std::nullopt;
+  return ContentFingerprint(*bytes);
+}
+
+size_t SizeOf(const std::string& fingerprint) { return std::strtoull(fingerprint.c_str(), nullptr, 10); }
+
+std::string JournalText(const TreeReplace::Journal& j) {
+  std::string text = std::string(kTreeReplaceHeader) + "\n";
+  text += "keep\t" + j.keep + "\n";
+  for (const auto& r : j.rewrites)
+    text += "rewrite\t" + r.name + "\t" + std::to_string(r.offset) + "\t" + r.before + "\t" + r.after + "\n";
+  for (const auto& a : j.additions) text += "add\t" + a.name + "\t" + a.after + "\n";
+  for (const std::string& name : j.asides) text += "aside\t" + name + "\n";
+  if (j.committed) text += "committed\n";
+  return text + "end\n";
+}
+
+bool IsNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsHash(const std::string& text) {
+  if (text.size() != 16) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Fields [at, at+1] as a fingerprint; none when they are not one.
+std::optional<std::string> FingerprintField(const std::vector<std::string>& f, size_t at) {
+  if (f.size() < at + 2 || !IsNumber(f[at]) || !IsHash(f[at + 1])) return std::nullopt;
+  return f[at] + "\t" + f[at + 1];
+}
+
+// One line of the journal into j; false when it is no line a replace writes.
+bool ParseLine(const std::vector<std::string>& f, TreeReplace::Journal& j, bool& has_keep) {
+  const std::string& kind = f[0];
+  if (kind == "keep" && f.size() == 3 && !has_keep) {
+    auto keep = FingerprintField(f, 1);
+    j.keep = keep.value_or("");
+    return has_keep = keep.has_value();
+  }
+  if (kind == "rewrite" && f.size() == 7 && IsTreeFileName(f[1]) && IsNumber(f[2])) {
+    auto before = FingerprintField(f, 3), after = FingerprintField(f, 5);
+    if (!before || !after) return false;
+    j.rewrites.push_back({f[1], std::strtoull(f[2].c_str(), nullptr, 10), *before, *after});
+    return true;
+  }
+  if (kind == "add" && f.size() == 4 && IsTreeFileName(f[1])) {
+    auto after = FingerprintField(f, 2);
+    if (after) j.additions.push_back({f[1], *after});
+    return after.has_value();
+  }
+  if (kind == "aside" && f.size() == 2 && IsTreeFileName(f[1])) {
+    j.asides.push_back(f[1]);
+    return true;
+  }
+  if (kind == "committed" && f.size() == 1) return j.committed = true;
+  return false;
+}
+
+// Each file once, and every rewrite's former contents inside the keep file.
+bool Consistent(const TreeReplace::Journal& j) {
+  std::set<std::string> written, aside;
+  for (const auto& r : j.rewrites)
+    if (!written.insert(r.name).second || r.offset + SizeOf(r.before) > SizeOf(j.keep)) return false;
+  for (const auto& a : j.additions)
+    if (!written.insert(a.name).second) return false;
+  for (const std::string& name : j.asides)
+    if (!aside.insert(name).second || written.count(name)) return false;
+  return true;
+}
+
+// None for a journal that is not, whole and sound, one a replace writes.
+std::optional<TreeReplace::Journal> ParseJournal(std::string_view text) {
+  TreeReplace::Journal j;
+  bool header = false, ended = false, has_keep = false;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos || ended) return std::nullopt;
+    const std::vector<std::string> f = JournalFields(text.substr(start, end - start));
+    start = end + 1;
+    if (!header) {
+      header = f.size() == 1 && f[0] == kTreeReplaceHeader;
+      if (!header) return std::nullopt;
+    } else if (f.size() == 1 && f[0] == "end") {
+      ended = true;
+    } else if (!ParseLine(f, j, has_keep)) {
+      return std::nullopt;
+    }
+  }
+  if (!ended || !has_keep || !Consistent(j)) return std::nullopt;
+  return j;
+}
+
+// The new files go: a staged one not yet in place, or one in place that holds
+// exactly what the change wrote. "" when all went, else the file in the way.
+std::string RemoveAdditions(FileSystem& files, const TreeReplace::Journal& j) {
+  std::string stuck;
+  for (auto it = j.additions.rbegin(); it != j.additions.rend(); ++it) {
+    const std::string staged = StagedOf(it->name);
+    if (HasExactly(files, staged)) {
+      if (files.Delete(staged) != FileError::kNone && stuck.empty()) stuck = staged;
+      continue;
+    }
+    if (!HasExactly(files, it->name)) continue;
+    // Anything else under the name is not the change's to remove.
+    if ((FingerprintOf(files, it->name) != it->after || files.Delete(it->name) != FileError::kNone) &&
+        stuck.empty())
+      stuck = it->name;
+  }
+  return stuck;
+}
+
+// Each file that stayed gets its former contents back unless it holds them.
+std::string RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j) {
+  if (j.rewrites.empty()) return "";
+  const auto keep = files.ReadStart(kTreeKeepFile, SizeOf(j.keep) + 1);
+  const bool usable =
+      keep && ContentFingerprint(*keep) == j.keep && files.OwnedByTrustedUser(std::string(kTreeKeepFile));
+  std::string stuck;
+  bool rewritten = false;
+  for (auto it = j.rewrites.rbegin(); it != j.rewrites.rend(); ++it) {
+    if (FingerprintOf(files, it->name) == it->before) continue;
+    const std::string before = usable ? keep->substr(it->offset, SizeOf(it->before)) : std::string();
+    if (!usable || ContentFingerprint(before) != it->before ||
+        files.RewriteInPlace(it->name, before) != FileError::kNone) {
+      if (stuck.empty()) stuck = it->name;
+      continue;
+    }
+    rewritten = true;
+  }
+  if (rewritten && files.SyncFileSystem() != FileError::kNone && stuck.empty()) stuck = std::string(kTreeKeepFile);
+  return stuck;
+}
+
+std::string PutBackAsides(FileSystem& files, const TreeReplace::Journal& j) {
+  std::string stuck;
+  for (auto it = j.asides.rbegin(); it != j.asides.rend(); ++it) {
+    const std::string hidden = AsideOf(*it);
+    if (!HasExactly(files, hidden)) continue;
+    // A file of the name would be lost: keep the one put aside.
+    if (files.PlaceEach({{hidden, *it}}) != 1 && stuck.empty()) stuck = hidden;
+  }
+  return stuck;
+}
+
+// Back to the former tree; "" when every step was undone, else the file in the way.
+std::string Undo(FileSystem& files, const TreeReplace::Journal& j) {
+  std::string stuck = RemoveAdditions(files, j);
+  const std::string rewrites = RestoreRewrites(files, j);
+  const std::string asides = PutBackAsides(files, j);
+  if (stuck.empty()) stuck = rewrites.empty() ? asides : rewrites;
+  return stuck;
+}
+
+// The new tree is in place: what the change put aside or left staged goes.
+std::string Complete(FileSystem& files, const TreeReplace::Journal& j) {
+  std::string stuck;
+  auto remove = [&](const std::string& name) {
+    if (HasExactly(files, name) && files.Delete(name) != FileError::kNone && stuck.empty()) stuck = name;
+  };
+  for (const std::string& name : j.asides) remove(AsideOf(name));
+  for (const auto& a : j.additions) remove(StagedOf(a.name));
+  return stuck;
+}
+
+// The keep file and the journal go, once what was done is on disk.
+bool RemoveRecords(FileSystem& files, bool journal) {
+  if (HasExactly(files, std::string(kTreeKeepFile)) && files.Delete(kTreeKeepFile) != FileError::kNone) return false;
+  if (!journal) return true;
+  if (files.SyncDirectory() != FileError::kNone || files.Delete(kTreeChangeJournal) != FileError::kNone) return false;
+  // The journal's removal reaches the disk before anything else is changed.
+  return files.SyncDirectory() == FileError::kNone;
+}
+
+std::string Shown(const std::string& name) {
+  for (std::string_view prefix : {kAsidePrefix, kNewFilePrefix})
+    if (name.rfind(prefix, 0) == 0) return name.substr(prefix.size());
+  return name;
+}
+
+// The journal, when it is sound and was written by the running user or the
+// directory's owner: anyone else's is never obeyed.
+std::optional<TreeReplace::Journal> Trusted(FileSystem& files, std::string_view text) {
+  if (!files.OwnedByTrustedUser(kTreeChangeJournal)) return std::nullopt;
+  return ParseJournal(text);
+}
+
+}  // namespace
+
+TreeReplace::TreeReplace(FileSystem& files) : files_(&files) {}
+
+void TreeReplace::Write(std::string name, std::string bytes, bool exists) {
+  const std::string after = ContentFingerprint(bytes);
+  if (exists) {
+    journal_.rewrites.push_back({std::move(name), 0, "", after});
+    rewrite_bytes_.push_back(std::move(bytes));
+  } else {
+    journal_.additions.push_back({std::move(name), after});
+    addition_bytes_.push_back(std::move(bytes));
+  }
+}
+
+void TreeReplace::Remove(std::string name) { journal_.asides.push_back(std::move(name)); }
+
+bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file) {
+  failed_step_ = step;
+  failed_file_ = file;
+  // Before the journal nothing of the tree was touched.
+  if (!journal_written_) {
+    if (keep_written_) files_->Delete(kTreeKeepFile);
+    return false;
+  }
+  journal_.committed = false;
+  put_back_ = Undo(*files_, journal_).empty() && RemoveRecords(*files_, true);
+  return false;
+}
+
+// The former contents of every file that stays, in one synced file.
+bool TreeReplace::KeepFormerContents() {
+  std::string keep;
+  for (Rewrite& r : journal_.rewrites) {
+    const auto bytes = files_->Read(r.name);
+    if (!bytes) return Fail(TreeReplaceStep::kRead, r.name);
+    r.offset = keep.size();
+    r.before = ContentFingerprint(*bytes);
+    keep += *bytes;
+  }
+  journal_.keep = ContentFingerprint(keep);
+  // One left by a replace whose journal never got written holds nothing of use.
+  files_->Delete(kTreeKeepFile);
+  if (files_->CreateSynced(kTreeKeepFile, keep) != FileError::kNone)
+    return Fail(TreeReplaceStep::kJournal, std::string(kTreeKeepFile));
+  keep_written_ = true;
+  return true;
+}
+
+bool TreeReplace::Commit() {
+  failed_step_ = TreeReplaceStep::kNone;
+  failed_file_.clear();
+  put_back_ = true;
+  if (Present(*files_, std::string(kTreeChangeJournal)))
+    return Fail(TreeReplaceStep::kEarlierUnfinished, std::string(kTreeChangeJournal));
+  for (const Rewrite& r : journal_.rewrites)
+    if (files_->ReadOnly(r.name)) return Fail(TreeReplaceStep::kWriteProtected, r.name);
+  for (const std::string& name : journal_.asides)
+    if (files_->ReadOnly(name)) return Fail(TreeReplaceStep::kWriteProtected, name);
+  if (!KeepFormerContents()) return false;
+  if (files_->CreateSynced(kTreeChangeJournal, JournalText(journal_)) != FileError::kNone)
+    return Fail(TreeReplaceStep::kJournal, std::string(kTreeChangeJournal));
+  journal_written_ = true;
+  for (size_t i = 0; i < journal_.additions.size(); ++i) {
+    const std::string staged = StagedOf(journal_.additions[i].name);
+    // Left by a replace whose journal never got written.
+    if (HasExactly(*files_, staged)) files_->Delete(staged);
+    if (files_->CreateUnsynced(staged, addition_bytes_[i]) != FileError::kNone)
+      return Fail(TreeReplaceStep::kWrite, journal_.additions[i].name);
+  }
+  for (size_t i = 0; i < journal_.rewrites.size(); ++i)
+    if (files_->RewriteInPlace(journal_.rewrites[i].name, rewrite_bytes_[i]) != FileError::kNone)
+      return Fail(TreeReplaceStep::kWrite, journal_.rewrites[i].name);
+  // Every new content is on disk before any name changes.
+  if (files_->SyncFileSystem() != FileError::kNone) return Fail(TreeReplaceStep::kSync, "");
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const std::string& name : journal_.asides) renames.emplace_back(name, AsideOf(name));
+  for (const Addition& a : journal_.additions) renames.emplace_back(StagedOf(a.name), a.name);
+  const size_t renamed = files_->PlaceEach(renames);
+  if (renamed < renames.size())
+    return Fail(renamed < journal_.asides.size() ? TreeReplaceStep::kPutAside : TreeReplaceStep::kRename,
+                Shown(renames[renamed].first));
+  // The renames are on disk before the journal says they happened.
+  if (files_->SyncDirectory() != FileError::kNone) return Fail(TreeReplaceStep::kSync, "");
+  journal_.committed = true;
+  if (files_->WriteAtomic(kTreeChangeJournal, JournalText(journal_)) != FileError::kNone)
+    return Fail(TreeReplaceStep::kCommit, std::string(kTreeChangeJournal));
+  pending_ = true;
+  return true;
+}
+
+void TreeReplace::Finish() {
+  if (!pending_) return;
+  pending_ = false;
+  // What stays (a file put aside that would not go) is the next start's to remove: the journal says committed.
+  if (Complete(*files_, journal_).empty()) RemoveRecords(*files_, true);
+}
+
+bool IsTreeReplaceFile(std::string_view name) {
+  return name == kTreeKeepFile || (name.size() > kNewFilePrefix.size() && name.rfind(kNewFilePrefix, 0) == 0);
+}
+
+bool IsTreeReplaceJournal(std::string_view text) {
+  return text.substr(0, kTreeReplaceHeader.size() + 1) == std::string(kTreeReplaceHeader) + "\n";
+}
+
+bool TrustedTreeReplace(FileSystem& files, std::string_view text) { return Trusted(files, text).has_value(); }
+
+std::string DescribeTreeReplace(std::string_view text) {
+  const auto journal = ParseJournal(text);
+  return "The interrupted " + std::string(kWhat) + " is unfinished (" +
+         (journal && journal->committed ? "to complete" : "to undo") + ")";
+}
+
+std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished) {
+  const auto journal = ParseJournal(text);
+  if (!journal) {
+    unfinished = true;
+    return "The interrupted " + std::string(kWhat) + " stays unfinished: " + std::string(kTreeChangeJournal);
+  }
+  const std::string stuck = journal->committed ? Complete(files, *journal) : Undo(files, *journal);
+  const std::string done = journal->committed ? "completed" : "undone";
+  if (stuck.empty() && RemoveRecords(files, true)) return "The interrupted " + std::string(kWhat) + " was " + done;
+  unfinished = true;
+  return "The interrupted " + std::string(kWhat) + " stays unfinished: " +
+         (stuck.empty() ? std::string(kTreeChangeJournal) : Shown(stuck)) + " cannot be " +
+         (journal->committed ? "removed" : "put back");
+}
+
+}  // namespace tarvo

@@ -1,0 +1,126 @@
+// A whole menu tree replaced at once (an import over an existing tree): every
+// file ends up holding the new tree's contents, or every file is as it was,
+// whatever fails and whenever the program is stopped.
+//
+// How: the former contents of the files that stay are copied into one synced
+// keep file (kTreeKeepFile), then a journal naming every step is written and
+// synced under the same name as a move's or a delete's (kTreeChangeJournal),
+// so that every program's start-up repair finds it. New files are written
+// under hidden names, files that stay are rewritten in place (so that each
+// keeps its owner, group, mode, extended attributes, ACLs, hard links, and a
+// symlink stays a link to the file it leads to), all of it synced at once; the
+// files the new tree lacks are put aside and the new files renamed into place.
+// The journal is then rewritten with `committed`: that decides. A program
+// started after a kill completes a committed change (the files put aside go)
+// and undoes any other: a file that holds neither its former nor its new
+// contents is rewritten from the keep file, the new files go, the ones put
+// aside come back.
+//
+// The journal is a text file of lines, fields separated by a TAB:
+//   tarvo tree replace 1
+//   keep     <size> <hash>                          of the keep file
+//   rewrite  <file> <offset in the keep file> <former size> <hash> <new size> <hash>
+//   add      <file> <size> <hash>                   written as .tarvo-new-<file>
+//   aside    <file>                                 put aside as .tarvo-aside-<file>
+//   committed                                       only once every step is done
+//   end
+// (hash: FNV-1a 64 of the contents, 16 hex digits.) Every file is a menu,
+// script or setup file name; a journal naming anything else is not obeyed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tarvo {
+
+inline constexpr std::string_view kTreeKeepFile = ".tarvo-keep-tree";
+inline constexpr std::string_view kNewFilePrefix = ".tarvo-new-";
+inline constexpr std::string_view kTreeReplaceHeader = "tarvo tree replace 1";
+
+enum class TreeReplaceStep {
+  kNone,
+  kEarlierUnfinished,  // the journal of an earlier change is still there
+  kWriteProtected,     // a file that stays or goes is write-protected
+  kRead,               // a file that stays could not be read (its former contents are kept)
+  kJournal,            // the keep file or the journal could not be written
+  kWrite,              // a new file, or a file that stays, could not be written
+  kSync,               // the files could not be synced to the disk
+  kPutAside,           // a file the new tree lacks could not be put aside
+  kRename,             // a new file could not be renamed into place
+  kCommit,             // the journal could not be marked committed
+};
+
+class TreeReplace {
+ public:
+  explicit TreeReplace(FileSystem& files);
+
+  // The file holds bytes afterwards. exists: a file of exactly this stored name
+  // is there now (it is rewritten in place); otherwise it is a new file.
+  void Write(std::string name, std::string bytes, bool exists);
+  // A file of the former tree that goes (its stored name).
+  void Remove(std::string name);
+
+  // Does every step (the caller holds the tree's TreeLock throughout, and
+  // until Finish); true when the new tree is in place. The files put aside
+  // are then still on disk until Finish. On failure everything is back as it
+  // was before this returns (or, when even that failed, the journal stays for
+  // the next start's repair: put_back() is false).
+  bool Commit();
+  // Removes the files put aside, the keep file and the journal.
+  void Finish();
+
+  TreeReplaceStep failed_step() const { return failed_step_; }
+  const std::string& failed_file() const { return failed_file_; }
+  bool put_back() const { return put_back_; }
+
+  struct Rewrite {
+    std::string name;
+    size_t offset = 0;
+    std::string before, after;  // fingerprints of the former and the new contents
+  };
+  struct Addition {
+    std::string name;
+    std::string after;
+  };
+  struct Journal {
+    std::string keep;  // fingerprint of the keep file
+    std::vector<Rewrite> rewrites;
+    std::vector<Addition> additions;
+    std::vector<std::string> asides;
+    bool committed = false;
+  };
+
+ private:
+  bool Fail(TreeReplaceStep step, const std::string& file);
+  bool KeepFormerContents();
+
+  FileSystem* files_;
+  Journal journal_;
+  std::vector<std::string> rewrite_bytes_, addition_bytes_;
+  bool keep_written_ = false, journal_written_ = false, pending_ = false;
+  TreeReplaceStep failed_step_ = TreeReplaceStep::kNone;
+  std::string failed_file_;
+  bool put_back_ = true;
+};
+
+// True for the hidden files a replace keeps until it is settled: the keep file
+// and its new files not yet in place.
+bool IsTreeReplaceFile(std::string_view name);
+
+// True when a journal's text is a replace journal (the start-up repair then
+// hands it to the ones below, unless it refuses it as not ours).
+bool IsTreeReplaceJournal(std::string_view text);
+// True when the journal is whole, sound, names only tree files and was written
+// by the running user or the directory's owner: only then is it obeyed.
+bool TrustedTreeReplace(FileSystem& files, std::string_view text);
+// One line on the unfinished replace of a trusted journal, without changing anything.
+std::string DescribeTreeReplace(std::string_view text);
+// Completes or undoes the replace of a trusted journal; the one line to tell
+// the user. unfinished: a step could not be done, and the journal stays.
+std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished);
+
+}  // namespace tarvo
