@@ -15,9 +15,9 @@ constexpr int kRow = 5, kColumn = 10;
 using test::ParseKeys;
 
 struct Editor {
-  explicit Editor(Program program, bool accept_f3 = false)
+  explicit Editor(Program program)
       : app(world.platform, program),
-        menu_keys(app, [accept_f3](uint8_t s) { return accept_f3 && s == scan::kF3; }, [] {}),
+        menu_keys(app, [] {}),
         setup_keys(app, [] {}) {
     app.colors = DefaultColors(7);
     app.setup.time_format = "0";
@@ -146,9 +146,11 @@ class EditFieldTable : public testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldTable, KeysGiveValueExitCursorAndMode) {
   const EditCase& c = GetParam();
-  Editor editor(c.program, c.accept_f3);
+  Editor editor(c.program);
   editor.mode = c.mode_before;
-  const FieldResult result = editor.Edit(c.request, c.keys);
+  FieldRequest request = c.request;
+  request.function_keys.f3 = c.accept_f3;
+  const FieldResult result = editor.Edit(request, c.keys);
   EXPECT_EQ(result.value, c.value);
   EXPECT_EQ(result.exit, c.exit);
   EXPECT_EQ(result.function_key, c.exit == FieldExit::kFunctionKey ? scan::kF3 : 0);

@@ -27,7 +27,7 @@ class FrameTest : public ::testing::Test {
 };
 
 TEST_F(FrameTest, WindowWithoutBandFillsItsInside) {
-  DrawWindow(app, WindowSpec{15, 1, 1, 1, 78, 2, 1, false, 0, 0});
+  DrawWindow(app, WindowLayout{15, 1, 1, 1, 78, 2, 1, false, 0, 0});
   EXPECT_EQ(Picture(w.screen(), 1, 4), Rows(R"(
 ┌──────────────────────────────────────────────────────────────────────────────┐
 │                                                                              │
@@ -43,7 +43,7 @@ WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
 }
 
 TEST_F(FrameTest, StyleZeroIsTheDoubleLine) {
-  DrawWindow(app, WindowSpec{7, 0, 5, 10, 6, 3, 0, false, 0, 0});
+  DrawWindow(app, WindowLayout{7, 0, 5, 10, 6, 3, 0, false, 0, 0});
   EXPECT_EQ(Picture(w.screen(), 4, 9), Rows(R"(
 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
 xxxxxxxxx╔══════╗xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
@@ -55,7 +55,7 @@ xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
 }
 
 TEST_F(FrameTest, BandTakesBannerColoursAndKeepsTheCharacters) {
-  DrawWindow(app, WindowSpec{15, 1, 1, 1, 78, 6, 2, false, 2, 3});
+  DrawWindow(app, WindowLayout{15, 1, 1, 1, 78, 6, 2, false, 2, 3});
   EXPECT_EQ(Picture(w.screen(), 1, 7), Rows(R"(
 ╔══════════════════════════════════════════════════════════════════════════════╗
 ║xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx║
@@ -83,7 +83,7 @@ TEST_F(FrameTest, ShadowBelowAndRightOnColourScreensOnly) {
     for (int r = 1; r <= kScreenRows; ++r) w.screen().PutText(r, 1, std::string(80, 'x'), 0x07);
     app.mono_screen = mono;
     // Right border at column 31, bottom at row 9.
-    DrawWindow(app, WindowSpec{15, 4, 5, 10, 20, 4, 2, true, 0, 0});
+    DrawWindow(app, WindowLayout{15, 4, 5, 10, 20, 4, 2, true, 0, 0});
     // Columns 9 to 33 of rows 5 to 11: w the window, s its shadow, . the grey it falls on.
     std::string expected = Rows(R"(
 .wwwwwwwwwwwwwwwwwwwwww..

@@ -5,6 +5,7 @@
 
 #include "formats/key_file.h"
 #include "formats/setup_file.h"
+#include "shared/field_editor.h"
 #include "support/headless.h"
 
 namespace tarvo {
@@ -14,12 +15,7 @@ struct Waits {
   Waits()
       : menu_app(world.platform, Program::kMenuEditor),
         setup_app(world.platform, Program::kSetup),
-        menu(menu_app,
-             [this](uint8_t s) {
-               offered.push_back(s);
-               return s == scan::kF7;
-             },
-             [this] { ++menu_help; }),
+        menu(menu_app, [this] { ++menu_help; }),
         setup(setup_app, [this] { ++setup_help; }) {
     for (AppContext* app : {&menu_app, &setup_app}) {
       app->colors = DefaultColors(7);
@@ -29,7 +25,6 @@ struct Waits {
   }
   test::World world;
   AppContext menu_app, setup_app;
-  std::vector<uint8_t> offered;
   int menu_help = 0, setup_help = 0;
   MenuKeyWait menu;
   SetupKeyWait setup;
@@ -43,32 +38,27 @@ TEST(MenuKeyWait, DropsQuotesEvenFunctionKeysAndHighScans) {
   const KeyPress press = w.menu.Wait();
   EXPECT_TRUE(press.Is('q'));
   EXPECT_EQ(press.upper, 'Q');
-  EXPECT_EQ(press.pending, 0);
   EXPECT_TRUE(w.world.console.ScriptDone());
-  EXPECT_TRUE(w.offered.empty());
 }
 
-TEST(MenuKeyWait, OffersOddFunctionKeysAndReturnsThemEitherWay) {
+TEST(MenuKeyWait, OddFunctionKeysAndArrowsComeOutAsRead) {
   Waits w;
-  w.world.console.PressExtended(scan::kF3);
-  w.world.console.PressExtended(scan::kF7);
-  const KeyPress refused = w.menu.Wait();
-  const KeyPress taken = w.menu.Wait();
-  EXPECT_EQ(refused.pending, scan::kF3);
-  EXPECT_FALSE(refused.accepted);
-  EXPECT_EQ(taken.pending, scan::kF7);
-  EXPECT_TRUE(taken.accepted);
-  EXPECT_EQ(taken.upper, 0);
-  EXPECT_EQ(w.offered, (std::vector<uint8_t>{scan::kF3, scan::kF7}));
+  for (uint8_t s : {scan::kF3, scan::kF5, scan::kF7, scan::kF9, scan::kUp}) w.world.console.PressExtended(s);
+  for (uint8_t s : {scan::kF3, scan::kF5, scan::kF7, scan::kF9, scan::kUp}) {
+    const KeyPress press = w.menu.Wait();
+    EXPECT_TRUE(press.IsExtended(s)) << int{s};
+    EXPECT_EQ(press.upper, 0);
+  }
 }
 
-TEST(MenuKeyWait, ArrowsAreNotOffered) {
-  Waits w;
-  w.world.console.PressExtended(scan::kUp);
-  const KeyPress press = w.menu.Wait();
-  EXPECT_EQ(press.pending, scan::kUp);
-  EXPECT_FALSE(press.accepted);
-  EXPECT_TRUE(w.offered.empty());
+TEST(FunctionKeys, TakesOnlyTheExtendedKeysItNames) {
+  const FunctionKeys f7_only{.f7 = true};
+  EXPECT_TRUE(f7_only.Takes(KeyPress{Extended(scan::kF7)}));
+  for (Key k : {Extended(scan::kF3), Extended(scan::kF9), Extended(scan::kF5), Plain(scan::kF7)})
+    EXPECT_FALSE(f7_only.Takes(KeyPress{k})) << int{k.code} << "/" << int{k.scan};
+  const FunctionKeys all{.f3 = true, .f7 = true, .f9 = true};
+  for (uint8_t s : {scan::kF3, scan::kF7, scan::kF9}) EXPECT_TRUE(all.Takes(s));
+  EXPECT_FALSE(all.Takes(scan::kF5));
 }
 
 TEST(MenuKeyWait, F1OpensHelpAndTheWaitGoesOn) {

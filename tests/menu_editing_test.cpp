@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/faulty_file_system.h"
+#include "support/keys.h"
 #include "support/menu_fixture.h"
 
 namespace tarvo::test {
@@ -14,16 +15,19 @@ using scan::kF1;
 using scan::kShiftTab;
 using scan::kUp;
 
+// The columns of a row in the field colours.
+std::vector<int> MarkedIn(const TextScreen& screen, int row) {
+  std::vector<int> columns;
+  for (int c = 1; c <= kScreenColumns; ++c)
+    if (screen.At(row, c).attr == kFieldAttr) columns.push_back(c);
+  return columns;
+}
+
 class MenuEditingTest : public MenuEditorTest {
  protected:
   std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
   // Columns of a row that show the field highlight.
-  std::vector<int> Marked(int row) {
-    std::vector<int> columns;
-    for (int c = 1; c <= 80; ++c)
-      if (Attr(row, c) == kFieldAttr) columns.push_back(c);
-    return columns;
-  }
+  std::vector<int> Marked(int row) { return MarkedIn(world.screen(), row); }
 };
 
 TEST_F(MenuEditingTest, TypingATitleAndSavingWritesTheRecord) {
@@ -36,6 +40,18 @@ TEST_F(MenuEditingTest, TypingATitleAndSavingWritesTheRecord) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(Menu(), ChoiceRecord("Apps", 'M') + BlankRecord() + BlankRecord() + ChoiceRecord("Games"));
   EXPECT_EQ(HandedBack(), "S");
+}
+
+// F3 opens a choice only from its fields: at a question it is only an answer
+// (No), and a choice of no kind stays so, on the screen and on the disk.
+TEST_F(MenuEditingTest, F3AtAQuestionLeavesTheChoiceItsKind) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One"));
+  Press(scan::kF9);  // "Delete menu choice A ( / )?"
+  Press(scan::kF3);  // answers No
+  world.console.Then([this] { EXPECT_EQ(world.screen().ReadScreenText(4, 40, 1), " "); });
+  Keys("s\x1by");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Menu(), ChoiceRecord("Ones"));
 }
 
 TEST_F(MenuEditingTest, SavePromptAnswers) {
@@ -88,40 +104,57 @@ TEST_F(MenuEditingTest, EmptyDriveAndDirectoryGetDefaultsWithoutMarkingAChange) 
   EXPECT_EQ(Menu(), ChoiceRecord("Tool", 'P', ' ', ' ', "", "RUN"));
 }
 
-TEST_F(MenuEditingTest, TheCursorSkipsTheHiddenColumnOfEachLevel) {
-  // Main menu: Next from Parameter (7) goes to the next choice's Title, never to Return (8).
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One", 'P', 'N', 'C', "\\", "X", 'N') + ChoiceRecord("Two", 'P'));
-  Tab(6);   // Password, Kind, Drive, Directory, Command, Parameter
-  Tab();    // past Parameter
-  Run();
-  EXPECT_EQ(Marked(5), (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                                           24, 25, 26, 27, 28, 29}))
-      << "on Two's Title";
+// Where the cursor lands after a walk: the cells marked in the field colours on
+// its row (on row 2, the column header's label), and no choice row but its own marked.
+struct CursorWalk {
+  const char* name;
+  const char* menu;  // "" for the main menu
+  std::string records;
+  const char* keys;
+  int row;
+  std::vector<int> marked;
+  const char* shown = "";  // a text the screen then holds, if any
+};
+
+std::vector<int> Columns(int first, int last) {
+  std::vector<int> columns;
+  for (int c = first; c <= last; ++c) columns.push_back(c);
+  return columns;
 }
 
-TEST_F(MenuEditingTest, LeftFromTheFirstChoiceWrapsToTheLastColumnOfChoiceT) {
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One", 'P'));
-  Press(kShiftTab);
-  Run();
-  // Choice T, Parameter, since Return is hidden on the main menu: its window opens above row 23.
-  EXPECT_EQ(world.screen().ReadScreenText(19, 26, 48), "Do you want Variable Parameter Passing?  Yes  No");
-  EXPECT_EQ(Attr(2, 76), kFieldAttr) << "the P header label";
-}
-
-TEST_F(MenuEditingTest, DownFromChoiceTWrapsToChoiceAInTheSameColumn) {
-  world.dir.Write("MAINMENU.VAR", ChoiceRecord("One", 'P'));
-  Press(kUp);
-  Press(kDown);
-  Run();
-  EXPECT_EQ(Attr(4, 5), kFieldAttr);
-  EXPECT_EQ(Attr(23, 5), kMenuAttr);
-}
-
-TEST_F(MenuEditingTest, LevelTwoNeverStopsInTheKindColumn) {
-  world.dir.Write("DE.VAR", ChoiceRecord("Viewer", 'P', 'N', 'C', "\\V", "V", 'N'));
-  Tab(2);  // Password, then past the hidden Kind to Drive
-  Run("DE");
-  EXPECT_EQ(Marked(4), std::vector<int>{42});
+TEST(MenuCursorWalk, PastHiddenColumnsAndRoundTheEnds) {
+  const CursorWalk walks[] = {
+      // Main menu: Next from Parameter (7) goes to the next choice's Title, never to Return (8).
+      {"NextFromParameterOfTheMainMenu",
+       "",
+       ChoiceRecord("One", 'P', 'N', 'C', "\\", "X", 'N') + ChoiceRecord("Two", 'P'),
+       "\t\t\t\t\t\t\t",
+       5,
+       Columns(5, 29)},
+      // From choice A back to choice T's Parameter, since Return is hidden on the
+      // main menu: its window opens above row 23, and the P header is lit.
+      {"ShiftTabFromTheFirstChoice", "", ChoiceRecord("One", 'P'), "<STab>", 2, {76},
+       "Do you want Variable Parameter Passing?  Yes  No"},
+      {"DownFromChoiceTToChoiceA", "", ChoiceRecord("One", 'P'), "<Up><Down>", 4, Columns(5, 29)},
+      // Level 3: Tab from Password goes past the hidden Kind to Drive.
+      {"PastTheKindOfTheLowestLevel", "DE", ChoiceRecord("Viewer", 'P', 'N', 'C', "\\V", "V", 'N'), "\t\t", 4, {42}},
+  };
+  for (const CursorWalk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    World world;
+    world.dir.Write(std::string(walk.menu[0] ? walk.menu : "MAINMENU") + ".VAR", walk.records);
+    PressKeys(world.console, walk.keys);
+    RunMenuEditorIn(world, walk.menu);
+    EXPECT_EQ(MarkedIn(world.screen(), walk.row), walk.marked);
+    for (int row = 4; row <= 23; ++row) {
+      if (row != walk.row) {
+        EXPECT_TRUE(MarkedIn(world.screen(), row).empty()) << "row " << row;
+      }
+    }
+    if (*walk.shown) {
+      EXPECT_TRUE(ScreenHolds(world.screen(), walk.shown));
+    }
+  }
 }
 
 TEST_F(MenuEditingTest, KindColumnOfAnUndecidedChoiceStoresProgramWithoutLightingTheSaveHint) {

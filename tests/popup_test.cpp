@@ -119,7 +119,7 @@ TEST(PopupWindow, ShadowAndColoursOfAHelpWindow) {
 TEST(PopupLayout, SeventyCharacterLineStartsAtColumnTwo) {
   PopupWorld w(Program::kMenuEditor);
   const std::string wide(70, 'W');
-  w.popup.text = {"3 1", wide, "left", "end"};
+  w.popup.text = {{wide, "left", "end"}, 1};
   const TextScreen seen = w.Shown();
   const PopupGeometry g = PopupLayout(w.popup.text, Program::kMenuEditor);
   EXPECT_EQ(g.left, 2);
@@ -130,14 +130,13 @@ TEST(PopupLayout, SeventyCharacterLineStartsAtColumnTwo) {
 }
 
 TEST(PopupLayout, SetupWindowsSitTwoRowsLowerAndCentreEveryLine) {
-  const std::vector<std::string> text = {"4 2", "Unable to write", "ab", "", "Press any key"};
+  const PopupText text{{"Unable to write", "ab", "", "Press any key"}, 2};
   const PopupGeometry menu = PopupLayout(text, Program::kMenuEditor);
   const PopupGeometry setup = PopupLayout(text, Program::kSetup);
   EXPECT_EQ(menu.top, 8);
   EXPECT_EQ(setup.top, 10);
   // An odd count: (22 - 15) / 2 + 1 is 4.5, which rounds to 4.
-  std::vector<std::string> fifteen(16, "line");
-  fifteen[0] = "15";
+  const PopupText fifteen{std::vector<std::string>(15, "line")};
   EXPECT_EQ(PopupLayout(fifteen, Program::kSetup).top, 4);
   EXPECT_EQ(PopupLayout(fifteen, Program::kMenuEditor).top, 2);
   EXPECT_EQ(menu.headings, 2);
@@ -149,9 +148,9 @@ TEST(PopupLayout, SetupWindowsSitTwoRowsLowerAndCentreEveryLine) {
   EXPECT_EQ(seen.At(10, setup.left).ch, 0xC9) << "double frame";
 }
 
-TEST(PopupLayout, EmptyOrBadLayoutGivesAnEmptyBox) {
-  for (const std::vector<std::string>& text : {std::vector<std::string>{}, {"x"}, {""}}) {
-    const PopupGeometry g = PopupLayout(text, Program::kMenuEditor);
+TEST(PopupLayout, NoLinesGiveAnEmptyBox) {
+  for (int headings : {0, 3}) {
+    const PopupGeometry g = PopupLayout(PopupText{{}, headings}, Program::kMenuEditor);
     EXPECT_EQ(g.lines, 0);
     EXPECT_EQ(g.width, 4);
     EXPECT_EQ(g.height, 2);
@@ -176,16 +175,16 @@ TEST(PopupWindow, RestoresTheScreenExactly) {
 
 // Windows narrower than their title: the title stands outside the box and goes back too.
 TEST(PopupWindow, RestoresTheTitleOfANarrowWindow) {
-  struct Case { Program program; WindowKind kind; std::vector<std::string> text; };
+  struct Case { Program program; WindowKind kind; PopupText text; };
   const Case cases[] = {
       {Program::kMenuEditor, WindowKind::kHelp, {}},  // the empty box F1 shows before any help
-      {Program::kMenuEditor, WindowKind::kHelp, {"1", "ok"}},
-      {Program::kSetup, WindowKind::kHelp, {"1", "ok"}},
-      {Program::kSetup, WindowKind::kError, {"1", "ok"}},
+      {Program::kMenuEditor, WindowKind::kHelp, {{"ok"}}},
+      {Program::kSetup, WindowKind::kHelp, {{"ok"}}},
+      {Program::kSetup, WindowKind::kError, {{"ok"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "program " << static_cast<int>(c.program) << " kind "
-                                    << static_cast<int>(c.kind) << " lines " << c.text.size());
+                                    << static_cast<int>(c.kind) << " lines " << c.text.lines.size());
     PopupWorld w(c.program);
     FillPattern(w.screen());
     const std::vector<Cell> before = Grid(w.screen());
@@ -207,7 +206,7 @@ TEST(PopupWindow, KeysTypedBeforeTheWindowDoNotCloseIt) {
     w.platform.keyboard.StuffKeys(DecodeKeyBytes("abc"));
     w.console.TypeAhead({Plain('d'), Plain('e')});
     w.console.WaitForInput();  // d and e are now waiting at the terminal
-    w.popup.text = {"1", "notice"};
+    w.popup.text = {{"notice"}};
     bool open_at_key = false;
     w.console.Then([&] {
       for (int r = 1; r <= kScreenRows; ++r) open_at_key |= w.screen().RowBytes(r).find("notice") != std::string::npos;
@@ -222,13 +221,13 @@ TEST(PopupWindow, KeysTypedBeforeTheWindowDoNotCloseIt) {
 TEST(PopupWindow, ShiftAloneClosesAMenuEditorWindowOnly) {
   PopupWorld menu(Program::kMenuEditor);
   menu.console.shift = true;
-  menu.popup.text = {"1", "notice"};
+  menu.popup.text = {{"notice"}};
   PopupWindow(menu.app, menu.popup);  // no key in the script: a wait would throw
   SUCCEED();
 
   PopupWorld setup(Program::kSetup);
   setup.console.shift = true;
-  setup.popup.text = {"1", "notice"};
+  setup.popup.text = {{"notice"}};
   setup.console.Pause(1);
   setup.console.Type("x");
   PopupWindow(setup.app, setup.popup);
@@ -237,7 +236,7 @@ TEST(PopupWindow, ShiftAloneClosesAMenuEditorWindowOnly) {
 
 TEST(PopupWindow, SetupOpensNoWindowWithinAFifthOfASecondOfTheLastClosing) {
   PopupWorld w(Program::kSetup);
-  w.popup.text = {"1", "help"};
+  w.popup.text = {{"help"}};
   w.console.Type("x");
   PopupWindow(w.app, w.popup);
   EXPECT_EQ(w.popup.kind, WindowKind::kNone);
@@ -253,9 +252,9 @@ TEST(PopupWindow, SetupOpensNoWindowWithinAFifthOfASecondOfTheLastClosing) {
 TEST(PopupWindow, ErrorWindowTitleAndColours) {
   PopupWorld w(Program::kSetup);
   w.popup.kind = WindowKind::kError;
-  w.popup.text = {"4", "Unable to write the setup information to disk.",
-                  "Please make sure that your disk is not write protected.", "",
-                  "Press any key to return to the Menu..."};
+  w.popup.text = {{"Unable to write the setup information to disk.",
+                   "Please make sure that your disk is not write protected.", "",
+                   "Press any key to return to the Menu..."}};
   const TextScreen seen = w.Shown();
   // 55-character longest line: inner width 59, columns 10 to 70, rows 10 to 16;
   // every line centred by (81 - length) / 2.
@@ -324,31 +323,32 @@ const HelpCase kHelpCases[] = {
 TEST(HelpTexts, EveryScreenHasItsTitleLinesAndKeys) {
   for (const HelpCase& c : kHelpCases) {
     SCOPED_TRACE(c.title);
-    const std::vector<std::string> t = c.column == 0 ? ScriptEditorHelpText() : ColumnHelpText(c.column);
-    ASSERT_EQ(t.size(), 17u);
-    EXPECT_EQ(t[0], "16 6");
-    EXPECT_EQ(t[1], c.title);
-    EXPECT_EQ(t[2], "");
-    EXPECT_EQ(t[3], Pad(c.line3, c.padded));
-    EXPECT_EQ(t[6], Pad(c.line6, c.padded));
-    for (size_t k : {4u, 5u}) {
+    const PopupText help = c.column == 0 ? ScriptEditorHelpText() : ColumnHelpText(c.column);
+    EXPECT_EQ(help.headings, 6);
+    const std::vector<std::string>& t = help.lines;
+    ASSERT_EQ(t.size(), 16u);
+    EXPECT_EQ(t[0], c.title);
+    EXPECT_EQ(t[1], "");
+    EXPECT_EQ(t[2], Pad(c.line3, c.padded));
+    EXPECT_EQ(t[5], Pad(c.line6, c.padded));
+    for (size_t k : {3u, 4u}) {
       if (!t[k].empty()) {
         EXPECT_EQ(t[k].size(), c.padded);
       }
     }
-    EXPECT_EQ(t[7], "");
-    EXPECT_EQ(t[8], c.selection ? "SELECTION KEYS:" : "EDITING KEYS:");
-    EXPECT_EQ(t[14], "Escape           - Exits to previous screen & asks to Save Changes.");
-    EXPECT_EQ(t[15], "");
-    EXPECT_EQ(t[16], "Press any key to continue.");
+    EXPECT_EQ(t[6], "");
+    EXPECT_EQ(t[7], c.selection ? "SELECTION KEYS:" : "EDITING KEYS:");
+    EXPECT_EQ(t[13], "Escape           - Exits to previous screen & asks to Save Changes.");
+    EXPECT_EQ(t[14], "");
+    EXPECT_EQ(t[15], "Press any key to continue.");
   }
-  EXPECT_EQ(ColumnHelpText(3)[10], "'M' / 'P'        - Selects either 'Menu' or 'Program'. ");
-  EXPECT_EQ(ColumnHelpText(7)[11], "Space Bar        - Toggles between 'Yes' and 'No'.");
-  EXPECT_EQ(ColumnHelpText(8)[13], "                   from field to field.");
-  EXPECT_EQ(ColumnHelpText(4)[13], "Ctrl D / Ctrl R  - Deletes / Restores the contents of a field.");
-  EXPECT_EQ(ColumnHelpText(5)[4], "Remember to use the included '\\' if necessary.                    ");
-  EXPECT_EQ(ColumnHelpText(5)[5], "");
-  EXPECT_EQ(ColumnHelpText(4)[5], "If you enter a period, any current drive will be used.           ");
+  EXPECT_EQ(ColumnHelpText(3).lines[9], "'M' / 'P'        - Selects either 'Menu' or 'Program'. ");
+  EXPECT_EQ(ColumnHelpText(7).lines[10], "Space Bar        - Toggles between 'Yes' and 'No'.");
+  EXPECT_EQ(ColumnHelpText(8).lines[12], "                   from field to field.");
+  EXPECT_EQ(ColumnHelpText(4).lines[12], "Ctrl D / Ctrl R  - Deletes / Restores the contents of a field.");
+  EXPECT_EQ(ColumnHelpText(5).lines[3], "Remember to use the included '\\' if necessary.                    ");
+  EXPECT_EQ(ColumnHelpText(5).lines[4], "");
+  EXPECT_EQ(ColumnHelpText(4).lines[4], "If you enter a period, any current drive will be used.           ");
 }
 
 TEST(ShowHelp, ComposesForTheFieldAndKeepsTheLastWindowOtherwise) {
@@ -359,8 +359,8 @@ TEST(ShowHelp, ComposesForTheFieldAndKeepsTheLastWindowOtherwise) {
   w.console.Then(capture);
   w.console.Type("x");
   ShowHelp(w.app, w.popup, HelpContext{true, false, 0}, column);
-  // A notice with layout "4" centres only its last line.
-  w.popup.text = {"4", "first", "second", "", "last"};
+  // A notice without headings centres only its last line.
+  w.popup.text = {{"first", "second", "", "last"}};
   w.console.Then(capture);
   w.console.Type("x");
   PopupWindow(w.app, w.popup);
@@ -372,7 +372,7 @@ TEST(ShowHelp, ComposesForTheFieldAndKeepsTheLastWindowOtherwise) {
   EXPECT_NE(shown[0].find("PASSWORD"), std::string::npos);
   EXPECT_EQ(column, 2);
   const PopupGeometry g = PopupLayout(w.popup.text, Program::kMenuEditor);
-  EXPECT_EQ(w.popup.text[1], "first");
+  EXPECT_EQ(w.popup.text.lines[0], "first");
   EXPECT_EQ(g.headings, 0);
 
   // The notice drawn with its lines at the left, last line centred.
@@ -389,13 +389,13 @@ TEST(ShowHelp, ScriptEditorTakesItsOwnTextAndSetsTheColumnToCommand) {
   int column = 1;
   w.console.Type("x");
   ShowHelp(w.app, w.popup, HelpContext{true, false, 3}, column);
-  EXPECT_EQ(w.popup.text[1], "SCRIPT EDITOR");
+  EXPECT_EQ(w.popup.text.lines[0], "SCRIPT EDITOR");
   EXPECT_EQ(column, 6);
   column = 3;
   w.console.Type("x");
   ShowHelp(w.app, w.popup, HelpContext{true, false, 0}, column);
-  EXPECT_EQ(w.popup.text[1], "MENU / PROGRAM SELECTION");
-  EXPECT_EQ(w.popup.text[8], "SELECTION KEYS:");
+  EXPECT_EQ(w.popup.text.lines[0], "MENU / PROGRAM SELECTION");
+  EXPECT_EQ(w.popup.text.lines[7], "SELECTION KEYS:");
 }
 
 }  // namespace

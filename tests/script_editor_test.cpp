@@ -144,7 +144,6 @@ TEST_P(ScriptKeys, GiveTheFileAndTheMenuRecord) {
   EXPECT_EQ(choice.drive, saved ? "\xAF" : "D");
   EXPECT_EQ(choice.directory, saved ? kMarkers : "\\LOTUS");
   EXPECT_EQ(choice.command, saved ? "" : "LOTUS");
-  EXPECT_FALSE(session.script.in_editor);
   EXPECT_EQ(session.script.current_line, 0);
 }
 
@@ -423,7 +422,7 @@ TEST_F(ScriptEditorTest, UnreadableScriptIsNotOpened) {
   // The clock ran on row 1 while the notice waited; everything else is as it was.
   const std::vector<Cell> after = Grid();
   EXPECT_TRUE(std::equal(after.begin() + kScreenColumns, after.end(), before.begin() + kScreenColumns));
-  EXPECT_FALSE(session.script.in_editor);
+  EXPECT_EQ(session.script.current_line, 0);
 }
 
 // --- Scripts written by other means ---------------------------------------------

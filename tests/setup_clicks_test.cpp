@@ -21,7 +21,7 @@ TEST(SetupClicks, LabelsAndBoxesLeadToTheirFields) {
     EXPECT_EQ(SetupFieldAt(c.row, c.column), c.field) << c.row << "," << c.column;
   }
   // Every field is reached by a click on the first cell of its label.
-  for (const SetupFieldSpec& entry : SetupFieldTable())
+  for (const SetupFieldRow& entry : SetupFieldTable())
     EXPECT_EQ(SetupFieldAt(entry.row, entry.label_column), entry.field) << entry.label;
 }
 

@@ -371,33 +371,33 @@ TEST(SetupHelp, TextsOfEveryField) {
   };
   for (const HelpCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.field));
-    const std::vector<std::string> t = SetupHelpText(c.field);
-    ASSERT_EQ(t.size(), 16u);
-    EXPECT_EQ(t[0], "15");
-    EXPECT_EQ(t[1], c.title);
-    EXPECT_EQ(t[2], std::string(c.underline, '\xDF') + std::string(std::string(c.title).size() - c.underline, ' '));
-    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(t[3 + k].size(), c.lengths[k]);
-    EXPECT_EQ(t[6], "");
-    for (size_t k = 7; k <= 13; ++k) {
+    const PopupText help = SetupHelpText(c.field);
+    const std::vector<std::string>& t = help.lines;
+    ASSERT_EQ(t.size(), 15u);
+    EXPECT_EQ(t[0], c.title);
+    EXPECT_EQ(t[1], std::string(c.underline, '\xDF') + std::string(std::string(c.title).size() - c.underline, ' '));
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(t[2 + k].size(), c.lengths[k]);
+    EXPECT_EQ(t[5], "");
+    for (size_t k = 6; k <= 12; ++k) {
       if (!t[k].empty()) {
         EXPECT_EQ(t[k].size(), 65u) << k;
       }
     }
-    EXPECT_EQ(t[14], "");
-    EXPECT_EQ(t[15], "Press any key to continue.");
+    EXPECT_EQ(t[13], "");
+    EXPECT_EQ(t[14], "Press any key to continue.");
     if (c.editing_keys) {
-      EXPECT_EQ(t[7], "Editing Keys:" + std::string(52, ' '));
-      EXPECT_EQ(t[13], "Esc               - Exits Program Setup Screen and Saves changes.");
+      EXPECT_EQ(t[6], "Editing Keys:" + std::string(52, ' '));
+      EXPECT_EQ(t[12], "Esc               - Exits Program Setup Screen and Saves changes.");
     } else {
-      EXPECT_EQ(t[7], "Choice Selection Keys:" + std::string(43, ' '));
-      EXPECT_EQ(t[8], "");
-      EXPECT_EQ(t[10], "Right/Left Arrow - Rotates up/down through the available choices.");
-      EXPECT_EQ(t[13], "Esc              - Exits Program Setup Screen and Saves changes. ");
+      EXPECT_EQ(t[6], "Choice Selection Keys:" + std::string(43, ' '));
+      EXPECT_EQ(t[7], "");
+      EXPECT_EQ(t[9], "Right/Left Arrow - Rotates up/down through the available choices.");
+      EXPECT_EQ(t[12], "Esc              - Exits Program Setup Screen and Saves changes. ");
     }
   }
-  EXPECT_EQ(SetupHelpText(SetupField::kReturnToMain)[4],
+  EXPECT_EQ(SetupHelpText(SetupField::kReturnToMain).lines[3],
             " No:  Return to the program sub-menu when returning to the menu.      ");
-  EXPECT_EQ(SetupHelpText(SetupField::kExitPassword)[5], "thus keeping them within the menuing environment.       ");
+  EXPECT_EQ(SetupHelpText(SetupField::kExitPassword).lines[4], "thus keeping them within the menuing environment.       ");
 }
 
 struct SaveCase {

@@ -1,6 +1,8 @@
 // The setup screen as the user sees it, in colour and on a monochrome display.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "formats/key_file.h"
 #include "formats/setup_file.h"
 #include "platform/cp437.h"
@@ -157,8 +159,10 @@ TEST(SetupScreen, KeyLineColoursFollowTheirRules) {
 
 // Every row of the field table against the screen it draws: Tab reaches the
 // fields in the table's order; each value starts just inside the box its label
-// drew, the box holds the field's width (a text field one cell more, for the
-// cursor), and the cursor or the marker stands at that box and nowhere else.
+// drew, the box is as wide as the user is promised (a text field's longest value
+// and one cell more for the cursor: banner title 35, exit command 13, the two
+// passwords 8; a choice its longest shown text; a colour its longest name), and
+// the cursor or the marker stands at that box and nowhere else.
 TEST(SetupScreen, EveryFieldStandsInTheBoxItsLabelDrew) {
   SetupWorld w;
   std::vector<SetupField> visited;
@@ -174,9 +178,12 @@ TEST(SetupScreen, EveryFieldStandsInTheBoxItsLabelDrew) {
   w.Start();
   EditSetup(w.session);
 
+  // In Tab order: four typed fields, four choices, then the twelve colours.
+  constexpr std::array<size_t, kSetupFieldCount> kBoxWidths = {36, 14, 9, 9, 3, 11, 23, 3, 10, 10,
+                                                              10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
   ASSERT_EQ(screens.size(), kSetupFieldCount);
   for (size_t i = 0; i < kSetupFieldCount; ++i) {
-    const SetupFieldSpec& entry = SetupFieldTable()[i];
+    const SetupFieldRow& entry = SetupFieldTable()[i];
     const TextScreen& seen = screens[i];
     SCOPED_TRACE(std::string(entry.help.title) + " on row " + std::to_string(entry.row));
     EXPECT_EQ(visited[i], entry.field);
@@ -187,7 +194,8 @@ TEST(SetupScreen, EveryFieldStandsInTheBoxItsLabelDrew) {
     ASSERT_NE(close, std::string::npos);
     EXPECT_EQ(row.substr(open + 1, close - open - 1).find('['), std::string::npos) << "no box inside the box";
     const bool typed = entry.kind == SetupFieldKind::kText || entry.kind == SetupFieldKind::kPassword;
-    EXPECT_EQ(close - open - 1, static_cast<size_t>(entry.width + (typed ? 1 : 0)));
+    EXPECT_EQ(close - open - 1, kBoxWidths[i]);
+    EXPECT_EQ(static_cast<size_t>(entry.width + (typed ? 1 : 0)), kBoxWidths[i]) << "the table's width";
 
     int markers = 0;
     for (int r = 1; r <= 25; ++r)

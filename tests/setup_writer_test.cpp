@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "formats/file_snapshot.h"
 #include "formats/setup_file.h"
 #include "shared/key_wait.h"
 #include "support/headless.h"
@@ -13,8 +14,6 @@
 
 namespace tarvo {
 namespace {
-
-using test::Blanks;
 
 // The directory's files, but every whole-file write fails (a full disk, a failed rename).
 class FailingWrites : public PosixFileSystem {
@@ -37,38 +36,21 @@ struct Writer {
   PopupState popup;
 };
 
-TEST(WriteSetupFile, DefaultsGiveTheExactRecord) {
-  Writer w;
-  w.app.setup = SetupProgramDefaults();
-  ASSERT_TRUE(WriteSetupFile(w.app, w.popup));
-  const std::string expected = "TARVO" + Blanks(30) + Blanks(13) + Blanks(8) + Blanks(8) + "2 " + "1" + "1" + " " +
-                               "155 157 154 152 151 152 ";  // cells 15, 5, 15, 7, 15, 4, 15, 2, 15, 1, 15, 2
-  ASSERT_EQ(expected.size(), 93u);
-  EXPECT_EQ(w.world.dir.Read("tarvo.cfg"), expected);
-}
-
-TEST(WriteSetupFile, EveryFieldIsCutToItsWidth) {
-  Writer w;
-  w.app.setup.banner_title = std::string(40, 'B');
-  w.app.setup.exit_command = "C123456789ABCDEF";
-  w.app.setup.exit_password = "PASSWORD9";
-  w.app.setup.modify_password = "MODIFYPW9";
-  w.app.setup.blanking_minutes = "Off";
-  w.app.setup.time_format = "4";
-  w.app.setup.date_format = "8";
-  w.app.setup.return_to_main = "1";
-  for (int k = 1; k <= 12; ++k) w.app.colors[k] = k % 2 == 1 ? 7 : 0;
-  ASSERT_TRUE(WriteSetupFile(w.app, w.popup));
-  EXPECT_EQ(w.world.dir.Read("tarvo.cfg"), std::string(35, 'B') + "C123456789ABC" + "PASSWORD" + "MODIFYPW" + "Of" +
-                                               "481" + "7 0 7 0 7 0 7 0 7 0 7 0 ");
-}
-
-TEST(WriteSetupFile, BannerStartingWithABlankOrControlIsWrittenAsBlanks) {
-  for (const char* title : {"", " TARVO", "\x01TARVO"}) {
+// The record's layout is PackSetupRecord's (setup_file_test.cpp); the writer
+// puts exactly that on the disk, whatever the values, and notes what it wrote.
+TEST(WriteSetupFile, WritesThePackedRecordAndNotesIt) {
+  SetupRecord cut = SetupProgramDefaults();
+  cut.banner_title = std::string(40, 'B');
+  cut.exit_command = "C123456789ABCDEF";
+  for (const SetupRecord& setup : {SetupProgramDefaults(), cut}) {
     Writer w;
-    w.app.setup.banner_title = title;
-    ASSERT_TRUE(WriteSetupFile(w.app, w.popup));
-    EXPECT_EQ(w.world.dir.Read("tarvo.cfg").substr(0, 35), Blanks(35)) << title;
+    w.app.setup = setup;
+    FileSnapshot seen;
+    ASSERT_TRUE(WriteSetupFile(w.app, w.popup, &seen));
+    EXPECT_EQ(w.world.dir.Read("tarvo.cfg"), PackSetupRecord(setup, w.app.colors));
+    EXPECT_FALSE(ChangedOnDisk(w.world.files, "tarvo.cfg", seen)) << "its own write is no change on disk";
+    w.world.dir.Write("tarvo.cfg", std::string(93, 'x'));
+    EXPECT_TRUE(ChangedOnDisk(w.world.files, "tarvo.cfg", seen)) << "another program's is";
   }
 }
 

@@ -1,12 +1,14 @@
 // The real terminal console in a child process on a pseudo-terminal: whatever
 // signal ends it, the terminal is given back (normal screen, line editing and
 // echo on); a stop gives it back and takes it again with a full repaint; the
-// end of the terminal ends the program as a hang-up does.
+// end of the terminal ends the program as a hang-up does; a terminal too small
+// for the screen shows a notice, and the keys typed meanwhile are dropped.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,10 +29,10 @@ constexpr std::string_view kAlternateScreen = "\x1b[?1049h";
 
 class ConsoleChild {
  public:
-  ConsoleChild() {
+  explicit ConsoleChild(unsigned short rows = 25, unsigned short columns = 80) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = rows;
+    size.ws_col = columns;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) RunConsole();
   }
@@ -64,6 +66,14 @@ class ConsoleChild {
     tcgetattr(master_, &modes);
     return modes;
   }
+  // The terminal window takes a new size; the child hears of it by SIGWINCH.
+  void Resize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  void Type(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
   void CloseTerminal() {
     close(master_);
     master_ = -1;
@@ -81,7 +91,15 @@ class ConsoleChild {
     auto console = CreateTerminalConsole("signal-test");
     console->StartScreen();
     console->Screen().PutText(3, 5, std::string(kMarker), 0x1F);
-    for (;;) console->WaitForInput();
+    // Every key that reaches the program shows on row 5.
+    std::string keys = "keys:";
+    for (;;) {
+      console->WaitForInput();
+      while (const std::optional<Key> key = console->PollKey()) {
+        keys += static_cast<char>(key->code);
+        console->Screen().PutText(5, 5, keys, 0x1F);
+      }
+    }
   }
   bool ReadSome(int timeout_ms) {
     if (master_ < 0) return false;
@@ -146,6 +164,25 @@ TEST(TerminalSignals, TheEndOfTheTerminalEndsTheProgramAsAHangUpDoes) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+TEST(TerminalSize, ATooSmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
+  ConsoleChild child(20, 60);
+  ASSERT_GT(child.pid(), 0);
+  ASSERT_TRUE(child.ReadUntil("Please make the terminal at least 80x25 (now 60x20)."));
+  EXPECT_EQ(child.transcript().find(kMarker), std::string::npos) << "nothing of the screen while it cannot be seen";
+  child.Type("ab");
+  // The child waits on its terminal with nothing to show: it reads the keys at
+  // once, well before the terminal grows.
+  usleep(200000);
+  const size_t before = child.transcript().size();
+  child.Resize(25, 80);
+  ASSERT_TRUE(child.ReadUntil(kMarker, before)) << "the screen is drawn once it fits";
+  child.Type("z");
+  ASSERT_TRUE(child.ReadUntil("keys:z", before));
+  EXPECT_EQ(child.transcript().find("keys:a"), std::string::npos) << "a key typed unseen reached the program";
+  kill(child.pid(), SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(child.Wait()));
 }
 
 }  // namespace

@@ -80,6 +80,16 @@ std::optional<FieldExit> ExitOfKey(const KeyPress& key) {
 
 }  // namespace
 
+FunctionKeys ChoiceFunctionKeys(const MenuSession& session) {
+  // Opening, moving and deleting all write; looking may not.
+  if (session.look_only) return FunctionKeys{};
+  const MenuEditorState& m = session.m;
+  const MenuChoice& c = m.current();
+  return FunctionKeys{.f3 = !c.title.empty(),
+                      .f7 = c.HoldsAnything() && m.choice_count < kChoicesPerMenu,
+                      .f9 = c.HoldsAnything()};
+}
+
 SelectionWindowGeometry SelectionWindowFor(int column, int row) {
   const int left = column == kKindColumn ? 1 : 21;
   if (row + 5 <= 21) return {row + 1, left, true};
@@ -108,7 +118,7 @@ class SelectionWindow {
     if (!m_.keep_selection_window) {
       const int saved_bottom = g_.below ? g_.top + 6 : g_.top + 5;
       m_.selection_window_under = screen_.SaveRect(g_.top, g_.left, saved_bottom, g_.left + 59);
-      WindowSpec window;
+      WindowLayout window;
       window.foreground = app_.colors.Foreground(ScreenElement::kDesktop);
       window.background = app_.colors.Background(ScreenElement::kDesktop);
       window.top = g_.top;
@@ -227,9 +237,9 @@ FieldResult EditSelectionField(MenuSession& session) {
   FieldResult result;
   for (;;) {
     const KeyPress key = session.WaitKey();
-    if (key.accepted) {
+    if (ChoiceFunctionKeys(session).Takes(key)) {
       result.exit = FieldExit::kFunctionKey;
-      result.function_key = key.pending;
+      result.function_key = key.raw.scan;
       break;
     }
     window.ApplyAnswerKey(key);

@@ -1,7 +1,8 @@
 #include "menuedit/descent.h"
 
+#include "menuedit/menu_saving.h"
+
 #include "menuedit/delete_choice.h"
-#include "menuedit/menu_editor.h"
 #include "menuedit/menu_screen.h"
 #include "menuedit/move_choice.h"
 #include "menuedit/script_session.h"
@@ -12,7 +13,12 @@ namespace tarvo {
 
 void RunFunctionKey(MenuSession& session, uint8_t scan_code) {
   switch (scan_code) {
-    case scan::kF3: OpenChoice(session); break;
+    case scan::kF3:
+      // F3 on a choice of no kind yet makes it a program choice, shown at once.
+      if (GiveProgramLetter(session.m.current()) && session.m.menu_level < 2)
+        session.app.screen().PutText(session.m.choice + 3, 40, "P", kKeepColors);
+      OpenChoice(session);
+      break;
     case scan::kF7: MoveChoice(session); break;
     case scan::kF9: DeleteChoice(session); break;
     default: break;
@@ -38,7 +44,7 @@ void OpenChoice(MenuSession& session) {
       return;
     case ChoiceKind::kProgram:
     case ChoiceKind::kScript:
-    case ChoiceKind::kUndecided:  // F3 made it a program before it got here
+    case ChoiceKind::kUndecided:  // a command typed past its column's end
       if (m.menu_changed) {
         if (!SaveMenu(session)) return;
         m.menu_changed = false;
@@ -64,22 +70,13 @@ bool SaveMenuPrompt(MenuSession& session) {
   prompt.letters_attr = banner;
   prompt.answer_column = 24;
   prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + 16, c.Background(ScreenElement::kMenu));
-  const KeyPress key = AskYesNo(app, session.keys, prompt);
+  prompt.echo_attr = banner;
+  const YesNoAnswer answer = AskAndEcho(app, session.keys, prompt);
   app.field_cursor.active = true;
-
-  if (!key.raw.extended() && key.upper == 'Y') {
-    EchoAnswer(app, prompt, 'Y', banner);
-    app.console().WaitTicks(9);
-    if (SaveMenu(session)) return true;
-    // Leaving now would drop the changes the user asked to keep.
-    screen.FillRect(25, 1, 25, 60, m.menu_attr);
-    return false;
-  }
-  EchoAnswer(app, prompt, 'N', banner);
-  app.console().WaitTicks(9);
-  screen.FillRect(25, 1, 25, 60, m.menu_attr);
-  const bool escape = !key.raw.extended() && key.upper == keys::kEscape;
-  return !escape;
+  if (answer.yes && SaveMenu(session)) return true;
+  screen.FillRect(kPromptRow, 1, kPromptRow, 60, m.menu_attr);
+  // Leaving after a failed save would drop the changes the user asked to keep.
+  return !answer.yes && !answer.key.Is(keys::kEscape);
 }
 
 }  // namespace tarvo

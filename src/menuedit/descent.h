@@ -6,11 +6,11 @@
 
 namespace tarvo {
 
-// RunFunctionKey: carries out an accepted function key (scan::kF3, kF7, kF9) for the current choice.
+// Carries out a function key the current choice took (scan::kF3, kF7, kF9).
 void RunFunctionKey(MenuSession& session, uint8_t scan_code);
-// OpenChoice: F3. A menu choice opens its sub-menu one level down; a program choice its script.
+// A menu choice opens its sub-menu one level down; a program choice its script.
 void OpenChoice(MenuSession& session);
-// SaveMenuPrompt: "Save changes ( / )? " when the level has unsaved changes.
+// "Save changes ( / )? " when the level has unsaved changes.
 // True when the level is to be left (saved, not to be saved, or nothing to
 // save); false to go on editing (Escape, or a save that failed).
 bool SaveMenuPrompt(MenuSession& session);

@@ -5,6 +5,7 @@
 #include "formats/text.h"
 #include "menuedit/choice_editing.h"
 #include "menuedit/descent.h"
+#include "menuedit/menu_saving.h"
 #include "menuedit/menu_screen.h"
 #include "platform/dos_names.h"
 #include "scripts/script_editor.h"
@@ -21,10 +22,6 @@ namespace tarvo {
 MenuSessionKeys::MenuSessionKeys(MenuSession& session)
     : session_(session),
       wait_(session.app,
-            [&session](uint8_t scan_code) {
-              return session.script.in_editor ? ScriptAcceptsKey(session.script, scan_code)
-                                              : AcceptFunctionKey(session, scan_code);
-            },
             [&session] {
               ShowHelp(session.app, session.popup,
                        HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
@@ -39,29 +36,6 @@ KeyPress MenuSessionKeys::Wait() {
 }
 
 MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {}
-
-namespace {
-
-void ShowNoticeText(MenuSession& session, std::vector<std::string> text) {
-  session.popup.kind = WindowKind::kHelp;
-  session.popup.text = std::move(text);
-  PopupWindow(session.app, session.popup);
-}
-
-}  // namespace
-
-void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
-  // What the narrowest notice window shows whole; a longer line is wrapped, never cut at the screen's edges.
-  constexpr size_t kNoticeWidth = 72;
-  std::vector<std::string> lines = WrapText(line1, kNoticeWidth);
-  for (std::string& line : WrapText(line2, kNoticeWidth)) lines.push_back(std::move(line));
-  std::vector<std::string> text = {std::to_string(lines.size() + 2)};
-  text.insert(text.end(), lines.begin(), lines.end());
-  text.insert(text.end(), {"", "Press any key to continue..."});
-  ShowNoticeText(session, std::move(text));
-}
-
-void ShowNotice(MenuSession& session, std::string line) { ShowNotice(session, std::move(line), ""); }
 
 void LoadMenu(MenuSession& session) {
   MenuEditorState& m = session.m;
@@ -86,131 +60,6 @@ void LoadMenu(MenuSession& session) {
     m.choices = ParseMenuFile(*bytes, &m.choice_count);
 }
 
-bool WriteMenu(MenuSession& session) {
-  MenuEditorState& m = session.m;
-  FileSystem& files = session.app.files();
-  if (!SaveMenuFile(files, m.menu_name, m.choices)) return false;
-  const std::string bytes = PackMenuFile(m.choices);
-  m.menu_seen = SnapshotOfWrite(bytes.empty() ? std::nullopt : std::optional<std::string_view>(bytes), kMenuFileBytes);
-  m.choice_count = CountTitled(m.choices);
-  return true;
-}
-
-bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
-  AppContext& app = session.app;
-  TextScreen& screen = app.screen();
-  const ColorScheme& c = app.colors;
-  const int banner = PackColor(c[1], c[2]);
-  const SavedRect under = screen.SaveRect(24, 1, 25, kScreenColumns);
-  // The status line is dimmed as under the program's other questions.
-  if (session.script.in_editor)
-    PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c[6]));
-  else
-    PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
-  screen.FillRect(25, 1, 25, 64, session.m.menu_attr);
-  YesNoPrompt prompt(app);
-  prompt.question = OverwriteQuestion(file_name);
-  PlaceAnswerCells(prompt);
-  prompt.letters_attr = banner;
-  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
-  const KeyPress key = AskYesNo(app, session.keys, prompt);
-  app.field_cursor.active = true;
-  const bool yes = !key.raw.extended() && key.upper == 'Y';
-  EchoAnswer(app, prompt, yes ? 'Y' : 'N', banner);
-  app.console().WaitTicks(9);
-  screen.RestoreRect(under);
-  return yes;
-}
-
-std::string SaveFailureLine(const MenuEditorState& m) { return "Unable to save the menu " + MenuFileName(m.menu_name) + "."; }
-constexpr const char* kMenuUnchanged = "The menu on the disk has not been changed.";
-
-// Another program's change to the menu is not written over unasked.
-bool MayWriteOver(MenuSession& session) {
-  const std::string file_name = MenuFileName(session.m.menu_name);
-  return !ChangedOnDisk(session.app.files(), file_name, session.m.menu_seen) || ConfirmOverwrite(session, file_name);
-}
-
-bool SaveMenu(MenuSession& session) {
-  if (session.look_only) {
-    ShowNotice(session, std::string(kLookOnlyLine));
-    return false;
-  }
-  if (!MayWriteOver(session)) return false;
-  if (WriteMenu(session)) return true;
-  ShowNotice(session, SaveFailureLine(session.m), kMenuUnchanged);
-  return false;
-}
-
-std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const SubtreePlan& plan, std::string what,
-                                       std::string refused, std::string file_reason) {
-  MenuEditorState& m = session.m;
-  FileSystem& files = session.app.files();
-  if (plan.case_pair)
-    return ChangeNotice{refused, plan.case_pair->first + " and " + plan.case_pair->second + " differ only in letter case."};
-  // Asked before the first file is touched, so that a No leaves everything as it was.
-  if (!MayWriteOver(session)) return ChangeNotice{refused, "the menu was changed on the disk by another program."};
-  const std::string menu_file = MenuFileName(m.menu_name);
-  TreeChange change = MakeTreeChange(files, plan, std::move(what) + " in " + menu_file, menu_file,
-                                     PackMenuFile(m.choices));
-  if (change.Commit([&session] { return WriteMenu(session); })) {
-    if (change.pending()) session.unfinished_change.emplace(std::move(change));
-    return std::nullopt;
-  }
-  ChangeNotice notice;
-  switch (change.failed_step()) {
-    case TreeChangeStep::kSave:
-      notice = {SaveFailureLine(m), kMenuUnchanged};
-      break;
-    case TreeChangeStep::kJournal:
-      notice = {refused, "the change could not be recorded on the disk."};
-      break;
-    case TreeChangeStep::kLocked:
-      notice = change.lock_held_by_other() ? ChangeNotice{LockRefusal(change.lock_holder()), ""}
-                                           : ChangeNotice{refused, "the menus could not be locked against other programs."};
-      break;
-    case TreeChangeStep::kEarlierUnfinished:
-      notice = {refused, "an earlier change is unfinished; the next start repairs it."};
-      break;
-    default:
-      notice = {refused, std::move(file_reason)};
-      break;
-  }
-  if (!change.put_back()) notice.line2 = "Some files could not be put back; the next start does it.";
-  return notice;
-}
-
-void FinishTreeChange(MenuSession& session) {
-  if (!session.unfinished_change) return;
-  session.app.console().Present();
-  session.unfinished_change->Finish();
-  session.unfinished_change.reset();
-}
-
-bool AcceptFunctionKey(MenuSession& session, uint8_t scan_code) {
-  // Opening, moving and deleting all write; looking may not.
-  if (session.look_only) return false;
-  MenuEditorState& m = session.m;
-  MenuChoice& c = m.current();
-  bool accepted = false;
-  switch (scan_code) {
-    case scan::kF3:
-      accepted = !c.title.empty();
-      if (accepted && GiveProgramLetter(c)) {
-        if (m.menu_level < 2) session.app.screen().PutText(m.choice + 3, 40, "P", kKeepColors);
-      }
-      break;
-    case scan::kF7:
-      accepted = c.HoldsAnything() && m.choice_count < kChoicesPerMenu;
-      break;
-    case scan::kF9:
-      accepted = c.HoldsAnything();
-      break;
-    default:
-      break;
-  }
-  return accepted;
-}
 
 namespace {
 
@@ -245,6 +94,7 @@ FieldResult EditTextField(MenuSession& session) {
   request.options.mask_input = m.column == kPasswordColumn;
   request.overflow_applies =
       (m.column == kDirectoryColumn || m.column == kCommandColumn) && !c.title.empty();
+  request.function_keys = ChoiceFunctionKeys(session);
 
   MarkField(m, screen);
   screen.cursor.row = m.field_row;
@@ -314,7 +164,7 @@ void ContinueInScriptEditor(MenuSession& session) {
   m.cursor_index += 1;
   m.column += 1;
   m.keep_row = false;
-  RunFunctionKey(session, scan::kF3);
+  OpenChoice(session);
   SkipHiddenColumn(m, choice_before, 1);
   m.cursor_index = WrapIndex(m.cursor_index);
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/text.h"
+#include "platform/ascii.h"
 #include "shared/clock.h"
 #include "shared/frame.h"
 
@@ -23,13 +24,6 @@ constexpr std::array<ColumnLayout, 9> kLayouts = {{
 
 constexpr int kMenuTextWidth = 39;
 
-std::string UpperAsciiText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 void PutField(TextScreen& screen, int row, int column, std::string_view value, int attr) {
   const ColumnLayout& l = LayoutOf(column);
   screen.PutText(row, l.screen_column, value.substr(0, static_cast<size_t>(l.width)), attr);
@@ -46,7 +40,7 @@ std::string ScriptText(int menu_level) { return "SCRIPT" + Repeat('.', menu_leve
 
 std::string TitleLine(int menu_level, std::string_view path_title) {
   if (menu_level == 0) return "Main Menu";
-  return "Menu Level " + std::to_string(menu_level + 1) + ": " + UpperAsciiText(path_title);
+  return "Menu Level " + std::to_string(menu_level + 1) + ": " + UpperAscii(path_title);
 }
 
 void ComputeLevelAttributes(const AppContext& app, MenuEditorState& m) {
@@ -89,7 +83,7 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
   // The status line is painted below, before the level's editing starts: its
   // colours must come from the setup file on the very first screen too.
   ComputeLevelAttributes(app, m);
-  screen.FillRect(25, 1, 25, 79, m.menu_attr);
+  screen.FillRect(kPromptRow, 1, kPromptRow, 79, m.menu_attr);
   screen.PutText(1, 15, Repeat(static_cast<char>(196), 48), m.menu_attr);
   const std::string title = TitleLine(m.menu_level, m.menu_path[static_cast<size_t>(m.menu_level)]);
   CenterTitle(app, 1, title, colors.Foreground(ScreenElement::kErrorAction),

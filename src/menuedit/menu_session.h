@@ -19,8 +19,9 @@ namespace tarvo {
 
 struct MenuSession;
 
-// The key wait as the menu editor uses it: every wait starts with no function key
-// pending or accepted, and leaves the pending key in the editor's state.
+// The key wait as the menu editor uses it: before each wait the files a finished
+// move or delete put aside are removed (its result is on the screen by then),
+// and F1 opens the help of the field or question the wait is for.
 class MenuSessionKeys : public KeyWait {
  public:
   explicit MenuSessionKeys(MenuSession& session);
@@ -30,6 +31,9 @@ class MenuSessionKeys : public KeyWait {
   MenuSession& session_;
   MenuKeyWait wait_;
 };
+
+// The script editor is open: its key line, not the menu's, is dimmed under a question.
+inline bool ScriptEditorOpen(const MenuSession& session);
 
 struct MenuSession {
   explicit MenuSession(Platform& platform);
@@ -57,5 +61,7 @@ inline constexpr std::string_view kLookOnlyStatus =
     " Look only: an interrupted change is unfinished; run tarvo-tree check --repair";
 inline constexpr std::string_view kLookOnlyLine =
     "These menus are open to look only until the unfinished change is repaired (tarvo-tree check --repair).";
+
+inline bool ScriptEditorOpen(const MenuSession& session) { return session.script.current_line != 0; }
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 #include "menuedit/move_choice.h"
 
-#include "menuedit/menu_editor.h"
+#include "menuedit/menu_saving.h"
+
 #include "menuedit/menu_screen.h"
 #include "menuedit/subtree.h"
 #include "platform/keys.h"
@@ -20,7 +21,7 @@ struct MoveScreen {
     screen.FillRect(choice + 3, 5, choice + 3, 80, m.menu_attr);
     screen.SetRectAttr(choice + 3, 1, choice + 3, 4, m.menu_attr);
   }
-  void Echo(int choice) { screen.PutText(25, 62, std::string(1, ChoiceLetter(choice)), m.status_attr); }
+  void Echo(int choice) { screen.PutText(kPromptRow, 62, std::string(1, ChoiceLetter(choice)), m.status_attr); }
 };
 
 int StepTarget(const MenuEditorState& m, int target, int step) {
@@ -33,6 +34,95 @@ int StepTarget(const MenuEditorState& m, int target, int step) {
 // The files of a menu or script choice follow it to its new letter.
 bool HasSubtree(const MenuChoice& c) { return HasFilesBelow(KindOf(c)); }
 
+// One opening of the move: the choice being moved and the row the arrows have reached.
+struct Move {
+  MenuSession& session;
+  MoveScreen view;
+  const int choice;
+  int target;
+};
+
+void ShowMovePrompt(AppContext& app, const MenuEditorState& m) {
+  TextScreen& screen = app.screen();
+  const ColorScheme& colors = app.colors;
+  PaintStatusRegion(screen, hint::kBeforeMove, m.hint_dim_attr);
+  PaintStatusRegion(screen, hint::kAfterMove, m.hint_dim_attr);
+  screen.SetRectAttr(m.choice + 3, 1, m.choice + 3, 80, m.field_attr);
+  screen.PutText(kPromptRow, 4,
+                 std::string("Enter the letter A-T or \x18 \x19 where you wish move choice ") +
+                     ChoiceLetter(m.choice) + ":           ",
+                 kKeepColors);
+  screen.PutText(kPromptRow, 62, "\xDB",
+                 PackColor(colors.Foreground(ScreenElement::kErrorAction) + 16,
+                           colors.Background(ScreenElement::kErrorAction)));
+}
+
+// The move to new_letter, the files and the menu together, or nothing. True
+// when the move is over (done or failed); false to ask for another letter.
+bool MoveTo(Move& move, int new_letter) {
+  MenuSession& session = move.session;
+  MenuEditorState& m = session.m;
+  const int choice = move.choice;
+  move.view.Echo(new_letter);
+  if (new_letter == choice) {
+    if (move.target != choice) move.view.BlankRow(move.target);
+    move.view.DrawRow(choice, m.menu_attr);
+    return true;
+  }
+  if (!m.choices[static_cast<size_t>(new_letter - 1)].title.empty()) {
+    ShowNotice(session, std::string("Menu Choice ") + ChoiceLetter(new_letter) + " is already taken!",
+               "Please select another choice.");
+    return false;
+  }
+  const char letter = ChoiceLetter(choice), to = ChoiceLetter(new_letter);
+  const SubtreePlan plan =
+      HasSubtree(m.current())
+          ? PlanMove(session.app.files(), SubMenuName(m.menu_level, m.menu_name, choice),
+                     static_cast<size_t>(m.menu_level), to)
+          : SubtreePlan{};
+  const std::optional<ChangeNotice> failed = CommitOrRestore(
+      session, plan,
+      {std::string("move of choice ") + letter + " to " + to, std::string("Choice ") + letter + " could not be moved:",
+       "a file of its sub-menus or scripts could not be renamed."},
+      [choice, new_letter](MenuChoices& choices) {
+        MenuChoice& from = choices[static_cast<size_t>(choice - 1)];
+        choices[static_cast<size_t>(new_letter - 1)] = from;
+        from = MenuChoice{};
+      });
+  if (failed) {
+    move.view.BlankRow(move.target);
+    move.view.DrawRow(choice, m.field_attr);
+    ShowNotice(session, *failed);
+    return true;
+  }
+  move.view.DrawRow(new_letter, m.field_attr);
+  if (move.target != new_letter) move.view.BlankRow(move.target);
+  m.cursor_index = IndexOf(choice, kTitleColumn);
+  session.app.screen().SetRectAttr(new_letter + 3, 1, new_letter + 3, 80, m.menu_attr);
+  return true;
+}
+
+// One key of the move; true when the move is over.
+bool MoveKey(Move& move, const KeyPress& key) {
+  const MenuEditorState& m = move.session.m;
+  if (key.IsExtended(scan::kUp) || key.IsExtended(scan::kDown)) {
+    move.view.BlankRow(move.target);
+    move.target = StepTarget(m, move.target, key.IsExtended(scan::kUp) ? -1 : 1);
+    move.view.DrawRow(move.target, m.field_attr);
+    move.view.Echo(move.target);
+    return false;
+  }
+  if (key.IsExtended(scan::kF7) || key.Is(keys::kEnter)) return MoveTo(move, move.target);
+  if (key.extended()) return false;
+  if (key.upper >= 'A' && key.upper <= 'T') return MoveTo(move, key.upper - 'A' + 1);
+  if (key.upper == keys::kEscape) {
+    move.view.BlankRow(move.target);
+    move.view.DrawRow(move.choice, m.field_attr);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void MoveChoice(MenuSession& session) {
@@ -40,101 +130,18 @@ void MoveChoice(MenuSession& session) {
   MenuEditorState& m = session.m;
   TextScreen& screen = app.screen();
   const int choice = m.choice;
-  const char letter = ChoiceLetter(choice);
-  const ColorScheme& colors = app.colors;
-
-  PaintStatusRegion(screen, hint::kBeforeMove, m.hint_dim_attr);
-  PaintStatusRegion(screen, hint::kAfterMove, m.hint_dim_attr);
-  screen.SetRectAttr(choice + 3, 1, choice + 3, 80, m.field_attr);
-  screen.PutText(25, 4,
-                 std::string("Enter the letter A-T or \x18 \x19 where you wish move choice ") + letter +
-                     ":           ",
-                 kKeepColors);
-  screen.PutText(25, 62, "\xDB",
-                 PackColor(colors.Foreground(ScreenElement::kErrorAction) + 16,
-                           colors.Background(ScreenElement::kErrorAction)));
-
+  ShowMovePrompt(app, m);
   const bool saved_cursor_flag = app.field_cursor.active;
   app.field_cursor.active = false;
-  MoveScreen view{screen, m, screen.ReadScreenText(choice + 3, 5, 75)};
-  int target = choice;
+  Move move{session, MoveScreen{screen, m, screen.ReadScreenText(choice + 3, 5, 75)}, choice, choice};
   // Listed now, while the user picks the letter: the file layer then knows the
   // directory's names, and the move after the answer costs only its renames.
   if (HasSubtree(m.current())) ListSubtree(app.files(), SubMenuName(m.menu_level, m.menu_name, choice));
-
-  for (bool done = false; !done;) {
-    const KeyPress key = session.WaitKey();
-    int new_letter = 0;
-    if (key.raw.extended()) {
-      if (key.raw.scan == scan::kUp || key.raw.scan == scan::kDown) {
-        view.BlankRow(target);
-        target = StepTarget(m, target, key.raw.scan == scan::kUp ? -1 : 1);
-        view.DrawRow(target, m.field_attr);
-        view.Echo(target);
-        continue;
-      }
-      if (key.raw.scan != scan::kF7) continue;
-      new_letter = target;
-    } else if (key.upper == keys::kEnter) {
-      new_letter = target;
-    } else if (key.upper >= 'A' && key.upper <= 'T') {
-      new_letter = key.upper - 'A' + 1;
-    } else if (key.upper == keys::kEscape) {
-      view.BlankRow(target);
-      view.DrawRow(choice, m.field_attr);
-      break;
-    } else {
-      continue;
-    }
-    view.Echo(new_letter);
-
-    MenuChoice& destination = m.choices[static_cast<size_t>(new_letter - 1)];
-    if (new_letter == choice) {
-      if (target != choice) view.BlankRow(target);
-      view.DrawRow(choice, m.menu_attr);
-      break;
-    }
-    if (!destination.title.empty()) {
-      ShowNotice(session, std::string("Menu Choice ") + ChoiceLetter(new_letter) + " is already taken!",
-                 "Please select another choice.");
-      continue;
-    }
-
-    // The move: the files and the menu together, or nothing.
-    const MenuChoice moving = m.current();
-    const std::string base = SubMenuName(m.menu_level, m.menu_name, choice);
-    const char to = ChoiceLetter(new_letter);
-    const SubtreePlan plan =
-        HasSubtree(moving) ? PlanMove(app.files(), base, static_cast<size_t>(m.menu_level), to) : SubtreePlan{};
-    const MenuChoice replaced = destination;
-    const bool was_changed = m.menu_changed;
-    destination = moving;
-    m.current() = MenuChoice{};
-    m.menu_changed = true;
-    const std::optional<ChangeNotice> failed =
-        CommitTreeChange(session, plan, std::string("move of choice ") + letter + " to " + to,
-                         std::string("Choice ") + letter + " could not be moved:",
-                         "a file of its sub-menus or scripts could not be renamed.");
-    if (failed) {
-      m.current() = moving;
-      destination = replaced;
-      m.menu_changed = was_changed;
-      view.BlankRow(target);
-      view.DrawRow(choice, m.field_attr);
-      ShowNotice(session, failed->line1, failed->line2);
-      break;
-    }
-    m.menu_changed = false;
-    view.DrawRow(new_letter, m.field_attr);
-    if (target != new_letter) view.BlankRow(target);
-    m.cursor_index = IndexOf(choice, kTitleColumn);
-    screen.SetRectAttr(new_letter + 3, 1, new_letter + 3, 80, m.menu_attr);
-    done = true;
+  while (!MoveKey(move, session.WaitKey())) {
   }
-
   app.field_cursor.active = saved_cursor_flag;
   screen.SetRectAttr(choice + 3, 1, choice + 3, 80, m.menu_attr);
-  screen.FillRect(25, 1, 25, 80, m.menu_attr);
+  screen.FillRect(kPromptRow, 1, kPromptRow, 80, m.menu_attr);
 }
 
 }  // namespace tarvo

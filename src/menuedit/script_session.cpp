@@ -1,7 +1,7 @@
 #include "menuedit/script_session.h"
 
 #include "formats/script_file.h"
-#include "menuedit/menu_editor.h"
+#include "menuedit/menu_saving.h"
 #include "menuedit/menu_screen.h"
 #include "menuedit/menu_session.h"
 #include "platform/dos_names.h"

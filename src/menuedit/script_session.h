@@ -18,7 +18,7 @@ bool LoadScript(MenuSession& session);
 // fields are put back (the script on disk does no harm) and true is returned.
 bool SaveScript(MenuSession& session);
 
-// EditScript: opens, runs and closes the script editor for the current choice.
+// Opens, runs and closes the script editor for the current choice.
 void EditScript(MenuSession& session);
 
 }  // namespace tarvo

@@ -4,20 +4,11 @@
 
 namespace tarvo {
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 namespace {
 
 bool HasWildcard(std::string_view pattern) {
   return pattern.find_first_of("*?") != std::string_view::npos;
 }
-
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A pattern part with '*' widened into '?' up to the part's width, blank-padded;
 // what follows a '*' is ignored.
@@ -31,7 +22,7 @@ std::array<char, Width> WidenPart(std::string_view part) {
       for (; n < Width; ++n) out[n] = '?';
       break;
     }
-    if (n < Width) out[n++] = UpperChar(c);
+    if (n < Width) out[n++] = UpperAscii(c);
   }
   return out;
 }
@@ -40,7 +31,7 @@ std::array<char, Width> WidenPart(std::string_view part) {
 template <size_t Width>
 bool PartMatches(const std::array<char, Width>& pattern, std::string_view part) {
   for (size_t i = 0; i < Width; ++i) {
-    const char c = i < part.size() ? UpperChar(part[i]) : ' ';
+    const char c = i < part.size() ? UpperAscii(part[i]) : ' ';
     if (pattern[i] != '?' && pattern[i] != c) return false;
   }
   return true;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo {
+#include "platform/ascii.h"
 
-std::string UpperAscii(std::string_view text);
+namespace tarvo {
 
 // DOS 8.3 wildcard match ('*' fills the rest of the name or extension part,
 // '?' one character), case-insensitive. A name that is not an 8.3 name never

@@ -36,7 +36,7 @@ ScriptColors ColorsOf(const ScriptSession& session) {
 
 int RowOf(int line) { return line + 3; }
 
-// ScriptAcceptsKey compares this with the line number: the lines that hold text.
+// ScriptFunctionKeys compares this with the line number: the lines that hold text.
 // Counted, not stepped, so that two steps can never both take one line off.
 int NonEmptyLines(const ScriptEditorState& s) {
   return static_cast<int>(std::count_if(s.lines.begin() + 1, s.lines.begin() + 1 + kScriptLines,
@@ -99,6 +99,7 @@ FieldResult EditLine(ScriptSession& session) {
   request.value = Shown(line);
   request.width = static_cast<int>(kScriptLineWidth);
   request.attr = session.field_attr;
+  request.function_keys = ScriptFunctionKeys(s);
   // What the field gives back when nobody touched it: only a different value is an edit,
   // so a long or untidy hand-written line stays whole in the file.
   const std::string unedited = Trim(request.value);
@@ -133,7 +134,7 @@ bool ConfirmDelete(ScriptSession& session) {
   const ColorScheme& c = app.colors;
   const ScriptColors colors = ColorsOf(session);
   const int line = session.script.current_line;
-  screen.PutText(25, 1, std::string(79, ' '), kKeepColors);
+  screen.PutText(kPromptRow, 1, std::string(79, ' '), kKeepColors);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.field);
   PaintStatusRegion(screen, script_hint::kAllButExit, colors.grey_on_action);
   YesNoPrompt prompt(app);
@@ -145,16 +146,12 @@ bool ConfirmDelete(ScriptSession& session) {
   prompt.answer_column = 68;
   prompt.answer_attr =
       PackColor(c.Foreground(ScreenElement::kErrorAction) + 16, c.Background(ScreenElement::kErrorAction));
-  const KeyPress key = AskYesNo(app, session.keys, prompt);
+  prompt.echo_attr = colors.banner;
+  prompt.hold = AnswerHold::kAfterNo;
+  const bool yes = AskAndEcho(app, session.keys, prompt).yes;
   app.field_cursor.active = true;
-
-  if (key.upper == 'Y') {
-    EchoAnswer(app, prompt, 'Y', colors.banner);
-    return true;
-  }
-  EchoAnswer(app, prompt, 'N', colors.banner);
-  app.console().WaitTicks(9);
-  screen.FillRect(25, 1, 25, 75, colors.menu);
+  if (yes) return true;
+  screen.FillRect(kPromptRow, 1, kPromptRow, 75, colors.menu);
   screen.SetRectAttr(RowOf(line), 1, RowOf(line), kScreenColumns, colors.menu);
   return false;
 }
@@ -169,7 +166,7 @@ void DeleteLine(ScriptSession& session) {
   // A line emptied by Ctrl-D was taken off the count by its edit already.
   s.line_count = NonEmptyLines(s);
   s.changed = true;
-  screen.FillRect(25, 1, 25, 75, session.menu_attr);
+  screen.FillRect(kPromptRow, 1, kPromptRow, 75, session.menu_attr);
   screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.menu_attr);
 }
 
@@ -192,7 +189,7 @@ void RunEditingLoop(ScriptSession& session) {
     DrawHints(session);
     if (result.exit != FieldExit::kFunctionKey) continue;
     // The edit may have changed the count the key was accepted with.
-    if (!ScriptAcceptsKey(session.script, result.function_key)) continue;
+    if (!ScriptFunctionKeys(session.script).Takes(result.function_key)) continue;
     if (result.function_key == scan::kF7) InsertLine(session);
     if (result.function_key == scan::kF9) DeleteLine(session);
   }
@@ -213,31 +210,26 @@ SaveAnswer AskSaveChanges(ScriptSession& session) {
   prompt.letters_attr = colors.banner;
   prompt.answer_column = 24;
   prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + 16, c.Background(ScreenElement::kMenu));
-  const KeyPress key = AskYesNo(app, session.keys, prompt);
+  prompt.echo_attr = colors.banner;
+  // Only a real No is held: any other key goes back to the lines at once.
+  prompt.hold = AnswerHold::kNever;
+  const YesNoAnswer answer = AskAndEcho(app, session.keys, prompt);
   app.field_cursor.active = true;
-
-  if (key.upper == 'Y') {
-    EchoAnswer(app, prompt, 'Y', colors.banner);
-    return SaveAnswer::kYes;
-  }
-  EchoAnswer(app, prompt, 'N', colors.banner);
-  if (key.upper == 'N') {
-    app.console().WaitTicks(9);
-    return SaveAnswer::kNo;
-  }
-  return SaveAnswer::kGoOn;
+  if (answer.yes) return SaveAnswer::kYes;
+  if (answer.key.upper != 'N') return SaveAnswer::kGoOn;
+  HoldAnswer(app);
+  return SaveAnswer::kNo;
 }
 
 // Back from the save prompt into the editing loop, on the current line.
 void ResumeEditing(ScriptSession& session) {
-  session.app.screen().FillRect(25, 1, 25, 60, session.menu_attr);
+  session.app.screen().FillRect(kPromptRow, 1, kPromptRow, 60, session.menu_attr);
   DrawHints(session);
 }
 
 void CloseEditor(ScriptSession& session, const SavedRect& under) {
   ScriptEditorState& s = session.script;
   session.app.screen().RestoreRect(under);
-  s.in_editor = false;
   InvalidateClock(session.app);
   session.host.ReturnToMenu(s.row_repaint);
   s.row_repaint = false;
@@ -246,19 +238,16 @@ void CloseEditor(ScriptSession& session, const SavedRect& under) {
 
 }  // namespace
 
-bool ScriptAcceptsKey(const ScriptEditorState& s, uint8_t scan_code) {
-  if (scan_code == scan::kF7) return s.lines[kScriptLines].empty() && s.line_count >= s.current_line;
-  if (scan_code == scan::kF9) return s.line_count > 0 && s.line_count >= s.current_line;
-  return false;
+FunctionKeys ScriptFunctionKeys(const ScriptEditorState& s) {
+  return FunctionKeys{.f7 = s.lines[kScriptLines].empty() && s.line_count >= s.current_line,
+                      .f9 = s.line_count > 0 && s.line_count >= s.current_line};
 }
 
 void RunScriptEditor(ScriptSession& session) {
   ScriptEditorState& s = session.script;
-  s.in_editor = true;
   s.changed = false;
   s.row_repaint = false;
   if (!session.host.LoadScript()) {
-    s.in_editor = false;
     session.host.ReturnToMenu(false);
     s.current_line = 0;
     return;

@@ -56,7 +56,8 @@ struct ScriptSession {
 
 // Opens, runs and closes the editor.
 void RunScriptEditor(ScriptSession& session);
-// The script editor's acceptance check for F7 and F9 (the hook of the key wait while it runs).
-bool ScriptAcceptsKey(const ScriptEditorState& script, uint8_t scan_code);
+// F7 (insert a line) while the last line is free and the current one is not
+// past the text; F9 (delete it) while the current line is not past the text.
+FunctionKeys ScriptFunctionKeys(const ScriptEditorState& script);
 
 }  // namespace tarvo

@@ -19,7 +19,6 @@ struct ScriptEditorState {
   int line_count = 0;        // lines that hold text
   bool changed = false;      // the script differs from what is on disk
   int current_line = 0;      // the line being edited; 0 while the editor is closed
-  bool in_editor = false;    // function keys go to ScriptAcceptsKey
   bool row_repaint = false;  // saved: the choice's row shows the script mark on return
   // Lines of a hand-written file beyond the twentieth, each ended by CR LF:
   // kept and written back after the editor's lines.

@@ -6,7 +6,7 @@
 namespace tarvo {
 
 std::optional<SetupField> SetupFieldAt(int row, int column) {
-  for (const SetupFieldSpec& entry : SetupFieldTable()) {
+  for (const SetupFieldRow& entry : SetupFieldTable()) {
     if (entry.row != row || column < entry.label_column) continue;
     // The label ends in the value's box; a choice's marker stands right of it.
     const int last = std::max(entry.label_column + static_cast<int>(std::string_view(entry.label).size()) - 1,

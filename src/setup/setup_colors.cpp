@@ -1,17 +1,18 @@
 #include "setup/setup_colors.h"
 
 #include "setup/setup_screen.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 
-void RotateColor(SetupSession& session) {
+void RotateColor(SetupSession& session, int step) {
   AppContext& app = session.app;
-  const SetupFieldSpec& entry = SpecOf(session.s.field);
+  const SetupFieldRow& entry = RowOf(session.s.field);
   MoveMarker(session, true);
   const int highest = HighestColor(entry.layer);
   int& color = app.colors.Color(entry.element, entry.layer);
-  if (session.s.last_key == kKeyRight) color = color >= highest || color < 0 ? 0 : color + 1;
-  if (session.s.last_key == kKeyLeft) color = color <= 0 || color > highest ? highest : color - 1;
+  if (step > 0) color = color >= highest || color < 0 ? 0 : color + 1;
+  if (step < 0) color = color <= 0 || color > highest ? highest : color - 1;
   app.screen().PutText(entry.row, entry.value_column, ColorName(color), kKeepColors);
 
   // Everything the element colours on this screen shows the new colour at once.
@@ -36,7 +37,6 @@ void RestoreOriginalColors(SetupSession& session) {
   TextScreen& screen = app.screen();
   SetupState& s = session.s;
   s.in_prompt = true;
-  s.last_key = 0;
   s.prompt_rows = screen.SaveRect(22, 2, 23, 78);
   screen.SetRectAttr(22, 22, 22, 45, DimOnMenu(app));
   const int answer_column = DrawSetupQuestion(app, 45, "Restore Original Colors ( / )? ");
@@ -47,14 +47,13 @@ void RestoreOriginalColors(SetupSession& session) {
     s.changed = true;
     screen.PutText(23, answer_column, "Y", error);
     app.colors = s.original_colors;
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
     DrawSetupScreen(session);
   } else {
     screen.PutText(23, answer_column, "N", error);
     screen.RestoreRect(s.prompt_rows);
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
   }
-  s.last_key = 0;
   screen.PutText(23, 2, std::string(77, ' '), kKeepColors);
   s.in_prompt = false;
 }

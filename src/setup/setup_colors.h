@@ -5,11 +5,11 @@
 
 namespace tarvo {
 
-// RotateColor: the colour of the current field one on (Right) or back (Left), shown at
+// The colour of the current field one on (step 1, Right) or back (-1, Left), shown at
 // once on everything that element colours.
-void RotateColor(SetupSession& session);
+void RotateColor(SetupSession& session, int step);
 
-// RestoreOriginalColors: the prompt on row 23; on Yes the adapter's default
+// The prompt on row 23; on Yes the adapter's default
 // colours come back and the whole screen is redrawn.
 void RestoreOriginalColors(SetupSession& session);
 

@@ -11,7 +11,7 @@ using enum SetupField;
 using enum SetupFieldKind;
 
 // The settings: label at column 4, value from column 39.
-constexpr SetupFieldSpec Setting(SetupField field, SetupFieldKind kind, int row, const char* label, int width,
+constexpr SetupFieldRow Setting(SetupField field, SetupFieldKind kind, int row, const char* label, int width,
                                  std::string SetupRecord::*setting, RotateChoiceFn rotate, SetupHelp help) {
   return {field, kind, row, 4, label, 39, width, setting, rotate, ScreenElement::kBanner, ColorLayer::kForeground,
           help};
@@ -24,7 +24,7 @@ constexpr SetupHelp kColorHelp = {
 
 // A colour cell on its element's row: the foreground cell owns the row's label,
 // the background cell the second box; each shows its colour's name.
-constexpr SetupFieldSpec Color(SetupField field, int row, int label_column, const char* label, int value_column,
+constexpr SetupFieldRow Color(SetupField field, int row, int label_column, const char* label, int value_column,
                                ScreenElement element, ColorLayer layer) {
   return {field, kColor, row, label_column, label, value_column, 10, nullptr, nullptr, element, layer, kColorHelp};
 }
@@ -39,7 +39,7 @@ constexpr const char* kBox = "[          ]";
 // setting. A colour cell names its element and layer; a new ScreenElement also
 // needs its cells in the colour scheme, and the compiler then lists what it
 // colours (RotateColor).
-constexpr std::array<SetupFieldSpec, kSetupFieldCount> kSetupFieldTable = {{
+constexpr std::array<SetupFieldRow, kSetupFieldCount> kSetupFieldTable = {{
     Setting(kBannerTitle, kText, 5, "Menu Banner Title.................[                                    ]", 35,
             &SetupRecord::banner_title, nullptr,
             {"MENU BANNER TITLE",
@@ -113,7 +113,7 @@ constexpr bool RowsFollowTheEnumeration() {
 static_assert(RowsFollowTheEnumeration(), "every SetupField needs its row, at its own place");
 
 // Down and Up walk the screen's columns one after another.
-int ScreenColumnOf(const SetupFieldSpec& entry) {
+int ScreenColumnOf(const SetupFieldRow& entry) {
   switch (entry.kind) {
     case kText:
     case kPassword:
@@ -132,7 +132,7 @@ const std::array<SetupField, kSetupFieldCount>& ColumnOrder() {
     std::array<SetupField, kSetupFieldCount> fields{};
     for (size_t i = 0; i < fields.size(); ++i) fields[i] = kSetupFieldTable[i].field;
     std::stable_sort(fields.begin(), fields.end(), [](SetupField a, SetupField b) {
-      const SetupFieldSpec &x = SpecOf(a), &y = SpecOf(b);
+      const SetupFieldRow &x = RowOf(a), &y = RowOf(b);
       const int column_x = ScreenColumnOf(x), column_y = ScreenColumnOf(y);
       return column_x != column_y ? column_x < column_y : x.row < y.row;
     });
@@ -158,9 +158,9 @@ SetupField StepInColumns(SetupField field, int step) {
 
 }  // namespace
 
-const std::array<SetupFieldSpec, kSetupFieldCount>& SetupFieldTable() { return kSetupFieldTable; }
+const std::array<SetupFieldRow, kSetupFieldCount>& SetupFieldTable() { return kSetupFieldTable; }
 
-const SetupFieldSpec& SpecOf(SetupField field) { return kSetupFieldTable[static_cast<size_t>(field)]; }
+const SetupFieldRow& RowOf(SetupField field) { return kSetupFieldTable[static_cast<size_t>(field)]; }
 
 bool IsTyped(SetupFieldKind kind) {
   switch (kind) {
@@ -172,9 +172,9 @@ bool IsTyped(SetupFieldKind kind) {
   return false;
 }
 
-int BoxEndColumn(const SetupFieldSpec& entry) { return entry.value_column + entry.width + (IsTyped(entry.kind) ? 1 : 0); }
+int BoxEndColumn(const SetupFieldRow& entry) { return entry.value_column + entry.width + (IsTyped(entry.kind) ? 1 : 0); }
 
-int MarkerColumn(const SetupFieldSpec& entry) { return IsTyped(entry.kind) ? 0 : BoxEndColumn(entry) + 1; }
+int MarkerColumn(const SetupFieldRow& entry) { return IsTyped(entry.kind) ? 0 : BoxEndColumn(entry) + 1; }
 
 int HighestColor(ColorLayer layer) {
   switch (layer) {

@@ -44,17 +44,17 @@ enum class SetupFieldKind {
   kColor,     // one colour of the scheme, rotated with Right and Left
 };
 
-struct SetupFieldSpec;
-// A choice field's operation: rotates the stored value on Right or Left in the
-// last key, with any other key only shows it.
-using RotateChoiceFn = void (*)(SetupSession&, const SetupFieldSpec&);
+struct SetupFieldRow;
+// A choice field's operation: rotates the stored value one place forward
+// (step 1, Right) or back (-1, Left), or with step 0 only shows it.
+using RotateChoiceFn = void (*)(SetupSession&, const SetupFieldRow&, int step);
 
 struct SetupHelp {
   const char* title;  // its underline stops at the title's trailing blanks
   std::array<const char*, 3> lines;
 };
 
-struct SetupFieldSpec {
+struct SetupFieldRow {
   SetupField field;
   SetupFieldKind kind;
   int row;
@@ -69,16 +69,16 @@ struct SetupFieldSpec {
   SetupHelp help{};
 };
 
-const std::array<SetupFieldSpec, kSetupFieldCount>& SetupFieldTable();
-const SetupFieldSpec& SpecOf(SetupField field);
+const std::array<SetupFieldRow, kSetupFieldCount>& SetupFieldTable();
+const SetupFieldRow& RowOf(SetupField field);
 
 // Text and password fields are typed in the field editor; the others rotate.
 bool IsTyped(SetupFieldKind kind);
 // The column of the value box's closing bracket; a text field's box keeps one
 // cell more than its longest value, for the field editor's cursor.
-int BoxEndColumn(const SetupFieldSpec& entry);
+int BoxEndColumn(const SetupFieldRow& entry);
 // The column of the choice marker, right of the box; 0 for a text field.
-int MarkerColumn(const SetupFieldSpec& entry);
+int MarkerColumn(const SetupFieldRow& entry);
 // A colour cell's highest colour: 15 for a foreground, 7 for a background.
 int HighestColor(ColorLayer layer);
 

@@ -27,10 +27,10 @@ constexpr std::array<const char*, 5> kChoiceKeys = {
 
 }  // namespace
 
-std::vector<std::string> SetupHelpText(SetupField field) {
-  const SetupFieldSpec& entry = SpecOf(field);
+PopupText SetupHelpText(SetupField field) {
+  const SetupFieldRow& entry = RowOf(field);
   const std::string title = entry.help.title;
-  std::vector<std::string> text = {"15", title};
+  std::vector<std::string> text = {title};
   // A title's trailing blanks take no underline.
   const size_t underline = title.find_last_not_of(' ') + 1;
   text.push_back(Repeat('\xDF', underline) + std::string(title.size() - underline, ' '));
@@ -45,7 +45,7 @@ std::vector<std::string> SetupHelpText(SetupField field) {
   }
   text.emplace_back("");
   text.emplace_back("Press any key to continue.");
-  return text;
+  return PopupText{std::move(text)};
 }
 
 void ShowSetupHelp(SetupSession& session) {

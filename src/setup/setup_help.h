@@ -8,10 +8,10 @@
 
 namespace tarvo {
 
-// The popup text (layout line "15" and 15 lines) of a field.
-std::vector<std::string> SetupHelpText(SetupField field);
+// The help of a field: 15 lines.
+PopupText SetupHelpText(SetupField field);
 
-// ShowSetupHelp: the help of the current field; nothing while a Yes/No prompt is open.
+// The help of the current field; nothing while a Yes/No prompt is open.
 void ShowSetupHelp(SetupSession& session);
 
 }  // namespace tarvo

@@ -23,10 +23,8 @@ SetupSession::SetupSession(Platform& platform)
 
 namespace {
 
-int KeyCodeOf(const KeyPress& press) {
-  if (press.empty()) return 0;
-  return press.extended() ? ExtendedKeyCode(press.raw.scan) : press.upper;
-}
+// An ordinary key, upper-cased; never an extended one.
+bool IsKey(const KeyPress& press, uint8_t upper) { return !press.extended() && press.upper == upper; }
 
 // Text fields are edited in the menu colours exchanged.
 int EditAttr(const AppContext& app) {
@@ -34,10 +32,10 @@ int EditAttr(const AppContext& app) {
   return PackColor(MenuBg(app), MenuFg(app));
 }
 
-void EditTextField(SetupSession& session) {
+FieldExit EditTextField(SetupSession& session) {
   AppContext& app = session.app;
   SetupState& s = session.s;
-  const SetupFieldSpec& entry = SpecOf(s.field);
+  const SetupFieldRow& entry = RowOf(s.field);
   std::string& stored = app.setup.*entry.setting;
   const bool password = entry.kind == SetupFieldKind::kPassword;
 
@@ -61,30 +59,23 @@ void EditTextField(SetupSession& session) {
   if (value != stored) s.changed = true;
   stored = value;
   app.screen().PutText(entry.row, entry.value_column, ShownTextValue(value, entry), MenuAttr(app));
-  switch (result.exit) {
-    case FieldExit::kUp:
-    case FieldExit::kPrevious: s.last_key = kKeyUp; break;
-    case FieldExit::kDown: s.last_key = kKeyDown; break;
-    case FieldExit::kEscape: s.last_key = kKeyEscape; break;
-    case FieldExit::kNext:
-    case FieldExit::kFunctionKey: s.last_key = kKeyEnter; break;
-  }
+  return result.exit;
 }
 
 // Right or Left: a choice or a colour changes, and counts as a change even when
 // it comes round to its old value.
-void RotateField(SetupSession& session) {
-  const SetupFieldSpec& entry = SpecOf(session.s.field);
+void RotateField(SetupSession& session, int step) {
+  const SetupFieldRow& entry = RowOf(session.s.field);
   switch (entry.kind) {
     case SetupFieldKind::kText:
     case SetupFieldKind::kPassword: break;
     case SetupFieldKind::kChoice:
       session.s.changed = true;
-      entry.rotate(session, entry);
+      entry.rotate(session, entry, step);
       break;
     case SetupFieldKind::kColor:
       session.s.changed = true;
-      RotateColor(session);
+      RotateColor(session, step);
       break;
   }
 }
@@ -95,19 +86,42 @@ void MoveTo(SetupSession& session, SetupField field) {
   MoveMarker(session, true);
 }
 
-void ActOnKey(SetupSession& session) {
-  SetupState& s = session.s;
-  switch (s.last_key) {
-    case kKeyUp: MoveTo(session, FieldAbove(s.field)); break;
-    case kKeyShiftTab: MoveTo(session, PreviousField(s.field)); break;
-    case kKeyDown: MoveTo(session, FieldBelow(s.field)); break;
-    case kKeyTab:
-    case kKeyEnter: MoveTo(session, NextField(s.field)); break;
-    case kKeyRight:
-    case kKeyLeft: RotateField(session); break;
-    case kKeyF10: RestoreOriginalColors(session); break;
+// How a text field was left; false on Escape, which leaves the screen.
+bool ActOnExit(SetupSession& session, FieldExit exit) {
+  const SetupField field = session.s.field;
+  switch (exit) {
+    case FieldExit::kUp:
+    case FieldExit::kPrevious: MoveTo(session, FieldAbove(field)); return true;
+    case FieldExit::kDown: MoveTo(session, FieldBelow(field)); return true;
+    case FieldExit::kEscape: return false;
+    case FieldExit::kNext:
+    case FieldExit::kFunctionKey: MoveTo(session, NextField(field)); return true;
+  }
+  return true;
+}
+
+// A key on a choice or colour field; false on Escape.
+bool ActOnKey(SetupSession& session, const KeyPress& press) {
+  const SetupField field = session.s.field;
+  if (!press.extended()) {
+    switch (press.upper) {
+      case keys::kEscape: return false;
+      case keys::kTab:
+      case keys::kEnter: MoveTo(session, NextField(field)); break;
+      default: break;
+    }
+    return true;
+  }
+  switch (press.raw.scan) {
+    case scan::kUp: MoveTo(session, FieldAbove(field)); break;
+    case scan::kShiftTab: MoveTo(session, PreviousField(field)); break;
+    case scan::kDown: MoveTo(session, FieldBelow(field)); break;
+    case scan::kRight: RotateField(session, 1); break;
+    case scan::kLeft: RotateField(session, -1); break;
+    case scan::kF10: RestoreOriginalColors(session); break;
     default: break;
   }
+  return true;
 }
 
 }  // namespace
@@ -115,19 +129,14 @@ void ActOnKey(SetupSession& session) {
 void EditSetup(SetupSession& session) {
   AppContext& app = session.app;
   SetupState& s = session.s;
-  s.last_key = 0;
-  while (s.last_key != kKeyEscape) {
+  for (bool editing = true; editing;) {
     if (s.changed && !s.changed_shown) {
       app.screen().SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
       s.changed_shown = true;
     }
     MoveMarker(session, s.marker_drawn);
-    if (IsTyped(SpecOf(s.field).kind)) {
-      EditTextField(session);
-    } else {
-      s.last_key = KeyCodeOf(session.keys.Wait());
-    }
-    ActOnKey(session);
+    editing = IsTyped(RowOf(s.field).kind) ? ActOnExit(session, EditTextField(session))
+                                            : ActOnKey(session, session.keys.Wait());
   }
 }
 
@@ -147,10 +156,8 @@ bool ConfirmSetupOverwrite(SetupSession& session) {
   prompt.letters_attr = error;
   prompt.answer_cell = 'N';
   prompt.answer_attr = error | 0x80;
-  const bool yes = KeyCodeOf(AskYesNo(app, session.keys, prompt)) == 'Y';
-  EchoAnswer(app, prompt, yes ? 'Y' : 'N', error);
-  app.console().WaitTicks(9);
-  return yes;
+  prompt.echo_attr = error;
+  return AskAndEcho(app, session.keys, prompt).yes;
 }
 
 }  // namespace
@@ -168,27 +175,24 @@ bool SaveSetupPrompt(SetupSession& session) {
   const int error = ErrorAttr(app);
 
   const KeyPress answer = session.keys.Wait();
-  const int key = KeyCodeOf(answer);
-  if (key == 'Y') {
+  if (IsKey(answer, 'Y')) {
     screen.PutText(23, answer_column, "Y", error);
     // Another program's change to the setup is not written over unasked; N goes on editing.
     if (ChangedOnDisk(app.files(), kSetupFileName, s.setup_seen) && !ConfirmSetupOverwrite(session)) {
       screen.RestoreRect(s.prompt_rows);
-      s.last_key = 0;
       s.in_prompt = false;
       return false;
     }
     WriteSetupFile(app, session.popup, &s.setup_seen);
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
     return true;
   }
-  if (key == 'N' || key == kKeyEnter) {
+  if (IsKey(answer, 'N') || IsKey(answer, keys::kEnter)) {
     screen.PutText(23, answer_column, "N", error);
-    app.console().WaitTicks(9);
+    HoldAnswer(app);
     return true;
   }
   screen.RestoreRect(s.prompt_rows);
-  s.last_key = 0;
   s.in_prompt = false;
   return false;
 }

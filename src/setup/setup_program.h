@@ -7,10 +7,10 @@
 
 namespace tarvo {
 
-// EditSetup: the editing loop; returns when the last key is Esc.
+// Moves from field to field and edits them; returns on Escape.
 void EditSetup(SetupSession& session);
 
-// SaveSetupPrompt: true when the editing ends (nothing changed, Yes, No or
+// "Save Changes ( / )? ": true when the editing ends (nothing changed, Yes, No or
 // Enter); false when another key took the prompt away and editing goes on.
 bool SaveSetupPrompt(SetupSession& session);
 
@@ -19,7 +19,8 @@ void StartSetupProgram(SetupSession& session);
 // Editing until the save prompt ends it.
 void RunSetupScreen(SetupSession& session);
 
-// RunSetupProgram: the whole program; ends by handing back to the menu shell.
+// The whole program: started with its key in tarvo.kbd, it ends by handing
+// back to the menu shell.
 [[noreturn]] void RunSetupProgram(Platform& platform);
 
 }  // namespace tarvo

@@ -19,13 +19,6 @@ constexpr std::array<const char*, 9> kDateTexts = {
     "Weekday, Month DD, YYYY", "DD Month, YYYY         ", "Weekday, DD Month, YYYY"};
 constexpr std::array<int, 12> kBlankingMinutes = {0, 1, 2, 3, 4, 5, 10, 15, 20, 30, 45, 60};
 
-// Right gives +1, Left -1, anything else 0.
-int Step(const SetupState& s) {
-  if (s.last_key == kKeyRight) return 1;
-  if (s.last_key == kKeyLeft) return -1;
-  return 0;
-}
-
 int Rotate(int position, int step, int count) { return ((position + step) % count + count) % count; }
 
 void DrawKeyLine(SetupSession& session) {
@@ -43,7 +36,7 @@ void DrawKeyLine(SetupSession& session) {
 }
 
 // A colour cell in its element's own colours: the label or box, and the colour's name.
-void DrawColorCell(SetupSession& session, const SetupFieldSpec& entry) {
+void DrawColorCell(SetupSession& session, const SetupFieldRow& entry) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const int attr = app.colors.Attr(entry.element);
@@ -53,23 +46,23 @@ void DrawColorCell(SetupSession& session, const SetupFieldSpec& entry) {
 
 // The time and date formats are stored as their position in the list; a code
 // the list does not hold is taken as Off. The clock line redraws in the new format.
-int RotateClockFormat(SetupSession& session, const SetupFieldSpec& entry, size_t formats) {
+int RotateClockFormat(SetupSession& session, const SetupFieldRow& entry, size_t formats, int step) {
   std::string& stored = session.app.setup.*entry.setting;
   const long code = NumberOfText(stored);
   const int count = static_cast<int>(formats);
-  const int position = Rotate(code < 0 || code >= count ? 0 : static_cast<int>(code), Step(session.s), count);
+  const int position = Rotate(code < 0 || code >= count ? 0 : static_cast<int>(code), step, count);
   stored = std::to_string(position);
   InvalidateClock(session.app);
   return position;
 }
 
-void ShowChoice(SetupSession& session, const SetupFieldSpec& entry, std::string_view text) {
+void ShowChoice(SetupSession& session, const SetupFieldRow& entry, std::string_view text) {
   session.app.screen().PutText(entry.row, entry.value_column, FitWidth(text, static_cast<size_t>(entry.width)),
                                kKeepColors);
 }
 
 // A setting's label, and its value: a text field's as stored, a choice's as its rotation shows it.
-void DrawSetting(SetupSession& session, const SetupFieldSpec& entry) {
+void DrawSetting(SetupSession& session, const SetupFieldRow& entry) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const int menu = MenuAttr(app);
@@ -79,7 +72,7 @@ void DrawSetting(SetupSession& session, const SetupFieldSpec& entry) {
     case SetupFieldKind::kPassword:
       screen.PutText(entry.row, entry.value_column, MaskedText(app.setup.*entry.setting), menu);
       break;
-    case SetupFieldKind::kChoice: entry.rotate(session, entry); break;
+    case SetupFieldKind::kChoice: entry.rotate(session, entry, 0); break;
     case SetupFieldKind::kColor: break;
   }
 }
@@ -96,7 +89,7 @@ std::string SpaceOut(std::string_view text) {
   return spaced;
 }
 
-std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry) {
+std::string ShownTextValue(std::string_view value, const SetupFieldRow& entry) {
   const std::string shown = entry.kind == SetupFieldKind::kPassword ? MaskedText(value) : std::string(value);
   return FitWidth(shown, static_cast<size_t>(BoxEndColumn(entry) - entry.value_column));
 }
@@ -104,8 +97,8 @@ std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry) 
 void DrawColorSection(SetupSession& session, bool only_current_row) {
   TextScreen& screen = session.app.screen();
   screen.PutText(14, 14, "COLOR CHOICES:         FOREGROUND      BACKGROUND", kKeepColors);
-  const int current_row = SpecOf(session.s.field).row;
-  for (const SetupFieldSpec& entry : SetupFieldTable()) {
+  const int current_row = RowOf(session.s.field).row;
+  for (const SetupFieldRow& entry : SetupFieldTable()) {
     if (entry.kind != SetupFieldKind::kColor || (only_current_row && entry.row != current_row)) continue;
     DrawColorCell(session, entry);
   }
@@ -128,9 +121,8 @@ void DrawSetupScreen(SetupSession& session) {
   screen.PutText(25, 1, std::string(80, ' '), 0x07);
   CenterPrint(app, 2, SpaceOut("PROGRAM SETUP"));
   screen.PutText(24, 64, session.s.insert_mode == InsertMode::kOn ? " Insert \xCD\xCD\xCD" : " Type Over ", menu);
-  // The choices only show their values: no key is given to them.
-  session.s.last_key = 0;
-  for (const SetupFieldSpec& entry : SetupFieldTable())
+  // The choices only show their values (step 0).
+  for (const SetupFieldRow& entry : SetupFieldTable())
     if (entry.kind != SetupFieldKind::kColor) DrawSetting(session, entry);
   DrawColorSection(session, false);
   // The frame was drawn over the clock.
@@ -138,7 +130,7 @@ void DrawSetupScreen(SetupSession& session) {
 }
 
 void MoveMarker(SetupSession& session, bool draw) {
-  const SetupFieldSpec& entry = SpecOf(session.s.field);
+  const SetupFieldRow& entry = RowOf(session.s.field);
   session.s.marker_drawn = draw;
   const int column = MarkerColumn(entry);
   if (column == 0) return;
@@ -160,17 +152,17 @@ std::string BlankingText(int position) {
   return std::string(3 - digits.size(), ' ') + digits;
 }
 
-void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry) {
+void RotateBlanking(SetupSession& session, const SetupFieldRow& entry, int step) {
   std::string& stored = session.app.setup.*entry.setting;
-  const int position = Rotate(BlankingPosition(stored), Step(session.s), static_cast<int>(kBlankingMinutes.size()));
+  const int position = Rotate(BlankingPosition(stored), step, static_cast<int>(kBlankingMinutes.size()));
   const std::string text = BlankingText(position);
   ShowChoice(session, entry, text);
   stored = TrimLeft(text);
 }
 
-void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry) {
+void RotateTimeFormat(SetupSession& session, const SetupFieldRow& entry, int step) {
   AppContext& app = session.app;
-  const int position = RotateClockFormat(session, entry, kTimeTexts.size());
+  const int position = RotateClockFormat(session, entry, kTimeTexts.size(), step);
   // Put back the frame line where a longer clock text may remain.
   TextScreen& screen = app.screen();
   if (position == 0) screen.PutText(1, 5, Repeat('\xCD', 11), kKeepColors);
@@ -179,17 +171,17 @@ void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry) {
   ShowChoice(session, entry, kTimeTexts[static_cast<size_t>(position)]);
 }
 
-void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry) {
+void RotateDateFormat(SetupSession& session, const SetupFieldRow& entry, int step) {
   AppContext& app = session.app;
-  const int position = RotateClockFormat(session, entry, kDateTexts.size());
+  const int position = RotateClockFormat(session, entry, kDateTexts.size(), step);
   app.screen().PutText(1, 45, Repeat('\xCD', position == 0 ? 33 : 19), kKeepColors);
   ShowChoice(session, entry, kDateTexts[static_cast<size_t>(position)]);
 }
 
-void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry) {
+void ToggleReturnToMain(SetupSession& session, const SetupFieldRow& entry, int step) {
   std::string& stored = session.app.setup.*entry.setting;
   long value = NumberOfText(stored);
-  if (Step(session.s) != 0) value = value == 0 ? 1 : 0;
+  if (step != 0) value = value == 0 ? 1 : 0;
   stored = std::to_string(value);
   ShowChoice(session, entry, value == 0 ? "No " : "Yes");
 }

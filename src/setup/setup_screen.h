@@ -11,14 +11,15 @@ namespace tarvo {
 // "PROGRAM SETUP" -> "P R O G R A M   S E T U P".
 std::string SpaceOut(std::string_view text);
 
+// The whole screen from the values in memory: frame, key line, fields, colours.
 void DrawSetupScreen(SetupSession& session);
 // With only_current_row, of the colour rows only the one holding the current field.
 void DrawColorSection(SetupSession& session, bool only_current_row);
 
 // What a text field shows: its value, masked for a password, padded to its box.
-std::string ShownTextValue(std::string_view value, const SetupFieldSpec& entry);
+std::string ShownTextValue(std::string_view value, const SetupFieldRow& entry);
 
-// MoveMarker: draws (or erases) the choice marker of the current field; text
+// Draws (or erases) the choice marker of the current field; text
 // fields have none.
 void MoveMarker(SetupSession& session, bool draw);
 // A question of the setup on row 23 from column: its text bright on the menu
@@ -26,12 +27,11 @@ void MoveMarker(SetupSession& session, bool draw);
 // answer cell after it holding a blinking N. Returns the answer cell's column.
 int DrawSetupQuestion(AppContext& app, int column, std::string_view question);
 
-// The choice fields' rotations (RotateChoiceFn): rotate on Right/Left in
-// last_key, else only show.
-void RotateBlanking(SetupSession& session, const SetupFieldSpec& entry);
-void RotateTimeFormat(SetupSession& session, const SetupFieldSpec& entry);
-void RotateDateFormat(SetupSession& session, const SetupFieldSpec& entry);
-void ToggleReturnToMain(SetupSession& session, const SetupFieldSpec& entry);
+// The choice fields' rotations (RotateChoiceFn).
+void RotateBlanking(SetupSession& session, const SetupFieldRow& entry, int step);
+void RotateTimeFormat(SetupSession& session, const SetupFieldRow& entry, int step);
+void RotateDateFormat(SetupSession& session, const SetupFieldRow& entry, int step);
+void ToggleReturnToMain(SetupSession& session, const SetupFieldRow& entry, int step);
 
 // Shown texts of the choice positions.
 std::string BlankingText(int position);

@@ -12,18 +12,10 @@
 
 namespace tarvo {
 
-// The last key (SetupState::last_key): 0 when empty; an ordinary key upper-cased; an
-// extended key as its ExtendedKeyCode.
-constexpr int kKeyEnter = keys::kEnter, kKeyTab = keys::kTab, kKeyEscape = keys::kEscape;
-constexpr int kKeyUp = ExtendedKeyCode(scan::kUp), kKeyDown = ExtendedKeyCode(scan::kDown),
-              kKeyLeft = ExtendedKeyCode(scan::kLeft), kKeyRight = ExtendedKeyCode(scan::kRight),
-              kKeyShiftTab = ExtendedKeyCode(scan::kShiftTab), kKeyF10 = ExtendedKeyCode(scan::kF10);
-
 struct SetupState {
   SetupField field = SetupField::kBannerTitle;  // the field under the cursor
   bool changed = false;          // a value was changed
   bool changed_shown = false;    // "/Save" has been brightened
-  int last_key = 0;              // the last key read, as above
   bool in_prompt = false;        // a Yes/No prompt is open: F1 opens no help
   InsertMode insert_mode = InsertMode::kUndecided;
   ColorScheme original_colors;   // the defaults F10 restores

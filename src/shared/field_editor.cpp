@@ -4,14 +4,16 @@
 #include <optional>
 
 #include "formats/text.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
+#include "shared/status_line.h"
 
 namespace tarvo {
 
 const FieldVariant kMenuEditorFields{
     .typing_past_end_leaves = true,
     .insert_at_every_entry = true,
-    .indicator_row = 25,
+    .indicator_row = kPromptRow,
     .indicator_column = 65,
     .insert_indicator = " Insert    ",
     .type_over_indicator = " Type Over ",
@@ -308,12 +310,12 @@ bool FieldSession::HandlePrintable(uint8_t code) {
                   (v_.insert_refused_at_content_length && content_length_ >= width_)))
     return false;
   uint8_t c = code;
-  if (request_.options.upper_case && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+  if (request_.options.upper_case) c = UpperAscii(c);
   if (request_.options.no_spaces && c == ' ') return false;
   if (request_.options.letters_or_period && !(c >= 'A' && c <= 'Z') && c != '.') return false;
 
   if (width_ == 1) {
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+    c = UpperAscii(c);
     buffer_.assign(1, static_cast<char>(c));
     if (cells_ > 1) buffer_.resize(static_cast<size_t>(cells_), ' ');
     content_length_ = 1;
@@ -378,9 +380,9 @@ FieldResult FieldSession::Run(KeyWait& keys) {
       app_.field_cursor.row = screen_.cursor.row;
       app_.field_cursor.column = screen_.cursor.column;
       const KeyPress press = keys.Wait();
-      if (press.accepted) {
+      if (request_.function_keys.Takes(press)) {
         SetExit(FieldExit::kFunctionKey);
-        function_key_ = press.pending;
+        function_key_ = press.raw.scan;
         break;
       }
       PlaceCursor();

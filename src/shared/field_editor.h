@@ -35,7 +35,17 @@ enum class FieldExit {
   kDown,
   kEscape,
   kPrevious,     // Left at the first position, Shift+Tab
-  kFunctionKey,  // the screen accepted a function key (FieldResult::function_key)
+  kFunctionKey,  // the screen took a function key (FieldResult::function_key)
+};
+
+// The function keys the screen takes now, asked before the field opens: one of
+// them ends the edit with kFunctionKey; any other function key does nothing.
+struct FunctionKeys {
+  bool f3 = false, f7 = false, f9 = false;
+  bool Takes(uint8_t scan_code) const {
+    return (scan_code == scan::kF3 && f3) || (scan_code == scan::kF7 && f7) || (scan_code == scan::kF9 && f9);
+  }
+  bool Takes(const KeyPress& press) const { return press.extended() && Takes(press.raw.scan); }
 };
 
 struct FieldOptions {
@@ -76,6 +86,7 @@ struct FieldRequest {
   int attr = 0x07;  // the colours the field's characters are written in
   FieldOptions options;
   bool overflow_applies = false;  // the Directory or Command column of a choice with a title
+  FunctionKeys function_keys;     // none: the program setup's fields
   // Program setup, F10: runs the colour restore prompt and returns the new field attribute.
   std::function<int()> restore_colors;
 };
@@ -87,7 +98,7 @@ struct FieldResult {
   bool overflow_f3 = false;  // the F3 came from typing past the end of the field
 };
 
-// EditField. Keeps app.field_cursor and the grid's cursor (position, visibility,
+// Edits one field over the cells the caller drew; keeps app.field_cursor and the grid's cursor (position, visibility,
 // shape) and writes the mode indicator.
 FieldResult EditField(AppContext& app, KeyWait& keys, const FieldVariant& variant, InsertMode& insert_mode,
                       const FieldRequest& request);

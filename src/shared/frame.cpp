@@ -4,7 +4,7 @@
 
 namespace tarvo {
 
-void DrawWindow(AppContext& app, const WindowSpec& window) {
+void DrawWindow(AppContext& app, const WindowLayout& window) {
   TextScreen& screen = app.screen();
   const int attr = PackColor(window.foreground, window.background);
   const int right = window.left + window.width + 1;

@@ -7,7 +7,7 @@
 
 namespace tarvo {
 
-struct WindowSpec {
+struct WindowLayout {
   int foreground = 7, background = 0;
   int top = 1, left = 1;
   int width = 78;   // inner width: the right border is at left + width + 1
@@ -17,8 +17,9 @@ struct WindowSpec {
   int band_first = 0, band_last = 0;  // title band rows in the Banner colours; 0: none
 };
 
-// DrawWindow. The shadow is drawn only on a colour screen.
-void DrawWindow(AppContext& app, const WindowSpec& window);
+// A box filled in its colours, its title band in the Banner colours; the
+// shadow is drawn only on a colour screen.
+void DrawWindow(AppContext& app, const WindowLayout& window);
 
 // The menu editor's header: a single-line box over rows 1 to 3, its inside
 // blank, in the Menu Windows colours (the menu screen and the script editor).

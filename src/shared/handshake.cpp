@@ -27,15 +27,6 @@ std::array<std::string, 2> ReadPathTitles(FileSystem& files) {
 
 }  // namespace
 
-std::string_view ExecutableName(Program program) {
-  switch (program) {
-    case Program::kMenuEditor: return "tarvo3";
-    case Program::kSetup: return "tarvo2";
-    case Program::kShell: return "tarvo";
-  }
-  return "tarvo";
-}
-
 void LoadKeyboardFile(Keyboard& keyboard, FileSystem& files) {
   if (auto bytes = files.ReadStart(kKeyboardFile, kLargestKeyFile)) keyboard.StuffKeys(DecodeKeyBytes(*bytes));
   files.Delete(kKeyboardFile);

@@ -8,14 +8,9 @@
 
 #include "formats/hand_over.h"
 #include "platform/platform.h"
+#include "shared/program.h"
 
 namespace tarvo {
-
-// The programs of the menu system: the two editors and the shell.
-enum class Program { kMenuEditor, kSetup, kShell };
-
-// The name each program's executable goes by on this system.
-std::string_view ExecutableName(Program program);
 
 struct MenuStart {
   std::string menu_name = "MAINMENU";

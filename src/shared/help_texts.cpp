@@ -70,9 +70,10 @@ std::string Padded(const char* text, size_t length) {
   return line;
 }
 
-// Layout line and lines 1 to 6.
+// Lines 1 to 6, the window's headings.
+constexpr int kHeadings = 6;
 std::vector<std::string> ScreenLines(const HelpScreen& screen) {
-  std::vector<std::string> text = {"16 6", screen.title, ""};
+  std::vector<std::string> text = {screen.title, ""};
   for (const char* line : screen.lines) text.push_back(Padded(line, screen.padded));
   return text;
 }
@@ -116,7 +117,7 @@ bool IsSelectionColumn(int column) { return column == 3 || column == 7 || column
 
 }  // namespace
 
-std::vector<std::string> ColumnHelpText(int column) {
+PopupText ColumnHelpText(int column) {
   if (column < 1 || column > 8) column = 6;
   std::vector<std::string> text = ScreenLines(kColumnScreens[static_cast<size_t>(column - 1)]);
   if (IsSelectionColumn(column)) {
@@ -124,13 +125,13 @@ std::vector<std::string> ColumnHelpText(int column) {
   } else {
     AddEditingKeys(text);
   }
-  return text;
+  return PopupText{std::move(text), kHeadings};
 }
 
-std::vector<std::string> ScriptEditorHelpText() {
+PopupText ScriptEditorHelpText() {
   std::vector<std::string> text = ScreenLines(kScriptScreen);
   AddEditingKeys(text);
-  return text;
+  return PopupText{std::move(text), kHeadings};
 }
 
 void ShowHelp(AppContext& app, PopupState& popup, const HelpContext& context, int& column) {

@@ -15,13 +15,13 @@ struct HelpContext {
   int script_line = 0;                  // the script editor's current line; 0 when it is not open
 };
 
-// The popup text (layout line "16 6" and 16 lines) for a column 1-8 of a choice.
-std::vector<std::string> ColumnHelpText(int column);
-// The popup text of the script editor.
-std::vector<std::string> ScriptEditorHelpText();
+// The help of a column 1-8 of a choice: 16 lines, the first 6 its headings.
+PopupText ColumnHelpText(int column);
+// The help of the script editor, laid out alike.
+PopupText ScriptEditorHelpText();
 
-// ShowHelp: composes the help for the context (or keeps the last popup.text when
-// no field is active) and shows it. While the script editor runs, column becomes 6.
+// Composes the help for the context (or keeps the last popup.text when no
+// field is active) and shows it. While the script editor runs, column becomes 6.
 void ShowHelp(AppContext& app, PopupState& popup, const HelpContext& context, int& column);
 
 }  // namespace tarvo

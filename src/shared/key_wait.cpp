@@ -1,20 +1,16 @@
 #include "shared/key_wait.h"
 
+#include "platform/ascii.h"
+#include "platform/keys.h"
 #include "shared/clock.h"
 
 namespace tarvo {
 namespace {
 
-uint8_t UpperOf(uint8_t code) { return code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - 32) : code; }
-
 KeyPress PressOf(Key key) {
   KeyPress press;
   press.raw = key;
-  if (key.extended()) {
-    press.pending = key.scan;
-  } else {
-    press.upper = UpperOf(key.code);
-  }
+  if (!key.extended()) press.upper = UpperAscii(key.code);
   return press;
 }
 
@@ -32,7 +28,7 @@ bool PasteMayType(AppContext& app, PasteTyping& paste, int paste_number, Key key
     paste = PasteTyping{};
     return false;
   }
-  paste = PasteTyping{paste_number, field.row, field.column, !key.extended() && (key.code == 13 || key.code == 9)};
+  paste = PasteTyping{paste_number, field.row, field.column, !key.extended() && (key.code == keys::kEnter || key.code == keys::kTab)};
   return true;
 }
 
@@ -81,10 +77,7 @@ KeyPress MenuKeyWait::Wait() {
       continue;
     }
     if (s >= 128) continue;
-    if (IsFunctionKey(s)) {
-      if (s % 2 == 0) continue;
-      press.accepted = accept_ ? accept_(s) : false;
-    }
+    if (IsFunctionKey(s) && s % 2 == 0) continue;
     return press;
   }
 }

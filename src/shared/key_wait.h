@@ -1,6 +1,7 @@
 // The one place each program reads the keyboard: the clock runs while nobody
-// types, keys typed ahead are dropped, F1 opens help, and in the menu editor
-// the odd function keys are offered to the current screen's acceptance check.
+// types, keys typed ahead are dropped and F1 opens help. A wait only reads and
+// decodes: whether the screen takes a function key is the field request's
+// (FieldRequest::function_keys) or the caller's own question.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,8 @@ struct PasteTyping {
 
 // One key as a wait hands it over.
 struct KeyPress {
-  Key raw;               // the key as read (ordinary: code; extended: code 0 + scan)
-  uint8_t upper = 0;     // an ordinary key with a-z upper-cased; 0 for an extended key
-  uint8_t pending = 0;   // scan code of the extended key that ended the wait, else 0
-  bool accepted = false; // the screen took this function key
+  Key raw;            // the key as read (ordinary: code; extended: code 0 + scan)
+  uint8_t upper = 0;  // an ordinary key with a-z upper-cased; 0 for an extended key
 
   bool extended() const { return raw.extended(); }
   bool Is(uint8_t code) const { return !raw.extended() && raw.code == code; }
@@ -39,23 +38,20 @@ class KeyWait {
   virtual KeyPress Wait() = 0;
 };
 
-// The key wait of the menu changes editor. `accept` is given F3, F5, F7 and F9
-// and says whether the current choice (or script line) takes the key; the key
-// is returned either way, with `accepted` set from the answer. `help` runs on F1,
-// after which the wait goes on for another key.
+// The key wait of the menu changes editor. The double quote, the even function
+// keys and scan codes of 128 and more never come out of it; F3, F5, F7 and F9
+// do, for the screen to take or pass over. `help` runs on F1, after which the
+// wait goes on for another key.
 class MenuKeyWait : public KeyWait {
  public:
-  using AcceptCheck = std::function<bool(uint8_t scan_code)>;
   using HelpHook = std::function<void()>;
 
-  MenuKeyWait(AppContext& app, AcceptCheck accept, HelpHook help)
-      : app_(app), accept_(std::move(accept)), help_(std::move(help)) {}
+  MenuKeyWait(AppContext& app, HelpHook help) : app_(app), help_(std::move(help)) {}
 
   KeyPress Wait() override;
 
  private:
   AppContext& app_;
-  AcceptCheck accept_;
   HelpHook help_;
   PasteTyping paste_;
 };

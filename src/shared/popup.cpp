@@ -24,13 +24,8 @@ long MillisecondOfDay(const LocalTime& t) {
   return ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond;
 }
 
-// The lines shown: entries 2..n+1 of the text; missing entries count as empty.
-std::string_view LineOf(const std::vector<std::string>& text, int k) {
-  const size_t index = static_cast<size_t>(k);
-  return index < text.size() ? std::string_view(text[index]) : std::string_view();
-}
-
-int Number(std::string_view text) { return static_cast<int>(std::max(0L, NumberOfText(text))); }
+// Line k (from 1) of the window.
+std::string_view LineOf(const PopupText& text, int k) { return text.lines[static_cast<size_t>(k - 1)]; }
 
 void WaitForAnyKey(AppContext& app) {
   while (!AnyKeyPressed(app)) {
@@ -41,16 +36,11 @@ void WaitForAnyKey(AppContext& app) {
 
 }  // namespace
 
-PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program) {
+PopupGeometry PopupLayout(const PopupText& text, Program program) {
   PopupGeometry g;
-  std::string_view layout = text.empty() ? std::string_view() : std::string_view(text[0]);
-  while (!layout.empty() && layout.front() == ' ') layout.remove_prefix(1);
-  g.lines = std::min(Number(layout), kScreenRows);
+  g.lines = std::min(static_cast<int>(text.lines.size()), kScreenRows);
   const ProgramVariant& variant = Variant(program);
-  const size_t space = layout.find(' ');
-  if (variant.popup_headings && space != std::string_view::npos) {
-    g.headings = Number(layout.substr(space + 1));
-  }
+  if (variant.popup_headings) g.headings = std::max(0, text.headings);
   size_t longest = 0;
   for (int k = 1; k <= g.lines; ++k) longest = std::max(longest, LineOf(text, k).size());
   g.width = static_cast<int>(longest) + 4;
@@ -59,6 +49,44 @@ PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program)
   g.height = g.lines + 2;
   return g;
 }
+
+namespace {
+
+// The window's title: where it stands on the top line and what it says.
+struct PopupTitle {
+  std::string_view text;
+  int column;
+};
+
+PopupTitle TitleOf(const AppContext& app, WindowKind kind) {
+  if (kind == WindowKind::kError) return {kErrorTitle, CenterColumn(app.CenterBase(), kErrorTitle.size())};
+  return {kHelpTitle, kHelpTitleColumn};
+}
+
+// The box with its shadow, its title and its lines.
+void DrawPopup(AppContext& app, const PopupState& popup, const PopupGeometry& g, const PopupTitle& title) {
+  const ProgramVariant& variant = app.variant();
+  TextScreen& screen = app.screen();
+  const bool error = popup.kind == WindowKind::kError;
+  const ScreenElement element = error ? ScreenElement::kErrorAction : ScreenElement::kHelp;
+  DrawWindow(app, WindowLayout{.foreground = app.colors.Foreground(element),
+                               .background = app.colors.Background(element),
+                               .top = g.top,
+                               .left = g.left,
+                               .width = g.width,
+                               .height = g.height,
+                               .style = variant.popup_style,
+                               .shadow = true});
+  screen.PutText(g.top, title.column, title.text, error ? kKeepColors : app.colors.Attr(variant.help_title));
+  for (int k = 1; k <= g.lines; ++k) {
+    const std::string_view line = LineOf(popup.text, k);
+    const bool centred = !variant.popup_headings || k <= g.headings || k == g.lines;
+    const int column = centred ? CenterColumn(app.CenterBase(), line.size()) : g.left + 2;
+    screen.PutText(g.top + k + 1, column, line, kKeepColors);
+  }
+}
+
+}  // namespace
 
 void PopupWindow(AppContext& app, PopupState& popup) {
   const ProgramVariant& variant = app.variant();
@@ -69,44 +97,18 @@ void PopupWindow(AppContext& app, PopupState& popup) {
 
   TextScreen& screen = app.screen();
   const PopupGeometry g = PopupLayout(popup.text, app.program);
-  const bool error = popup.kind == WindowKind::kError;
-  const std::string_view title = error ? kErrorTitle : kHelpTitle;
-  const int title_column = error ? CenterColumn(app.CenterBase(), title.size()) : kHelpTitleColumn;
+  const PopupTitle title = TitleOf(app, popup.kind);
   // The box with its shadow, and the title on its top line, which is wider
   // than a narrow box: all of it goes back when the window closes.
-  const int last_title_column = title_column + static_cast<int>(title.size()) - 1;
-  const SavedRect under = screen.SaveRect(g.top, std::min(g.left, title_column), g.top + g.height + 1,
+  const int last_title_column = title.column + static_cast<int>(title.text.size()) - 1;
+  const SavedRect under = screen.SaveRect(g.top, std::min(g.left, title.column), g.top + g.height + 1,
                                           std::max(g.left + g.width + 2, last_title_column));
-
-  const ScreenElement element = error ? ScreenElement::kErrorAction : ScreenElement::kHelp;
-  WindowSpec window;
-  window.foreground = app.colors.Foreground(element);
-  window.background = app.colors.Background(element);
-  window.top = g.top;
-  window.left = g.left;
-  window.width = g.width;
-  window.height = g.height;
-  window.style = variant.popup_style;
-  window.shadow = true;
-  DrawWindow(app, window);
-
+  DrawPopup(app, popup, g, title);
   const bool help = popup.kind == WindowKind::kHelp;
   const bool cursor_was_active = app.field_cursor.active;
-  if (error) {
-    screen.PutText(g.top, title_column, title, kKeepColors);
-  } else {
-    screen.PutText(g.top, title_column, title, app.colors.Attr(variant.help_title));
-  }
   if (help) {
     app.field_cursor.active = false;
     screen.cursor.visible = false;
-  }
-
-  for (int k = 1; k <= g.lines; ++k) {
-    const std::string_view line = LineOf(popup.text, k);
-    const bool centred = !variant.popup_headings || k <= g.headings || k == g.lines;
-    const int column = centred ? CenterColumn(app.CenterBase(), line.size()) : g.left + 2;
-    screen.PutText(g.top + k + 1, column, line, kKeepColors);
   }
 
   // Keys typed before the window appeared must not close it.

@@ -13,11 +13,18 @@ namespace tarvo {
 
 enum class WindowKind { kNone = 0, kHelp = 1, kError = 2 };
 
+// What a window shows: its lines, of which the first `headings` and the last
+// are centred where the program sets its other lines flush left (the menu
+// editor's help); the program setup centres every line.
+struct PopupText {
+  std::vector<std::string> lines;
+  int headings = 0;
+};
+
 // What survives between windows; owned by the caller.
 struct PopupState {
   WindowKind kind = WindowKind::kHelp;
-  // The layout line ("n" or "n m": n lines, the first m centred) then the lines.
-  std::vector<std::string> text;
+  PopupText text;
   // Waits for the closing key. Empty: the menu editor's wait (any key or a held
   // Shift, Ctrl or Alt, the clock running). The program setup plugs in its key wait.
   std::function<void()> wait_for_key;
@@ -33,9 +40,10 @@ struct PopupGeometry {
 };
 
 // The window's place and size for a popup text in the given program.
-PopupGeometry PopupLayout(const std::vector<std::string>& text, Program program);
+PopupGeometry PopupLayout(const PopupText& text, Program program);
 
-// PopupWindow: shows popup.text as a window of popup.kind, waits, restores.
+// Shows popup.text as a window of popup.kind, waits for its closing key and
+// puts back what it covered.
 void PopupWindow(AppContext& app, PopupState& popup);
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 #include "shared/program_variant.h"
 
 #include "shared/field_editor.h"
+#include "shared/status_line.h"
 
 namespace tarvo {
 namespace {
@@ -15,7 +16,7 @@ constexpr ProgramVariant kMenuEditorRow{.center_base = 79,
                                         .popup_redraws_clock = true,
                                         .clock = ScreenElement::kMenu,
                                         .clock_system_date = true,
-                                        .yes_no_row = 25,
+                                        .yes_no_row = kPromptRow,
                                         .starts_screen_with_display = true,
                                         .fields = &kMenuEditorFields};
 

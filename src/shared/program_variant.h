@@ -4,10 +4,10 @@
 // To add a difference: add a member here with a comment saying what it
 // decides, give it a value in each row of kProgramVariants (program_variant.cpp)
 // and read it through Variant(app.program). To add a program: add it to
-// `Program` (shared/handshake.h) and a row here.
+// `Program` (shared/program.h) and a row here.
 #pragma once
 
-#include "shared/handshake.h"
+#include "shared/program.h"
 #include "formats/setup_file.h"
 
 namespace tarvo {

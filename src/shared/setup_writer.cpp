@@ -7,7 +7,7 @@ namespace {
 
 void ShowWriteError(AppContext& app, PopupState& popup) {
   popup.kind = WindowKind::kError;
-  popup.text = {"4", "Unable to write the setup information to disk.",
+  popup.text.lines = {"Unable to write the setup information to disk.",
                 "Please make sure that your disk is not write protected.", "",
                 "Press any key to return to the Menu..."};
   PopupWindow(app, popup);

@@ -7,7 +7,7 @@
 
 namespace tarvo {
 
-// WriteSetupFile: the record and colours in memory, written whole and atomically.
+// The record and colours in memory, written whole and atomically.
 // When the disk cannot take it (a write-protected floppy, a read-only file, a
 // full disk, a failed rename) the error window is shown, the former file stays
 // as it was, and false is returned.

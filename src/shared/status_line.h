@@ -13,6 +13,8 @@ namespace tarvo {
 
 // The editors' status line of key hints.
 inline constexpr int kStatusRow = 24;
+// The row under it: the menu editor's questions, their answers and the move's prompt.
+inline constexpr int kPromptRow = 25;
 
 // A run of a status line's columns that is lit or dimmed as one.
 struct StatusRegion {

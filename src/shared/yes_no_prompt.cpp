@@ -10,6 +10,9 @@ void PlaceAnswerCells(YesNoPrompt& prompt) {
   prompt.answer_column = prompt.question_column + static_cast<int>(prompt.question.size());
 }
 
+namespace {
+
+// Shows the prompt, hides the cursor and waits for one key.
 KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt) {
   TextScreen& screen = app.screen();
   screen.cursor.visible = false;
@@ -25,8 +28,17 @@ KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt) {
   return key;
 }
 
-void EchoAnswer(AppContext& app, const YesNoPrompt& prompt, char answer, int attr) {
-  app.screen().PutText(prompt.row, prompt.answer_column, std::string(1, answer), attr);
+}  // namespace
+
+YesNoAnswer AskAndEcho(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt) {
+  YesNoAnswer answer;
+  answer.key = AskYesNo(app, keys, prompt);
+  const KeyPress& key = answer.key;
+  answer.yes = key.extended() ? prompt.yes_scan != 0 && key.raw.scan == prompt.yes_scan : key.upper == 'Y';
+  app.screen().PutText(prompt.row, prompt.answer_column, answer.yes ? "Y" : "N", prompt.echo_attr);
+  const bool hold = prompt.hold == AnswerHold::kAlways || (prompt.hold == AnswerHold::kAfterNo && !answer.yes);
+  if (hold) HoldAnswer(app);
+  return answer;
 }
 
 }  // namespace tarvo

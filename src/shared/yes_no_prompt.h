@@ -1,6 +1,7 @@
-// The Yes/No prompts of the menu changes editor: a question ending in "( / )?",
-// a coloured "Y" and "N" in the blanks, an answer cell after it, one key read
-// with the field cursor parked, and the answer echoed in the cell.
+// The Yes/No questions: a question ending in "( / )?", a coloured "Y" and "N"
+// in the blanks, an answer cell after it, one key read with the field cursor
+// parked, and the answer echoed in the cell and held there a moment, so that
+// the user sees what was taken before the question goes.
 #pragma once
 
 #include <string>
@@ -9,6 +10,18 @@
 #include "shared/key_wait.h"
 
 namespace tarvo {
+
+// How long an echoed answer stays before the screen moves on: half a second,
+// in the 18.2 ticks a second of the programs' clock.
+constexpr int kAnswerHoldTicks = 9;
+inline void HoldAnswer(AppContext& app) { app.console().WaitTicks(kAnswerHoldTicks); }
+
+// When the echoed answer is held.
+enum class AnswerHold {
+  kAlways,
+  kAfterNo,  // a Yes goes straight on to its work, which the user then watches
+  kNever,    // the caller holds it, on the keys it knows
+};
 
 struct YesNoPrompt {
   // On the program's own question row.
@@ -21,14 +34,21 @@ struct YesNoPrompt {
   int answer_column = 0;
   char answer_cell = '\xDB';  // the default answer or a block, blinking
   int answer_attr = 0x87;
+  int echo_attr = 0x07;         // the answer as echoed
+  uint8_t yes_scan = 0;         // an extended key that also answers Yes (0: none)
+  AnswerHold hold = AnswerHold::kAlways;
+};
+
+struct YesNoAnswer {
+  KeyPress key;  // as read: the caller may tell Escape from No
+  bool yes = false;
 };
 
 // The Y and N in the blanks of the question's "( / )" and the answer cell two
 // columns after its end, the way the programs' own questions are laid out.
 void PlaceAnswerCells(YesNoPrompt& prompt);
-// Shows the prompt, hides the cursor and waits for one key.
-KeyPress AskYesNo(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt);
-// Writes the answer ('Y' or 'N') in the answer cell.
-void EchoAnswer(AppContext& app, const YesNoPrompt& prompt, char answer, int attr);
+// The whole question: asks, echoes Y for the Y key (or prompt.yes_scan) and N
+// for any other key, and holds the echo as prompt.hold says.
+YesNoAnswer AskAndEcho(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt);
 
 }  // namespace tarvo

@@ -161,14 +161,14 @@ void DrawShellScreen(AppContext& app, const ShellState& state) {
   TextScreen& screen = app.screen();
   screen.cursor.visible = false;
   const int banner_attr = Attr(app, ScreenElement::kBanner);
-  DrawWindow(app, WindowSpec{app.colors.Foreground(ScreenElement::kBanner),
+  DrawWindow(app, WindowLayout{app.colors.Foreground(ScreenElement::kBanner),
                              app.colors.Background(ScreenElement::kBanner), 1, 1, 78, 2, 2, false, 0, 0});
   CenterPrint(app, 2, app.setup.banner_title.substr(0, 76));
   screen.FillRect(kDesktopTop, 1, kDesktopBottom, kScreenColumns, Attr(app, ScreenElement::kDesktop));
 
   const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(TitledChoices(state.choices).size()));
   const int menu_fg = app.colors.Foreground(ScreenElement::kMenu), menu_bg = app.colors.Background(ScreenElement::kMenu);
-  DrawWindow(app, WindowSpec{menu_fg, menu_bg, layout.top, layout.left, layout.width, layout.height, 2, true, 0, 0});
+  DrawWindow(app, WindowLayout{menu_fg, menu_bg, layout.top, layout.left, layout.width, layout.height, 2, true, 0, 0});
   const int menu_attr = PackColor(menu_fg, menu_bg);
   const std::string title = FitWidth(MenuWindowTitle(state), static_cast<size_t>(layout.width - 2));
   const std::string shown = Trim(title);
@@ -212,7 +212,7 @@ SavedRect ShowNotice(AppContext& app, std::string_view text) {
   const int height = static_cast<int>(lines.size()) + 1;
   const int left = CenteredLeft(width), right = left + width + 1;
   SavedRect covered = SaveWithShadow(app.screen(), kPopupTop, left, kPopupTop + height, right);
-  DrawWindow(app, WindowSpec{app.colors.Foreground(ScreenElement::kErrorAction),
+  DrawWindow(app, WindowLayout{app.colors.Foreground(ScreenElement::kErrorAction),
                              app.colors.Background(ScreenElement::kErrorAction), kPopupTop, left, width, height, 2,
                              true, 0, 0});
   for (size_t i = 0; i < lines.size(); ++i)
@@ -243,7 +243,7 @@ SavedRect ShowKeysWindow(AppContext& app) {
   const int top = kDesktopTop + (kDesktopBottom - kDesktopTop + 1 - (height + 2)) / 2;
   const int left = CenteredLeft(width);
   SavedRect covered = SaveWithShadow(app.screen(), top, left, top + height, left + width + 1);
-  DrawWindow(app, WindowSpec{app.colors.Foreground(ScreenElement::kHelp), app.colors.Background(ScreenElement::kHelp),
+  DrawWindow(app, WindowLayout{app.colors.Foreground(ScreenElement::kHelp), app.colors.Background(ScreenElement::kHelp),
                              top, left, width, height, 2, true, 0, 0});
   app.screen().PutText(top, left + (width + 2 - 6) / 2, " Keys ", kKeepColors);
   for (int i = 0; i < lines; ++i) app.screen().PutText(top + 2 + i, left + 3, kLines[i], kKeepColors);
@@ -258,7 +258,7 @@ PromptWindow ShowPrompt(AppContext& app, std::string_view label, int field_width
   const int left = CenteredLeft(width), right = left + width + 1;
   PromptWindow window;
   window.covered = SaveWithShadow(app.screen(), kPopupTop, left, kPopupTop + 2, right);
-  DrawWindow(app, WindowSpec{fg, bg, kPopupTop, left, width, 2, 2, true, 0, 0});
+  DrawWindow(app, WindowLayout{fg, bg, kPopupTop, left, width, 2, 2, true, 0, 0});
   app.screen().PutText(kPopupTop + 1, left + 2, label, kKeepColors);
   window.field_row = kPopupTop + 1;
   window.field_column = left + 2 + static_cast<int>(label.size()) + 1;

@@ -1,0 +1,149 @@
+#include "menuedit/menu_saving.h"
+
+#include "formats/text.h"
+#include "menuedit/menu_screen.h"
+#include "platform/dos_names.h"
+#include "scripts/script_editor.h"
+#include "shared/popup.h"
+#include "shared/yes_no_prompt.h"
+
+namespace tarvo {
+
+namespace {
+
+void ShowNoticeText(MenuSession& session, std::vector<std::string> lines) {
+  session.popup.kind = WindowKind::kHelp;
+  session.popup.text = PopupText{std::move(lines)};
+  PopupWindow(session.app, session.popup);
+}
+
+}  // namespace
+
+void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
+  // What the narrowest notice window shows whole; a longer line is wrapped, never cut at the screen's edges.
+  constexpr size_t kNoticeWidth = 72;
+  std::vector<std::string> lines = WrapText(line1, kNoticeWidth);
+  for (std::string& line : WrapText(line2, kNoticeWidth)) lines.push_back(std::move(line));
+  lines.insert(lines.end(), {"", "Press any key to continue..."});
+  ShowNoticeText(session, std::move(lines));
+}
+
+void ShowNotice(MenuSession& session, std::string line) { ShowNotice(session, std::move(line), ""); }
+
+bool WriteMenu(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  FileSystem& files = session.app.files();
+  if (!SaveMenuFile(files, m.menu_name, m.choices)) return false;
+  const std::string bytes = PackMenuFile(m.choices);
+  m.menu_seen = SnapshotOfWrite(bytes.empty() ? std::nullopt : std::optional<std::string_view>(bytes), kMenuFileBytes);
+  m.choice_count = CountTitled(m.choices);
+  return true;
+}
+
+bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
+  AppContext& app = session.app;
+  TextScreen& screen = app.screen();
+  const ColorScheme& c = app.colors;
+  const int banner = PackColor(c[1], c[2]);
+  const SavedRect under = screen.SaveRect(kStatusRow, 1, kPromptRow, kScreenColumns);
+  // The status line is dimmed as under the program's other questions.
+  if (ScriptEditorOpen(session))
+    PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c[6]));
+  else
+    PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
+  screen.FillRect(kPromptRow, 1, kPromptRow, 64, session.m.menu_attr);
+  YesNoPrompt prompt(app);
+  prompt.question = OverwriteQuestion(file_name);
+  PlaceAnswerCells(prompt);
+  prompt.letters_attr = banner;
+  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
+  prompt.echo_attr = banner;
+  const bool yes = AskAndEcho(app, session.keys, prompt).yes;
+  app.field_cursor.active = true;
+  screen.RestoreRect(under);
+  return yes;
+}
+
+std::string SaveFailureLine(const MenuEditorState& m) { return "Unable to save the menu " + MenuFileName(m.menu_name) + "."; }
+constexpr const char* kMenuUnchanged = "The menu on the disk has not been changed.";
+
+// Another program's change to the menu is not written over unasked.
+bool MayWriteOver(MenuSession& session) {
+  const std::string file_name = MenuFileName(session.m.menu_name);
+  return !ChangedOnDisk(session.app.files(), file_name, session.m.menu_seen) || ConfirmOverwrite(session, file_name);
+}
+
+bool SaveMenu(MenuSession& session) {
+  if (session.look_only) {
+    ShowNotice(session, std::string(kLookOnlyLine));
+    return false;
+  }
+  if (!MayWriteOver(session)) return false;
+  if (WriteMenu(session)) return true;
+  ShowNotice(session, SaveFailureLine(session.m), kMenuUnchanged);
+  return false;
+}
+
+std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const SubtreePlan& plan, TreeChangeTexts texts) {
+  MenuEditorState& m = session.m;
+  FileSystem& files = session.app.files();
+  if (plan.case_pair)
+    return ChangeNotice{texts.refused, plan.case_pair->first + " and " + plan.case_pair->second + " differ only in letter case."};
+  // Asked before the first file is touched, so that a No leaves everything as it was.
+  if (!MayWriteOver(session)) return ChangeNotice{texts.refused, "the menu was changed on the disk by another program."};
+  const std::string menu_file = MenuFileName(m.menu_name);
+  TreeChange change = MakeTreeChange(files, plan, std::move(texts.what) + " in " + menu_file, menu_file,
+                                     PackMenuFile(m.choices));
+  if (change.Commit([&session] { return WriteMenu(session); })) {
+    if (change.pending()) session.unfinished_change.emplace(std::move(change));
+    return std::nullopt;
+  }
+  ChangeNotice notice;
+  switch (change.failed_step()) {
+    case TreeChangeStep::kSave:
+      notice = {SaveFailureLine(m), kMenuUnchanged};
+      break;
+    case TreeChangeStep::kJournal:
+      notice = {texts.refused, "the change could not be recorded on the disk."};
+      break;
+    case TreeChangeStep::kLocked:
+      notice = change.lock_held_by_other()
+                   ? ChangeNotice{LockRefusal(change.lock_holder()), ""}
+                   : ChangeNotice{texts.refused, "the menus could not be locked against other programs."};
+      break;
+    case TreeChangeStep::kEarlierUnfinished:
+      notice = {texts.refused, "an earlier change is unfinished; the next start repairs it."};
+      break;
+    default:
+      notice = {texts.refused, std::move(texts.file_reason)};
+      break;
+  }
+  if (!change.put_back()) notice.line2 = "Some files could not be put back; the next start does it.";
+  return notice;
+}
+
+std::optional<ChangeNotice> CommitOrRestore(MenuSession& session, const SubtreePlan& plan, TreeChangeTexts texts,
+                                            const std::function<void(MenuChoices&)>& change) {
+  MenuEditorState& m = session.m;
+  const MenuChoices before = m.choices;
+  const bool was_changed = m.menu_changed;
+  change(m.choices);
+  m.menu_changed = true;
+  std::optional<ChangeNotice> failed = CommitTreeChange(session, plan, std::move(texts));
+  if (failed) {
+    m.choices = before;
+    m.menu_changed = was_changed;
+  } else {
+    m.menu_changed = false;
+  }
+  return failed;
+}
+
+void FinishTreeChange(MenuSession& session) {
+  if (!session.unfinished_change) return;
+  session.app.console().Present();
+  session.unfinished_change->Finish();
+  session.unfinished_change.reset();
+}
+
+}  // namespace tarvo
