@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keys.h"
 
 namespace tarvo {
 namespace {
@@ -49,21 +48,6 @@ TEST(MenuClicks, CellsOfTheTableLeadToTheirFieldsAsTheArrowsReachThem) {
     EXPECT_EQ(click.choice, c.choice);
     EXPECT_EQ(click.column, c.field);
   }
-}
-
-TEST(MenuClicks, StatusLineLabelsAreTheirKeys) {
-  const MenuEditorState m = Level(0);
-  // "    Esc: Exit/Save   F1: Help   F3: Sub-Menu/Script   F7: Move   F9: Delete     " on row 24.
-  const std::pair<int, Key> cases[] = {{5, Plain(keys::kEscape)},   {18, Plain(keys::kEscape)},
-                                       {22, Extended(scan::kF1)},   {29, Extended(scan::kF1)},
-                                       {33, Extended(scan::kF3)},   {51, Extended(scan::kF3)},
-                                       {55, Extended(scan::kF7)},   {66, Extended(scan::kF9)}};
-  for (const auto& [column, key] : cases) {
-    const MenuClick click = MenuClickAt(m, 24, column);
-    EXPECT_EQ(click.kind, MenuClickKind::kKey) << column;
-    EXPECT_EQ(click.key, key) << column;
-  }
-  for (int column : {1, 4, 19, 30, 53, 63, 76, 80}) EXPECT_EQ(MenuClickAt(m, 24, column).kind, MenuClickKind::kNothing) << column;
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "menuedit/menu_clicks.h"
 
 #include "menuedit/menu_screen.h"
-#include "platform/keys.h"
-#include "shared/status_line.h"
 
 namespace tarvo {
 namespace {
@@ -34,21 +32,12 @@ bool ColumnReachable(const MenuEditorState& m, const MenuChoice& choice, int col
 }  // namespace
 
 MenuClick MenuClickAt(const MenuEditorState& m, int row, int column) {
-  if (row == kStatusRow) {
-    static constexpr KeyLabel kLabels[] = {{"Esc: Exit/Save", Plain(keys::kEscape)},
-                                           {"F1: Help", Extended(scan::kF1)},
-                                           {"F3: Sub-Menu/Script", Extended(scan::kF3)},
-                                           {"F7: Move", Extended(scan::kF7)},
-                                           {"F9: Delete", Extended(scan::kF9)}};
-    if (auto key = KeyOfLabelAt(kStatusLine, kLabels, column)) return {MenuClickKind::kKey, 0, 0, *key};
-    return {};
-  }
   const int choice = row - kFirstChoiceRow + 1;
   if (choice < 1 || choice > kChoicesPerMenu) return {};
-  if (column >= kLetterColumn && column <= kLetterLast) return {MenuClickKind::kRow, choice, m.column, {}};
+  if (column >= kLetterColumn && column <= kLetterLast) return {MenuClickKind::kRow, choice, m.column};
   const int field = ColumnAtScreenColumn(column);
   if (field == 0 || !ColumnReachable(m, m.choices[static_cast<size_t>(choice - 1)], field)) return {};
-  return {MenuClickKind::kField, choice, field, {}};
+  return {MenuClickKind::kField, choice, field};
 }
 
 }  // namespace tarvo

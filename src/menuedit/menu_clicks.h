@@ -1,10 +1,9 @@
-// Where a click on the menu screen leads: a field of a choice (reached as the
-// arrow keys would reach it), a choice's row by its letter, or a key by its
-// label on the status line. Clicks anywhere else lead nowhere.
+// Where a click on the menu screen's table leads: a field of a choice (reached
+// as the arrow keys would reach it), or a choice's row by its letter. Clicks
+// anywhere else lead nowhere (the status line's labels are keys of the key wait).
 #pragma once
 
 #include "menuedit/menu_editor_state.h"
-#include "platform/console.h"
 
 namespace tarvo {
 
@@ -12,13 +11,11 @@ enum class MenuClickKind {
   kNothing,
   kField,  // the field of choice and column
   kRow,    // the choice's letter: its row, in the column being edited
-  kKey,    // a key's label on the status line
 };
 
 struct MenuClick {
   MenuClickKind kind = MenuClickKind::kNothing;
   int choice = 0, column = 0;
-  Key key{};
 };
 
 // A click at row, column (from 1) of the menu screen of m. Hidden columns

@@ -39,10 +39,15 @@ void RestoreOriginalColors(SetupSession& session) {
   s.in_prompt = true;
   s.prompt_rows = screen.SaveRect(22, 2, 23, 78);
   screen.SetRectAttr(22, 22, 22, 45, DimOnMenu(app));
-  const int answer_column = DrawSetupQuestion(app, 45, "Restore Original Colors ( / )? ");
+  YesNoPrompt question(app);
+  question.question_column = 45;
+  question.question = "Restore Original Colors ( / )? ";
+  PlaceAnswerCells(question);
+  const int answer_column = DrawSetupQuestion(app, question.question_column, question.question);
   const int error = ErrorAttr(app);
-
-  const KeyPress answer = session.keys.Wait();
+  screen.cursor.row = question.row;
+  screen.cursor.column = answer_column;
+  const KeyPress answer = WaitForAnswer(app, session.keys, question.row, question.yes_column, question.no_column);
   if (!answer.extended() && answer.upper == 'Y') {
     s.changed = true;
     screen.PutText(23, answer_column, "Y", error);
