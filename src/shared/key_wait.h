@@ -1,5 +1,6 @@
 // The one place each program reads the keyboard: the clock runs while nobody
-// types, keys typed ahead come one per wait in order, and F1 opens help. A wait only reads and
+// types, keys typed ahead come one per wait in order, mouse events come as
+// presses without a key, and F1 opens help. A wait only reads and
 // decodes: whether the screen takes a function key is the field request's
 // (FieldRequest::function_keys) or the caller's own question.
 #pragma once
