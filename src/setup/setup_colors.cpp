@@ -39,15 +39,9 @@ void RestoreOriginalColors(SetupSession& session) {
   s.in_prompt = true;
   s.prompt_rows = screen.SaveRect(22, 2, 23, 78);
   screen.SetRectAttr(22, 22, 22, 45, DimOnMenu(app));
-  YesNoPrompt question(app);
-  question.question_column = 45;
-  question.question = "Restore Original Colors ( / )? ";
-  PlaceAnswerCells(question);
-  const int answer_column = DrawSetupQuestion(app, question.question_column, question.question);
+  int answer_column = 0;
+  const KeyPress answer = AskSetupQuestion(session, 45, "Restore Original Colors ( / )? ", answer_column);
   const int error = ErrorAttr(app);
-  screen.cursor.row = question.row;
-  screen.cursor.column = answer_column;
-  const KeyPress answer = WaitForAnswer(app, session.keys, question.row, question.yes_column, question.no_column);
   if (!answer.extended() && answer.upper == 'Y') {
     s.changed = true;
     screen.PutText(23, answer_column, "Y", error);

@@ -205,14 +205,9 @@ bool SaveSetupPrompt(SetupSession& session) {
   s.prompt_rows = screen.SaveRect(22, 1, 23, 78);
   screen.SetRectAttr(22, 30, 22, 78, DimOnMenu(app));
   screen.SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
-  YesNoPrompt question(app);
-  question.question = "Save Changes ( / )? ";
-  PlaceAnswerCells(question);
-  const int answer_column = DrawSetupQuestion(app, question.question_column, question.question);
+  int answer_column = 0;
+  const KeyPress answer = AskSetupQuestion(session, 4, "Save Changes ( / )? ", answer_column);
   const int error = ErrorAttr(app);
-  screen.cursor.row = question.row;
-  screen.cursor.column = answer_column;
-  const KeyPress answer = WaitForAnswer(app, session.keys, question.row, question.yes_column, question.no_column);
   if (IsKey(answer, 'Y')) {
     screen.PutText(23, answer_column, "Y", error);
     // Another program's change to the setup is not written over unasked; N goes on editing.
