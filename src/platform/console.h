@@ -112,8 +112,6 @@ class Console {
   // holds: keys typed while a program ran or a notice stood must not act on
   // the menu that comes back.
   virtual void DiscardTypedInput() { DropTypeAhead(); }
-  // Drops keys typed ahead but keeps the rest of a paste, which types on.
-  virtual void DropTypeAheadKeepingPaste() { DropTypeAhead(); }
   // Presents the grid, then sleeps until a key arrives or the next clock second
   // is due. Never spins.
   virtual void WaitForInput() = 0;

@@ -71,7 +71,6 @@ class HeadlessConsole : public Console {
   void Present() override { ++presents; }
   std::optional<InputEvent> PollInput() override { return available_.Next(); }
   void DropTypeAhead() override { available_.Drop(false); }
-  void DropTypeAheadKeepingPaste() override { available_.Drop(true); }
   void WaitForInput() override;
   LocalTime Now() override;
   void WaitTicks(int count) override;

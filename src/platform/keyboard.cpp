@@ -28,11 +28,6 @@ void Keyboard::ClearKeyboard() {
   console_.DropTypeAhead();
 }
 
-void Keyboard::ClearKeyboardKeepingPaste() {
-  queue_.clear();
-  console_.DropTypeAheadKeepingPaste();
-}
-
 void Keyboard::StuffKeys(const std::deque<Key>& keys) {
   if (keys.empty()) return;
   const size_t taken = std::min(keys.size(), static_cast<size_t>(kKeyboardBufferKeys));

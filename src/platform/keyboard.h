@@ -24,10 +24,9 @@ class Keyboard {
   // Which paste at the terminal the key read last came in; 0: typed.
   int LastKeyPaste() const { return last_paste_; }
   // Empties the queue and drops terminal keys typed ahead, the rest of a
-  // paste included.
+  // paste included: called as a new question, window or menu level is shown,
+  // whose keys must be typed after it appeared (see Console::DropTypeAhead).
   void ClearKeyboard();
-  // The same, but the rest of a paste stays to be typed.
-  void ClearKeyboardKeepingPaste();
   // Replaces the queue by the keys, the first 15 of them; no keys leave it.
   void StuffKeys(const std::deque<Key>& keys);
   const std::deque<Key>& queue() const { return queue_; }

@@ -85,9 +85,6 @@ class TerminalConsole : public Console {
     reader_->Drop(false);
     drop_unread_ = true;
   }
-  void DropTypeAheadKeepingPaste() override {
-    if (reader_) reader_->Drop(true);
-  }
   void WaitForInput() override;
   LocalTime Now() override;
   void WaitTicks(int count) override;

@@ -81,5 +81,16 @@ if [ "$mouse" = 1 ]; then
   e2e_click 23 18                      # Y
   e2e_wait_exit
   [ "$(colours)" != "$defaults" ] || e2e_fail "the colour picked by clicks was not saved"
+
+  # The mouse left to the terminal: the mode stays off, the reports it sends anyway act on nothing.
+  e2e_write_bytes tarvo.kbd '3\257'
+  e2e_start tarvo3 --no-mouse
+  e2e_wait_row 4 "Choice 1"
+  e2e_assert_eq 0 "$(e2e_mouse_mode)" "tarvo3's mouse mode with --no-mouse"
+  e2e_click 7 70
+  e2e_key Down
+  e2e_wait_cursor 13 5
+  e2e_key Escape
+  e2e_wait_exit
 fi
 echo "editor input: ok"
