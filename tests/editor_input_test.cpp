@@ -111,6 +111,21 @@ TEST_F(EditorInputTest, AClickInTheSelectionWindowPicksTheAnswer) {
   EXPECT_EQ(Menu().substr(66, 26), ChoiceRecord("Games", 'P').substr(0, 26));
 }
 
+TEST_F(EditorInputTest, AClickOnAScriptLineGoesToIt) {
+  world.dir.Write("MAINMENU.VAR", ChoiceRecord("Games", 'P', ' ', 'C', "\\GAMES", "PLAY", 'N'));
+  Press(scan::kF3);  // the script editor, on its last line
+  world.console.Then([this] { EXPECT_TRUE(ScreenHolds("*** SCRIPT:  Games ***")); });
+  world.console.Click(4, 20);  // line A, "C:"
+  Press(scan::kEnd);
+  Keys("X");
+  Keys("\x1b");
+  Keys("y");  // the script saved
+  Keys("\x1b");
+  Keys("y");  // the menu saved
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(world.dir.Read("A.SCR").substr(0, 5), "C:X\r\n");
+}
+
 // tarvo2: a click on a colour cell goes there, a second click on it turns the colour on.
 TEST(SetupInput, AClickGoesToAColourCellAndAnotherTurnsItsColourOn) {
   World world;
