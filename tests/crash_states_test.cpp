@@ -343,9 +343,9 @@ ImportPlan ReplacingPlan() {
   return plan;
 }
 
-Recorded RecordImport() {
+Recorded RecordImport(const std::function<void(const TempDir&)>& write_tree, const ImportPlan& plan) {
   TempDir dir;
-  WriteTree(dir);
+  write_tree(dir);
   Recorded r;
   r.start = ReadTree(dir);
   r.whole.push_back(r.start);
@@ -353,9 +353,25 @@ Recorded RecordImport() {
   FaultyFileSystem files(disk);
   files.recorder = &r.ops;
   std::string why;
-  EXPECT_TRUE(WriteImport(files, ReplacingPlan(), ExistingTreeFiles(PosixDirectory(dir.path())), why)) << why;
+  EXPECT_TRUE(WriteImport(files, plan, ExistingTreeFiles(PosixDirectory(dir.path())), why)) << why;
   r.whole.push_back(ReadTree(dir));
   return r;
+}
+
+Recorded RecordReplacingImport() { return RecordImport(WriteTree, ReplacingPlan()); }
+
+// A small import for the barriers' proof, whose states do not explode without the sync of the disk: one
+// menu rewritten, one script gone, one menu new.
+Recorded RecordSmallImport() {
+  ImportPlan plan;
+  plan.files = {{"A.VAR", "menu A, imported"}, {"B.VAR", "menu B"}, {"MAINMENU.VAR", "main menu, imported"}};
+  return RecordImport(
+      [](const TempDir& dir) {
+        dir.Write("MAINMENU.VAR", "main menu");
+        dir.Write("A.VAR", "menu A");
+        dir.Write("AA.SCR", "script AA");
+      },
+      plan);
 }
 
 struct Outcome {
@@ -429,7 +445,7 @@ TEST(CrashStates, EveryStateAPowerLossMayLeaveIsRepairedToAWholeTreeAndTrulyTold
       {"move", [] { return Record(true, 0); }},
       {"delete", [] { return Record(false, 0); }},
       {"move, then two saves", [] { return Record(true, 2); }},
-      {"import --force", RecordImport},
+      {"import --force", RecordReplacingImport},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -458,6 +474,15 @@ TEST(CrashStates, TheCheckerFindsWhatEachBarrierPrevents) {
   Recorded unfingerprinted = saved;
   unfingerprinted.ops = WithoutOldFingerprint(saved.ops);
   EXPECT_GT(Check(unfingerprinted, Model::kPosix).broken, 0u);
+  // Without the sync of the disk before an import's renames, a file rewritten in place may be found half
+  // written, or a new file empty, once the journal says the change happened.
+  const Recorded import = RecordSmallImport();
+  EXPECT_EQ(Check(import, Model::kPosix).broken, 0u);
+  Recorded unsynced_import = import;
+  std::erase_if(unsynced_import.ops, [](const RecordedOp& op) { return op.whole_disk; });
+  ASSERT_LT(unsynced_import.ops.size(), import.ops.size());
+  EXPECT_GT(Check(unsynced_import, Model::kPosix).broken, 0u);
+  EXPECT_GT(Check(unsynced_import, Model::kOrdered).broken, 0u) << "a directory sync does not sync the data";
 }
 
 }  // namespace
@@ -478,22 +503,29 @@ const char* KindName(RecordedOp::Kind kind) {
   return "?";
 }
 
-// The longer run only: which syncs are load-bearing, each taken away in turn.
+// The longer run only: which syncs are load-bearing, each taken away in turn (a synced create's with its data).
 TEST(CrashStates, EachSyncTakenAwayInTurn) {
   if (!std::getenv("TARVO_CRASH_STATE_SAMPLES")) GTEST_SKIP() << "set TARVO_CRASH_STATE_SAMPLES for the longer run";
-  for (const auto& [name, move, saves] : {std::tuple{"move", true, 1}, std::tuple{"delete", false, 1}}) {
-    const Recorded r = Record(move, saves);
+  const std::vector<std::pair<const char*, std::function<Recorded()>>> changes = {
+      {"move", [] { return Record(true, 1); }},
+      {"delete", [] { return Record(false, 1); }},
+      {"import --force", RecordReplacingImport},
+  };
+  for (const auto& [name, record] : changes) {
+    const Recorded r = record();
     for (size_t i = 0; i < r.ops.size(); ++i) {
       if (!r.ops[i].barrier_after) continue;
       Recorded without = r;
-      if (r.ops[i].kind == RecordedOp::kSync)
+      if (r.ops[i].kind == RecordedOp::kSync) {
         without.ops.erase(without.ops.begin() + static_cast<long>(i));
-      else
+      } else {
         without.ops[i].barrier_after = false;
+        if (r.ops[i].kind == RecordedOp::kCreate) without.ops[i].data_synced = false;
+      }
       const Outcome o = Check(without, Model::kPosix);
       std::printf("[ sync     ] %s: without the sync of op %zu (%s %s): %zu of %zu states broken%s%s\n", name, i,
-                  KindName(r.ops[i].kind), r.ops[i].name.c_str(), o.broken, o.states, o.broken ? ": " : "",
-                  o.first_broken.c_str());
+                  r.ops[i].whole_disk ? "sync of the disk" : KindName(r.ops[i].kind), r.ops[i].name.c_str(),
+                  o.broken, o.states, o.broken ? ": " : "", o.first_broken.c_str());
     }
   }
 }
