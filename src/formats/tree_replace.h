@@ -120,7 +120,9 @@ bool TrustedTreeReplace(FileSystem& files, std::string_view text);
 // One line on the unfinished replace of a trusted journal, without changing anything.
 std::string DescribeTreeReplace(std::string_view text);
 // Completes or undoes the replace of a trusted journal; the one line to tell
-// the user. unfinished: a step could not be done, and the journal stays.
-std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished);
+// the user. unfinished: a step could not be done, and the journal stays;
+// in_the_way then names a file made since under a name the repair needs
+// (which it never removes), when that is what stopped it.
+std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished, std::string& in_the_way);
 
 }  // namespace tarvo
