@@ -428,5 +428,115 @@ TEST(TreeReplaceTest, AnImportKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
               took_us / 1000, rounds, repaired, at_old, at_new);
 }
 
+
+// --- a repair blocked by a file in the way ------------------------------------
+
+// A stuck repair names the file in the way (or missing) in its one line and
+// touches nothing of it; check --repair moves the file in the way into
+// lost+found/ (numbered beside an earlier one) and then settles the import.
+TEST(TreeReplaceTest, AFileInTheWayOfTheRepairIsNamedAndCheckRepairMovesItIntoLostAndFound) {
+  // The undoing could not put the files aside back: the journal stays, to undo.
+  auto undo_stuck = [](FaultyFileSystem& f) {
+    f.FailMatching(FileOp::kRename, ".tarvo-new-BA.SCR");
+    f.FailMatching(FileOp::kRename, ".tarvo-aside-Z.SCR");
+  };
+  // The files put aside would not go: the journal stays, committed.
+  auto finish_stuck = [](FaultyFileSystem& f) {
+    f.FailMatching(FileOp::kDelete, ".tarvo-aside-AB.SCR");
+    f.FailMatching(FileOp::kDelete, ".tarvo-aside-Z.SCR");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FaultyFileSystem&)> arm;
+    std::function<void(const TempDir&)> since;  // what happened to the tree after the interruption
+    std::string line;                           // the start-up repair's
+    std::string in_the_way;                     // "": none, the repair is stuck otherwise
+    std::string moved;                          // check --repair's line for it
+    bool new_tree;                              // the tree after check --repair
+  };
+  const std::string kStuck = "The interrupted import of a menu tree stays unfinished: ";
+  const std::vector<Case> cases = {
+      {"a file made under the name of a file put aside", undo_stuck,
+       [](const TempDir& d) { d.Write("Z.SCR", "made since"); }, kStuck + "Z.SCR is in the way.", "Z.SCR",
+       "moved Z.SCR, which was in the way of the repair, to lost+found/Z.SCR.1", false},
+      {"a file made under the name of a new file", undo_stuck,
+       [](const TempDir& d) { d.Write("B.VAR", "made since"); }, kStuck + "B.VAR is in the way.", "B.VAR",
+       "moved B.VAR, which was in the way of the repair, to lost+found/B.VAR", false},
+      {"a file put aside gone missing", undo_stuck,
+       [](const TempDir& d) { fs::remove(d.path() + "/.tarvo-aside-Z.SCR"); }, kStuck + "Z.SCR cannot be put back.",
+       "", "", false},
+      {"a new file whose rename did not persist, a file made under its name", finish_stuck,
+       [](const TempDir& d) {
+         fs::rename(d.path() + "/B.VAR", d.path() + "/.tarvo-new-B.VAR");
+         d.Write("B.VAR", "made since");
+       },
+       kStuck + "B.VAR is in the way.", "B.VAR", "moved B.VAR, which was in the way of the repair, to lost+found/B.VAR", true},
+  };
+  std::map<std::string, std::string> new_tree = {{"README", "not a tree file"}};
+  for (const PlannedFile& file : NewPlan().files) new_tree[file.name] = file.bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFormerTree(dir);
+    fs::create_directory(dir.path() + "/lost+found");
+    dir.Write("lost+found/Z.SCR", "earlier");
+    const auto old_tree = Contents(dir.path());
+    {
+      PosixFileSystem disk(dir.path());
+      FaultyFileSystem files(disk);
+      c.arm(files);
+      std::string why;
+      WriteImport(files, NewPlan(), kFormerTreeFiles, why);
+    }
+    ASSERT_TRUE(dir.Has(".tarvo-change"));
+    c.since(dir);
+    PosixFileSystem next_start(dir.path());
+    EXPECT_EQ(RepairUnfinishedChange(next_start), c.line);
+    ASSERT_TRUE(dir.Has(".tarvo-change")) << "a step not done is never reported done";
+    if (!c.in_the_way.empty()) {
+      EXPECT_EQ(dir.Read(c.in_the_way), "made since") << "the file in the way stays";
+    }
+    const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
+    if (c.in_the_way.empty()) {
+      EXPECT_NE(repair.out.find(c.line.substr(0, c.line.size() - 1)), std::string::npos) << repair.out;
+      EXPECT_TRUE(dir.Has(".tarvo-change"));
+      continue;
+    }
+    EXPECT_NE(repair.out.find(c.moved), std::string::npos) << repair.out;
+    EXPECT_NE(repair.out.find(std::string("The interrupted import of a menu tree was ") +
+                              (c.new_tree ? "completed" : "undone")),
+              std::string::npos)
+        << repair.out;
+    const std::string moved_as = c.moved.substr(c.moved.rfind('/') + 1);
+    EXPECT_EQ(dir.Read("lost+found/" + moved_as), "made since");
+    EXPECT_EQ(dir.Read("lost+found/Z.SCR"), "earlier");
+    // This small tree's choices reach few of its files: the rest went into lost+found/ as orphans.
+    auto found = Contents(dir.path());
+    for (const auto& [name, bytes] : Contents(dir.path() + "/lost+found")) {
+      if (name == moved_as || bytes == "earlier") continue;
+      const size_t dot = name.rfind('.');
+      const bool numbered = name.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+      found[numbered ? name.substr(0, dot) : name] = bytes;
+    }
+    auto expected = c.new_tree ? new_tree : old_tree;
+    found.erase("lost+found");
+    expected.erase("lost+found");
+    EXPECT_EQ(found, expected);
+  }
+}
+
+// A file that stays, gone missing while the import is unfinished, comes back from the former contents kept.
+TEST(TreeReplaceTest, AFileThatStaysGoneMissingIsWrittenBackByTheUndoing) {
+  TempDir dir;
+  WriteFormerTree(dir);
+  const auto old_tree = Contents(dir.path());
+  LeaveAnUnfinishedImport(dir);
+  fs::remove(dir.path() + "/A.VAR");
+  PosixFileSystem files(dir.path());
+  // The new files would not go before; now they do.
+  EXPECT_EQ(RepairUnfinishedChange(files), "The interrupted import of a menu tree was undone.");
+  EXPECT_EQ(Contents(dir.path()), old_tree);
+}
+
 }  // namespace
 }  // namespace tarvo::test
