@@ -27,6 +27,7 @@
 #include "support/menu_fixture.h"
 #include "support/file_attributes.h"
 #include "support/tree_tool_run.h"
+#include "tree/tree_check.h"
 #include "tree/tree_import.h"
 #include "tree/tree_tool.h"
 
@@ -536,6 +537,47 @@ TEST(TreeReplaceTest, AFileThatStaysGoneMissingIsWrittenBackByTheUndoing) {
   // The new files would not go before; now they do.
   EXPECT_EQ(RepairUnfinishedChange(files), "The interrupted import of a menu tree was undone.");
   EXPECT_EQ(Contents(dir.path()), old_tree);
+}
+
+
+// While a change stays unfinished, or another program's is going on, check
+// --repair moves no orphan and removes nothing: an import not yet complete has
+// new files nothing else leads to yet.
+TEST(TreeReplaceTest, CheckRepairMovesNoOrphanWhileAChangeIsUnfinishedOrGoingOn) {
+  TempDir dir;
+  WriteFormerTree(dir);
+  {
+    PosixFileSystem disk(dir.path());
+    FaultyFileSystem files(disk);
+    files.FailMatching(FileOp::kDelete, ".tarvo-aside-Z.SCR");
+    std::string why;
+    ASSERT_TRUE(WriteImport(files, NewPlan(), kFormerTreeFiles, why)) << why;
+  }
+  ASSERT_TRUE(dir.Has(".tarvo-change"));
+  ASSERT_EQ(::chmod((dir.path() + "/.tarvo-aside-Z.SCR").c_str(), 0444), 0);  // it will not go
+  dir.Write(".tarvo-tmp-MAINMENU.VAR", "a save's temporary");
+  const auto before = Contents(dir.path());
+  const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
+  EXPECT_NE(repair.out.find("The interrupted import of a menu tree stays unfinished: Z.SCR cannot be removed"),
+            std::string::npos)
+      << repair.out;
+  EXPECT_NE(repair.out.find("nothing was moved into lost+found/ or removed"), std::string::npos) << repair.out;
+  EXPECT_EQ(Contents(dir.path()), before) << "B.VAR and BA.SCR, new and reached by nothing yet, stay";
+  EXPECT_FALSE(fs::exists(dir.path() + "/lost+found"));
+
+  // Another program holds the lock (its change may not have written its journal yet).
+  TempDir other;
+  WriteFormerTree(other);
+  PosixFileSystem files(other.path());
+  const TreeLock held = TreeLock::Take(files, 0);
+  ASSERT_TRUE(held.held());
+  const auto other_before = Contents(other.path());
+  PosixDirectory directory(other.path());
+  const std::vector<std::string> done = RepairTree(directory, files, TreeLock());
+  ASSERT_EQ(done.size(), 2u) << ::testing::PrintToString(done);
+  EXPECT_NE(done[0].find(" is changing these menus; try again in a moment."), std::string::npos) << done[0];
+  EXPECT_EQ(done[1].rfind("nothing was moved into lost+found/", 0), 0u) << done[1];
+  EXPECT_EQ(Contents(other.path()), other_before);
 }
 
 }  // namespace
