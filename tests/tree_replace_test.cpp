@@ -75,6 +75,8 @@ std::map<std::string, Entry> Snapshot(const std::string& dir) {
   return entries;
 }
 
+std::map<std::string, std::string> Contents(const std::string& dir);
+
 // The former tree: a main menu, a menu, two scripts and the setup.
 void WriteFormerTree(const TempDir& dir) {
   dir.Write("MAINMENU.VAR", ChoiceRecord("Former main", 'M'));
@@ -220,6 +222,43 @@ TEST(TreeReplaceTest, EveryFailingStepLeavesTheFormerTreeAsItWasAndSaysSo) {
     EXPECT_GE(files.failures(c.op), 1) << "the fault was never met";
     EXPECT_NE(why.find("; nothing was changed"), std::string::npos) << why;
     EXPECT_EQ(Snapshot(dir.path()), before) << why;
+  }
+}
+
+// A failed write says what the file layer said went wrong, not a guess.
+TEST(TreeReplaceTest, AFailedWriteSaysItsRealCause) {
+  struct Case {
+    FileOp op;
+    int nth;
+    Fault fault;
+    std::string why;
+  };
+  const std::string kDenied = " (not permitted: write-protected, or a symbolic link of another user, which writes "
+                              "do not follow); nothing was changed";
+  const std::vector<Case> cases = {
+      {FileOp::kRewriteInPlace, 1, Fault::kCannotCreate, "cannot write A.VAR" + kDenied},
+      {FileOp::kRewriteInPlace, 2, Fault::kDiskFull, "cannot write tarvo.cfg (the disk is full); nothing was changed"},
+      {FileOp::kRewriteInPlace, 3, Fault::kFileVanished,
+       "cannot write MAINMENU.VAR (the file is missing); nothing was changed"},
+      {FileOp::kCreateUnsynced, 1, Fault::kCannotCreate, "cannot write B.VAR" + kDenied},
+      {FileOp::kCreateSynced, 2, Fault::kRenameFails,
+       "cannot write the change record .tarvo-change (the system refused it); nothing was changed"},
+      {FileOp::kSyncFileSystem, 1, Fault::kDiskFull,
+       "cannot sync the files to the disk (the disk is full); nothing was changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir dir;
+    WriteFormerTree(dir);
+    const auto before = Contents(dir.path());
+    PosixFileSystem disk(dir.path());
+    FaultyFileSystem files(disk);
+    files.FailNth(c.op, c.nth, c.fault);
+    std::string why;
+    EXPECT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
+    EXPECT_EQ(files.failures(c.op), 1);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(Contents(dir.path()), before);
   }
 }
 

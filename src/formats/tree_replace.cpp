@@ -291,9 +291,10 @@ void TreeReplace::Write(std::string name, std::string bytes, bool exists) {
 
 void TreeReplace::Remove(std::string name) { journal_.asides.push_back(std::move(name)); }
 
-bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file) {
+bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file, FileError error) {
   failed_step_ = step;
   failed_file_ = file;
+  failed_error_ = error;
   // Before the journal nothing of the tree was touched.
   if (!journal_written_) {
     if (keep_written_) files_->Delete(kTreeKeepFile);
@@ -317,8 +318,8 @@ bool TreeReplace::KeepFormerContents() {
   journal_.keep = ContentFingerprint(keep);
   // One left by a replace whose journal never got written holds nothing of use.
   files_->Delete(kTreeKeepFile);
-  if (files_->CreateSynced(kTreeKeepFile, keep) != FileError::kNone)
-    return Fail(TreeReplaceStep::kJournal, std::string(kTreeKeepFile));
+  if (const FileError error = files_->CreateSynced(kTreeKeepFile, keep); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kJournal, std::string(kTreeKeepFile), error);
   keep_written_ = true;
   return true;
 }
@@ -326,6 +327,7 @@ bool TreeReplace::KeepFormerContents() {
 bool TreeReplace::Commit() {
   failed_step_ = TreeReplaceStep::kNone;
   failed_file_.clear();
+  failed_error_ = FileError::kNone;
   put_back_ = true;
   if (Present(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeReplaceStep::kEarlierUnfinished, std::string(kTreeChangeJournal));
@@ -334,21 +336,23 @@ bool TreeReplace::Commit() {
   for (const std::string& name : journal_.asides)
     if (files_->ReadOnly(name)) return Fail(TreeReplaceStep::kWriteProtected, name);
   if (!KeepFormerContents()) return false;
-  if (files_->CreateSynced(kTreeChangeJournal, JournalText(journal_)) != FileError::kNone)
-    return Fail(TreeReplaceStep::kJournal, std::string(kTreeChangeJournal));
+  if (const FileError error = files_->CreateSynced(kTreeChangeJournal, JournalText(journal_)); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kJournal, std::string(kTreeChangeJournal), error);
   journal_written_ = true;
   for (size_t i = 0; i < journal_.additions.size(); ++i) {
     const std::string staged = StagedOf(journal_.additions[i].name);
     // Left by a replace whose journal never got written.
     if (HasExactly(*files_, staged)) files_->Delete(staged);
-    if (files_->CreateUnsynced(staged, addition_bytes_[i]) != FileError::kNone)
-      return Fail(TreeReplaceStep::kWrite, journal_.additions[i].name);
+    if (const FileError error = files_->CreateUnsynced(staged, addition_bytes_[i]); error != FileError::kNone)
+      return Fail(TreeReplaceStep::kWrite, journal_.additions[i].name, error);
   }
   for (size_t i = 0; i < journal_.rewrites.size(); ++i)
-    if (files_->RewriteInPlace(journal_.rewrites[i].name, rewrite_bytes_[i]) != FileError::kNone)
-      return Fail(TreeReplaceStep::kWrite, journal_.rewrites[i].name);
+    if (const FileError error = files_->RewriteInPlace(journal_.rewrites[i].name, rewrite_bytes_[i]);
+        error != FileError::kNone)
+      return Fail(TreeReplaceStep::kWrite, journal_.rewrites[i].name, error);
   // Every new content is on disk before any name changes.
-  if (files_->SyncFileSystem() != FileError::kNone) return Fail(TreeReplaceStep::kSync, "");
+  if (const FileError error = files_->SyncFileSystem(); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kSync, "", error);
   std::vector<std::pair<std::string, std::string>> renames;
   for (const std::string& name : journal_.asides) renames.emplace_back(name, AsideOf(name));
   for (const Addition& a : journal_.additions) renames.emplace_back(StagedOf(a.name), a.name);
@@ -357,10 +361,11 @@ bool TreeReplace::Commit() {
     return Fail(renamed < journal_.asides.size() ? TreeReplaceStep::kPutAside : TreeReplaceStep::kRename,
                 Shown(renames[renamed].first));
   // The renames are on disk before the journal says they happened.
-  if (files_->SyncDirectory() != FileError::kNone) return Fail(TreeReplaceStep::kSync, "");
+  if (const FileError error = files_->SyncDirectory(); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kSync, "", error);
   journal_.committed = true;
-  if (files_->WriteAtomic(kTreeChangeJournal, JournalText(journal_)) != FileError::kNone)
-    return Fail(TreeReplaceStep::kCommit, std::string(kTreeChangeJournal));
+  if (const FileError error = files_->WriteAtomic(kTreeChangeJournal, JournalText(journal_)); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kCommit, std::string(kTreeChangeJournal), error);
   pending_ = true;
   return true;
 }
