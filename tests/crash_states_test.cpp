@@ -301,26 +301,35 @@ void WriteTree(const TempDir& dir) {
   dir.Write("DATA.VAR", "nobody's");
 }
 
-Recorded Record(bool move, int saves_after) {
+// The operations of change (recorded through the fault-injecting layer) on the tree write_tree makes; the
+// tree before it is the first whole one, and change adds those after each of its steps (whole).
+Recorded RecordChange(const std::function<void(const TempDir&)>& write_tree,
+                      const std::function<void(FileSystem&, const std::function<void()>& whole)>& change) {
   TempDir dir;
-  WriteTree(dir);
+  write_tree(dir);
   Recorded r;
   r.start = ReadTree(dir);
   r.whole.push_back(r.start);
   PosixFileSystem disk(dir.path());
   FaultyFileSystem files(disk);
   files.recorder = &r.ops;
-  EXPECT_TRUE(MoveOrDeleteChoiceC(files, move));
-  r.whole.push_back(ReadTree(dir));
-  MenuChoices after = OfficeMainMenu();
-  if (move) after[5] = after[2];
-  after[2] = MenuChoice{};
-  for (int n = 1; n <= saves_after; ++n) {
-    after[0].title = "Apps " + std::to_string(n);  // a title edited, and the menu saved
-    EXPECT_TRUE(SaveMenuFile(files, kMainMenuName, after));
-    r.whole.push_back(ReadTree(dir));
-  }
+  change(files, [&] { r.whole.push_back(ReadTree(dir)); });
   return r;
+}
+
+Recorded Record(bool move, int saves_after) {
+  return RecordChange(WriteTree, [&](FileSystem& files, const std::function<void()>& whole) {
+    EXPECT_TRUE(MoveOrDeleteChoiceC(files, move));
+    whole();
+    MenuChoices after = OfficeMainMenu();
+    if (move) after[5] = after[2];
+    after[2] = MenuChoice{};
+    for (int n = 1; n <= saves_after; ++n) {
+      after[0].title = "Apps " + std::to_string(n);  // a title edited, and the menu saved
+      EXPECT_TRUE(SaveMenuFile(files, kMainMenuName, after));
+      whole();
+    }
+  });
 }
 
 // An import --force over that tree: the main menu, C.VAR, CA.VAR (shorter), CAA.SCR (longer) and CB.VAR
@@ -344,18 +353,17 @@ ImportPlan ReplacingPlan() {
 }
 
 Recorded RecordImport(const std::function<void(const TempDir&)>& write_tree, const ImportPlan& plan) {
-  TempDir dir;
-  write_tree(dir);
-  Recorded r;
-  r.start = ReadTree(dir);
-  r.whole.push_back(r.start);
-  PosixFileSystem disk(dir.path());
-  FaultyFileSystem files(disk);
-  files.recorder = &r.ops;
-  std::string why;
-  EXPECT_TRUE(WriteImport(files, plan, ExistingTreeFiles(PosixDirectory(dir.path())), why)) << why;
-  r.whole.push_back(ReadTree(dir));
-  return r;
+  std::vector<std::string> former;
+  return RecordChange(
+      [&](const TempDir& dir) {
+        write_tree(dir);
+        former = ExistingTreeFiles(PosixDirectory(dir.path()));
+      },
+      [&](FileSystem& files, const std::function<void()>& whole) {
+        std::string why;
+        EXPECT_TRUE(WriteImport(files, plan, former, why)) << why;
+        whole();
+      });
 }
 
 Recorded RecordReplacingImport() { return RecordImport(WriteTree, ReplacingPlan()); }

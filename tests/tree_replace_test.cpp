@@ -178,87 +178,70 @@ TEST(TreeReplaceTest, AReplacedFileOfAnotherOwnerKeepsOwnerGroupAndAcl) {
 struct FaultCase {
   const char* name;
   std::function<void(FaultyFileSystem&)> arm;
-  FileOp op;  // the operation that must have failed
+  FileOp op;        // the operation that must have failed
+  std::string why;  // what the import says, before "; nothing was changed": the step and the real cause
+  bool recreated = false;  // a file went missing and was written back: only the contents are as before
 };
 
+// Every failing step, and a failed write says what the file layer said went wrong, not a guess.
 TEST(TreeReplaceTest, EveryFailingStepLeavesTheFormerTreeAsItWasAndSaysSo) {
+  const std::string kFull = " (the disk is full)";
+  const std::string kDenied = " (not permitted: write-protected, or a symbolic link of another user, which writes "
+                              "do not follow)";
   const std::vector<FaultCase> cases = {
       {"the keep file cannot be made", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateSynced, 1); },
-       FileOp::kCreateSynced},
+       FileOp::kCreateSynced, "cannot write the change record .tarvo-keep-tree" + kFull},
       {"the journal cannot be made", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateSynced, 2); },
-       FileOp::kCreateSynced},
+       FileOp::kCreateSynced, "cannot write the change record .tarvo-change" + kFull},
+      {"the journal is refused",
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateSynced, 2, Fault::kRenameFails); }, FileOp::kCreateSynced,
+       "cannot write the change record .tarvo-change (the system refused it)"},
       {"the first new file cannot be written", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateUnsynced, 1); },
-       FileOp::kCreateUnsynced},
-      {"the second new file cannot be written", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateUnsynced, 2); },
-       FileOp::kCreateUnsynced},
+       FileOp::kCreateUnsynced, "cannot write B.VAR" + kFull},
+      {"the second new file is not permitted",
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateUnsynced, 2, Fault::kCannotCreate); },
+       FileOp::kCreateUnsynced, "cannot write BA.SCR" + kDenied},
       {"the disk fills up half-way through the first rewrite",
-       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 1); }, FileOp::kRewriteInPlace},
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 1); }, FileOp::kRewriteInPlace,
+       "cannot write A.VAR" + kFull},
       {"the disk fills up in the main menu, the last rewrite",
-       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 3); },
-       FileOp::kRewriteInPlace},
-      {"a rewritten file vanishes",
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 3); }, FileOp::kRewriteInPlace,
+       "cannot write MAINMENU.VAR" + kFull},
+      {"a rewrite is not permitted",
        [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRewriteInPlace, "tarvo.cfg", Fault::kCannotCreate); },
-       FileOp::kRewriteInPlace},
-      {"the sync fails", [](FaultyFileSystem& f) { f.FailNth(FileOp::kSyncFileSystem, 1); }, FileOp::kSyncFileSystem},
+       FileOp::kRewriteInPlace, "cannot write tarvo.cfg" + kDenied},
+      {"a rewritten file vanishes",
+       [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRewriteInPlace, "MAINMENU.VAR", Fault::kFileVanished); },
+       FileOp::kRewriteInPlace, "cannot write MAINMENU.VAR (the file is missing)", true},
+      {"the sync fails", [](FaultyFileSystem& f) { f.FailNth(FileOp::kSyncFileSystem, 1); }, FileOp::kSyncFileSystem,
+       "cannot sync the files to the disk" + kFull},
       {"the first file cannot be put aside", [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, "AB.SCR"); },
-       FileOp::kRename},
+       FileOp::kRename, "cannot put AB.SCR aside"},
       {"the second file cannot be put aside", [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, "Z.SCR"); },
-       FileOp::kRename},
+       FileOp::kRename, "cannot put Z.SCR aside"},
       {"the last new file cannot be put in place",
-       [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, ".tarvo-new-BA.SCR"); }, FileOp::kRename},
+       [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, ".tarvo-new-BA.SCR"); }, FileOp::kRename,
+       "cannot put BA.SCR in place"},
       {"the journal cannot be marked done", [](FaultyFileSystem& f) { f.FailNth(FileOp::kWriteAtomic, 1); },
-       FileOp::kWriteAtomic},
+       FileOp::kWriteAtomic, "cannot mark the change record .tarvo-change done" + kFull},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFormerTree(dir);
     const auto before = Snapshot(dir.path());
+    const auto contents_before = Contents(dir.path());
     PosixFileSystem disk(dir.path());
     FaultyFileSystem files(disk);
     c.arm(files);
     std::string why;
     EXPECT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
-    EXPECT_GE(files.failures(c.op), 1) << "the fault was never met";
-    EXPECT_NE(why.find("; nothing was changed"), std::string::npos) << why;
-    EXPECT_EQ(Snapshot(dir.path()), before) << why;
-  }
-}
-
-// A failed write says what the file layer said went wrong, not a guess.
-TEST(TreeReplaceTest, AFailedWriteSaysItsRealCause) {
-  struct Case {
-    FileOp op;
-    int nth;
-    Fault fault;
-    std::string why;
-  };
-  const std::string kDenied = " (not permitted: write-protected, or a symbolic link of another user, which writes "
-                              "do not follow); nothing was changed";
-  const std::vector<Case> cases = {
-      {FileOp::kRewriteInPlace, 1, Fault::kCannotCreate, "cannot write A.VAR" + kDenied},
-      {FileOp::kRewriteInPlace, 2, Fault::kDiskFull, "cannot write tarvo.cfg (the disk is full); nothing was changed"},
-      {FileOp::kRewriteInPlace, 3, Fault::kFileVanished,
-       "cannot write MAINMENU.VAR (the file is missing); nothing was changed"},
-      {FileOp::kCreateUnsynced, 1, Fault::kCannotCreate, "cannot write B.VAR" + kDenied},
-      {FileOp::kCreateSynced, 2, Fault::kRenameFails,
-       "cannot write the change record .tarvo-change (the system refused it); nothing was changed"},
-      {FileOp::kSyncFileSystem, 1, Fault::kDiskFull,
-       "cannot sync the files to the disk (the disk is full); nothing was changed"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    TempDir dir;
-    WriteFormerTree(dir);
-    const auto before = Contents(dir.path());
-    PosixFileSystem disk(dir.path());
-    FaultyFileSystem files(disk);
-    files.FailNth(c.op, c.nth, c.fault);
-    std::string why;
-    EXPECT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
-    EXPECT_EQ(files.failures(c.op), 1);
-    EXPECT_EQ(why, c.why);
-    EXPECT_EQ(Contents(dir.path()), before);
+    EXPECT_EQ(files.failures(c.op), 1) << "the fault was never met";
+    EXPECT_EQ(why, c.why + "; nothing was changed");
+    if (c.recreated)
+      EXPECT_EQ(Contents(dir.path()), contents_before) << why;
+    else
+      EXPECT_EQ(Snapshot(dir.path()), before) << why;
   }
 }
 
