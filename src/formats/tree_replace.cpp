@@ -214,8 +214,10 @@ Stuck PutBackAsides(FileSystem& files, const TreeReplace::Journal& j) {
       if (!HasExactly(files, *it)) Note(stuck, *it);
       continue;
     }
-    // A file of the name would be lost: keep the one put aside.
-    if (files.PlaceEach({{hidden, *it}}) != 1) Note(stuck, HasExactly(files, *it) ? *it : hidden, HasExactly(files, *it));
+    // A file made since under the name would be lost: it is in the way, and the one put aside is kept.
+    if (files.PlaceEach({{hidden, *it}}) == 1) continue;
+    const bool taken = HasExactly(files, *it);
+    Note(stuck, taken ? *it : hidden, taken);
   }
   return stuck;
 }

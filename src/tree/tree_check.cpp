@@ -231,7 +231,6 @@ bool SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock&
     repair = SettleTreeChange(files, &lock);
   }
   if (repair.line) done.push_back(*repair.line);
-  if (repair.busy) done.push_back(LockRefusal(0));
   return !repair.unfinished && !repair.busy && files.List(std::string(kTreeChangeJournal)).empty();
 }
 
