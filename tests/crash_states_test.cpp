@@ -17,9 +17,10 @@
 //   is there is a prefix of those since the last sync.
 // Subsets are enumerated whole up to kWholeUpTo pending operations and sampled
 // beyond, in every interval between two syncs; so are the data forms of a
-// subset's unsynced writes beyond kWholeFormsUpTo combinations. TARVO_CRASH_STATE_SAMPLES sets
-// the samples per interval and crash point (default 12); a longer run, e.g.
-// TARVO_CRASH_STATE_SAMPLES=2000, takes some minutes.
+// subset's unsynced writes beyond kWholeFormsUpTo combinations.
+// TARVO_CRASH_STATE_SAMPLES sets the subsets sampled per interval and crash
+// point (default 12) and runs EachSyncTakenAwayInTurn too: with 200, about
+// five minutes (the import alone some 4,000 states under POSIX's model).
 #include <gtest/gtest.h>
 
 #include <algorithm>
