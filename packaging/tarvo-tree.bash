@@ -1,5 +1,6 @@
 # Completion of tarvo-tree's commands and options in bash: a directory after
-# -C, a TOML file (or -) after import.
+# -C, a TOML file (or -) after import, a menu directory or an export file after
+# diff and merge; find's TEXT is the user's own, so nothing is offered there.
 _tarvo_tree() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local i command=
@@ -11,18 +12,21 @@ _tarvo_tree() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -C | --directory) ((i++)) ;;
-      show | check | export | import) command=${COMP_WORDS[i]}; break ;;
+      show | check | export | import | diff | merge | find) command=${COMP_WORDS[i]}; break ;;
     esac
   done
   local options
   case $command in
-    "") options="show check export import -C --directory --help --version" ;;
+    "") options="show check export import diff merge find -C --directory --help --version" ;;
     show) options="--passwords --json" ;;
-    check) options="--repair" ;;
+    check) options="--repair --strict" ;;
     export) options="--no-setup" ;;
     import) options="--force" ;;
+    diff) options="--passwords --json" ;;
+    merge) options="--dry-run --passwords" ;;
+    find) options="" ;;
   esac
-  if [ "$command" = import ] && [[ $cur != -* ]]; then
+  if [[ $command =~ ^(import|diff|merge)$ ]] && [[ $cur != -* ]]; then
     COMPREPLY=($(compgen -f -- "$cur"))
     compopt -o filenames 2>/dev/null
     return

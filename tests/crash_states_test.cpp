@@ -1,7 +1,8 @@
 // Power loss, not only kills: the directory operations of a move, a delete, a
-// move followed by saves and an import --force are recorded through the fault-injecting file layer,
-// then every state a power loss may leave on the disk is built in a scratch
-// directory and repaired as the next start would. Each must come out as a tree
+// move followed by saves, an import --force and a merge's replace of the tree
+// are recorded through the fault-injecting file layer, then every state a power
+// loss may leave on the disk is built in a scratch directory and repaired as the
+// next start would. Each must come out as a tree
 // the user saw whole (old or new), with a line that tells the truth about it.
 //
 // The models of what may be on disk after a power loss at any moment:
@@ -44,6 +45,8 @@
 #include "support/headless.h"
 #include "support/tree_fixture.h"
 #include "tree/tree_import.h"
+#include "tree/tree_merge.h"
+#include "tree/tree_model.h"
 
 namespace tarvo::test {
 namespace {
@@ -383,6 +386,38 @@ Recorded RecordSmallImport() {
       plan);
 }
 
+// tarvo-tree merge's write: theirs retitled choice A and moved the Office
+// menu C to F since base (mine as it is); the merge rewrites the main menu
+// and removes C.VAR, as one replace of the tree.
+Recorded RecordMerge() {
+  return RecordChange(WriteTree, [](FileSystem& files, const std::function<void()>& whole) {
+    const PosixDirectory directory(files.Directory());
+    const auto mine = ReadTreeSnapshot(directory);
+    const TreeModel base = ModelOfTree(*mine);
+    TreeModel theirs = base;
+    theirs.nodes.at("A").choice.title = "Apps 2";
+    theirs.nodes["F"] = theirs.nodes.at("C");
+    theirs.nodes.erase("C");
+    const MergeOutcome merged = MergeTrees(base, base, theirs, {});
+    EXPECT_TRUE(merged.conflicts.empty());
+    const MergeFiles changed = FilesOfMerge(*mine, base, merged.tree);
+    EXPECT_EQ(changed.writes.size(), 1u);
+    EXPECT_EQ(changed.removes, std::vector<std::string>{"C.VAR"});
+    PosixFileSystem disk(files.Directory());
+    const TreeLock lock = TreeLock::Take(disk, 0);
+    std::string why;
+    EXPECT_TRUE(ReplaceTreeFiles(files, changed.writes, changed.removes, "merge", why)) << why;
+    whole();
+  });
+}
+
+// The operations that change the directory (all but the syncs): a power loss after each leaves a tree of its
+// own, but a rewrite whose data did not reach the disk leaves the tree before it, so that is the floor.
+size_t Changes(const Recorded& r) {
+  return static_cast<size_t>(
+      std::count_if(r.ops.begin(), r.ops.end(), [](const RecordedOp& op) { return op.kind != RecordedOp::kSync; }));
+}
+
 struct Outcome {
   size_t states = 0, broken = 0;
   std::string first_broken;
@@ -463,10 +498,23 @@ TEST(CrashStates, EveryStateAPowerLossMayLeaveIsRepairedToAWholeTreeAndTrulyTold
     for (Model model : {Model::kPosix, Model::kOrdered}) {
       const Outcome o = Check(r, model);
       EXPECT_EQ(o.broken, 0u) << (model == Model::kPosix ? "POSIX" : "ordered") << ": " << o.first_broken;
-      EXPECT_GE(o.states, r.ops.size() - 1) << "too few states to prove anything";
+      EXPECT_GE(o.states, Changes(r)) << "too few states to prove anything";
       std::printf("[ crash    ] %s, %s: %zu operations, %zu states, %zu broken\n", c.name,
                   model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.broken);
     }
+  }
+}
+
+TEST(CrashStates, AMergeIsRepairedToMineOrTheMergedTree) {
+  const Recorded r = RecordMerge();
+  ASSERT_GT(r.ops.size(), 4u) << "nothing was recorded";
+  ASSERT_NE(r.whole.front(), r.whole.back());
+  for (Model model : {Model::kPosix, Model::kOrdered}) {
+    const Outcome o = Check(r, model);
+    EXPECT_EQ(o.broken, 0u) << (model == Model::kPosix ? "POSIX" : "ordered") << ": " << o.first_broken;
+    EXPECT_GE(o.states, Changes(r)) << "too few states to prove anything";
+    std::printf("[ crash    ] merge, %s: %zu operations, %zu states, %zu broken\n",
+                model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.broken);
   }
 }
 

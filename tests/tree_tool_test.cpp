@@ -539,17 +539,26 @@ std::vector<DamageCase> DamageCases() {
   };
 }
 
+// The lines of a check without the warnings the sample tree gives of itself
+// (its commands pipe into less).
+std::vector<std::string> Findings(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(out))
+    if (line.find(": warning: choice B ") == std::string::npos || line.find("|less\"") == std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
 TEST(TreeCheckTest, DamagedTrees) {
   for (const DamageCase& c : DamageCases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
-    fs::remove(dir.path() + "/WORK");
     c.damage(dir);
     const auto before = AllFiles(dir.path());
 
     const ToolRun check = Tool(dir.path(), {"check"});
-    EXPECT_EQ(Lines(check.out), c.check);
+    EXPECT_EQ(Findings(check.out), c.check);
     EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
     EXPECT_EQ(AllFiles(dir.path()), before) << "check changed a file";
 
@@ -563,7 +572,7 @@ TEST(TreeCheckTest, DamagedTrees) {
         if (line.find("--repair moves") == std::string::npos && line.find("--repair removes") == std::string::npos)
           expected.push_back(line);
     }
-    EXPECT_EQ(Lines(repair.out), expected);
+    EXPECT_EQ(Findings(repair.out), expected);
     const auto after = AllFiles(dir.path());
     EXPECT_EQ(Names(after), c.after);
     for (const auto& [name, bytes] : after) {
@@ -908,6 +917,88 @@ TEST(TreeToolTest, WrongUsageSaysHowAndChangesNothing) {
   const ToolRun missing = Tool(dir.path() + "/none", {"check"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read the directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+struct ChoiceCheckCase {
+  std::string name;
+  std::function<void(const TempDir&)> change;
+  std::vector<std::string> lines;  // besides the sample's own warnings
+  bool warnings_only;
+};
+
+std::vector<ChoiceCheckCase> ChoiceCheckCases() {
+  const std::string shell_code = " a DOS-era tree would not have; make sure it is meant";
+  return {
+      {"a Directory that is not there",
+       [](const TempDir& d) { EditMenu(d, "A", [](MenuChoices& c) { c[0].directory = "\\NOWHERE"; }); },
+       {"A.VAR: choice A \"Write the date to a file\": its Directory \\NOWHERE does not exist below the menu "
+        "directory; make it, or correct the Directory in tarvo3"},
+       false},
+      {"a Directory leading out",
+       [](const TempDir& d) { EditMenu(d, "A", [](MenuChoices& c) { c[0].directory = "..\\.."; }); },
+       {"A.VAR: choice A \"Write the date to a file\": its Directory ..\\.. leads out of the menu directory; "
+        "correct it in tarvo3"},
+       false},
+      {"a command found nowhere",
+       [](const TempDir& d) { EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[1].command = "nosuchcmd1 -x"; }); },
+       {"MAINMENU.VAR: choice B \"List the files\": command \"nosuchcmd1\" is found neither on PATH nor in its "
+        "Directory ."},
+       false},
+      {"a command in its Directory but not on PATH",
+       [](const TempDir& d) {
+         d.Write("WORK/tool", "#!/bin/sh\n");
+         fs::permissions(d.path() + "/WORK/tool", fs::perms::owner_all);
+         EditMenu(d, "A", [](MenuChoices& c) { c[0].command = "tool"; });
+         EditMenu(d, "A", [](MenuChoices& c) { c[1].command = "./tool"; });  // found: no line
+       },
+       {"A.VAR: choice A \"Write the date to a file\": command \"tool\" is in its Directory \\WORK, but the shell "
+        "looks for a command without a / on PATH only; write it as ./tool"},
+       false},
+      {"a command with a / not in its Directory",
+       [](const TempDir& d) { EditMenu(d, "A", [](MenuChoices& c) { c[0].command = "./gone"; }); },
+       {"A.VAR: choice A \"Write the date to a file\": command \"./gone\" is not found in its Directory \\WORK"},
+       false},
+      {"shell code in script lines",
+       [](const TempDir& d) { d.Write("C.SCR", d.Read("C.SCR") + "ls; rm x\r\necho `date` $(id) &\r\n"); },
+       {"C.SCR: warning: line 7 \"ls; rm x\" holds shell code (;)" + shell_code,
+        "C.SCR: warning: line 8 \"echo `date` $(id) &\" holds shell code (& $( `)" + shell_code},
+       true},
+      {"a password without a title",
+       [](const TempDir& d) {
+         d.Write("MAINMENU.VAR", d.Read("MAINMENU.VAR") + ChoiceRecord("", ' ', ' ', ' ', "", "", ' ', "PW"));
+       },
+       {"MAINMENU.VAR: record E has a password but no title, so no choice shows there; retype choice E in tarvo3 "
+        "and save the menu"},
+       false},
+      {"two choices of one title, letter case aside",
+       [](const TempDir& d) { EditMenu(d, "A", [](MenuChoices& c) { c[1].title = "WRITE THE DATE TO A FILE"; }); },
+       {"A.VAR: warning: choices A and B have the same title \"WRITE THE DATE TO A FILE\"; a user cannot tell them "
+        "apart"},
+       true},
+  };
+}
+
+TEST(TreeCheckTest, EachChoiceFindingOnceAndWarningsCountOnlyWithStrict) {
+  for (const ChoiceCheckCase& c : ChoiceCheckCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
+    ASSERT_EQ(Tool(dir.path(), {"check"}).status, 0) << "the sample's own warnings do not count";
+    ASSERT_EQ(Tool(dir.path(), {"check", "--strict"}).status, 1) << "but do with --strict";
+    c.change(dir);
+    const ToolRun check = Tool(dir.path(), {"check"});
+    EXPECT_EQ(Findings(check.out), c.lines);
+    EXPECT_EQ(check.status, c.warnings_only ? 0 : 1);
+    const ToolRun strict = Tool(dir.path(), {"check", "--strict"});
+    EXPECT_EQ(strict.out, check.out);
+    EXPECT_EQ(strict.status, 1);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "formats/dos_paths.h"
 #include "formats/hand_over.h"
 #include "formats/script_file.h"
 #include "formats/text.h"
@@ -12,30 +13,7 @@
 namespace tarvo {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDriveOnly(std::string_view text) { return text.size() == 2 && IsLetter(text[0]) && text[1] == ':'; }
-
-std::vector<std::string> SplitComponents(std::string_view path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (IsSeparator(c)) {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  parts.push_back(part);
-  return parts;
-}
-
-std::string JoinComponents(const std::vector<std::string>& parts) {
-  std::string path;
-  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
-  return path;
-}
+bool IsDriveOnly(std::string_view text) { return text.size() == 2 && IsDriveLetter(text[0]) && text[1] == ':'; }
 
 // The command word of a line ("cd", "chdir") and where its argument starts:
 // DOS takes "cd\x" and "cd.." as well as "cd x".
@@ -43,7 +21,7 @@ std::optional<std::string> ChangeDirectoryArgument(std::string_view line) {
   for (std::string_view word : {"chdir", "cd"}) {
     if (line.size() < word.size() || UpperAscii(line.substr(0, word.size())) != UpperAscii(word)) continue;
     std::string_view rest = line.substr(word.size());
-    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '.' && !IsSeparator(rest[0])) continue;
+    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '.' && !IsDosSeparator(rest[0])) continue;
     std::string argument = Trim(rest);
     while (!argument.empty() && argument.back() == '\t') argument.pop_back();
     while (!argument.empty() && argument.front() == '\t') argument.erase(0, 1);
@@ -53,31 +31,6 @@ std::optional<std::string> ChangeDirectoryArgument(std::string_view line) {
 }
 
 }  // namespace
-
-std::optional<std::string> MapDirectory(std::string_view directory, std::string_view from) {
-  std::string_view path = directory;
-  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
-  std::vector<std::string> kept;
-  if (path.empty() || !IsSeparator(path[0])) {
-    for (std::string& part : SplitComponents(from))
-      if (!part.empty()) kept.push_back(part);
-  }
-  for (std::string& part : SplitComponents(path)) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (kept.empty()) return std::nullopt;
-      kept.pop_back();
-      continue;
-    }
-    kept.push_back(part);
-  }
-  return JoinComponents(kept);
-}
-
-std::string JoinDirectory(std::string_view menu_directory, std::string_view relative) {
-  if (relative.empty()) return std::string(menu_directory);
-  return std::string(menu_directory) + "/" + std::string(relative);
-}
 
 ScriptStep ClassifyScriptLine(std::string_view line) {
   const std::string text = Trim(line);

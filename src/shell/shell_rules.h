@@ -9,22 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/dos_paths.h"
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
 #include "platform/console.h"
 #include "shell/shell_state.h"
 
 namespace tarvo {
-
-// A DOS-style directory as a path below the menu directory: components joined
-// by "/", "" for the menu directory itself. Backslashes and slashes both
-// separate; a drive ("C:") is dropped, since there is one file system; a leading
-// separator starts at the menu directory, otherwise the path goes on from
-// `from` (itself such a relative path). None when ".." would climb out of the
-// menu directory.
-std::optional<std::string> MapDirectory(std::string_view directory, std::string_view from = {});
-// The menu directory joined with a path MapDirectory gave.
-std::string JoinDirectory(std::string_view menu_directory, std::string_view relative);
 
 // One line of a script, as the shell carries it out.
 struct ScriptStep {

@@ -23,6 +23,8 @@ struct TreeProblem {
   bool orphan = false;
   // --repair removes it (a temporary file or an import's staging directory).
   bool leftover = false;
+  // Worth a look, not wrong: counts for the exit status only with --strict.
+  bool warning = false;
   std::string Line() const { return ShownFileName(file) + ": " + text; }
 };
 
@@ -30,6 +32,14 @@ struct TreeProblem {
 // their lines; files is the same directory, for the record of an unfinished
 // move or delete.
 std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files);
+
+// The choices' own problems (the snapshot read with kEverything): a program
+// whose Directory does not exist below menu_directory or whose command is
+// found neither there nor on search_path (as the shell would run it), a
+// password record without a title; and as warnings, shell code in a command
+// or script line, two choices of one title in a menu.
+std::vector<TreeProblem> CheckChoices(const TreeSnapshot& tree, const std::string& menu_directory,
+                                      std::string_view search_path);
 
 // Finishes or undoes an unfinished change, removes leftovers, and moves the
 // files no choice reaches into lost+found/. Returns one line per thing done.

@@ -1,6 +1,7 @@
 #include "tree/tree_files.h"
 
 #include <algorithm>
+#include <map>
 
 #include "formats/menu_file.h"
 #include "formats/script_file.h"
@@ -22,6 +23,9 @@ bool AllInRange(std::string_view text) {
 std::string IndexKey(TreeFileKind kind, std::string_view name) {
   return (kind == TreeFileKind::kMenu ? "V:" : "S:") + std::string(name);
 }
+
+void AddFileName(TreeSnapshot& snapshot, const std::string& name);
+void ArrangeFiles(TreeSnapshot& snapshot);
 
 }  // namespace
 
@@ -75,15 +79,50 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
       if (entry.name.rfind(kImportStagingPrefix, 0) == 0) snapshot.staging_dirs.push_back(entry.name);
       continue;
     }
-    if (!entry.regular) continue;
-    if (auto tree_name = ClassifyTreeName(entry.name)) {
-      snapshot.files.push_back(TreeFile{tree_name->kind, entry.name, tree_name->name, tree_name->in_range, {}});
-    } else if (UpperAscii(entry.name) == UpperAscii(kSetupFileName)) {
-      snapshot.setup_other_cases.push_back(entry.name);
-    } else {
-      snapshot.other_files.push_back(entry.name);
-    }
+    if (entry.regular) AddFileName(snapshot, entry.name);
   }
+  ArrangeFiles(snapshot);
+  for (size_t i = 0; i < snapshot.files.size(); ++i) {
+    TreeFile& file = snapshot.files[i];
+    const bool wanted = contents == SnapshotContents::kEverything ||
+                        (contents == SnapshotContents::kMenusAndSetup && file.kind == TreeFileKind::kMenu);
+    if (wanted) file.bytes = dir.ReadFile(file.stored);
+    if (wanted && !file.bytes && file.kind == TreeFileKind::kMenu)
+      if (auto head = dir.ReadFileStart(file.stored, kMenuFileBytes, file.size); head && file.size > kLargestFileRead)
+        file.head = std::move(head);
+  }
+  if (contents != SnapshotContents::kNamesOnly && snapshot.setup_stored)
+    snapshot.setup_bytes = dir.ReadFile(*snapshot.setup_stored);
+  return snapshot;
+}
+
+TreeSnapshot SnapshotOfFiles(std::vector<std::pair<std::string, std::string>> files) {
+  TreeSnapshot snapshot;
+  std::map<std::string, std::string> bytes;
+  for (auto& [name, contents] : files) {
+    AddFileName(snapshot, name);
+    bytes[name] = std::move(contents);
+  }
+  ArrangeFiles(snapshot);
+  for (TreeFile& file : snapshot.files) file.bytes = std::move(bytes[file.stored]);
+  if (snapshot.setup_stored) snapshot.setup_bytes = std::move(bytes[*snapshot.setup_stored]);
+  return snapshot;
+}
+
+namespace {
+
+void AddFileName(TreeSnapshot& snapshot, const std::string& name) {
+  if (auto tree_name = ClassifyTreeName(name)) {
+    snapshot.files.push_back(TreeFile{tree_name->kind, name, tree_name->name, tree_name->in_range, {}});
+  } else if (UpperAscii(name) == UpperAscii(kSetupFileName)) {
+    snapshot.setup_other_cases.push_back(name);
+  } else {
+    snapshot.other_files.push_back(name);
+  }
+}
+
+// The files in tree order with their index, the setup file chosen among its cases.
+void ArrangeFiles(TreeSnapshot& snapshot) {
   std::sort(snapshot.files.begin(), snapshot.files.end(), [](const TreeFile& a, const TreeFile& b) {
     if (a.kind != b.kind) return a.kind == TreeFileKind::kMenu;
     if (a.name != b.name) return TreeOrderBefore(a.name, b.name);
@@ -97,19 +136,10 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
     snapshot.setup_other_cases.erase(snapshot.setup_other_cases.begin());
   }
   std::sort(snapshot.staging_dirs.begin(), snapshot.staging_dirs.end());
-  for (size_t i = 0; i < snapshot.files.size(); ++i) {
-    TreeFile& file = snapshot.files[i];
-    snapshot.index[IndexKey(file.kind, file.name)].push_back(i);
-    const bool wanted = contents == SnapshotContents::kEverything ||
-                        (contents == SnapshotContents::kMenusAndSetup && file.kind == TreeFileKind::kMenu);
-    if (wanted) file.bytes = dir.ReadFile(file.stored);
-    if (wanted && !file.bytes && file.kind == TreeFileKind::kMenu)
-      if (auto head = dir.ReadFileStart(file.stored, kMenuFileBytes, file.size); head && file.size > kLargestFileRead)
-        file.head = std::move(head);
-  }
-  if (contents != SnapshotContents::kNamesOnly && snapshot.setup_stored)
-    snapshot.setup_bytes = dir.ReadFile(*snapshot.setup_stored);
-  return snapshot;
+  for (size_t i = 0; i < snapshot.files.size(); ++i)
+    snapshot.index[IndexKey(snapshot.files[i].kind, snapshot.files[i].name)].push_back(i);
 }
+
+}  // namespace
 
 }  // namespace tarvo

@@ -72,5 +72,7 @@ enum class SnapshotContents { kNamesOnly, kMenusAndSetup, kEverything };
 // directory cannot be listed.
 std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir,
                                              SnapshotContents contents = SnapshotContents::kEverything);
+// The snapshot of a tree given as files (stored name, bytes): an import plan's, say.
+TreeSnapshot SnapshotOfFiles(std::vector<std::pair<std::string, std::string>> files);
 
 }  // namespace tarvo

@@ -594,10 +594,10 @@ std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir) {
 namespace {
 
 // The step that failed and its file.
-std::string StepFailure(const TreeReplace& change) {
+std::string StepFailure(const TreeReplace& change, std::string_view what) {
   const std::string& file = change.failed_file();
   switch (change.failed_step()) {
-    case TreeReplaceStep::kNone: return "the import failed";
+    case TreeReplaceStep::kNone: return "the " + std::string(what) + " failed";
     case TreeReplaceStep::kEarlierUnfinished:
       return "an earlier change of these menus is unfinished; run tarvo-tree check --repair first";
     case TreeReplaceStep::kWriteProtected: return ShownFileName(file) + " is write-protected";
@@ -609,7 +609,7 @@ std::string StepFailure(const TreeReplace& change) {
     case TreeReplaceStep::kRename: return "cannot put " + ShownFileName(file) + " in place";
     case TreeReplaceStep::kCommit: return "cannot mark the change record " + file + " done";
   }
-  return "the import failed";
+  return "the " + std::string(what) + " failed";
 }
 
 // Why a call of the file layer failed, for the user; "" when no call failed.
@@ -629,34 +629,41 @@ std::string CauseOf(FileError error) {
 }
 
 // Why the change failed, for the user: the step, the file and the cause.
-std::string FailureOf(const TreeReplace& change) {
-  return StepFailure(change) + CauseOf(change.failed_error());
+std::string FailureOf(const TreeReplace& change, std::string_view what) {
+  return StepFailure(change, what) + CauseOf(change.failed_error());
 }
 
 }  // namespace
+
+bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
+                      const std::vector<std::string>& removes, std::string_view what, std::string& why) {
+  TreeReplace change(files);
+  for (const TreeFileWrite& file : writes) change.Write(file.name, file.bytes, file.exists);
+  for (const std::string& name : removes) change.Remove(name);
+  if (!change.Commit()) {
+    why = FailureOf(change, what) + (change.put_back() ? "; nothing was changed"
+                                                       : "; the " + std::string(what) +
+                                                             " stays unfinished: run tarvo-tree check --repair");
+    return false;
+  }
+  change.Finish();
+  return true;
+}
 
 bool WriteImport(FileSystem& files, const ImportPlan& plan, const std::vector<std::string>& former,
                  std::string& why, int* removed) {
   const std::set<std::string> old(former.begin(), former.end());
   std::set<std::string> planned;
-  TreeReplace change(files);
+  std::vector<TreeFileWrite> writes;
   for (const PlannedFile& file : plan.files) {
     planned.insert(file.name);
-    change.Write(file.name, file.bytes, old.count(file.name) > 0);
+    writes.push_back({file.name, file.bytes, old.count(file.name) > 0});
   }
-  int gone = 0;
+  std::vector<std::string> gone;
   for (const std::string& name : former)
-    if (!planned.count(name)) {
-      change.Remove(name);
-      ++gone;
-    }
-  if (!change.Commit()) {
-    why = FailureOf(change) + (change.put_back() ? "; nothing was changed"
-                                                 : "; the import stays unfinished: run tarvo-tree check --repair");
-    return false;
-  }
-  change.Finish();
-  if (removed) *removed = gone;
+    if (!planned.count(name)) gone.push_back(name);
+  if (!ReplaceTreeFiles(files, writes, gone, "import", why)) return false;
+  if (removed) *removed = static_cast<int>(gone.size());
   return true;
 }
 

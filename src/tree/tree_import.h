@@ -49,6 +49,18 @@ std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir);
 // lacks are removed. A failure leaves the directory as it was (or, when even
 // putting it back failed, a journal for the next start's repair). False with
 // the reason in why; removed: how many former files went.
+// One file of a change of the tree: its stored name, its new bytes, and
+// whether a file of exactly that name is there now (it is rewritten in place).
+struct TreeFileWrite {
+  std::string name, bytes;
+  bool exists;
+};
+// Writes and removes the files as one replace of the tree, all or nothing
+// (formats/tree_replace.h), under the tree's lock the caller holds. what
+// names the change in the reason ("import", "merge"). False with the reason in why.
+bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
+                      const std::vector<std::string>& removes, std::string_view what, std::string& why);
+
 bool WriteImport(FileSystem& files, const ImportPlan& plan, const std::vector<std::string>& former,
                  std::string& why, int* removed = nullptr);
 

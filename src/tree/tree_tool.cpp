@@ -1,7 +1,9 @@
 #include "tree/tree_tool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -13,8 +15,12 @@
 #include "platform/posix_file_system.h"
 #include "shared/command_line.h"
 #include "tree/tree_check.h"
+#include "tree/tree_diff.h"
 #include "tree/tree_export.h"
+#include "tree/tree_find.h"
 #include "tree/tree_import.h"
+#include "tree/tree_merge.h"
+#include "tree/tree_model.h"
 #include "tree/tree_show.h"
 
 namespace tarvo {
@@ -52,7 +58,7 @@ std::optional<Arguments> Parse(const std::vector<std::string>& arguments, std::o
 }
 
 bool OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed, size_t operands,
-                 std::ostream& err) {
+                 std::ostream& err, std::string_view needs = "needs one tree file (or - for standard input)") {
   for (const std::string& option : args.options)
     if (std::find(allowed.begin(), allowed.end(), option) == allowed.end()) {
       err << kTreeToolName << " " << args.command << ": unknown option " << option << "\n" << TreeToolUsage();
@@ -60,7 +66,7 @@ bool OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> 
     }
   if (args.operands.size() != operands) {
     err << kTreeToolName << " " << args.command << ": "
-        << (operands == 0 ? "takes no file name" : "needs one tree file (or - for standard input)") << "\n"
+        << (operands == 0 ? "takes no file name" : needs) << "\n"
         << TreeToolUsage();
     return false;
   }
@@ -98,8 +104,19 @@ int Unlocked(const TreeLock& lock, std::ostream& err) {
   return 1;
 }
 
+// An earlier change left unfinished is settled first, so that the tree
+// changed is a whole one. False (after saying so) when it stays unfinished.
+bool Settled(FileSystem& files, const TreeLock& lock, std::ostream& out, std::ostream& err) {
+  const TreeRepair repair = SettleTreeChange(files, &lock);
+  if (repair.line) out << *repair.line << "\n";
+  if (repair.unfinished)
+    err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
+        << " check --repair first; nothing was written\n";
+  return !repair.unfinished;
+}
+
 int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
-  if (!OnlyOptions(args, {"--repair"}, 0, err)) return 2;
+  if (!OnlyOptions(args, {"--repair", "--strict"}, 0, err)) return 2;
   PosixDirectory dir(args.directory);
   if (!dir.IsOpen()) {
     err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
@@ -112,12 +129,20 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (!lock.held()) return Unlocked(lock, err);
     for (const std::string& line : RepairTree(dir, files, lock)) out << line << "\n";
   }
-  const auto tree = Snapshot(dir, err, SnapshotContents::kMenusAndSetup);
+  const auto tree = Snapshot(dir, err);
   if (!tree) return 2;
-  std::vector<std::string> lines;
-  for (const TreeProblem& problem : CheckTree(*tree, files)) lines.push_back(problem.Line());
-  for (const std::string& line : lines) out << line << "\n";
-  return lines.empty() ? 0 : 1;
+  std::vector<TreeProblem> problems = CheckTree(*tree, files);
+  const char* search_path = std::getenv("PATH");
+  for (TreeProblem& problem : CheckChoices(*tree, args.directory, search_path ? search_path : ""))
+    problems.push_back(std::move(problem));
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const TreeProblem& a, const TreeProblem& b) { return a.Line() < b.Line(); });
+  bool counted = false;
+  for (const TreeProblem& problem : problems) {
+    out << problem.Line() << "\n";
+    counted = counted || !problem.warning || Has(args, "--strict");
+  }
+  return counted ? 1 : 0;
 }
 
 int Export(const Arguments& args, std::ostream& out, std::ostream& err) {
@@ -188,13 +213,7 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   const TreeLock lock = TreeLock::Take(files, 0);
   if (!lock.held()) return Unlocked(lock, err);
   // An earlier change left unfinished is settled first: the tree to replace is then a whole one.
-  const TreeRepair repair = SettleTreeChange(files, &lock);
-  if (repair.line) out << *repair.line << "\n";
-  if (repair.unfinished) {
-    err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
-        << " check --repair first; nothing was written\n";
-    return 1;
-  }
+  if (!Settled(files, lock, out, err)) return 1;
   const bool force = Has(args, "--force");
   const std::vector<std::string> existing = ExistingTreeFiles(dir);
   if (!existing.empty() && !force) {
@@ -218,26 +237,116 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   return 0;
 }
 
+// The tree of DIR, or none after saying why.
+std::optional<TreeModel> ModelAt(const std::string& path, std::ostream& err) {
+  std::string why;
+  const auto tree = ReadTreeAt(path, why);
+  if (!tree) {
+    err << kTreeToolName << ": " << why << "\n";
+    return std::nullopt;
+  }
+  return ModelOfTree(*tree);
+}
+
+// As diff(1): 0 the same, 1 different, 2 trouble.
+int Diff(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--passwords", "--json"}, 1, err, "needs the other tree (a menu directory or a tree file)"))
+    return 2;
+  const auto mine = ModelAt(args.directory, err);
+  if (!mine) return 2;
+  const auto other = ModelAt(args.operands[0], err);
+  if (!other) return 2;
+  const auto differences = DiffTrees(*mine, *other, DiffOptions{Has(args, "--passwords")});
+  out << (Has(args, "--json") ? DiffJson(differences) : DiffText(differences));
+  return differences.empty() ? 0 : 1;
+}
+
+// 0 found, 1 none, 2 trouble.
+int Find(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {}, 1, err, "needs the text to find")) return 2;
+  const auto tree = ModelAt(args.directory, err);
+  if (!tree) return 2;
+  const auto found = FindInTree(*tree, args.operands[0]);
+  for (const FoundChoice& choice : found) out << FoundLine(choice) << "\n";
+  return found.empty() ? 1 : 0;
+}
+
+void PrintConflicts(const std::vector<MergeConflict>& conflicts, std::ostream& out, std::ostream& err) {
+  for (const MergeConflict& conflict : conflicts) out << "conflict: " << ConflictLine(conflict) << "\n";
+  err << kTreeToolName << ": " << conflicts.size() << (conflicts.size() == 1 ? " conflict" : " conflicts")
+      << "; nothing was written\n";
+}
+
+// 0 merged (or nothing to carry), 1 conflicts or the write failed, 2 trouble.
+int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--dry-run", "--passwords"}, 2, err,
+                   "needs BASE and THEIRS (menu directories or tree files)"))
+    return 2;
+  // Base and theirs are read while mine is: most of a merge's time is reading the three trees.
+  std::ostringstream base_err, their_err;
+  auto base_read = std::async(std::launch::async, [&] { return ModelAt(args.operands[0], base_err); });
+  auto their_read = std::async(std::launch::async, [&] { return ModelAt(args.operands[1], their_err); });
+  const PosixDirectory dir(args.directory);
+  if (!dir.IsOpen()) {
+    err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
+    return 2;
+  }
+  const bool dry_run = Has(args, "--dry-run");
+  // Mine is read under the lock that the write needs: no other program changes it in between.
+  PosixFileSystem files(args.directory);
+  TreeLock lock;
+  if (!dry_run) {
+    lock = TreeLock::Take(files, 0);
+    if (!lock.held()) return Unlocked(lock, err);
+    if (!Settled(files, lock, out, err)) return 1;
+  }
+  const auto mine = Snapshot(dir, err);
+  if (!mine) return 2;
+  const TreeModel mine_model = ModelOfTree(*mine);
+  const auto base = base_read.get(), theirs = their_read.get();
+  err << base_err.str() << their_err.str();
+  if (!base || !theirs) return 2;
+  const DiffOptions options{Has(args, "--passwords")};
+  const MergeOutcome merged = MergeTrees(*base, mine_model, *theirs, options);
+  if (!merged.conflicts.empty()) {
+    PrintConflicts(merged.conflicts, out, err);
+    return 1;
+  }
+  out << DiffText(DiffTrees(mine_model, merged.tree, options));
+  const MergeFiles changed = FilesOfMerge(*mine, mine_model, merged.tree);
+  if (dry_run || (changed.writes.empty() && changed.removes.empty())) return 0;
+  std::string why;
+  if (!ReplaceTreeFiles(files, changed.writes, changed.removes, "merge", why)) {
+    err << kTreeToolName << ": " << why << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string TreeToolUsage() {
   return "Usage: tarvo-tree [-C DIR] show [--passwords] [--json]\n"
-         "       tarvo-tree [-C DIR] check [--repair]\n"
+         "       tarvo-tree [-C DIR] check [--repair] [--strict]\n"
          "       tarvo-tree [-C DIR] export [--no-setup] > tree.toml\n"
          "       tarvo-tree [-C DIR] import [--force] tree.toml\n"
+         "       tarvo-tree [-C DIR] diff [--passwords] [--json] OTHER\n"
+         "       tarvo-tree [-C DIR] merge [--dry-run] [--passwords] BASE THEIRS\n"
+         "       tarvo-tree [-C DIR] find TEXT\n"
          "       tarvo-tree --help | --version\n";
 }
 
 int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   if (arguments.size() == 1 && arguments[0] == "--help") {
     out << TreeToolUsage()
-        << "\nShows, checks, repairs, exports and imports the whole menu tree of DIR (the\n"
-           "current directory unless -C gives another). It never writes outside DIR\n"
-           "but through the symbolic links there, as the editors' saves do.\n\n"
+        << "\nShows, checks, repairs, exports, imports, compares, merges and searches the\n"
+           "whole menu tree of DIR (the current directory unless -C gives another). It\n"
+           "never writes outside DIR but through the symbolic links there, as the\n"
+           "editors' saves do.\n\n"
            "  show           the tree as an outline; passwords as ******** unless --passwords;\n"
            "                 --json: the same as JSON\n"
            "  check          every problem, one line each with the file and what to do;\n"
-           "                 exit status 1 when there is any\n"
+           "                 exit status 1 when there is any (a warning only with --strict)\n"
            "  check --repair finishes or undoes an interrupted move or delete, removes\n"
            "                 leftover temporary files, moves files no choice reaches into\n"
            "                 lost+found/, prints what it did and then what is left\n"
@@ -247,7 +356,14 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
            "                 all or nothing, after checking all of it; DIR must hold no menu,\n"
            "                 script or setup file unless --force: then the tree there is\n"
            "                 replaced whole (files the import lacks are removed; tarvo.cfg\n"
-           "                 stays when the import holds no setup)\n";
+           "                 stays when the import holds no setup)\n"
+           "  diff OTHER     every difference from OTHER (a directory or a tree file), one\n"
+           "                 line each in tree order; exit status 1 when there is any\n"
+           "  merge BASE THEIRS\n"
+           "                 carries the changes THEIRS made since BASE into DIR, all or\n"
+           "                 nothing; conflicts are listed and nothing is written\n"
+           "  find TEXT      every choice whose title, command, directory or script lines\n"
+           "                 hold TEXT, letter case aside\n";
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
@@ -260,6 +376,9 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "check") return Check(*args, out, err);
   if (args->command == "export") return Export(*args, out, err);
   if (args->command == "import") return Import(*args, in, out, err);
+  if (args->command == "diff") return Diff(*args, out, err);
+  if (args->command == "merge") return Merge(*args, out, err);
+  if (args->command == "find") return Find(*args, out, err);
   // An option before any command is named first: it is what the user typed wrong.
   std::string complaint = "no command given";
   if (!args->command.empty())

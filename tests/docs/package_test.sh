@@ -57,13 +57,16 @@ complete_words() {
     _ "$root/usr/share/bash-completion/completions/tarvo-tree" "$@" | sort | tr '\n' ' '
 }
 mkdir -p "$work/menus-dir" && : >"$work/tree.toml"
-got=$(complete_words tarvo-tree "") && [ "$got" = "--directory --help --version -C check export import show " ] ||
+got=$(complete_words tarvo-tree "") && [ "$got" = "--directory --help --version -C check diff export find import merge show " ] ||
   fail "completion of a first word gave '$got'"
 got=$(complete_words tarvo-tree -C "$work/menus-d") && [ "$got" = "$work/menus-dir " ] ||
   fail "completion after -C gave '$got', not the directory"
 got=$(complete_words tarvo-tree show --) && [ "$got" = "--json --passwords " ] || fail "completion of show's options gave '$got'"
 got=$(complete_words tarvo-tree import "$work/tree.t") && [ "$got" = "$work/tree.toml " ] ||
   fail "completion after import gave '$got', not the file"
+got=$(complete_words tarvo-tree merge "$work/menus-d") && [ "$got" = "$work/menus-dir " ] ||
+  fail "completion after merge gave '$got', not the tree directory"
+got=$(complete_words tarvo-tree merge --) && [ "$got" = "--dry-run --passwords " ] || fail "completion of merge's options gave '$got'"
 
 # The sample tree tool works from the installed package.
 "$root/usr/bin/tarvo-sample" "$work/menus" >/dev/null || fail "tarvo-sample failed"

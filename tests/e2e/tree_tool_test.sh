@@ -15,6 +15,8 @@ rmdir "$root/menus/WORK"
 [ -f "$root/copy/.tarvo-lock" ] || fail "the import took no lock"
 diff -r -x .tarvo-lock "$root/menus" "$root/copy" || fail "the copy differs"
 
+# The programs' directory is no file of the tree: check wants it there.
+mkdir "$root/copy/WORK"
 (cd "$root/copy" && "$bin/tarvo-tree" check) || fail "check of a clean tree: status $?"
 printf 'x' >> "$root/copy/A.VAR"
 status=0

@@ -19,6 +19,7 @@
 
 #include "terminal_bench.h"
 #include "tree_bench.h"
+#include "tree_compare_bench.h"
 
 namespace bench {
 namespace {
@@ -260,6 +261,19 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
   return rows;
 }
 
+std::vector<Row> CompareRows(const CompareFigures& f) {
+  const std::string changes = std::to_string(f.changes);
+  return {
+      {"tarvo-tree diff of the full tree against a copy with " + changes + " scattered changes, ms, median",
+       f.diff_ms, {}, Goal{"< 300 ms", 300, true}, 1},
+      {"tarvo-tree merge of those changes into the full tree, writes included, ms, median", f.merge_ms, {},
+       Goal{"< 300 ms", 300, true}, 1},
+      {"tarvo-tree merge of them into a synced full tree, ms, median", f.merge_synced_ms, {},
+       Goal{"< 1500 ms", 1500, true}, 1},
+      {"tarvo-tree merge, slowest run, ms", f.merge_max_ms, {}, {}, 1},
+  };
+}
+
 int Run(const Arguments& args) {
   std::string root = args.work + "/tarvo-bench-XXXXXX";
   if (!mkdtemp(root.data())) {
@@ -271,8 +285,11 @@ int Run(const Arguments& args) {
   std::fflush(stdout);
   if (args.tree_only) {
     const TreeFigures tree = MeasureTree(root, args.tree_runs);
+    const CompareFigures compare = MeasureCompare(root, args.tree_runs);
     std::filesystem::remove_all(root);
-    PrintTable(TreeRows(tree));
+    std::vector<Row> rows = TreeRows(tree);
+    for (Row& row : CompareRows(compare)) rows.push_back(row);
+    PrintTable(rows);
     std::printf("\ntarvo-tree export of the full tree: %zu bytes.\n", tree.export_bytes);
     return 0;
   }
@@ -300,6 +317,7 @@ int Run(const Arguments& args) {
   const InTurns cpu{PairedCpuPerKey(in_turns, options, 7, 150, false), PairedCpuPerKey(in_turns, options, 7, 150, true)};
   std::fprintf(stderr, "measuring the menu tree...\n");
   const TreeFigures tree = MeasureTree(root, args.tree_runs);
+  const CompareFigures compare = MeasureCompare(root, args.tree_runs);
   std::filesystem::remove_all(root);
 
   Peers peers;
@@ -307,6 +325,7 @@ int Run(const Arguments& args) {
   std::vector<Row> rows = TerminalRows(tarvo3, tarvo3_clock, crowded, peers);
   for (Row& row : InTurnsRows(cpu)) rows.push_back(row);
   for (Row& row : TreeRows(tree)) rows.push_back(row);
+  for (Row& row : CompareRows(compare)) rows.push_back(row);
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,
               tree.script_files, args.tree_runs);

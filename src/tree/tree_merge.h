@@ -1,0 +1,44 @@
+// `tarvo-tree merge`: every change another tree (theirs) made since a common
+// base carried into this one (mine), this one's own changes kept. The unit of
+// a change is a field of a choice, a choice's letter (a move, with its
+// sub-tree), a whole script line and a setup field; a unit both changed to
+// different values is a conflict.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tree/tree_diff.h"
+#include "tree/tree_import.h"
+#include "tree/tree_model.h"
+
+namespace tarvo {
+
+struct MergeConflict {
+  ChoicePath path;     // where the choice is in mine (else in base or theirs); "" for the setup
+  std::string choice;  // UTF-8, as `show` names it
+  std::string field;
+  std::string base, mine, theirs;  // code page 437, as a difference shows them
+};
+
+struct MergeOutcome {
+  TreeModel tree;  // the merged tree, when there is no conflict
+  std::vector<MergeConflict> conflicts;
+};
+
+MergeOutcome MergeTrees(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs,
+                        const DiffOptions& options);
+
+// "D. Games / C. Chess: title: base "Chess", mine "Chess 2", theirs "Chess 3"".
+std::string ConflictLine(const MergeConflict& conflict);
+
+// The files that make mine the merged tree: those to write (stored name,
+// bytes, whether a file of that name is there now) and those to remove. A
+// file whose contents stay is not written.
+struct MergeFiles {
+  std::vector<TreeFileWrite> writes;
+  std::vector<std::string> removes;
+};
+MergeFiles FilesOfMerge(const TreeSnapshot& mine, const TreeModel& mine_model, const TreeModel& merged);
+
+}  // namespace tarvo
