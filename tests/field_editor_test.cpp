@@ -250,11 +250,11 @@ TEST(EditField, MaskedFieldShowsOneAsteriskPerCharacter) {
   EXPECT_EQ(editor.app.screen().ReadScreenText(kRow, kColumn, 8), "**      ");
 }
 
-TEST(EditField, OnlyTheFirstOfTwoFastKeysIsTaken) {
+TEST(EditField, KeysTypedTogetherAreAllTakenInOrder) {
   Editor editor(kMenu);
-  editor.world.console.TypeAhead({Plain('a'), Plain('b')});
+  editor.world.console.TypeAhead({Plain('a'), Plain('b'), Extended(scan::kLeft), Plain('c')});
   const FieldResult result = editor.Edit(Request("", 8), "<Enter>");
-  EXPECT_EQ(result.value, "a");
+  EXPECT_EQ(result.value, "acb");
 }
 
 TEST(EditField, SetupF10RecoloursAndRewritesTheField) {

@@ -74,6 +74,28 @@ TEST(HeadlessConsole, PauseWakesAtEveryClockSecond) {
   EXPECT_EQ(c.PollKey(), Plain('k'));
 }
 
+TEST(HeadlessConsole, ForAScreenReaderAPauseIsSleptThrough) {
+  HeadlessConsole c({1990, 1, 5, 9, 5, 30, 400}, 7, ConsoleOptions{true, true});
+  c.Pause(2.0);
+  c.Type("k");
+  c.WaitForInput();
+  EXPECT_EQ(Clock(c), "09:05:32.400") << "no wake at each clock second";
+  c.WaitForInput();
+  EXPECT_EQ(c.PollKey(), Plain('k'));
+}
+
+TEST(HeadlessConsole, MouseEventsArriveInTheirBurstAndAreNoKeys) {
+  HeadlessConsole c;
+  c.Click(3, 4);
+  c.Burst({InputEvent{Plain('a')}, InputEvent{Key{}, 0, MouseEvent{MouseAction::kWheelDown, 5, 6}}, InputEvent{Plain('b')}});
+  c.WaitForInput();
+  EXPECT_EQ(c.PollInput(), (InputEvent{Key{}, 0, MouseEvent{MouseAction::kClick, 3, 4}}));
+  EXPECT_EQ(c.PollInput(), std::nullopt);
+  c.WaitForInput();
+  EXPECT_EQ(c.PollKey(), Plain('a'));
+  EXPECT_EQ(c.PollKey(), Plain('b')) << "a reader of keys passes the wheel over";
+}
+
 TEST(HeadlessConsole, ThenRunsWhenTheScriptGetsThere) {
   HeadlessConsole c;
   int ran = 0;

@@ -253,6 +253,80 @@ TEST(KeyDecoder, TheRestOfADroppedPasteIsNotTyped) {
   EXPECT_EQ(KeysOf(out), (Keys{Plain('a'), Plain('b'), Plain('e')}));
 }
 
+InputEvent Click(int row, int column) { return {Key{}, 0, MouseEvent{MouseAction::kClick, row, column}}; }
+InputEvent Wheel(MouseAction action, int row, int column) { return {Key{}, 0, MouseEvent{action, row, column}}; }
+
+// Reports as tmux, xterm and their kind send them, in the SGR form (1006) and
+// X10's; the coordinates are the terminal's, from 1.
+TEST(KeyDecoder, MouseReportsBecomeMouseEventsNeverKeys) {
+  struct Case {
+    std::string bytes;
+    std::vector<InputEvent> events;
+  };
+  const Case cases[] = {
+      {"\x1b[<0;5;3M", {Click(3, 5)}},
+      {"\x1b[<0;5;3m", {}},                                // the release
+      {"\x1b[<0;80;25M\x1b[<0;5;3m", {Click(25, 80)}},
+      {"\x1b[<16;1;1M", {Click(1, 1)}},                    // with Ctrl held: a click all the same
+      {"\x1b[<64;10;2M", {Wheel(MouseAction::kWheelUp, 2, 10)}},
+      {"\x1b[<65;10;2M", {Wheel(MouseAction::kWheelDown, 2, 10)}},
+      {"\x1b[<66;10;2M\x1b[<2;1;1M\x1b[<1;1;1M", {}},       // sideways wheel, right and middle buttons
+      {"\x1b[<32;4;4M\x1b[<35;4;4M", {}},                  // a drag, a move
+      {"\x1b[<0;81;3M\x1b[<0;3;26M\x1b[<0;0;0M", {}},      // beyond the grid
+      {"\x1b[<0;5M", {}},                                  // too few numbers
+      {"\x1b[M !!", {Click(1, 1)}},                        // X10: each byte 32 above
+      {"\x1b[M#!!", {}},                                   // X10's release
+      {"\x1b[Ma*\"", {Wheel(MouseAction::kWheelDown, 2, 10)}},
+      {"\x1b[M \x70\x39", {Click(25, 80)}},
+  };
+  for (const Case& c : cases) {
+    for (bool byte_by_byte : {false, true}) {
+      KeyDecoder decoder({}, Utf8());
+      decoder.AcceptMouse(true);
+      std::vector<DecodedKey> out;
+      std::string bytes = "a" + c.bytes + "b";
+      if (byte_by_byte) {
+        for (char ch : bytes) decoder.Feed(std::string_view(&ch, 1), out);
+      } else {
+        decoder.Feed(bytes, out);
+      }
+      decoder.Flush(out);
+      std::vector<InputEvent> expected{InputEvent{Plain('a')}};
+      expected.insert(expected.end(), c.events.begin(), c.events.end());
+      expected.push_back(InputEvent{Plain('b')});
+      EXPECT_EQ(out, expected) << testing::PrintToString(c.bytes) << (byte_by_byte ? " byte by byte" : "");
+    }
+  }
+}
+
+// A terminal may report the mouse unasked (left on by a program before): the
+// report is dropped whole, and none of its bytes lands in a field as text.
+TEST(KeyDecoder, MouseReportsNotAskedForAreDroppedWhole) {
+  for (std::string_view report : {"\x1b[<0;5;3M", "\x1b[<0;5;3m", "\x1b[<64;10;2M", "\x1b[M !!", "\x1b[M#!!"}) {
+    EXPECT_EQ(Decode("x" + std::string(report) + "y"), (Keys{Plain('x'), Plain('y')})) << testing::PrintToString(report);
+    const TerminalCapabilities caps = ReadTerminalCapabilities("xterm-256color", -1);
+    if (caps.known) {
+      EXPECT_EQ(Decode("x" + std::string(report) + "y", caps.keys), (Keys{Plain('x'), Plain('y')}));
+    }
+  }
+}
+
+// The mouse is asked for only where the description names a mouse (kmous),
+// and every way of giving the terminal back turns it off again.
+TEST(TerminalCapabilities, MouseModeOnlyWhereTheTerminalHasAMouse) {
+  const std::string on = "\x1b[?1000h\x1b[?1006h", off = "\x1b[?1006l\x1b[?1000l";
+  for (const char* term : {"xterm-256color", "tmux-256color", "vt220"}) {
+    TerminalCapabilities caps = ReadTerminalCapabilities(term, -1);
+    if (!caps.known) continue;
+    SCOPED_TRACE(term);
+    EXPECT_EQ(caps.EnterSequence().find("\x1b[?1000"), std::string::npos) << "not before it is asked for";
+    const bool mouse = UseMouse(caps);
+    EXPECT_EQ(mouse, std::string_view(term) != "vt220");
+    EXPECT_EQ(caps.EnterSequence().find(on) != std::string::npos, mouse);
+    EXPECT_EQ(caps.LeaveSequence().find(off) != std::string::npos, mouse);
+  }
+}
+
 // Without UTF-8 each byte is a character of the locale's set, or nothing.
 TEST(KeyDecoder, SingleByteLocaleDropsOnlyTheByteWithoutACharacter) {
   const std::string before = std::setlocale(LC_ALL, nullptr);

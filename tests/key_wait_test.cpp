@@ -70,12 +70,13 @@ TEST(MenuKeyWait, F1OpensHelpAndTheWaitGoesOn) {
   EXPECT_TRUE(press.Is('x'));
 }
 
-TEST(MenuKeyWait, KeysTypedAheadAreDropped) {
+TEST(MenuKeyWait, KeysTypedAheadComeInOrderAHeldKeysRepeatsAsOne) {
   Waits w;
-  w.world.console.TypeAhead({Plain('a'), Plain('b'), Plain('c')});
+  w.world.console.TypeAhead({Plain('a'), Plain('b'), Extended(scan::kDown), Extended(scan::kDown), Plain('c')});
   w.world.console.Type("d");
-  EXPECT_TRUE(w.menu.Wait().Is('a'));
-  EXPECT_TRUE(w.menu.Wait().Is('d'));
+  for (char k : std::string("ab")) EXPECT_TRUE(w.menu.Wait().Is(static_cast<uint8_t>(k)));
+  EXPECT_TRUE(w.menu.Wait().IsExtended(scan::kDown));
+  for (char k : std::string("cd")) EXPECT_TRUE(w.menu.Wait().Is(static_cast<uint8_t>(k)));
 }
 
 TEST(MenuKeyWait, QueuedKeysComeFirstAndTheClockRunsWhileWaiting) {

@@ -234,27 +234,35 @@ TEST(ReadEditorMessage, OneKeyTellsHowTheEditorEnded) {
   EXPECT_EQ(ReadEditorMessage({Extended(31)}), EditorMessage::kNone);  // Alt+S is not "S"
 }
 
-TEST(StandardArguments, HelpAndVersionEndWellAnythingElseIsAnError) {
+TEST(StandardArguments, HelpAndVersionEndWellTerminalOptionsGoOnAnythingElseIsAnError) {
   struct Case {
     std::vector<std::string> arguments;
     std::optional<int> status;
     std::string out_starts, err_starts;
+    bool mouse = true, screen_reader = false;
   };
   const std::vector<Case> cases = {
       {{}, std::nullopt, "", ""},
-      {{"--help"}, 0, "Usage: tarvo3 [--help | --version]\nEdits menus.\n", ""},
+      {{"--help"}, 0, "Usage: tarvo3 [--no-mouse] [--screen-reader] [--help | --version]\nEdits menus.\n", ""},
       {{"--version"}, 0, std::string("tarvo3 ") + TARVO_VERSION + "\n", ""},
-      {{"-h"}, 2, "", "tarvo3: unknown option -h\nUsage: tarvo3 [--help | --version]\n"},
+      {{"-h"}, 2, "", "tarvo3: unknown option -h\nUsage: tarvo3 [--no-mouse] [--screen-reader] [--help | --version]\n"},
       {{"--bogus"}, 2, "", "tarvo3: unknown option --bogus\nUsage: tarvo3"},
       {{"-"}, 2, "", "tarvo3: unexpected argument -\nUsage: tarvo3"},
       {{"MAINMENU.VAR"}, 2, "", "tarvo3: unexpected argument MAINMENU.VAR\nUsage: tarvo3"},
       {{"--help", "x"}, 2, "", "tarvo3: unexpected argument x\n"},
       {{"--version", "--help"}, 2, "", "tarvo3: unknown option --help\n"},
       {{"x", "--help"}, 2, "", "tarvo3: unexpected argument x\n"},
+      {{"--no-mouse"}, std::nullopt, "", "", false, false},
+      {{"--screen-reader", "--no-mouse"}, std::nullopt, "", "", false, true},
+      {{"--screen-reader", "--version"}, 2, "", "tarvo3: unknown option --version\n", true, true},
+      {{"--no-mouse", "x"}, 2, "", "tarvo3: unexpected argument x\n", false, false},
   };
   for (const Case& c : cases) {
     std::string out, err;
-    EXPECT_EQ(StandardArgumentsOutcome(c.arguments, "tarvo3", "Edits menus.", out, err), c.status);
+    ConsoleOptions options;
+    EXPECT_EQ(StandardArgumentsOutcome(c.arguments, "tarvo3", "Edits menus.", out, err, options), c.status);
+    EXPECT_EQ(options.mouse, c.mouse);
+    EXPECT_EQ(options.screen_reader, c.screen_reader);
     EXPECT_EQ(out.substr(0, c.out_starts.size()), c.out_starts);
     EXPECT_EQ(err.substr(0, c.err_starts.size()), c.err_starts);
     if (c.out_starts.empty()) {
@@ -263,6 +271,22 @@ TEST(StandardArguments, HelpAndVersionEndWellAnythingElseIsAnError) {
     if (c.err_starts.empty()) {
       EXPECT_EQ(err, "");
     }
+  }
+}
+
+TEST(StandardArguments, TheEnvironmentTurnsTheMouseOffOnlyWithZeroAndTheScreenReaderOnOnlyWithOne) {
+  struct Case {
+    const char *mouse, *screen_reader;
+    bool mouse_on, screen_reader_on;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true, false}, {"0", nullptr, false, false}, {"1", "1", true, true},
+      {"", "0", true, false},          {"no", "yes", true, false},
+  };
+  for (const Case& c : cases) {
+    const ConsoleOptions options = ConsoleOptionsOfEnvironment(c.mouse, c.screen_reader);
+    EXPECT_EQ(options.mouse, c.mouse_on) << (c.mouse ? c.mouse : "unset");
+    EXPECT_EQ(options.screen_reader, c.screen_reader_on) << (c.screen_reader ? c.screen_reader : "unset");
   }
 }
 

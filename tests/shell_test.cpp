@@ -25,7 +25,7 @@ const std::string kOwnPath = "/opt/tarvo/bin/tarvo";
 
 // The shell on the sample tree, with TARVO.EXE beside it.
 struct ShellWorld {
-  ShellWorld() {
+  explicit ShellWorld(ConsoleOptions console_options = {}) : w({1990, 1, 5, 9, 5, 30, 0}, 7, console_options) {
     EXPECT_EQ(WriteSampleTree(w.dir.path()), SampleTreeOutcome::kWritten);
     w.dir.Write("TARVO.EXE", "");
     options.menu_editor_path = kEditor3;
@@ -924,6 +924,139 @@ TEST(SampleTree, WritesTheTreeOnceAndLeavesItAfterwards) {
   files.WriteAtomic("MAINMENU.VAR", "edited");
   EXPECT_EQ(WriteSampleTree(path), SampleTreeOutcome::kAlreadyThere);
   EXPECT_EQ(files.Read("MAINMENU.VAR"), "edited");
+}
+
+// --- Type-ahead, the mouse and the cursor a screen reader follows.
+
+// The sample main menu's choices A-D stand on rows 13-16, columns 24 to 56;
+// their letters in column 26.
+constexpr int kChoiceRowA = 13, kLetterColumn = 26;
+
+int HighlightedRow(test::World& w) {
+  for (int row = kChoiceRowA; row < kChoiceRowA + 4; ++row)
+    if (w.screen().At(row, 24).attr == 0x71) return row;
+  return 0;
+}
+
+// Where the key line's labels start, on the key lines the screen tests above show.
+constexpr int kHelpLabelColumn = 27, kBackLabelColumn = 39, kChangeMenusLabelColumnInSubMenu = 64;
+
+TEST(ShellTypeAhead, KeysTypedTogetherActInOrderButNotOnAMenuTheyWereNotTypedFor) {
+  {
+    ShellWorld s;
+    s.w.console.TypeAhead({Extended(scan::kDown), Plain('\r')});
+    s.Run();
+    EXPECT_EQ(s.Commands(), "ls -l|less @" + s.w.dir.path() + "\n") << "Down, then Enter on B";
+  }
+  {
+    ShellWorld s;
+    s.w.console.TypeAhead({Plain('a'), Plain('a')});  // the second A was meant for the main menu
+    s.Run();
+    EXPECT_EQ(s.w.Row(11), WindowRow(Blanks(14) + "Tools" + Blanks(14)));
+    EXPECT_TRUE(s.w.console.commands.empty());
+  }
+  {
+    ShellWorld s;
+    s.Keys("aa");  // typed after Tools showed: its A runs
+    s.Run();
+    EXPECT_EQ(s.Commands(), "date>>DATES @" + s.Work() + "\n");
+  }
+  {
+    ShellWorld s;
+    s.w.console.TypeAhead(std::vector<Key>(50, Extended(scan::kDown)));  // a held Down, piled up
+    s.Run();
+    EXPECT_EQ(HighlightedRow(s.w), kChoiceRowA + 1) << "the repeats stop with the key";
+  }
+}
+
+TEST(ShellMouse, AClickHighlightsAChoiceASecondOpensItTheWheelMoves) {
+  ShellWorld s;
+  s.w.console.Click(kChoiceRowA + 1, 40);
+  s.Check([&] {
+    EXPECT_EQ(HighlightedRow(s.w), kChoiceRowA + 1);
+    EXPECT_TRUE(s.w.console.commands.empty());
+  });
+  s.w.console.Mouse({MouseAction::kWheelDown, 5, 5});
+  s.w.console.Mouse({MouseAction::kWheelDown, 5, 5});
+  s.Check([&] { EXPECT_EQ(HighlightedRow(s.w), kChoiceRowA + 3); });
+  s.w.console.Mouse({MouseAction::kWheelUp, 5, 5});
+  s.Check([&] { EXPECT_EQ(HighlightedRow(s.w), kChoiceRowA + 2); });
+  s.w.console.Click(kChoiceRowA, 56);
+  s.w.console.Click(kChoiceRowA, 56);  // a double click opens Tools
+  s.Check([&] { EXPECT_EQ(s.w.Row(11), WindowRow(Blanks(14) + "Tools" + Blanks(14))); });
+  s.Run();
+  EXPECT_TRUE(s.w.console.commands.empty()) << s.Commands();
+  EXPECT_EQ(s.w.console.beeps, 0);
+}
+
+TEST(ShellMouse, KeyLineLabelsActAsTheirKeysAndClicksElsewhereDoNothing) {
+  ShellWorld s;
+  std::string main_menu;
+  s.Check([&] { main_menu = s.w.ScreenText(); });
+  for (const auto& [row, column] : std::vector<std::pair<int, int>>{{6, 5}, {10, 30}, {12, 40}, {kChoiceRowA, 57}, {25, 2}, {1, 1}})
+    s.w.console.Click(row, column);
+  s.Check([&] {
+    EXPECT_EQ(s.w.ScreenText(), main_menu) << "nothing happens off the choices and labels";
+    EXPECT_EQ(s.w.console.beeps, 0);
+  });
+  s.w.console.Click(25, kHelpLabelColumn + 7);  // its last letter
+  s.Check([&] { EXPECT_TRUE(s.ScreenHas("Press any key to return to the menu")); });
+  s.w.console.Click(6, 5);  // closes the window as a key does
+  s.Check([&] { EXPECT_EQ(s.w.ScreenText(), main_menu); });
+  s.Keys("a");
+  s.w.console.Click(25, kBackLabelColumn);
+  s.Check([&] { EXPECT_EQ(s.w.ScreenText(), main_menu) << "Esc: Back went back"; });
+  s.Keys("a");
+  s.w.console.Click(25, kChangeMenusLabelColumnInSubMenu);
+  const std::optional<ProgramEnded> ended = s.Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exec_path, kEditor3);
+}
+
+TEST(ShellMouse, AClickWakesTheBlankedScreenAndDoesNothingElse) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) { r.blanking_minutes = "1"; });
+  s.w.console.Pause(61);
+  s.Check([&] { EXPECT_TRUE(ScreenIsBlank(s.w.screen())); });
+  s.w.console.Click(kChoiceRowA + 1, 40);  // on B, as it was shown
+  s.Check([&] {
+    EXPECT_TRUE(s.ScreenHas("Main Menu"));
+    EXPECT_EQ(HighlightedRow(s.w), kChoiceRowA) << "the waking click moved nothing";
+  });
+  s.Run();
+  EXPECT_TRUE(s.w.console.commands.empty());
+}
+
+// Every key of a walk leaves the terminal's cursor on the highlighted choice's
+// letter; for a screen reader the choice also has a ">" before its letter.
+TEST(ShellScreenReader, TheCursorStandsOnTheHighlightedLetterWhichIsMarked) {
+  for (bool screen_reader : {false, true}) {
+    SCOPED_TRACE(screen_reader ? "screen reader" : "plain");
+    ShellWorld s(ConsoleOptions{true, screen_reader});
+    auto check = [&](const char* step) {
+      s.Check([&, step] {
+        const int row = HighlightedRow(s.w);
+        const CursorState& cursor = s.w.screen().cursor;
+        EXPECT_EQ(cursor.row, row) << step;
+        EXPECT_EQ(cursor.column, kLetterColumn) << step;
+        for (int r = kChoiceRowA; r < kChoiceRowA + 3; ++r)
+          EXPECT_EQ(s.w.screen().At(r, kLetterColumn - 1).ch, screen_reader && r == row ? '>' : ' ') << step << " row " << r;
+      });
+    };
+    check("start");
+    for (uint8_t key : {scan::kDown, scan::kDown, scan::kUp, scan::kEnd, scan::kHome}) {
+      s.w.console.PressExtended(key);
+      check("arrow");
+    }
+    s.Keys("a");
+    check("into Tools");
+    s.w.console.PressExtended(scan::kF1);
+    s.Keys(" ");
+    check("after the keys window");
+    s.Keys("\x1b");
+    check("back");
+    s.Run();
+  }
 }
 
 }  // namespace

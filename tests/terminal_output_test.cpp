@@ -208,13 +208,10 @@ void ExpectShows(const PlayedTerminal& term, const TerminalCapabilities& caps, b
       }
     }
   }
-  if (screen.cursor.visible) {
-    EXPECT_TRUE(term.cursor_visible) << when;
-    EXPECT_EQ(term.row + 1, screen.cursor.row) << when;
-    EXPECT_EQ(term.column + 1, screen.cursor.column) << when;
-  } else {
-    EXPECT_FALSE(term.cursor_visible) << when;
-  }
+  EXPECT_EQ(term.cursor_visible, screen.cursor.visible) << when;
+  // Shown or hidden, the cursor ends where the focus is: a screen reader follows it.
+  EXPECT_EQ(term.row + 1, screen.cursor.row) << when;
+  EXPECT_EQ(term.column + 1, screen.cursor.column) << when;
   EXPECT_EQ(term.unknown_sequences, 0) << when;
 }
 
@@ -328,6 +325,32 @@ TEST(TerminalOutput, ByteBudgets) {
     bytes.clear();
     output.Render(screen, true, bytes);
     EXPECT_LE(bytes.size(), step.budget) << step.what << ": " << testing::PrintToString(bytes);
+  }
+}
+
+// For a screen reader: the cursor is shown wherever the grid's stands, even
+// hidden, and blinking cells are sent steady.
+TEST(TerminalOutput, ForAScreenReaderTheCursorIsShownAndNothingBlinks) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const TerminalCapabilities caps = ReadTerminalCapabilities("xterm-256color", -1);
+  ASSERT_TRUE(caps.known);
+  for (bool screen_reader : {false, true}) {
+    SCOPED_TRACE(screen_reader ? "screen reader" : "plain");
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TerminalOutput output(caps, true, screen_reader);
+    PlayedTerminal term(true);
+    TextScreen screen;
+    screen.Clear(0x1F);
+    screen.PutText(25, 60, "\xDB", 0x87);  // a blinking answer cell
+    screen.cursor = CursorState{25, 60, false, 6, 7};
+    std::string bytes;
+    output.Render(screen, true, bytes);
+    term.Play(pty.Carry(bytes));
+    EXPECT_EQ(term.At(24, 59).style.blink, !screen_reader) << testing::PrintToString(bytes);
+    EXPECT_EQ(term.cursor_visible, screen_reader);
+    EXPECT_EQ(term.row + 1, 25);
+    EXPECT_EQ(term.column + 1, 60);
   }
 }
 

@@ -2,6 +2,7 @@
 // files of the current directory and the keys the shell left in tarvo.kbd.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,9 @@ namespace tarvo {
 inline int RunEditorMain(int argc, char** argv, Program program, std::string_view description,
                          void (*run)(Platform&)) {
   const std::string name(ExecutableName(program));
-  if (!HandleStandardArguments(argc, argv, name, description)) return 0;
-  auto console = CreateTerminalConsole(name.c_str());
+  const std::optional<ConsoleOptions> options = HandleStandardArguments(argc, argv, name, description);
+  if (!options) return 0;
+  auto console = CreateTerminalConsole(name.c_str(), *options);
   PosixFileSystem files(".", OwnFileNames());
   Platform platform(*console, files);
   LoadKeyboardFile(platform.keyboard, files);

@@ -1,5 +1,6 @@
 // tarvo: the menu shell stand-in, run in the directory that holds the menu files.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,13 +50,13 @@ int main(int argc, char** argv) {
   using namespace tarvo;
   const std::string name(ExecutableName(Program::kShell));
   const bool login = TakeLoginOption(argc, argv);
-  if (!HandleStandardArguments(argc, argv, name,
+  const std::optional<ConsoleOptions> console_options = HandleStandardArguments(argc, argv, name,
                                "The TARVO menu shell: shows the menus of the current directory and runs them.\n"
                                "F3 starts tarvo3, F2 tarvo2, with their start keys in tarvo.kbd (and the menu\n"
                                "path in tarvo.tmp); with a TARVO.EXE here the editor starts it again, else\n"
                                "the shell waits for it. Reads tarvo.cfg, the .VAR menus and .SCR scripts.\n"
-                               "-l, --login (or a name starting with \"-\"): as a login shell."))
-    return 0;
+                               "-l, --login (or a name starting with \"-\"): as a login shell.");
+  if (!console_options) return 0;
 
   const std::string own_directory = OwnExecutableDirectory();
   const char* search_path = std::getenv("PATH");
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   options.user = RunningUserName();
   options.user_may_write = UserMayWrite;
 
-  auto console = CreateTerminalConsole(name.c_str());
+  auto console = CreateTerminalConsole(name.c_str(), *console_options);
   PosixFileSystem files(CurrentDirectory(), OwnFileNames());
   Platform platform(*console, files);
   PosixSystemLog log(name);

@@ -155,6 +155,28 @@ class SelectionWindow {
 
   bool first_selected() const { return first_selected_; }
 
+  // A click on an answer of the question selects it; true when it was on one.
+  bool ApplyClick(const MouseEvent& click) {
+    if (click.row != QuestionRow()) return false;
+    auto within = [&](int offset, int width) {
+      return click.column >= g_.left + offset && click.column < g_.left + offset + width;
+    };
+    if (within(text_.first_answer_offset, text_.first_answer_width)) {
+      first_selected_ = true;
+    } else if (within(text_.second_answer_offset, text_.second_answer_width)) {
+      first_selected_ = false;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // The (hidden) cursor on the selected answer, where a screen reader looks.
+  void PlaceCursorOnAnswer() {
+    screen_.cursor.row = QuestionRow();
+    screen_.cursor.column = g_.left + (first_selected_ ? text_.first_answer_offset : text_.second_answer_offset);
+  }
+
   // The answer keys: the space bar toggles; Y and N (in the Kind column also M and P) choose.
   void ApplyAnswerKey(const KeyPress& key) {
     if (key.raw.extended()) return;
@@ -223,6 +245,18 @@ class SelectionWindow {
   bool first_selected_ = false;  // the first answer (Menu, Yes) is selected
 };
 
+// A click on an answer picks it; elsewhere it leaves the column as a click
+// leaves a field; the wheel as Up and Down.
+std::optional<FieldExit> ExitOfMouse(SelectionWindow& window, const MouseEvent& mouse) {
+  switch (mouse.action) {
+    case MouseAction::kWheelUp: return FieldExit::kUp;
+    case MouseAction::kWheelDown: return FieldExit::kDown;
+    case MouseAction::kClick: break;
+  }
+  if (window.ApplyClick(mouse)) return std::nullopt;
+  return FieldExit::kClick;
+}
+
 }  // namespace
 
 FieldResult EditSelectionField(MenuSession& session) {
@@ -236,11 +270,21 @@ FieldResult EditSelectionField(MenuSession& session) {
 
   FieldResult result;
   for (;;) {
+    window.PlaceCursorOnAnswer();
     const KeyPress key = session.WaitKey();
     if (ChoiceFunctionKeys(session).Takes(key)) {
       result.exit = FieldExit::kFunctionKey;
       result.function_key = key.raw.scan;
       break;
+    }
+    if (key.mouse) {
+      if (const std::optional<FieldExit> exit = ExitOfMouse(window, *key.mouse)) {
+        result.exit = *exit;
+        result.click = *key.mouse;
+        break;
+      }
+      window.ShowSelection();
+      continue;
     }
     window.ApplyAnswerKey(key);
     if (const std::optional<FieldExit> exit = ExitOfKey(key)) {

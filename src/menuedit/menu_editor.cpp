@@ -5,9 +5,11 @@
 #include "formats/text.h"
 #include "menuedit/choice_editing.h"
 #include "menuedit/descent.h"
+#include "menuedit/menu_clicks.h"
 #include "menuedit/menu_saving.h"
 #include "menuedit/menu_screen.h"
 #include "platform/dos_names.h"
+#include "platform/keys.h"
 #include "scripts/script_editor.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
@@ -15,9 +17,28 @@
 #include "shared/handshake.h"
 #include "shared/help_texts.h"
 #include "shared/start_display.h"
+#include "shared/status_line.h"
 #include "shared/yes_no_prompt.h"
 
 namespace tarvo {
+
+namespace {
+
+// The key whose label on the status line was clicked, as the screen shows the
+// line: the menu screen's or the script editor's.
+std::optional<Key> StatusLabelKeyAt(const TextScreen& screen, const MouseEvent& click) {
+  static constexpr KeyLabel kLabels[] = {
+      {"Esc: Exit/Save", Plain(keys::kEscape)},   {"F1: Help", Extended(scan::kF1)},
+      {"F3: Sub-Menu/Script", Extended(scan::kF3)}, {"F7: Move", Extended(scan::kF7)},
+      {"F9: Delete", Extended(scan::kF9)},         {"ESC to Exit/Save", Plain(keys::kEscape)},
+      {"F1 for Help", Extended(scan::kF1)},        {"F7 to Insert", Extended(scan::kF7)},
+      {"F9 to Delete", Extended(scan::kF9)},
+  };
+  if (click.row != kStatusRow) return std::nullopt;
+  return KeyOfLabelAt(screen.ReadScreenText(kStatusRow, 1, kScreenColumns), kLabels, click.column);
+}
+
+}  // namespace
 
 MenuSessionKeys::MenuSessionKeys(MenuSession& session)
     : session_(session),
@@ -27,7 +48,8 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
                        HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
                                    session.script.current_line},
                        session.m.column);
-            }) {}
+            },
+            [&session](const MouseEvent& click) { return StatusLabelKeyAt(session.app.screen(), click); }) {}
 
 KeyPress MenuSessionKeys::Wait() {
   // What a finished move or delete put aside goes once its result is on the screen.
@@ -149,6 +171,26 @@ bool IsSelectionColumn(int column) {
   return column == kKindColumn || column == kParameterColumn || column == kReturnColumn;
 }
 
+// A click left the field as Tab does: the cursor goes to the clicked field, or
+// to the clicked letter's row in the same column as Down would; elsewhere it
+// stays. The keys of the status line's labels came through the key wait.
+void GoToClick(MenuEditorState& m, const MouseEvent& click) {
+  const MenuClick target = MenuClickAt(m, click.row, click.column);
+  switch (target.kind) {
+    case MenuClickKind::kField:
+      m.cursor_index = IndexOf(target.choice, target.column);
+      m.keep_row = false;
+      break;
+    case MenuClickKind::kRow:
+      m.cursor_index = IndexOf(target.choice, target.column);
+      m.keep_row = true;
+      m.last_exit = FieldExit::kDown;
+      break;
+    case MenuClickKind::kNothing:
+      break;
+  }
+}
+
 // Escape, and the save prompt said to go: the level's path entry and cursor are forgotten.
 void LeaveLevel(MenuEditorState& m) {
   m.menu_path[static_cast<size_t>(m.menu_level)].clear();
@@ -196,6 +238,7 @@ void EditLevel(MenuSession& session) {
       case FieldExit::kDown: MoveCursor(m, 8, true); break;
       case FieldExit::kUp: MoveCursor(m, -8, true); break;
       case FieldExit::kPrevious: MoveCursor(m, -1, true); break;
+      case FieldExit::kClick: GoToClick(m, result.click); break;
       case FieldExit::kEscape:
         m.keep_row = false;
         if (SaveMenuPrompt(session)) {

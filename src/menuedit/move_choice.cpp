@@ -137,6 +137,10 @@ void MoveChoice(MenuSession& session) {
   // Listed now, while the user picks the letter: the file layer then knows the
   // directory's names, and the move after the answer costs only its renames.
   if (HasSubtree(m.current())) ListSubtree(app.files(), SubMenuName(m.menu_level, m.menu_name, choice));
+  // The answer cell has the focus; a key typed before the question appeared was not for it.
+  screen.cursor.row = 25;
+  screen.cursor.column = 62;
+  app.keyboard().ClearKeyboard();
   while (!MoveKey(move, session.WaitKey())) {
   }
   app.field_cursor.active = saved_cursor_flag;

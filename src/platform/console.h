@@ -23,8 +23,39 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-inline Key Plain(uint8_t code) { return Key{code, 0}; }
-inline Key Extended(uint8_t scan) { return Key{0, scan}; }
+constexpr Key Plain(uint8_t code) { return Key{code, 0}; }
+constexpr Key Extended(uint8_t scan) { return Key{0, scan}; }
+
+// What the mouse did, on a cell of the grid (rows and columns counted from 1,
+// as the grid's). Only the left button's press and the wheel are reported: a
+// release, a drag and the other buttons have no use in the programs.
+enum class MouseAction : uint8_t { kClick, kWheelUp, kWheelDown };
+struct MouseEvent {
+  MouseAction action = MouseAction::kClick;
+  int row = 1, column = 1;
+  bool operator==(const MouseEvent&) const = default;
+};
+
+// One thing the user did at the terminal: a key, or (mouse set, key empty) a
+// mouse event, which is never a key and so never lands in a field as text.
+struct InputEvent {
+  Key key{};
+  int paste = 0;  // which bracketed paste the key came in (counted from 1); 0: typed
+  std::optional<MouseEvent> mouse{};
+  bool operator==(const InputEvent&) const = default;
+};
+
+// How the user asked the programs to use the terminal, read once from the
+// command line and the environment and handed to the console.
+struct ConsoleOptions {
+  // Mouse reports are asked for where the terminal has a mouse; off, the
+  // terminal keeps the mouse for selecting text.
+  bool mouse = true;
+  // For a screen reader or braille display: nothing changes on the screen
+  // while nobody types (no clock ticking, no blinking), the cursor is always
+  // shown where the focus is, and the highlighted choice is marked with a character.
+  bool screen_reader = false;
+};
 
 // Scan codes of the extended keys the programs use.
 namespace scan {
@@ -64,18 +95,23 @@ class Console {
   // Shows the grid as it is now; only what changed is sent.
   virtual void Present() = 0;
 
-  // A key typed at the terminal, without waiting; none when nothing is waiting.
-  virtual std::optional<Key> PollKey() = 0;
-  // Which paste the key PollKey gave last came in (pastes counted from 1); 0: typed.
-  virtual int LastKeyPaste() const { return 0; }
-  // Drops keys typed ahead at the terminal, pasted ones included.
+  const ConsoleOptions& Options() const { return options_; }
+
+  // A key or mouse event from the terminal, without waiting; none when nothing
+  // is waiting. Keys come in the order typed; of a run of one repeated cursor
+  // or function key read together (typed before the screen showed the first
+  // one's effect, as a held key's repeats pile up), only the first comes.
+  virtual std::optional<InputEvent> PollInput() = 0;
+  // The next key, mouse events passed over; none when no key is waiting.
+  std::optional<Key> PollKey();
+  // A new screen (a question, a window, a menu level) is about to be shown:
+  // keys typed ahead before it appears are dropped, pasted ones included,
+  // and so are those that arrive before it is presented.
   virtual void DropTypeAhead() = 0;
   // Discards everything typed and not yet read, down to what the terminal
   // holds: keys typed while a program ran or a notice stood must not act on
   // the menu that comes back.
   virtual void DiscardTypedInput() { DropTypeAhead(); }
-  // Drops keys typed ahead but keeps the rest of a paste, which types on.
-  virtual void DropTypeAheadKeepingPaste() { DropTypeAhead(); }
   // Presents the grid, then sleeps until a key arrives or the next clock second
   // is due. Never spins.
   virtual void WaitForInput() = 0;
@@ -107,6 +143,18 @@ class Console {
   // normal screen with that line under it until a key is pressed. Keys typed
   // while it ran are discarded.
   virtual int RunCommand(const CommandRun& run) = 0;
+
+ protected:
+  explicit Console(ConsoleOptions options = {}) : options_(options) {}
+
+ private:
+  ConsoleOptions options_;
 };
+
+inline std::optional<Key> Console::PollKey() {
+  while (auto event = PollInput())
+    if (!event->mouse) return event->key;
+  return std::nullopt;
+}
 
 }  // namespace tarvo

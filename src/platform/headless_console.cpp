@@ -4,7 +4,8 @@ namespace tarvo {
 
 using std::chrono::milliseconds;
 
-HeadlessConsole::HeadlessConsole(LocalTime start, int adapter_kind) : adapter_kind_(adapter_kind) {
+HeadlessConsole::HeadlessConsole(LocalTime start, int adapter_kind, ConsoleOptions options)
+    : Console(options), adapter_kind_(adapter_kind) {
   SetTime(start);
 }
 
@@ -29,20 +30,25 @@ void HeadlessConsole::Type(std::string_view cp437_keys) {
   for (char c : cp437_keys) Press(Plain(static_cast<uint8_t>(c)));
 }
 
-void HeadlessConsole::Press(Key key) { script_.push_back(Event{Event::kKeys, {key}, {}, {}}); }
+void HeadlessConsole::Press(Key key) { Burst({InputEvent{key}}); }
+
+void HeadlessConsole::Mouse(MouseEvent event) { Burst({InputEvent{Key{}, 0, event}}); }
+
+void HeadlessConsole::Burst(std::vector<InputEvent> events) {
+  script_.push_back(Event{Event::kInput, std::move(events), {}, {}});
+}
 
 void HeadlessConsole::TypeAhead(std::vector<Key> keys) {
-  script_.push_back(Event{Event::kKeys, std::move(keys), {}, {}});
+  std::vector<InputEvent> events;
+  for (const Key& key : keys) events.push_back(InputEvent{key});
+  Burst(std::move(events));
 }
 
 void HeadlessConsole::Paste(std::string_view cp437_text) {
-  Event event{Event::kKeys, {}, {}, {}, ++pastes_};
-  for (char c : cp437_text) event.keys.push_back(Plain(c == '\n' ? 13 : static_cast<uint8_t>(c)));
-  script_.push_back(std::move(event));
-}
-
-void HeadlessConsole::DropTypeAheadKeepingPaste() {
-  std::erase_if(available_, [](const Available& a) { return a.paste == 0; });
+  const int paste = ++pastes_;
+  std::vector<InputEvent> events;
+  for (char c : cp437_text) events.push_back(InputEvent{Plain(c == '\n' ? 13 : static_cast<uint8_t>(c)), paste});
+  Burst(std::move(events));
 }
 
 void HeadlessConsole::Pause(double seconds) {
@@ -51,14 +57,6 @@ void HeadlessConsole::Pause(double seconds) {
 
 void HeadlessConsole::Then(std::function<void()> action) {
   script_.push_back(Event{Event::kAction, {}, {}, std::move(action)});
-}
-
-std::optional<Key> HeadlessConsole::PollKey() {
-  if (available_.empty()) return std::nullopt;
-  const Available next = available_.front();
-  available_.pop_front();
-  last_paste_ = next.paste;
-  return next.key;
 }
 
 void HeadlessConsole::WaitForInput() {
@@ -75,14 +73,14 @@ void HeadlessConsole::WaitForInput() {
     // Wake at the next clock second, as the terminal backend does.
     auto into_second = now_.time_since_epoch() % std::chrono::seconds(1);
     milliseconds step = std::chrono::seconds(1) - into_second;
-    if (step > event.pause) step = event.pause;
+    if (step > event.pause || Options().screen_reader) step = event.pause;
     Advance(step);
     event.pause -= step;
     if (event.pause <= milliseconds(0)) script_.pop_front();
     return;
   }
   Advance(milliseconds(50));  // a person's pace between two keys
-  for (const Key& key : event.keys) available_.push_back({key, event.paste});
+  available_.Add(event.input);
   script_.pop_front();
 }
 

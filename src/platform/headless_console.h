@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/input_queue.h"
 
 namespace tarvo {
 
@@ -24,7 +25,8 @@ struct ScriptExhausted {};
 
 class HeadlessConsole : public Console {
  public:
-  explicit HeadlessConsole(LocalTime start = {1990, 1, 5, 9, 5, 30, 0}, int adapter_kind = 7);
+  explicit HeadlessConsole(LocalTime start = {1990, 1, 5, 9, 5, 30, 0}, int adapter_kind = 7,
+                           ConsoleOptions options = {});
 
   // --- The script: what the user does, in order. Each key arrives on its own,
   // when the program waits for input, as a person types.
@@ -35,7 +37,13 @@ class HeadlessConsole : public Console {
   void TypeAhead(std::vector<Key> keys);
   // Text pasted at the terminal: its characters arrive together, as a paste.
   void Paste(std::string_view cp437_text);
-  // The user does nothing for a while; the program sees every clock second pass.
+  // A click of the left button on a cell (row and column from 1), or a turn of the wheel there.
+  void Click(int row, int column) { Mouse({MouseAction::kClick, row, column}); }
+  void Mouse(MouseEvent event);
+  // Keys and mouse events that arrive together.
+  void Burst(std::vector<InputEvent> events);
+  // The user does nothing for a while; the program sees every clock second
+  // pass (for a screen reader it sleeps through, as the terminal console does).
   void Pause(double seconds);
   // Runs when the script reaches this point (for example to change a file).
   void Then(std::function<void()> action);
@@ -61,10 +69,8 @@ class HeadlessConsole : public Console {
   TextScreen& Screen() override { return screen_; }
   void StartScreen() override { screen_started = true; }
   void Present() override { ++presents; }
-  std::optional<Key> PollKey() override;
-  int LastKeyPaste() const override { return last_paste_; }
-  void DropTypeAhead() override { available_.clear(); }
-  void DropTypeAheadKeepingPaste() override;
+  std::optional<InputEvent> PollInput() override { return available_.Next(); }
+  void DropTypeAhead() override { available_.Drop(false); }
   void WaitForInput() override;
   LocalTime Now() override;
   void WaitTicks(int count) override;
@@ -82,22 +88,16 @@ class HeadlessConsole : public Console {
 
  private:
   struct Event {
-    enum Kind { kKeys, kPause, kAction } kind;
-    std::vector<Key> keys;
+    enum Kind { kInput, kPause, kAction } kind;
+    std::vector<InputEvent> input;
     std::chrono::milliseconds pause{0};
     std::function<void()> action;
-    int paste = 0;
-  };
-  struct Available {
-    Key key;
-    int paste;
   };
   void Advance(std::chrono::milliseconds amount) { now_ += amount; }
 
   TextScreen screen_;
   std::deque<Event> script_;
-  std::deque<Available> available_;
-  int last_paste_ = 0;
+  InputQueue available_;
   int pastes_ = 0;
   std::chrono::sys_time<std::chrono::milliseconds> now_;
   int adapter_kind_;

@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -11,6 +12,11 @@ constexpr char kEscape = '\x1b';
 constexpr char32_t kDeleteChar = 127;
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr std::string_view kSgrMouse = "\x1b[<";
+constexpr std::string_view kX10Mouse = "\x1b[M";
+// X10's report: ESC [ M and three bytes, each 32 more than its number.
+constexpr size_t kX10Length = kX10Mouse.size() + 3;
+constexpr int kX10Offset = 32;
 // A parameter list longer than this is no key: the bytes are dropped.
 constexpr size_t kLongestSequence = 32;
 
@@ -170,6 +176,19 @@ size_t Utf8Length(unsigned char lead) {
 
 }  // namespace
 
+std::optional<MouseEvent> MouseEventOf(int button, int column, int row) {
+  constexpr int kWheel = 64, kDrag = 32, kButtonBits = 3;
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return std::nullopt;
+  if ((button & kDrag) != 0) return std::nullopt;
+  const int which = button & kButtonBits;
+  if ((button & kWheel) != 0) {
+    if (which > 1) return std::nullopt;  // sideways
+    return MouseEvent{which == 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown, row, column};
+  }
+  if (which != 0) return std::nullopt;  // the middle and right buttons, and X10's release
+  return MouseEvent{MouseAction::kClick, row, column};
+}
+
 std::optional<Key> KeyOfCharacter(char32_t c) {
   if (c == '\r' || c == '\n') return Plain(13);
   if (c == kDeleteChar) return Plain(8);  // what most terminals send for Backspace
@@ -244,6 +263,7 @@ size_t KeyDecoder::DecodeEscape(std::string_view bytes, size_t i, std::vector<De
     paste_cr_ = false;
     return kPasteStart.size();
   }
+  if (rest.starts_with(kSgrMouse) || rest.starts_with(kX10Mouse)) return DecodeMouse(rest, out);
   size_t length = 0;
   TerminalKey key = K::kOther;
   switch (MatchTable(rest, length, key)) {
@@ -326,6 +346,37 @@ size_t KeyDecoder::DecodeCharacterAt(std::string_view bytes, size_t i, bool past
     if (auto key = KeyOfCharacter(c)) out.push_back({*key, pastes_});
   }
   return length;
+}
+
+size_t KeyDecoder::DecodeMouse(std::string_view rest, std::vector<DecodedKey>& out) const {
+  std::optional<MouseEvent> event;
+  size_t taken = 0;
+  if (rest.starts_with(kX10Mouse)) {
+    if (rest.size() < kX10Length) return 0;
+    auto number = [&](size_t k) { return static_cast<unsigned char>(rest[kX10Mouse.size() + k]) - kX10Offset; };
+    event = MouseEventOf(number(0), number(1), number(2));
+    taken = kX10Length;
+  } else {
+    // ESC [ < button ; column ; row, then M for a press, m for a release.
+    int numbers[3] = {0, 0, 0};
+    size_t field = 0, j = kSgrMouse.size();
+    for (; j < rest.size() && j < kLongestSequence; ++j) {
+      const char c = rest[j];
+      if (c >= '0' && c <= '9') {
+        numbers[field] = std::min(numbers[field] * 10 + (c - '0'), 100000);
+      } else if (c == ';' && field < 2) {
+        ++field;
+      } else {
+        break;
+      }
+    }
+    if (j == rest.size()) return 0;
+    if (j >= kLongestSequence || (rest[j] != 'M' && rest[j] != 'm')) return j;  // not a report: dropped
+    if (rest[j] == 'M' && field == 2) event = MouseEventOf(numbers[0], numbers[1], numbers[2]);
+    taken = j + 1;
+  }
+  if (event && accept_mouse_) out.push_back({Key{}, 0, event});
+  return taken;
 }
 
 size_t KeyDecoder::DecodePaste(std::string_view bytes, size_t i, std::vector<DecodedKey>& out) {

@@ -38,11 +38,8 @@ struct Charset {
   std::array<char32_t, 256> single_byte{};
 };
 
-struct DecodedKey {
-  Key key;
-  int paste = 0;  // which bracketed paste it came in (counted from 1); 0: typed
-  bool operator==(const DecodedKey&) const = default;
-};
+// What the decoder makes of the bytes: keys, and mouse reports.
+using DecodedKey = InputEvent;
 
 // Known sequences come from the terminal description first, then the forms
 // most terminals share (CSI and SS3 cursor keys, ESC [ n ~, ESC O P..S, the
@@ -50,9 +47,15 @@ struct DecodedKey {
 // terminal's form still works. Unknown sequences are dropped whole; Escape
 // followed by a character (Alt+key) is dropped, a PC key code has no place
 // for it; a character without a code page 437 form drops only itself.
+// Mouse reports (SGR's ESC [ < b ; x ; y M and X10's ESC [ M b x y) are read
+// whole and become mouse events when they were asked for; otherwise, as a
+// terminal may send them unasked, they are dropped. Never are they text.
 class KeyDecoder {
  public:
   KeyDecoder(std::vector<KeySequence> terminal_keys, Charset charset);
+
+  // Mouse reports become events (the program turned the terminal's mouse on).
+  void AcceptMouse(bool accept) { accept_mouse_ = accept; }
 
   // Decodes what was read; a sequence cut at the end of the bytes is kept
   // until more bytes come or Flush.
@@ -73,6 +76,9 @@ class KeyDecoder {
   size_t DecodeEscape(std::string_view bytes, size_t i, std::vector<DecodedKey>& out);
   size_t DecodeCharacterAt(std::string_view bytes, size_t i, bool pasted, std::vector<DecodedKey>& out);
   size_t DecodePaste(std::string_view bytes, size_t i, std::vector<DecodedKey>& out);
+  // A mouse report at the start of rest (which begins ESC [ < or ESC [ M):
+  // the bytes it takes, 0 when more are needed.
+  size_t DecodeMouse(std::string_view rest, std::vector<DecodedKey>& out) const;
   Match MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const;
 
   std::vector<KeySequence> keys_;
@@ -82,7 +88,14 @@ class KeyDecoder {
   int pastes_ = 0;
   bool paste_cr_ = false;
   bool dropping_paste_ = false;  // the paste's last character was CR: an LF after it is the same line end
+  bool accept_mouse_ = false;
 };
+
+// The mouse event of a report's button byte (as SGR gives it: the button in
+// its low two bits, 64 for the wheel, 32 for a drag, plus 4, 8, 16 for the
+// Shift, Alt and Ctrl held) at a cell counted from 1; none for what the
+// programs have no use for.
+std::optional<MouseEvent> MouseEventOf(int button, int column, int row);
 
 // The PC key of a character typed at the terminal; none when it has no PC key
 // (NUL, characters outside code page 437, a control picture).

@@ -5,26 +5,27 @@
 
 namespace tarvo {
 
-std::optional<Key> Keyboard::ReadNoWait() {
+std::optional<InputEvent> Keyboard::ReadInputNoWait() {
   if (!queue_.empty()) {
-    Key key = queue_.front();
+    const Key key = queue_.front();
     queue_.pop_front();
     last_paste_ = 0;
-    return key;
+    return InputEvent{key};
   }
-  auto key = console_.PollKey();
-  last_paste_ = key ? console_.LastKeyPaste() : 0;
-  return key;
+  auto event = console_.PollInput();
+  last_paste_ = event ? event->paste : 0;
+  return event;
+}
+
+std::optional<Key> Keyboard::ReadNoWait() {
+  while (auto event = ReadInputNoWait())
+    if (!event->mouse) return event->key;
+  return std::nullopt;
 }
 
 void Keyboard::ClearKeyboard() {
   queue_.clear();
   console_.DropTypeAhead();
-}
-
-void Keyboard::ClearKeyboardKeepingPaste() {
-  queue_.clear();
-  console_.DropTypeAheadKeepingPaste();
 }
 
 void Keyboard::StuffKeys(const std::deque<Key>& keys) {

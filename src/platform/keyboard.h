@@ -16,15 +16,17 @@ class Keyboard {
  public:
   explicit Keyboard(Console& console) : console_(console) {}
 
-  // Queued keys first, then the terminal's; none when no key is waiting.
+  // Queued keys first, then the terminal's keys and mouse events; none when
+  // nothing is waiting.
+  std::optional<InputEvent> ReadInputNoWait();
+  // The same for a reader of keys only: mouse events are passed over.
   std::optional<Key> ReadNoWait();
-  // Which paste at the terminal the key ReadNoWait gave last came in; 0: typed.
+  // Which paste at the terminal the key read last came in; 0: typed.
   int LastKeyPaste() const { return last_paste_; }
   // Empties the queue and drops terminal keys typed ahead, the rest of a
-  // paste included.
+  // paste included: called as a new question, window or menu level is shown,
+  // whose keys must be typed after it appeared (see Console::DropTypeAhead).
   void ClearKeyboard();
-  // The same, but the rest of a paste stays to be typed.
-  void ClearKeyboardKeepingPaste();
   // Replaces the queue by the keys, the first 15 of them; no keys leave it.
   void StuffKeys(const std::deque<Key>& keys);
   const std::deque<Key>& queue() const { return queue_; }

@@ -119,6 +119,7 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
   caps.wrap_on = StringCapability("smam");
   caps.paste_on = StringCapability("BE");
   caps.paste_off = StringCapability("BD");
+  caps.has_mouse = !StringCapability("kmous").empty();
   caps.keys = KeySequences();
   // Everything is copied out; the description is not needed again.
   del_curterm(cur_term);
@@ -135,15 +136,23 @@ std::string CursorShapeSequence(const std::string& shape_template, int shape) {
   return ExpandCapability(shape_template, shape);
 }
 
+bool UseMouse(TerminalCapabilities& caps) {
+  // 1000: presses, releases and the wheel; 1006: reported as ESC [ < b ; x ; y M.
+  if (!caps.has_mouse) return false;
+  caps.mouse_on = "\x1b[?1000h\x1b[?1006h";
+  caps.mouse_off = "\x1b[?1006l\x1b[?1000l";
+  return true;
+}
+
 std::string TerminalCapabilities::EnterSequence() const {
-  return alternate_screen_on + keypad_on + wrap_off + paste_on + line_drawing_init;
+  return alternate_screen_on + keypad_on + wrap_off + paste_on + mouse_on + line_drawing_init;
 }
 
 std::string TerminalCapabilities::LeaveSequence() const {
   // Plain attributes, visible cursor of the terminal's own shape, keypad and
-  // paste mode off, wrapping on, the normal screen.
+  // paste and mouse mode off, wrapping on, the normal screen.
   return attributes_off + line_drawing_off + cursor_normal + reset_cursor_shape + keypad_off + paste_off +
-         wrap_on + alternate_screen_off;
+         mouse_off + wrap_on + alternate_screen_off;
 }
 
 }  // namespace tarvo

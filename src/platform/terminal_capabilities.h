@@ -34,6 +34,8 @@ struct TerminalCapabilities {
   std::string keypad_on, keypad_off;                                 // smkx rmkx
   std::string wrap_off, wrap_on;                                     // rmam smam
   std::string paste_on, paste_off;                                   // BE BD (bracketed paste)
+  bool has_mouse = false;                                            // kmous: the terminal reports the mouse
+  std::string mouse_on, mouse_off;  // empty until UseMouse: the mouse stays the terminal's
 
   // The sequences its keys send (kcuu1, kf1, kent, ...), for the key decoder.
   std::vector<KeySequence> keys;
@@ -42,6 +44,13 @@ struct TerminalCapabilities {
   std::string EnterSequence() const;
   std::string LeaveSequence() const;
 };
+
+// Asks for mouse reports where the terminal has a mouse: button presses and
+// the wheel, in the SGR form (a terminal that lacks it sends the X10 form).
+// The strings go out with the rest of taking the terminal and giving it back,
+// so every way out (an exit, a signal, a command run) turns the mouse off again.
+// Returns whether the mouse is on.
+bool UseMouse(TerminalCapabilities& caps);
 
 // Reads the description of term_name (null: $TERM). fd only serves the
 // library's size query.

@@ -64,12 +64,14 @@ constexpr uint8_t kCrashKey = 28;  // Ctrl+\, which raw mode delivers as a byte
 
 class TerminalConsole : public Console {
  public:
-  explicit TerminalConsole(const char* program_name) : program_name_(program_name ? program_name : "tarvo") {
+  TerminalConsole(const char* program_name, ConsoleOptions options)
+      : Console(options), program_name_(program_name ? program_name : "tarvo") {
     // Only the character set matters here (UTF-8 or not, character widths); numbers
     // and times are formatted by the programs themselves.
     std::setlocale(LC_CTYPE, "");
     out_fd_ = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
     caps_ = ReadTerminalCapabilities(nullptr, out_fd_);
+    mouse_ = options.mouse && UseMouse(caps_);
     missing_terminal_ = MissingTerminal(in_fd_, caps_);
   }
   ~TerminalConsole() override { LeaveScreen(); }
@@ -77,13 +79,11 @@ class TerminalConsole : public Console {
   TextScreen& Screen() override { return screen_; }
   void StartScreen() override;
   void Present() override;
-  std::optional<Key> PollKey() override;
-  int LastKeyPaste() const override { return reader_ ? reader_->LastPaste() : 0; }
+  std::optional<InputEvent> PollInput() override;
   void DropTypeAhead() override {
-    if (reader_) reader_->Drop(false);
-  }
-  void DropTypeAheadKeepingPaste() override {
-    if (reader_) reader_->Drop(true);
+    if (!reader_) return;
+    reader_->Drop(false);
+    drop_unread_ = true;
   }
   void WaitForInput() override;
   LocalTime Now() override;
@@ -100,6 +100,7 @@ class TerminalConsole : public Console {
 
  private:
   bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
+  int WaitTimeoutMs() const;
   void TakeTerminal();
   void GiveTerminalBack();
   void LeaveScreen();
@@ -121,6 +122,8 @@ class TerminalConsole : public Console {
   int rows_ = kScreenRows, columns_ = kScreenColumns;
   bool notice_shown_ = false;
   int adapter_kind_ = 0;
+  bool mouse_ = false;
+  bool drop_unread_ = false;  // a new screen is shown at the next present: what came before it is dropped
   std::string out_;  // the bytes of one update, sent with one write
   time_t local_second_ = -1;  // the second local_ was worked out for
   tm local_{};
@@ -132,8 +135,10 @@ void TerminalConsole::StartScreen() {
     missing_terminal_ = std::string("the terminal's modes cannot be read: ") + std::strerror(errno);
   if (!missing_terminal_.empty()) Exit(1, {});
   raw_modes_ = RawModesOf(saved_modes_);
-  reader_.emplace(in_fd_, KeyDecoder(caps_.keys, LocaleCharset()), EscapeDelayMs());
-  output_.emplace(caps_, LocaleIsUtf8());
+  KeyDecoder decoder(caps_.keys, LocaleCharset());
+  decoder.AcceptMouse(mouse_);
+  reader_.emplace(in_fd_, std::move(decoder), EscapeDelayMs());
+  output_.emplace(caps_, LocaleIsUtf8(), Options().screen_reader);
   // The handlers first: from the first raw byte on, every way out restores.
   PrepareTerminalRestore(out_fd_, in_fd_, saved_modes_, raw_modes_, caps_.EnterSequence(), caps_.LeaveSequence());
   InstallTerminalSignalHandlers();
@@ -183,6 +188,11 @@ void TerminalConsole::Flush() {
 
 void TerminalConsole::Present() {
   if (!started_) return;
+  if (drop_unread_) {
+    // Typed before this screen appeared: meant for the one before.
+    reader_->DropUnread();
+    drop_unread_ = false;
+  }
   const TerminalEvents events = TakeTerminalEvents();
   if (events.resized || events.continued) {
     UpdateSize();
@@ -210,16 +220,22 @@ void TerminalConsole::Present() {
 
 // --- Keyboard ----------------------------------------------------------------------
 
-std::optional<Key> TerminalConsole::PollKey() {
+std::optional<InputEvent> TerminalConsole::PollInput() {
   // Reading happens in WaitForInput, which every key loop calls when this has
   // nothing: one read per burst, none per key.
   if (!started_) return std::nullopt;
-  auto key = reader_->Next();
-  if (!key) return std::nullopt;
+  auto event = reader_->Next();
 #ifdef TARVO_CRASH_KEY
-  if (key->key == Plain(kCrashKey)) raise(SIGSEGV);
+  if (event && !event->mouse && event->key == Plain(kCrashKey)) raise(SIGSEGV);
 #endif
-  return key->key;
+  return event;
+}
+
+int TerminalConsole::WaitTimeoutMs() const {
+  // Too small: nothing to show, so no clock to keep; wait for the resize. For
+  // a screen reader the clock is brought up to date only with the next key.
+  if (TooSmall() || Options().screen_reader) return -1;
+  return MillisecondsToNextSecond();
 }
 
 void TerminalConsole::WaitForInput() {
@@ -230,9 +246,7 @@ void TerminalConsole::WaitForInput() {
   }
   if (reader_->HasKeys()) return;
   for (;;) {
-    // Too small: nothing to show, so no clock to keep; wait for the resize.
-    const bool too_small = TooSmall();
-    const auto outcome = reader_->Wait(too_small ? -1 : MillisecondsToNextSecond(), WaitMask());
+    const auto outcome = reader_->Wait(WaitTimeoutMs(), WaitMask());
     if (outcome == TerminalReader::Outcome::kEnd) EndAsHangUp();
     if (outcome == TerminalReader::Outcome::kInterrupted) Present();
     if (!TooSmall()) return;
@@ -332,8 +346,8 @@ int TerminalConsole::RunCommand(const CommandRun& run) {
 
 }  // namespace
 
-std::unique_ptr<Console> CreateTerminalConsole(const char* program_name) {
-  return std::make_unique<TerminalConsole>(program_name);
+std::unique_ptr<Console> CreateTerminalConsole(const char* program_name, ConsoleOptions options) {
+  return std::make_unique<TerminalConsole>(program_name, options);
 }
 
 }  // namespace tarvo

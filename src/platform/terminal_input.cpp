@@ -99,25 +99,27 @@ TerminalReader::Outcome TerminalReader::Wait(int timeout_ms, const sigset_t& wai
       decoder_.Flush(decoded_);
     }
   }
-  for (const DecodedKey& key : decoded_) keys_.push_back(key);
+  keys_.Add(decoded_);
   return Outcome::kInput;
 }
 
-std::optional<DecodedKey> TerminalReader::Next() {
-  if (keys_.empty()) return std::nullopt;
-  const DecodedKey key = keys_.front();
-  keys_.pop_front();
-  last_paste_ = key.paste;
-  return key;
+void TerminalReader::Drop(bool keep_paste) {
+  keys_.Drop(keep_paste);
+  if (!keep_paste) decoder_.DropRestOfPaste();
 }
 
-void TerminalReader::Drop(bool keep_paste) {
-  if (!keep_paste) {
-    keys_.clear();
-    decoder_.DropRestOfPaste();
-    return;
+void TerminalReader::DropUnread() {
+  short revents = 0;
+  sigset_t all_blocked;
+  sigfillset(&all_blocked);
+  // Read through the decoder all the same: a paste's start or a sequence cut
+  // in two must still be known for what comes next.
+  if (PollOnce(fd_, 0, all_blocked, revents) > 0 && (revents & POLLIN) != 0) {
+    decoded_.clear();
+    ReadAvailable();
   }
-  std::erase_if(keys_, [](const DecodedKey& key) { return key.paste == 0; });
+  decoded_.clear();
+  Drop(false);
 }
 
 }  // namespace tarvo

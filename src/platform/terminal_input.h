@@ -6,9 +6,9 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <deque>
 #include <optional>
 
+#include "platform/input_queue.h"
 #include "platform/key_decoder.h"
 
 namespace tarvo {
@@ -37,11 +37,13 @@ class TerminalReader {
   // kEnd: end of file or an error on the terminal.
   Outcome Wait(int timeout_ms, const sigset_t& wait_mask);
 
-  std::optional<DecodedKey> Next();
+  std::optional<InputEvent> Next() { return keys_.Next(); }
   bool HasKeys() const { return !keys_.empty(); }
-  int LastPaste() const { return last_paste_; }
   // Drops the keys read and not yet taken; with keep_paste, those of a paste stay.
   void Drop(bool keep_paste);
+  // Reads what the terminal has waiting, without sleeping, and drops it: keys
+  // typed before the screen about to be shown appeared.
+  void DropUnread();
 
  private:
   // Reads until the terminal has nothing more; false at its end.
@@ -50,9 +52,8 @@ class TerminalReader {
   int fd_;
   KeyDecoder decoder_;
   int escape_delay_ms_;
-  std::deque<DecodedKey> keys_;
+  InputQueue keys_;
   std::vector<DecodedKey> decoded_;
-  int last_paste_ = 0;
 };
 
 }  // namespace tarvo

@@ -89,8 +89,9 @@ const std::string& TerminalOutput::MoveTable::operator()(int n) {
   return expanded_[i];
 }
 
-TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8)
+TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool for_screen_reader)
     : caps_(caps),
+      for_screen_reader_(for_screen_reader),
       right_(caps.cursor_right),
       left_(caps.cursor_left),
       down_(caps.cursor_down),
@@ -104,7 +105,12 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8)
     for (int c = 0; c < 8; ++c) background_[c] = ExpandCapability(caps.background, c);
   }
   BuildGlyphs(utf8);
-  for (int a = 0; a < 256; ++a) style_of_[static_cast<size_t>(a)] = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
+  for (int a = 0; a < 256; ++a) {
+    CellStyle& style = style_of_[static_cast<size_t>(a)];
+    style = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
+    // Blinking text changes under a screen reader's review by itself.
+    if (for_screen_reader) style.blink = false;
+  }
   ansi_address_ = caps.cursor_address == "\x1b[%i%p1%d;%p2%dH";
 }
 
@@ -290,12 +296,14 @@ TerminalOutput::PenChangeBytes TerminalOutput::PenChange(const CellStyle& style)
   return change;
 }
 
+// Last in every update, shown or hidden: a screen reader or braille display
+// follows the terminal's cursor, and the grid's stands on what has the focus.
 void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
   const CursorState& cursor = screen.cursor;
   const bool on_grid = cursor.row >= 1 && cursor.row <= kScreenRows && cursor.column >= 1 &&
                        cursor.column <= kScreenColumns;
-  const int visible = cursor.visible && on_grid ? 1 : 0;
-  if (visible) MoveTo(screen.RowCells(cursor.row), cursor.row - 1, cursor.column - 1, out);
+  const int visible = CursorShown(cursor) && on_grid ? 1 : 0;
+  if (on_grid) MoveTo(screen.RowCells(cursor.row), cursor.row - 1, cursor.column - 1, out);
   if (visible != cursor_visible_) {
     out += visible ? caps_.cursor_normal : caps_.cursor_invisible;
     cursor_visible_ = visible;
@@ -401,13 +409,14 @@ void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::str
     row_ = column_ = caps_.clear_screen.starts_with("\x1b[H") ? 0 : -1;
   }
   // Hidden before anything is drawn, so that it does not run over the screen.
-  if (!screen.cursor.visible && cursor_visible_ != 0) {
+  if (!CursorShown(screen.cursor) && cursor_visible_ != 0) {
     out += caps_.cursor_invisible;
     cursor_visible_ = 0;
   }
   // The cursor's row goes last: the pen is left at the colours around the
   // cursor, where the next key most likely types, and the cursor's move back is short.
-  const int cursor_row = screen.cursor.visible ? screen.cursor.row - 1 : -1;
+  // (Hidden too: it is moved there all the same, for a screen reader.)
+  const int cursor_row = screen.cursor.row - 1;
   auto render = [&](int row) {
     const DirtySpan span = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
     if (!span.empty()) RenderRow(screen.RowCells(row + 1), row, span, repaint, bottom_right_safe, out);

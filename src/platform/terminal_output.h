@@ -20,7 +20,8 @@ namespace tarvo {
 class TerminalOutput {
  public:
   // utf8: the terminal shows UTF-8 (the locale's character set is UTF-8).
-  TerminalOutput(const TerminalCapabilities& caps, bool utf8);
+  // for_screen_reader: nothing blinks, and the cursor is always shown.
+  TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool for_screen_reader = false);
 
   // The next update repaints everything (after a resize, a continue, a command).
   void Invalidate();
@@ -77,8 +78,11 @@ class TerminalOutput {
   };
   size_t BridgeCost(const Cell* cells, int row, int from, int to) const;
   void WriteCursor(const TextScreen& screen, std::string& out);
+  // Whether the terminal's cursor is shown for the grid's.
+  bool CursorShown(const CursorState& cursor) const { return cursor.visible || for_screen_reader_; }
 
   const TerminalCapabilities& caps_;
+  bool for_screen_reader_ = false;
   int colors_ = 0;
   std::array<Glyph, 256> glyphs_;
   std::array<std::string, 16> foreground_;

@@ -5,6 +5,7 @@
 
 #include "formats/script_file.h"
 #include "formats/text.h"
+#include "platform/keys.h"
 #include "shared/clock.h"
 #include "shared/field_editor.h"
 #include "shared/frame.h"
@@ -170,6 +171,12 @@ void DeleteLine(ScriptSession& session) {
   screen.SetRectAttr(RowOf(s.current_line), 1, RowOf(s.current_line), kScreenColumns, session.menu_attr);
 }
 
+// A click on a line (its letter or its text) goes to it, as the arrows would.
+void GoToClickedLine(ScriptEditorState& s, const MouseEvent& click) {
+  const int line = click.row - RowOf(1) + 1;
+  if (line >= 1 && line <= kScriptLines) s.current_line = line;
+}
+
 // The editing loop: one line after another until Escape.
 void RunEditingLoop(ScriptSession& session) {
   ScriptEditorState& s = session.script;
@@ -185,6 +192,7 @@ void RunEditingLoop(ScriptSession& session) {
       case FieldExit::kPrevious: --s.current_line; break;
       case FieldExit::kEscape: return;
       case FieldExit::kFunctionKey: break;
+      case FieldExit::kClick: GoToClickedLine(s, result.click); break;
     }
     DrawHints(session);
     if (result.exit != FieldExit::kFunctionKey) continue;

@@ -39,10 +39,9 @@ void RestoreOriginalColors(SetupSession& session) {
   s.in_prompt = true;
   s.prompt_rows = screen.SaveRect(22, 2, 23, 78);
   screen.SetRectAttr(22, 22, 22, 45, DimOnMenu(app));
-  const int answer_column = DrawSetupQuestion(app, 45, "Restore Original Colors ( / )? ");
+  int answer_column = 0;
+  const KeyPress answer = AskSetupQuestion(session, 45, "Restore Original Colors ( / )? ", answer_column);
   const int error = ErrorAttr(app);
-
-  const KeyPress answer = session.keys.Wait();
   if (!answer.extended() && answer.upper == 'Y') {
     s.changed = true;
     screen.PutText(23, answer_column, "Y", error);

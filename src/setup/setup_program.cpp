@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "formats/text.h"
+#include "setup/setup_clicks.h"
 #include "setup/setup_colors.h"
 #include "setup/setup_help.h"
 #include "setup/setup_screen.h"
@@ -32,7 +33,7 @@ int EditAttr(const AppContext& app) {
   return PackColor(MenuBg(app), MenuFg(app));
 }
 
-FieldExit EditTextField(SetupSession& session) {
+FieldResult EditTextField(SetupSession& session) {
   AppContext& app = session.app;
   SetupState& s = session.s;
   const SetupFieldRow& entry = RowOf(s.field);
@@ -59,7 +60,7 @@ FieldExit EditTextField(SetupSession& session) {
   if (value != stored) s.changed = true;
   stored = value;
   app.screen().PutText(entry.row, entry.value_column, ShownTextValue(value, entry), MenuAttr(app));
-  return result.exit;
+  return result;
 }
 
 // Right or Left: a choice or a colour changes, and counts as a change even when
@@ -86,23 +87,50 @@ void MoveTo(SetupSession& session, SetupField field) {
   MoveMarker(session, true);
 }
 
+// A click on a field goes there; on the choice or colour cell already under
+// the cursor it turns it on, as Right does, so that the mouse alone can choose.
+void GoToClick(SetupSession& session, const MouseEvent& click) {
+  const std::optional<SetupField> field = SetupFieldAt(click.row, click.column);
+  if (!field) return;
+  if (*field == session.s.field && !IsTyped(RowOf(*field).kind)) {
+    RotateField(session, 1);
+    return;
+  }
+  MoveTo(session, *field);
+}
+
 // How a text field was left; false on Escape, which leaves the screen.
-bool ActOnExit(SetupSession& session, FieldExit exit) {
+bool ActOnExit(SetupSession& session, const FieldResult& result) {
   const SetupField field = session.s.field;
-  switch (exit) {
+  switch (result.exit) {
     case FieldExit::kUp:
     case FieldExit::kPrevious: MoveTo(session, FieldAbove(field)); return true;
     case FieldExit::kDown: MoveTo(session, FieldBelow(field)); return true;
     case FieldExit::kEscape: return false;
     case FieldExit::kNext:
     case FieldExit::kFunctionKey: MoveTo(session, NextField(field)); return true;
+    case FieldExit::kClick: GoToClick(session, result.click); return true;
   }
   return true;
+}
+
+// A click, the wheel (as Up and Down) on a choice or colour field.
+void ActOnMouse(SetupSession& session, const MouseEvent& mouse) {
+  const SetupField field = session.s.field;
+  switch (mouse.action) {
+    case MouseAction::kWheelUp: MoveTo(session, FieldAbove(field)); break;
+    case MouseAction::kWheelDown: MoveTo(session, FieldBelow(field)); break;
+    case MouseAction::kClick: GoToClick(session, mouse); break;
+  }
 }
 
 // A key on a choice or colour field; false on Escape.
 bool ActOnKey(SetupSession& session, const KeyPress& press) {
   const SetupField field = session.s.field;
+  if (press.mouse) {
+    ActOnMouse(session, *press.mouse);
+    return true;
+  }
   if (!press.extended()) {
     switch (press.upper) {
       case keys::kEscape: return false;
@@ -135,8 +163,14 @@ void EditSetup(SetupSession& session) {
       s.changed_shown = true;
     }
     MoveMarker(session, s.marker_drawn);
-    editing = IsTyped(RowOf(s.field).kind) ? ActOnExit(session, EditTextField(session))
-                                            : ActOnKey(session, session.keys.Wait());
+    if (IsTyped(RowOf(s.field).kind)) {
+      editing = ActOnExit(session, EditTextField(session));
+      continue;
+    }
+    // The (hidden) cursor on the choice or colour, where a screen reader looks.
+    app.screen().cursor.row = RowOf(s.field).row;
+    app.screen().cursor.column = RowOf(s.field).value_column;
+    editing = ActOnKey(session, session.keys.Wait());
   }
 }
 
@@ -171,10 +205,9 @@ bool SaveSetupPrompt(SetupSession& session) {
   s.prompt_rows = screen.SaveRect(22, 1, 23, 78);
   screen.SetRectAttr(22, 30, 22, 78, DimOnMenu(app));
   screen.SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
-  const int answer_column = DrawSetupQuestion(app, 4, "Save Changes ( / )? ");
+  int answer_column = 0;
+  const KeyPress answer = AskSetupQuestion(session, 4, "Save Changes ( / )? ", answer_column);
   const int error = ErrorAttr(app);
-
-  const KeyPress answer = session.keys.Wait();
   if (IsKey(answer, 'Y')) {
     screen.PutText(23, answer_column, "Y", error);
     // Another program's change to the setup is not written over unasked; N goes on editing.

@@ -5,6 +5,7 @@
 #include "formats/text.h"
 #include "shared/clock.h"
 #include "shared/frame.h"
+#include "shared/yes_no_prompt.h"
 
 namespace tarvo {
 namespace {
@@ -196,6 +197,18 @@ int DrawSetupQuestion(AppContext& app, int column, std::string_view question) {
   const int answer = column + static_cast<int>(question.size());
   screen.PutText(23, answer, "N", error | 0x80);
   return answer;
+}
+
+KeyPress AskSetupQuestion(SetupSession& session, int column, std::string_view question, int& answer_column) {
+  AppContext& app = session.app;
+  YesNoPrompt prompt(app);
+  prompt.question_column = column;
+  prompt.question = std::string(question);
+  PlaceAnswerCells(prompt);
+  answer_column = DrawSetupQuestion(app, column, question);
+  app.screen().cursor.row = prompt.row;
+  app.screen().cursor.column = answer_column;
+  return WaitForAnswer(app, session.keys, prompt.row, prompt.yes_column, prompt.no_column);
 }
 
 }  // namespace tarvo

@@ -27,6 +27,11 @@ void MoveMarker(SetupSession& session, bool draw);
 // answer cell after it holding a blinking N. Returns the answer cell's column.
 int DrawSetupQuestion(AppContext& app, int column, std::string_view question);
 
+// A question of the setup drawn so and its answer read: the cursor (hidden)
+// on the answer cell, keys typed before it dropped, a click on its Y or N as
+// that key (WaitForAnswer). The answer cell's column goes to answer_column.
+KeyPress AskSetupQuestion(SetupSession& session, int column, std::string_view question, int& answer_column);
+
 // The choice fields' rotations (RotateChoiceFn).
 void RotateBlanking(SetupSession& session, const SetupFieldRow& entry, int step);
 void RotateTimeFormat(SetupSession& session, const SetupFieldRow& entry, int step);

@@ -71,6 +71,7 @@ class FieldSession {
   void Enter();
   // Handles one key; true when it ends the edit.
   bool HandleKey(const KeyPress& press);
+  bool HandleMouse(const MouseEvent& mouse);
   bool HandleExtended(uint8_t scan_code);
   bool HandleControl(uint8_t code);
   bool HandlePrintable(uint8_t code);
@@ -126,6 +127,7 @@ class FieldSession {
   bool typed_past_end_ = false;
   std::optional<FieldExit> exit_;  // none until a key ends the edit
   uint8_t function_key_ = 0;
+  MouseEvent click_;
 };
 
 void FieldSession::Rewrite(int from, int to, int attr) {
@@ -339,7 +341,25 @@ bool FieldSession::HandlePrintable(uint8_t code) {
   return false;
 }
 
+bool FieldSession::HandleMouse(const MouseEvent& mouse) {
+  switch (mouse.action) {
+    case MouseAction::kWheelUp: SetExit(FieldExit::kUp); return true;
+    case MouseAction::kWheelDown: SetExit(FieldExit::kDown); return true;
+    case MouseAction::kClick: break;
+  }
+  const int p = mouse.column - column_ + 1;
+  if (mouse.row == row_ && p >= 1 && p <= cells_) {
+    // As far as the text goes, as the arrow keys could.
+    if (width_ >= 2) edit_pos_ = std::min(p, std::min(content_length_ + 1, cells_));
+    return false;
+  }
+  click_ = mouse;
+  SetExit(FieldExit::kClick);
+  return true;
+}
+
 bool FieldSession::HandleKey(const KeyPress& press) {
+  if (press.mouse) return HandleMouse(*press.mouse);
   if (press.empty()) return false;
   if (press.extended()) return HandleExtended(press.raw.scan);
   if (press.raw.code < 32) return HandleControl(press.raw.code);
@@ -357,6 +377,7 @@ FieldResult FieldSession::Leave() {
   if (v_.resets_cursor_shape) SetBlockShape(false);
   result.exit = exit_.value_or(FieldExit::kNext);
   result.function_key = function_key_;
+  result.click = click_;
   if (typed_past_end_ && request_.overflow_applies) {
     result.exit = FieldExit::kFunctionKey;
     result.function_key = scan::kF3;

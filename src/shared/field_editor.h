@@ -36,6 +36,7 @@ enum class FieldExit {
   kEscape,
   kPrevious,     // Left at the first position, Shift+Tab
   kFunctionKey,  // the screen took a function key (FieldResult::function_key)
+  kClick,        // a click outside the field (FieldResult::click): the field is left as Tab leaves it
 };
 
 // The function keys the screen takes now, asked before the field opens: one of
@@ -96,9 +97,12 @@ struct FieldResult {
   FieldExit exit = FieldExit::kNext;
   uint8_t function_key = 0;  // kFunctionKey: its scan code (scan::kF3, kF7 or kF9)
   bool overflow_f3 = false;  // the F3 came from typing past the end of the field
+  MouseEvent click;          // kClick: where
 };
 
-// Edits one field over the cells the caller drew; keeps app.field_cursor and the grid's cursor (position, visibility,
+// Edits one field over the cells the caller drew. A click in the field puts
+// the cursor there; a click elsewhere ends the edit with kClick; the wheel
+// ends it as Up and Down do. Keeps app.field_cursor and the grid's cursor (position, visibility,
 // shape) and writes the mode indicator.
 FieldResult EditField(AppContext& app, KeyWait& keys, const FieldVariant& variant, InsertMode& insert_mode,
                       const FieldRequest& request);

@@ -7,8 +7,11 @@
 namespace tarvo {
 namespace {
 
-KeyPress PressOf(Key key) {
+KeyPress PressOf(const InputEvent& event) {
   KeyPress press;
+  press.mouse = event.mouse;
+  if (event.mouse) return press;
+  const Key key = event.key;
   press.raw = key;
   if (!key.extended()) press.upper = UpperAscii(key.code);
   return press;
@@ -32,29 +35,28 @@ bool PasteMayType(AppContext& app, PasteTyping& paste, int paste_number, Key key
   return true;
 }
 
-// Keeps the clock running until a key is there; sleeps between polls. Keys
-// typed ahead are dropped once the key is taken: each wait yields one key.
-// The rest of a paste is not typed ahead: it goes on typing.
+// Keeps the clock running until a key or a mouse event is there; sleeps
+// between polls. Keys typed ahead are kept and come one per wait, in order,
+// as if typed slowly (the screens that must not take a key typed before they
+// appeared clear the keyboard when they open). A pasted key that may not type
+// where the paste is (see PasteMayType) is dropped with the rest of its paste.
 // The menu editor passes drop_quotes: no field may ever hold a double quote,
 // so one is passed over before anything else.
-Key ReadKeyWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
+InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
   Keyboard& keyboard = app.keyboard();
   for (;;) {
     // The clock is brought up to date before every sleep; a key already
-    // waiting is taken without drawing it first (it is drawn at the next wait).
-    if (auto key = keyboard.ReadNoWait()) {
-      if (drop_quotes && *key == Plain('"')) continue;
-      const int paste_number = keyboard.LastKeyPaste();
-      if (paste_number == 0) {
+    // waiting is taken without drawing it first (it is drawn at the next wait),
+    // so a burst is shown in one update.
+    if (auto event = keyboard.ReadInputNoWait()) {
+      if (event->mouse || event->paste == 0) {
+        if (drop_quotes && !event->mouse && event->key == Plain('"')) continue;
         paste = PasteTyping{};
-        keyboard.ClearKeyboard();
-        return *key;
+        return *event;
       }
-      if (PasteMayType(app, paste, paste_number, *key)) {
-        keyboard.ClearKeyboardKeepingPaste();
-        return *key;
-      }
-      keyboard.ClearKeyboard();
+      if (event->paste == paste.refused || (drop_quotes && event->key == Plain('"'))) continue;
+      if (PasteMayType(app, paste, event->paste, event->key)) return *event;
+      paste.refused = event->paste;
       continue;
     }
     UpdateClock(app);
@@ -68,9 +70,13 @@ bool IsFunctionKey(uint8_t scan_code) { return scan_code >= scan::kF1 && scan_co
 
 KeyPress MenuKeyWait::Wait() {
   for (;;) {
-    const Key key = ReadKeyWithClock(app_, paste_, true);
-    KeyPress press = PressOf(key);
-    if (!key.extended()) return press;
+    InputEvent event = ReadInputWithClock(app_, paste_, true);
+    if (event.mouse && event.mouse->action == MouseAction::kClick && label_key_) {
+      if (auto key = label_key_(*event.mouse)) event = InputEvent{*key};
+    }
+    const KeyPress press = PressOf(event);
+    const Key key = event.key;
+    if (event.mouse || !key.extended()) return press;
     const uint8_t s = key.scan;
     if (s == scan::kF1) {
       if (help_) help_();
@@ -83,9 +89,9 @@ KeyPress MenuKeyWait::Wait() {
 }
 
 KeyPress SetupKeyWait::WaitPlain() {
-  const Key key = ReadKeyWithClock(app_, paste_, false);
-  if (key.extended() && key.scan >= 128) return KeyPress{};
-  return PressOf(key);
+  const InputEvent event = ReadInputWithClock(app_, paste_, false);
+  if (!event.mouse && event.key.extended() && event.key.scan >= 128) return KeyPress{};
+  return PressOf(event);
 }
 
 KeyPress SetupKeyWait::Wait() {
@@ -101,7 +107,7 @@ bool AnyKeyPressed(AppContext& app) {
   Console& console = app.console();
   if (console.ShiftDown() || console.CtrlDown() || console.AltDown()) return true;
   Keyboard& keyboard = app.keyboard();
-  if (!keyboard.ReadNoWait()) return false;
+  if (!keyboard.ReadInputNoWait()) return false;
   if (keyboard.LastKeyPaste() == 0) return true;
   keyboard.ClearKeyboard();
   return false;

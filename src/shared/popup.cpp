@@ -111,6 +111,10 @@ void PopupWindow(AppContext& app, PopupState& popup) {
     screen.cursor.visible = false;
   }
 
+  // The (hidden) cursor on the window's first line, for a screen reader.
+  const CursorState cursor = screen.cursor;
+  screen.cursor.row = g.top + 2;
+  screen.cursor.column = g.left + 2;
   // Keys typed before the window appeared must not close it.
   app.keyboard().ClearKeyboard();
   if (popup.wait_for_key) {
@@ -118,6 +122,8 @@ void PopupWindow(AppContext& app, PopupState& popup) {
   } else {
     WaitForAnyKey(app);
   }
+  screen.cursor.row = cursor.row;
+  screen.cursor.column = cursor.column;
 
   if (variant.popup_redraws_clock) InvalidateClock(app);
   screen.RestoreRect(under);

@@ -2,8 +2,11 @@
 // move with its label when the line's text changes.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/text_screen.h"
 
 namespace tarvo {
@@ -30,6 +33,25 @@ constexpr StatusRegion RegionOf(std::string_view line, std::string_view part, st
 // Paints a region of the status line in attr, keeping its characters.
 inline void PaintStatusRegion(TextScreen& screen, StatusRegion region, int attr) {
   screen.SetRectAttr(kStatusRow, region.first, kStatusRow, region.last, attr);
+}
+
+// A key's label on a line of key hints: a click on it acts as that key.
+struct KeyLabel {
+  std::string_view text;
+  Key key;
+};
+
+// The key whose label covers column, on a line of hints written from column
+// first_column (the first occurrence of each label's text); none between labels.
+constexpr std::optional<Key> KeyOfLabelAt(std::string_view line, std::span<const KeyLabel> labels, int column,
+                                          int first_column = 1) {
+  for (const KeyLabel& label : labels) {
+    const size_t at = line.find(label.text);
+    if (at == std::string_view::npos) continue;
+    const int first = first_column + static_cast<int>(at);
+    if (column >= first && column < first + static_cast<int>(label.text.size())) return label.key;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tarvo

@@ -47,6 +47,10 @@ struct YesNoAnswer {
 // The Y and N in the blanks of the question's "( / )" and the answer cell two
 // columns after its end, the way the programs' own questions are laid out.
 void PlaceAnswerCells(YesNoPrompt& prompt);
+// The key that answers a question on row, with its Y and N at the columns:
+// keys typed before the question appeared are dropped; a click on the Y or
+// the N is that letter, other clicks and the wheel do nothing.
+KeyPress WaitForAnswer(AppContext& app, KeyWait& keys, int row, int yes_column, int no_column);
 // The whole question: asks, echoes Y for the Y key (or prompt.yes_scan) and N
 // for any other key, and holds the echo as prompt.hold says.
 YesNoAnswer AskAndEcho(AppContext& app, KeyWait& keys, const YesNoPrompt& prompt);

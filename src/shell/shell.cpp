@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "formats/hand_over.h"
 #include "formats/key_file.h"
@@ -50,7 +51,7 @@ class Shell {
 
   [[noreturn]] void Run() {
     StartUp();
-    for (;;) HandleMenuKey(WaitKey());
+    for (;;) HandleMenuInput(WaitInput());
   }
 
  private:
@@ -130,6 +131,13 @@ class Shell {
     }
   }
 
+  // A new menu level is about to show: keys typed before it would run choices
+  // the user has not seen.
+  void ShowNewLevel() {
+    app_.keyboard().ClearKeyboard();
+    Redraw();
+  }
+
   void Descend(int number) {
     Cursor() = number;
     const std::string title = Choice(number).title;
@@ -158,14 +166,16 @@ class Shell {
 
   long long Now() { return MillisecondsOf(app_.console().Now()); }
 
-  // After the setup's blanking minutes without a key, the screen goes blank
-  // until the next key, which only brings it back.
-  Key WaitKey() {
+  // Keys typed ahead come one after the other, as typed; a new menu level or
+  // window drops those typed before it appeared. After the setup's blanking
+  // minutes without a key, the screen goes blank until the next key or click,
+  // which only brings it back.
+  InputEvent WaitInput() {
     const long long delay = BlankingDelay(app_.setup);
     long long last_key = Now();
     for (;;) {
       UpdateClock(app_);
-      if (auto key = app_.keyboard().ReadNoWait()) return *key;
+      if (auto event = app_.keyboard().ReadInputNoWait()) return *event;
       const long long now = Now();
       if (now < last_key) last_key = now;  // the clock was set back
       if (delay > 0 && now - last_key >= delay) {
@@ -177,13 +187,51 @@ class Shell {
     }
   }
 
+  Key WaitKey() {
+    for (;;) {
+      const InputEvent event = WaitInput();
+      if (!event.mouse) return event.key;
+    }
+  }
+
+  void HandleMenuInput(const InputEvent& event) {
+    if (event.mouse) {
+      HandleMouse(*event.mouse);
+    } else {
+      HandleMenuKey(event.key);
+    }
+  }
+
+  // A click on a choice highlights it, on the highlighted one (the second click
+  // of a double click) opens it as Enter does; the wheel moves the highlight;
+  // a click on a key's label on the key line is that key. Anywhere else: nothing.
+  void HandleMouse(const MouseEvent& mouse) {
+    switch (mouse.action) {
+      case MouseAction::kWheelUp: MoveCursor(-1); return;
+      case MouseAction::kWheelDown: MoveCursor(+1); return;
+      case MouseAction::kClick: break;
+    }
+    if (mouse.row == kScreenRows) {
+      if (auto key = KeyLineLabelAt(state_.menu_level, mouse.column)) HandleMenuKey(*key);
+      return;
+    }
+    const int number = ChoiceAt(state_, mouse.row, mouse.column);
+    if (number == 0) return;
+    if (number == Cursor()) {
+      Select(number);
+      return;
+    }
+    Cursor() = number;
+    DrawChoiceRows(app_, state_);
+  }
+
   void BlankUntilKey() {
     TextScreen& screen = app_.screen();
     const SavedRect shown = screen.SaveRect(1, 1, kScreenRows, kScreenColumns);
     const CursorState cursor = screen.cursor;
     screen.FillRect(1, 1, kScreenRows, kScreenColumns, 0x00);
     screen.cursor.visible = false;
-    while (!app_.keyboard().ReadNoWait()) app_.console().WaitForInput();
+    while (!app_.keyboard().ReadInputNoWait()) app_.console().WaitForInput();
     app_.console().DiscardTypedInput();
     screen.RestoreRect(shown);
     screen.cursor = cursor;
@@ -191,8 +239,6 @@ class Shell {
   }
 
   void HandleMenuKey(Key key) {
-    // Keys typed ahead would run choices the user has not seen yet.
-    app_.keyboard().ClearKeyboard();
     if (key.extended()) {
       switch (key.scan) {
         case scan::kUp: MoveCursor(-1); break;
@@ -214,7 +260,7 @@ class Shell {
     } else if (code == keys::kEscape) {
       if (state_.menu_level > 0) {
         GoUp();
-        Redraw();
+        ShowNewLevel();
       } else {
         Leave();
       }
@@ -264,24 +310,29 @@ class Shell {
   // --- Small windows.
 
   void ShowKeys() {
-    SavedRect covered = ShowKeysWindow(app_);
-    WaitKey();
-    app_.keyboard().ClearKeyboard();
-    app_.console().DiscardTypedInput();
-    app_.screen().RestoreRect(covered);
+    WaitOverWindow([this] { return ShowKeysWindow(app_); });
   }
 
   void Notice(std::string_view text) {
-    SavedRect covered = ShowNotice(app_, text);
-    WaitKey();
+    WaitOverWindow([this, text] { return ShowNotice(app_, text); });
+  }
+
+  // A window that any key or click closes; keys typed before it appeared do not.
+  void WaitOverWindow(const std::function<SavedRect()>& show) {
+    const CursorState cursor = app_.screen().cursor;
+    const SavedRect covered = show();
     app_.keyboard().ClearKeyboard();
+    WaitInput();
+    // Nor does what was typed while it stood act on the menu that comes back.
     app_.console().DiscardTypedInput();
     app_.screen().RestoreRect(covered);
+    app_.screen().cursor = cursor;
   }
 
   // A line typed by the user; none when Escape was pressed.
   std::optional<std::string> AskLine(std::string_view label, size_t max_length, bool masked) {
     PromptWindow window = ShowPrompt(app_, label, static_cast<int>(max_length), masked);
+    app_.keyboard().ClearKeyboard();
     std::string typed;
     std::optional<std::string> answer;
     for (;;) {
@@ -303,6 +354,7 @@ class Shell {
     app_.field_cursor.active = false;
     app_.screen().cursor.visible = false;
     app_.screen().RestoreRect(window.covered);
+    DrawChoiceRows(app_, state_);  // the cursor back on the highlighted choice
     return answer;
   }
 
@@ -329,17 +381,19 @@ class Shell {
     if (!PasswordGiven(choice.password)) return;
     if (action == ChoiceAction::kOpenMenu) {
       Descend(number);
-      Redraw();
+      ShowNewLevel();
       return;
     }
     // Nothing started (parameters given up, a directory refused): the user stays where they were.
     const bool started = action == ChoiceAction::kRunProgram ? RunProgram(number) : RunScript(number);
     if (!started) return;
-    if (ReturnsToMain(choice, app_.setup))
+    if (ReturnsToMain(choice, app_.setup)) {
       GoToMainMenu();
-    else
+      ShowNewLevel();
+    } else {
       LoadMenu();
-    Redraw();
+      Redraw();
+    }
   }
 
   std::string MenuDirectory() { return app_.files().Directory(); }

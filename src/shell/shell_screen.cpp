@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "formats/text.h"
+#include "platform/keys.h"
 #include "shared/clock.h"
 #include "shared/frame.h"
+#include "shared/status_line.h"
 
 namespace tarvo {
 namespace {
@@ -15,6 +17,8 @@ constexpr int kOneColumnMost = 16;  // more than this and the choices go in two 
 constexpr int kDesktopTop = 4, kDesktopBottom = 24;
 constexpr char kSubMenuMarker = 16;  // "►"
 constexpr int kPopupTop = 11;
+constexpr int kLetterOffset = 2;  // where an item's letter stands in it
+constexpr char kScreenReaderMark = '>';
 
 int Attr(const AppContext& app, ScreenElement element) {
   return PackColor(app.colors.Foreground(element), app.colors.Background(element));
@@ -26,12 +30,24 @@ int HighlightAttr(const AppContext& app) {
   return bg == 7 ? PackColor(7, 0) : PackColor(bg, fg);
 }
 
-std::string ItemText(const MenuChoice& choice, int number) {
-  std::string text = "  ";
+std::string ItemText(const MenuChoice& choice, int number, bool marked) {
+  std::string text = marked ? std::string(" ") + kScreenReaderMark : "  ";
   text.push_back(ChoiceLetter(number));
   text += "  " + FitWidth(choice.title, 25) + " ";
   text.push_back(KindOf(choice) == ChoiceKind::kMenu ? kSubMenuMarker : ' ');
   return text + " ";
+}
+
+// The first cell of the index-th titled choice's row in the menu window.
+CellPlace ItemPlace(const MenuWindowLayout& layout, int index) {
+  const int column = index / layout.rows_per_column;
+  return {layout.top + 3 + index % layout.rows_per_column, layout.left + 1 + column * kItemWidth};
+}
+
+// The focus of a window for a screen reader: its text's first character.
+void PlaceCursor(TextScreen& screen, int row, int column) {
+  screen.cursor.row = row;
+  screen.cursor.column = column;
 }
 
 int CenteredLeft(int inner_width) { return (kScreenColumns - (inner_width + 2)) / 2 + 1; }
@@ -84,24 +100,60 @@ std::string KeyLine(int menu_level) {
   return FitWidth(std::string(left, ' ') + text, kScreenColumns);
 }
 
+std::optional<Key> KeyLineLabelAt(int menu_level, int column) {
+  const KeyLabel labels[] = {{"F1: Help", Extended(scan::kF1)},
+                             {menu_level == 0 ? "Esc: Leave" : "Esc: Back", Plain(keys::kEscape)},
+                             {"F2: Setup", Extended(scan::kF2)},
+                             {"F3: Change Menus", Extended(scan::kF3)}};
+  return KeyOfLabelAt(KeyLine(menu_level), labels, column);
+}
+
+int ChoiceAt(const ShellState& state, int row, int column) {
+  const std::vector<int> titled = TitledChoices(state.choices);
+  const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(titled.size()));
+  for (size_t i = 0; i < titled.size(); ++i) {
+    const CellPlace item = ItemPlace(layout, static_cast<int>(i));
+    if (row == item.row && column >= item.column && column < item.column + kItemWidth) return titled[i];
+  }
+  return 0;
+}
+
+CellPlace HighlightedLetter(const ShellState& state) {
+  const std::vector<int> titled = TitledChoices(state.choices);
+  const int current = state.cursor[static_cast<size_t>(state.menu_level)];
+  const auto at = std::find(titled.begin(), titled.end(), current);
+  if (at == titled.end()) return {};
+  CellPlace place = ItemPlace(LayoutForChoices(static_cast<int>(titled.size())), static_cast<int>(at - titled.begin()));
+  place.column += kLetterOffset;
+  return place;
+}
+
 void DrawChoiceRows(AppContext& app, const ShellState& state) {
   TextScreen& screen = app.screen();
   const std::vector<int> titled = TitledChoices(state.choices);
   const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(titled.size()));
   const int menu_attr = Attr(app, ScreenElement::kMenu);
-  const int first_row = layout.top + 3;
+  const CellPlace first = ItemPlace(layout, 0);
   if (titled.empty()) {
-    screen.PutText(first_row, layout.left + 1, FitWidth("  This menu has no choices yet.", kItemWidth), menu_attr);
+    screen.PutText(first.row, first.column, FitWidth("  This menu has no choices yet.", kItemWidth), menu_attr);
+    screen.cursor.row = first.row;
+    screen.cursor.column = first.column + kLetterOffset;
     return;
   }
   const int current = state.cursor[static_cast<size_t>(state.menu_level)];
+  const bool mark = app.console().Options().screen_reader;
   for (size_t i = 0; i < titled.size(); ++i) {
     const int number = titled[i];
-    const int column = static_cast<int>(i) / layout.rows_per_column;
-    const int row = first_row + static_cast<int>(i) % layout.rows_per_column;
-    const int attr = number == current ? HighlightAttr(app) : menu_attr;
-    screen.PutText(row, layout.left + 1 + column * kItemWidth,
-                   ItemText(state.choices[static_cast<size_t>(number - 1)], number), attr);
+    const CellPlace item = ItemPlace(layout, static_cast<int>(i));
+    const bool highlighted = number == current;
+    screen.PutText(item.row, item.column,
+                   ItemText(state.choices[static_cast<size_t>(number - 1)], number, highlighted && mark),
+                   highlighted ? HighlightAttr(app) : menu_attr);
+  }
+  const CellPlace letter = HighlightedLetter(state);
+  if (letter.row != 0) {
+    screen.cursor.row = letter.row;
+    screen.cursor.column = letter.column;
   }
 }
 
@@ -165,6 +217,7 @@ SavedRect ShowNotice(AppContext& app, std::string_view text) {
                              true, 0, 0});
   for (size_t i = 0; i < lines.size(); ++i)
     app.screen().PutText(kPopupTop + 1 + static_cast<int>(i), left + 2, lines[i], kKeepColors);
+  PlaceCursor(app.screen(), kPopupTop + 1, left + 2);
   return covered;
 }
 
@@ -194,6 +247,7 @@ SavedRect ShowKeysWindow(AppContext& app) {
                              top, left, width, height, 2, true, 0, 0});
   app.screen().PutText(top, left + (width + 2 - 6) / 2, " Keys ", kKeepColors);
   for (int i = 0; i < lines; ++i) app.screen().PutText(top + 2 + i, left + 3, kLines[i], kKeepColors);
+  PlaceCursor(app.screen(), top + 2, left + 3);
   return covered;
 }
 

@@ -3,6 +3,7 @@
 // and the small windows for notices and typed answers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,24 @@ std::vector<int> TitledChoices(const MenuChoices& choices);
 std::string MenuWindowTitle(const ShellState& state);
 // The key line of row 25.
 std::string KeyLine(int menu_level);
+// The key whose label on the key line covers column (F1, F2, F3, Escape);
+// none between the labels.
+std::optional<Key> KeyLineLabelAt(int menu_level, int column);
+
+// The choice (1..20) whose row of the menu window covers the cell; 0 when none does.
+int ChoiceAt(const ShellState& state, int row, int column);
+// The cell of the highlighted choice's letter, where the cursor stands for a
+// screen reader to follow; row 0 when the menu has no choices.
+struct CellPlace {
+  int row = 0, column = 0;
+};
+CellPlace HighlightedLetter(const ShellState& state);
 
 // The whole screen for the menu shown (the notice included, when there is one).
 void DrawShellScreen(AppContext& app, const ShellState& state);
-// Only the rows of the menu window's choices, after the highlight moved.
+// Only the rows of the menu window's choices, after the highlight moved; the
+// (hidden) cursor goes to the highlighted choice's letter. For a screen reader
+// the highlighted choice has a ">" before its letter, as colours are not read.
 void DrawChoiceRows(AppContext& app, const ShellState& state);
 
 // A window in the middle of the screen with one line of text; returns what it covers.

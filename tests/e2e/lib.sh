@@ -12,9 +12,10 @@
 #   e2e_wait_exit
 #   e2e_assert_bytes "$E2E_META/kbd.seen" "83"
 #
-# The programs' key wait drops keys typed ahead: send one key, wait for its
-# effect on the screen, then send the next. A paste (e2e_paste) is the
-# exception: the programs turn on bracketed paste, and a paste types whole.
+# Keys typed ahead act in order (e2e_burst sends them together), but a key
+# sent before a question or window appeared is dropped, and repeats of one
+# cursor or function key sent together act once: to walk a screen, send one
+# key and wait for its effect before the next.
 
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -208,6 +209,40 @@ e2e_paste() {
   e2e_tmux load-buffer -b e2e "$E2E_META/paste"
   e2e_tmux paste-buffer -p -d -b e2e -t "$E2E_SESSION"
 }
+
+# e2e_burst TEXT: sends the characters all at once, as fast typing or an
+# unbracketed paste does (the program reads them in one burst)
+e2e_burst() { e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1"; }
+
+# e2e_raw TEXT: sends the bytes of a printf format to the pane as they are,
+# past tmux's own key handling:  e2e_raw '\033[<0;5;3M'
+e2e_raw() {
+  local hex
+  # shellcheck disable=SC2059
+  hex=$(printf "$1" | od -An -tx1 -v | tr -s ' \n' '  ')
+  # shellcheck disable=SC2086
+  e2e_tmux send-keys -t "$E2E_SESSION" -H $hex
+}
+
+# e2e_click ROW COLUMN: a press and release of the left button on the cell
+# (counted from 1), as a terminal reports it in the SGR mouse mode
+e2e_click() { e2e_raw "\033[<0;$2;$1M\033[<0;$2;$1m"; }
+
+# e2e_wheel up|down ROW COLUMN: a turn of the mouse wheel over the cell
+e2e_wheel() {
+  local button=64
+  [ "$1" = down ] && button=65
+  e2e_raw "\033[<$button;$3;$2M"
+}
+
+# e2e_mouse_mode: 1 while the program has the terminal's mouse reports on, else 0
+e2e_mouse_mode() { e2e_pane '#{mouse_any_flag}'; }
+
+# e2e_wait_mouse_mode 0|1 WHAT: until the mouse mode is that
+e2e_wait_mouse_mode() {
+  e2e_poll "$E2E_TIMEOUT" _e2e_mouse_mode_is "$1" || e2e_fail "$2: the mouse mode is $(e2e_mouse_mode), not $1"
+}
+_e2e_mouse_mode_is() { [ "$(e2e_mouse_mode)" = "$1" ]; }
 
 # e2e_type TEXT: types the characters one by one, each after the screen showed
 # the previous one (waits for any change of the screen)

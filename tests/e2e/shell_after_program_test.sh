@@ -36,7 +36,8 @@ cat >"$E2E_DIR/C.SCR" <<'SCRIPT'
 printf '\033[?1000h\033[?1006h\033[?7l\033[?1h\033=\033[?25l\033[5 q\033[31;44m\033(0'
 read -r a b c d pgrp sess tty tpgid rest </proc/self/stat; echo "$$ $pgrp $tpgid" >JOB
 SCRIPT
-shell_e2e_start
+# Without the shell's own mouse mode, so that the program's tracking left on would show.
+shell_e2e_start --no-mouse
 before=$(pane_modes)
 e2e_key c
 e2e_poll 10 test -s "$E2E_DIR/JOB" || e2e_fail "the program did not run"

@@ -10,9 +10,9 @@ shell_e2e_setup() {
   ln -s "$E2E_BUILD/tarvo" "$E2E_DIR/TARVO.EXE"
 }
 
-# shell_e2e_start: the shell on the main menu of the sample tree
+# shell_e2e_start [ARGS...]: the shell on the main menu of the sample tree
 shell_e2e_start() {
-  e2e_start "$E2E_BUILD/tarvo"
+  e2e_start "$E2E_BUILD/tarvo" "$@"
   e2e_wait_for "Main Menu"
   e2e_wait_row 25 "Esc: Leave"
 }

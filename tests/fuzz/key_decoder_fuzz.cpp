@@ -21,7 +21,8 @@ bool KnownScan(uint8_t s) {
 
 }  // namespace
 
-// The first byte chooses UTF-8 or a single-byte set and where the reads are cut.
+// The first byte chooses UTF-8 or a single-byte set, whether mouse reports are
+// taken, and where the reads are cut.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   Charset charset;
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int b = 0; b < 256; ++b) charset.single_byte[static_cast<size_t>(b)] = b < 0xA0 && b >= 0x80 ? Charset::kNoCharacter : static_cast<char32_t>(b);
   KeyDecoder decoder({{"\x1bOA", TerminalKey::kUp}, {"\x1b[[A", TerminalKey::kF1}, {"\x1b\t", TerminalKey::kBackTab}},
                      charset);
+  decoder.AcceptMouse((data[0] & 2) != 0);
   const size_t cut = 1 + data[0] / 2;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   std::vector<DecodedKey> keys;
@@ -37,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!decoder.Incomplete());
   FUZZ_CHECK(keys.size() <= bytes.size());
   for (const DecodedKey& k : keys) {
-    if (k.key.extended()) {
+    if (k.mouse) {
+      // A mouse event is no key, and it is on the grid.
+      FUZZ_CHECK((data[0] & 2) != 0 && k.key == Key{} && k.paste == 0);
+      FUZZ_CHECK(k.mouse->row >= 1 && k.mouse->row <= kScreenRows && k.mouse->column >= 1 &&
+                 k.mouse->column <= kScreenColumns);
+    } else if (k.key.extended()) {
       FUZZ_CHECK(KnownScan(k.key.scan));
     } else {
       FUZZ_CHECK(k.key.scan == 0 && k.key.code != 0);

@@ -40,8 +40,8 @@ class TempDir {
 std::optional<ProgramEnded> RunUntilEnded(const std::function<void()>& program);
 
 struct World {
-  explicit World(LocalTime start = {1990, 1, 5, 9, 5, 30, 0}, int adapter_kind = 7)
-      : console(start, adapter_kind), files(dir.path()), platform(console, files) {}
+  explicit World(LocalTime start = {1990, 1, 5, 9, 5, 30, 0}, int adapter_kind = 7, ConsoleOptions options = {})
+      : console(start, adapter_kind, options), files(dir.path()), platform(console, files) {}
 
   TempDir dir;
   HeadlessConsole console;

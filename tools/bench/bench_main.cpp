@@ -29,14 +29,15 @@ struct Arguments {
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
+  bool input_only = false;  // tarvo3 beside the floor: processor time per key in turns, the script burst
 };
 
 Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--tree-only") {
-      args.tree_only = true;
+    if (flag == "--tree-only" || flag == "--input-only") {
+      (flag == "--tree-only" ? args.tree_only : args.input_only) = true;
       --i;
       continue;
     }
@@ -54,12 +55,14 @@ Arguments ParseArguments(int argc, char** argv) {
   }
   for (std::string* path : {&args.tarvo3, &args.tarvo2, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
-  if (!args.tree_only &&
+  const bool input_ready = args.input_only && !args.tarvo3.empty() && !args.floor.empty();
+  if (!args.tree_only && !input_ready &&
       (args.tarvo3.empty() || args.tarvo2.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
     std::fprintf(stderr,
                  "usage: tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
                  "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
-                 "       tarvo_bench --tree-only [--work DIR] [--tree-runs N]\n");
+                 "       tarvo_bench --tree-only [--work DIR] [--tree-runs N]\n"
+                 "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--work DIR]\n");
     std::exit(2);
   }
   return args;
@@ -196,6 +199,8 @@ std::vector<Row> TerminalRows(const TerminalFigures& t, const TerminalFigures& c
       {"bytes for Backspace in a title, median", *t.backspace_bytes, {}, AtMost(3, "bytes"), 0},
       {"bytes for opening help (F1), median", *t.help_open_bytes, {}, {}, 0},
       {"bytes for closing help (a key), median", *t.help_close_bytes, {}, {}, 0},
+      {"bytes for 200 characters typed at once into the script editor", *t.burst_bytes, {}, {}, 0},
+      {"updates those 200 characters are shown in", *t.burst_updates, {}, Goal{"1", 1, false}, 0},
       {"idle bytes a second (tarvo3: clock with seconds)", clock.idle_bytes_per_s,
        Of(p, &TerminalFigures::idle_bytes_per_s), AtMost(15, "bytes/s"), 1},
       {"idle output bursts a second", clock.idle_bursts_per_s, Of(p, &TerminalFigures::idle_bursts_per_s), {}, 1},
@@ -296,9 +301,24 @@ int Run(const Arguments& args) {
   TerminalBenchOptions options;
   options.work_root = root;
   options.strace = args.strace;
+  if (args.input_only) {
+    TerminalFigures figures;
+    MeasureScriptBurst(args.tarvo3, options, figures);
+    const std::vector<TerminalProgram> programs = {MenuEditorProgram(args.tarvo3, false), FloorProgram(args.floor)};
+    const std::vector<double> moves = PairedCpuPerKey(programs, options, 7, 150, false);
+    const std::vector<double> typing = PairedCpuPerKey(programs, options, 7, 150, true);
+    std::filesystem::remove_all(root);
+    std::printf("processor time per key, microseconds (7 rounds in turns, median): Down/Up tarvo3 %.1f, floor %.1f; "
+                "typing tarvo3 %.1f, floor %.1f\n",
+                moves[0], moves[1], typing[0], typing[1]);
+    std::printf("200 characters at once into the script editor: %.0f bytes in %.0f update(s)\n", *figures.burst_bytes,
+                *figures.burst_updates);
+    return 0;
+  }
 
   std::fprintf(stderr, "measuring tarvo3...\n");
   TerminalFigures tarvo3 = MeasureTerminalProgram(MenuEditorProgram(args.tarvo3, false), options, true);
+  MeasureScriptBurst(args.tarvo3, options, tarvo3);
   TerminalFigures tarvo3_clock;
   MeasureIdle(MenuEditorProgram(args.tarvo3, true), options, tarvo3_clock);
   const TerminalProgram peer_programs[kPeers] = {DialogFormProgram(args.dialog), NanoProgram(args.nano),

@@ -248,6 +248,27 @@ void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& opt
   session.Finish();
 }
 
+void MeasureScriptBurst(const std::string& tarvo3, const TerminalBenchOptions& options, TerminalFigures& figures) {
+  const std::string dir = MakeDirectory(options.work_root, "tarvo3-burst");
+  PrepareMenuEditor(dir, false);
+  PtySession session({tarvo3}, dir, BenchEnvironment(dir));
+  session.Settle(kSettleQuiet, milliseconds(10000), true);
+  SendAndSettle(session, "\x1bOR");  // F3: the script editor of choice A, on its last line
+  SendAndSettle(session, "\x1bOB");  // Down: the empty line after it
+  std::string burst;
+  for (int line = 1; line <= 5; ++line) {
+    std::string text = "echo burst line " + std::to_string(line) + " of five typed at once";
+    text.resize(39, '.');
+    burst += text + "\r";
+  }
+  if (burst.size() != 200) throw std::logic_error("the burst is not 200 characters");
+  session.Send(burst);
+  const Listening heard = session.ListenFor(milliseconds(1000), milliseconds(50));
+  figures.burst_bytes = static_cast<double>(heard.bytes);
+  figures.burst_updates = heard.bursts;
+  session.Finish();
+}
+
 TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds) {
   return TerminalProgram{"tarvo3",
                          {tarvo3},

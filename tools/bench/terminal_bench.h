@@ -37,6 +37,8 @@ struct TerminalFigures {
   double peak_rss_kib = 0;
   // The menu editor's own keys (absent for the peers).
   std::optional<double> type_bytes, help_open_bytes, help_close_bytes;
+  // 200 characters (five lines with their Enters) sent at once into the script editor.
+  std::optional<double> burst_bytes, burst_updates;
   std::optional<double> backspace_bytes, type_after_move_bytes;
 };
 
@@ -75,6 +77,10 @@ CrowdedStart MeasureCrowdedStart(const TerminalProgram& program, const TerminalB
 
 // The idle window of a program started by prepare (for the menu editor: its clock running).
 void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures);
+
+// A burst of 200 typed characters into the script editor of a fresh tarvo3:
+// the bytes of the answer and the updates it came in (output runs 50 ms apart).
+void MeasureScriptBurst(const std::string& tarvo3, const TerminalBenchOptions& options, TerminalFigures& figures);
 
 // Peers and the menu editor, each ready to measure.
 TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds);

@@ -1,0 +1,36 @@
+// Keys and mouse events read from the terminal and not yet taken. Everything
+// read is kept in order, as a person typed it; only a run of one repeated
+// cursor or function key is cut to its first key. The queue is filled only
+// when it is empty and after the screen was presented, so what it holds was
+// all typed before the screen showed the effect of any of it: the rest of such
+// a run is a held key's repeats piled up, which would run on once the key is
+// let go.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace tarvo {
+
+// A key whose repeats are cut to one when they pile up: the cursor keys
+// (arrows, Home, End) and F1-F10.
+bool CollapsesWhenRepeated(const Key& key);
+
+class InputQueue {
+ public:
+  void Add(const InputEvent& event) { events_.push_back(event); }
+  void Add(const std::vector<InputEvent>& events) { events_.insert(events_.end(), events.begin(), events.end()); }
+  // The first event; a collapsing key takes its run of repeats with it.
+  std::optional<InputEvent> Next();
+  bool empty() const { return events_.empty(); }
+  // Drops everything not yet taken; with keep_paste, pasted keys stay.
+  void Drop(bool keep_paste);
+
+ private:
+  std::deque<InputEvent> events_;
+};
+
+}  // namespace tarvo
