@@ -1,8 +1,8 @@
 // Power loss, not only kills: the directory operations of a move, a delete, a
-// move followed by saves and a merge's replace of the tree are recorded
-// through the fault-injecting file layer, then every state a power loss may
-// leave on the disk is built in a scratch directory and repaired as the next
-// start would. Each must come out as a tree
+// move followed by saves, an import --force and a merge's replace of the tree
+// are recorded through the fault-injecting file layer, then every state a power
+// loss may leave on the disk is built in a scratch directory and repaired as the
+// next start would. Each must come out as a tree
 // the user saw whole (old or new), with a line that tells the truth about it.
 //
 // The models of what may be on disk after a power loss at any moment:
@@ -10,16 +10,23 @@
 //   the disk or not, in any subset, except that operations on one name keep
 //   their order (a name's entry is one record: its later state cannot land
 //   without its earlier one). File data not synced may be there none, half or
-//   all, whether its name has reached the disk or not: a deferred write's data
-//   is whole only once a file sync of its name has been made.
+//   all (a move's or a delete's menu is saved so, its bytes in the journal,
+//   and is whole only once a file sync of its name has been made; every other
+//   write of theirs is synced before its name appears); a file rewritten in place, as an import does,
+//   holds its former content, a mix of the new bytes over the former ones, or
+//   the new content (a shorter one perhaps not yet cut short).
 // - ext4's ordered mode: operations reach the disk in the order made, so what
 //   is there is a prefix of those since the last sync.
 // Subsets are enumerated whole up to kWholeUpTo pending operations and sampled
-// beyond, in every interval between two syncs. TARVO_CRASH_STATE_SAMPLES sets
-// the samples per interval and crash point (default 12); a longer run, e.g.
-// TARVO_CRASH_STATE_SAMPLES=2000, takes some minutes.
+// beyond, in every interval between two syncs; so are the data forms of a
+// subset's unsynced writes beyond kWholeFormsUpTo combinations.
+// TARVO_CRASH_STATE_SAMPLES sets the subsets sampled per interval and crash
+// point (default 12) and runs EachSyncTakenAwayInTurn too: with 200, about
+// five minutes (the import alone some 4,000 states under POSIX's model).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,8 +42,10 @@
 #include "formats/tree_change.h"
 #include "platform/posix_directory.h"
 #include "support/faulty_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/headless.h"
 #include "support/tree_fixture.h"
+#include "tree/tree_import.h"
 #include "tree/tree_merge.h"
 #include "tree/tree_model.h"
 
@@ -46,6 +55,9 @@ namespace {
 using Tree = std::map<std::string, std::string>;
 enum class Model { kPosix, kOrdered };
 constexpr size_t kWholeUpTo = 6;
+// The data forms of a subset's unsynced writes: every combination up to this many, else sampled.
+constexpr size_t kWholeFormsUpTo = 16;
+constexpr size_t kFormSamples = 3;
 
 size_t SamplesPerInterval() {
   const char* text = std::getenv("TARVO_CRASH_STATE_SAMPLES");
@@ -53,30 +65,24 @@ size_t SamplesPerInterval() {
   return n > 0 ? static_cast<size_t>(n) : 12;
 }
 
-// True when the data op i wrote is on disk at a crash after the first `issued` ops: synced as
-// it was written, or by a file sync of its name issued since (before any other write of the name).
-bool DataDurable(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
-  if (ops[i].data_synced) return true;
-  for (size_t j = i + 1; j < issued; ++j) {
-    if (ops[j].kind == RecordedOp::kSyncAll) return true;
-    if (ops[j].name != ops[i].name) continue;
-    if (ops[j].kind == RecordedOp::kSyncFile) return true;
-    if (ops[j].kind == RecordedOp::kWrite || ops[j].kind == RecordedOp::kCreate) return false;
-  }
-  return false;
-}
-
-// The forms a write's data may have on disk: all of it, or for data not durable also none and the first half.
-std::vector<std::string> DataForms(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
-  const RecordedOp& op = ops[i];
-  if (DataDurable(ops, i, issued)) return {op.bytes};
-  return {"", op.bytes.substr(0, op.bytes.size() / 2), op.bytes};
+// The forms a write's data may have on disk: all of it, or for data not synced also none and the first half.
+// A rewrite's "none" is the file's former content, its "half" the new bytes' first half over the former
+// ones, and a shorter new content may be there whole but not yet cut short.
+std::vector<std::string> DataForms(const RecordedOp& op, const std::string& former) {
+  if (op.data_synced) return {op.bytes};
+  const size_t half = op.bytes.size() / 2;
+  if (op.kind != RecordedOp::kRewrite) return {"", op.bytes.substr(0, half), op.bytes};
+  std::vector<std::string> forms = {former, op.bytes.substr(0, half) + (former.size() > half ? former.substr(half) : "")};
+  if (former.size() > op.bytes.size()) forms.push_back(op.bytes + former.substr(op.bytes.size()));
+  forms.push_back(op.bytes);
+  return forms;
 }
 
 void Apply(Tree& tree, const RecordedOp& op, const std::string& data) {
   switch (op.kind) {
     case RecordedOp::kWrite:
-    case RecordedOp::kCreate: tree[op.name] = data; break;
+    case RecordedOp::kCreate:
+    case RecordedOp::kRewrite: tree[op.name] = data; break;
     case RecordedOp::kRename: {
       const auto it = tree.find(op.name);
       if (it == tree.end()) return;
@@ -87,7 +93,6 @@ void Apply(Tree& tree, const RecordedOp& op, const std::string& data) {
     }
     case RecordedOp::kDelete: tree.erase(op.name); break;
     case RecordedOp::kSync:
-    case RecordedOp::kSyncAll:
     case RecordedOp::kSyncFile: break;
   }
 }
@@ -156,41 +161,128 @@ std::vector<std::vector<size_t>> PersistedSubsets(const std::vector<RecordedOp>&
   return subsets;
 }
 
-// The trees the ops at these indices, applied in order, may leave at a crash after the first `issued`
-// ops: each op whose data is not durable then in each of its data forms.
-std::vector<Tree> Applied(std::vector<Tree> trees, const std::vector<RecordedOp>& ops, const std::vector<size_t>& indices,
-                          size_t issued) {
-  for (size_t i : indices) {
-    std::vector<Tree> next;
-    for (const Tree& tree : trees)
-      for (const std::string& data : DataForms(ops, i, issued)) {
-        Tree t = tree;
-        Apply(t, ops[i], data);
-        next.push_back(std::move(t));
-      }
-    trees = std::move(next);
+// The most forms an op's data may have on disk (DataForms gives at most this many).
+size_t FormCount(const RecordedOp& op) { return op.data_synced ? 1 : op.kind == RecordedOp::kRewrite ? 4 : 3; }
+
+// Which of its data forms each op of a subset takes (an index past an op's last form means its last: all of
+// it). Every combination while they are few; beyond, none of each, all of each, samples, and where every
+// pending op is in the subset each form of each op with the others whole.
+std::vector<std::vector<size_t>> FormChoices(const std::vector<size_t>& counts, bool every_form, std::mt19937& random) {
+  size_t combinations = 1;
+  for (size_t count : counts) combinations = std::min(combinations * count, kWholeFormsUpTo + 1);
+  std::vector<std::vector<size_t>> choices;
+  if (combinations <= kWholeFormsUpTo) {
+    std::vector<size_t> at(counts.size(), 0);
+    for (size_t n = 0; n < combinations; ++n) {
+      choices.push_back(at);
+      for (size_t i = 0; i < at.size() && ++at[i] == counts[i]; ++i) at[i] = 0;
+    }
+    return choices;
   }
-  return trees;
+  constexpr size_t kWhole = SIZE_MAX;
+  choices.emplace_back(counts.size(), 0);
+  choices.emplace_back(counts.size(), kWhole);
+  for (size_t i = 0; every_form && i < counts.size(); ++i)
+    for (size_t form = 0; form + 1 < counts[i]; ++form) {
+      choices.emplace_back(counts.size(), kWhole);
+      choices.back()[i] = form;
+    }
+  for (size_t n = 0; n < kFormSamples; ++n) {
+    std::vector<size_t> sample(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) sample[i] = std::uniform_int_distribution<size_t>(0, counts[i] - 1)(random);
+    choices.push_back(std::move(sample));
+  }
+  return choices;
+}
+
+std::string Former(const Tree& tree, const std::string& name) {
+  const auto it = tree.find(name);
+  return it == tree.end() ? std::string() : it->second;
+}
+
+// What is on disk for sure after the last sync. A directory sync makes the names durable but not the data
+// written without a sync of its own: that stays open until a sync of the whole disk.
+struct Durable {
+  struct Open {
+    size_t op;           // the write whose data may not be on disk
+    std::string former;  // what the file held before it
+  };
+  Tree tree;
+  std::map<std::string, Open> open;  // by the name the file has now
+
+  void Add(const std::vector<RecordedOp>& ops, size_t i) {
+    const RecordedOp& op = ops[i];
+    const std::string former = Former(tree, op.name);
+    switch (op.kind) {
+      case RecordedOp::kRename:
+        open.erase(op.to);
+        if (const auto it = open.find(op.name); it != open.end() && tree.count(op.name)) {
+          open.emplace(op.to, it->second);
+          open.erase(it);
+        }
+        break;
+      case RecordedOp::kDelete: open.erase(op.name); break;
+      case RecordedOp::kWrite:
+      case RecordedOp::kCreate:
+      case RecordedOp::kRewrite:
+        open.erase(op.name);
+        if (!op.data_synced) open.emplace(op.name, Open{i, former});
+        break;
+      case RecordedOp::kSyncFile: open.erase(op.name); break;
+      case RecordedOp::kSync: break;
+    }
+    Apply(tree, op, op.bytes);
+  }
+};
+
+bool IsSync(const RecordedOp& op) { return op.kind == RecordedOp::kSync || op.kind == RecordedOp::kSyncFile; }
+
+// True when a file sync of op i's name was made after it and before the first `issued` ops ended
+// (with no other write of the name between): its data is on disk whole.
+bool SyncedSince(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
+  for (size_t j = i + 1; j < issued; ++j) {
+    if (ops[j].name != ops[i].name) continue;
+    if (ops[j].kind == RecordedOp::kSyncFile) return true;
+    if (ops[j].kind != RecordedOp::kRename && ops[j].kind != RecordedOp::kDelete) return false;
+  }
+  return false;
 }
 
 // Every tree a power loss after any call of ops may leave, under the model.
 std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops, Model model) {
   std::mt19937 random(20261231);
   std::set<Tree> states;
-  size_t synced = 0;  // the ops before this index had reached the disk at the last completed directory sync
+  Durable durable{start, {}};
+  size_t synced = 0;  // ops before this index are in durable
   for (size_t issued = 1; issued <= ops.size(); ++issued) {
     // Ops issued since the last sync that completed; the last op's own sync may not have.
-    std::vector<size_t> durable_ops, pending;
-    for (size_t i = 0; i < synced; ++i) durable_ops.push_back(i);
+    std::vector<size_t> pending;
     for (size_t i = synced; i < issued; ++i)
-      if (ops[i].kind != RecordedOp::kSync && ops[i].kind != RecordedOp::kSyncAll && ops[i].kind != RecordedOp::kSyncFile)
-        pending.push_back(i);
-    const std::vector<Tree> durable = Applied({start}, ops, durable_ops, issued);
+      if (!IsSync(ops[i])) pending.push_back(i);
     for (const auto& subset : PersistedSubsets(ops, pending, model, random)) {
-      const std::vector<Tree> trees = Applied(durable, ops, subset, issued);
-      states.insert(trees.begin(), trees.end());
+      std::vector<size_t> counts;
+      for (const auto& [name, open] : durable.open)
+        counts.push_back(SyncedSince(ops, open.op, issued) ? 1 : FormCount(ops[open.op]));
+      for (size_t i : subset) counts.push_back(SyncedSince(ops, i, issued) ? 1 : FormCount(ops[i]));
+      for (const auto& choice : FormChoices(counts, subset.size() == pending.size(), random)) {
+        Tree tree = durable.tree;
+        size_t k = 0;
+        auto form = [&](const RecordedOp& op, const std::string& former) {
+          const std::vector<std::string> forms = DataForms(op, former);
+          return forms[std::min(choice[k++], forms.size() - 1)];
+        };
+        for (const auto& [name, open] : durable.open)
+          tree[name] = SyncedSince(ops, open.op, issued) ? (++k, ops[open.op].bytes) : form(ops[open.op], open.former);
+        for (size_t i : subset)
+          Apply(tree, ops[i], SyncedSince(ops, i, issued) ? (++k, ops[i].bytes) : form(ops[i], Former(tree, ops[i].name)));
+        states.insert(std::move(tree));
+      }
     }
-    if (ops[issued - 1].barrier_after) synced = issued;
+    if (ops[issued - 1].barrier_after) {
+      for (size_t i = synced; i < issued; ++i) durable.Add(ops, i);
+      if (ops[issued - 1].whole_disk) durable.open.clear();
+      synced = issued;
+    }
   }
   return states;
 }
@@ -202,9 +294,15 @@ Tree ReadTree(const TempDir& dir) {
   return tree;
 }
 
-void Materialise(const TempDir& dir, const Tree& tree) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry.path());
-  for (const auto& [name, bytes] : tree) dir.Write(name, bytes);
+// Makes the directory hold exactly tree, from what it holds now (its files as ReadTree read them; the
+// lock files, which the repair may have made, stay: they hold nothing the repair reads).
+void Materialise(const TempDir& dir, const Tree& now, const Tree& tree) {
+  for (const auto& [name, bytes] : now)
+    if (!tree.count(name)) std::filesystem::remove(std::filesystem::path(dir.path()) / name);
+  for (const auto& [name, bytes] : tree) {
+    const auto it = now.find(name);
+    if (it == now.end() || it->second != bytes) dir.Write(name, bytes);
+  }
 }
 
 // A change as the editor makes it, recorded; whole trees the user may see afterwards.
@@ -226,57 +324,117 @@ void WriteTree(const TempDir& dir) {
   dir.Write("DATA.VAR", "nobody's");
 }
 
-Recorded Record(bool move, int saves_after) {
+// The operations of change (recorded through the fault-injecting layer) on the tree write_tree makes; the
+// tree before it is the first whole one, and change adds those after each of its steps (whole).
+Recorded RecordChange(const std::function<void(const TempDir&)>& write_tree,
+                      const std::function<void(FileSystem&, const std::function<void()>& whole)>& change) {
   TempDir dir;
-  WriteTree(dir);
+  write_tree(dir);
   Recorded r;
   r.start = ReadTree(dir);
   r.whole.push_back(r.start);
   PosixFileSystem disk(dir.path());
   FaultyFileSystem files(disk);
   files.recorder = &r.ops;
-  EXPECT_TRUE(MoveOrDeleteChoiceC(files, move));
-  r.whole.push_back(ReadTree(dir));
-  MenuChoices after = OfficeMainMenu();
-  if (move) after[5] = after[2];
-  after[2] = MenuChoice{};
-  for (int n = 1; n <= saves_after; ++n) {
-    after[0].title = "Apps " + std::to_string(n);  // a title edited, and the menu saved
-    EXPECT_TRUE(SaveMenuFile(files, kMainMenuName, after));
-    r.whole.push_back(ReadTree(dir));
-  }
+  change(files, [&] { r.whole.push_back(ReadTree(dir)); });
   return r;
+}
+
+Recorded Record(bool move, int saves_after) {
+  return RecordChange(WriteTree, [&](FileSystem& files, const std::function<void()>& whole) {
+    EXPECT_TRUE(MoveOrDeleteChoiceC(files, move));
+    whole();
+    MenuChoices after = OfficeMainMenu();
+    if (move) after[5] = after[2];
+    after[2] = MenuChoice{};
+    for (int n = 1; n <= saves_after; ++n) {
+      after[0].title = "Apps " + std::to_string(n);  // a title edited, and the menu saved
+      EXPECT_TRUE(SaveMenuFile(files, kMainMenuName, after));
+      whole();
+    }
+  });
+}
+
+// An import --force over that tree: the main menu, C.VAR, CA.VAR (shorter), CAA.SCR (longer) and CB.VAR
+// (the same bytes) stay and are rewritten in place; the rest of C's sub-tree and FA.VAR go; D's sub-tree
+// and the setup are new. DATA.VAR is no file of the tree and stays as it is.
+ImportPlan ReplacingPlan() {
+  MenuChoices main = OfficeMainMenu();
+  main[3].title = "Games";
+  main[3].kind = "M";
+  ImportPlan plan;
+  plan.files = {{"C.VAR", "menu C, imported"},
+                {"CA.VAR", "CA"},
+                {"CAA.SCR", "script CAA, imported and longer"},
+                {"CB.VAR", "menu CB"},
+                {"D.VAR", "menu D"},
+                {"DA.VAR", "menu DA"},
+                {"DAA.SCR", "script DAA"},
+                {"tarvo.cfg", std::string(93, 's')},
+                {"MAINMENU.VAR", PackMenuFile(main)}};
+  return plan;
+}
+
+Recorded RecordImport(const std::function<void(const TempDir&)>& write_tree, const ImportPlan& plan) {
+  std::vector<std::string> former;
+  return RecordChange(
+      [&](const TempDir& dir) {
+        write_tree(dir);
+        former = ExistingTreeFiles(PosixDirectory(dir.path()));
+      },
+      [&](FileSystem& files, const std::function<void()>& whole) {
+        std::string why;
+        EXPECT_TRUE(WriteImport(files, plan, former, why)) << why;
+        whole();
+      });
+}
+
+Recorded RecordReplacingImport() { return RecordImport(WriteTree, ReplacingPlan()); }
+
+// A small import for the barriers' proof, whose states do not explode without the sync of the disk: one
+// menu rewritten, one script gone, one menu new.
+Recorded RecordSmallImport() {
+  ImportPlan plan;
+  plan.files = {{"A.VAR", "menu A, imported"}, {"B.VAR", "menu B"}, {"MAINMENU.VAR", "main menu, imported"}};
+  return RecordImport(
+      [](const TempDir& dir) {
+        dir.Write("MAINMENU.VAR", "main menu");
+        dir.Write("A.VAR", "menu A");
+        dir.Write("AA.SCR", "script AA");
+      },
+      plan);
 }
 
 // tarvo-tree merge's write: theirs retitled choice A and moved the Office
 // menu C to F since base (mine as it is); the merge rewrites the main menu
 // and removes C.VAR, as one replace of the tree.
 Recorded RecordMerge() {
-  TempDir dir;
-  WriteTree(dir);
-  Recorded r;
-  r.start = ReadTree(dir);
-  r.whole.push_back(r.start);
-  const PosixDirectory directory(dir.path());
-  const auto mine = ReadTreeSnapshot(directory);
-  const TreeModel base = ModelOfTree(*mine);
-  TreeModel theirs = base;
-  theirs.nodes.at("A").choice.title = "Apps 2";
-  theirs.nodes["F"] = theirs.nodes.at("C");
-  theirs.nodes.erase("C");
-  const MergeOutcome merged = MergeTrees(base, base, theirs, {});
-  EXPECT_TRUE(merged.conflicts.empty());
-  const MergeFiles changed = FilesOfMerge(*mine, base, merged.tree);
-  EXPECT_EQ(changed.writes.size(), 1u);
-  EXPECT_EQ(changed.removes, std::vector<std::string>{"C.VAR"});
-  PosixFileSystem disk(dir.path());
-  FaultyFileSystem files(disk);
-  files.recorder = &r.ops;
-  const TreeLock lock = TreeLock::Take(disk, 0);
-  std::string why;
-  EXPECT_TRUE(ReplaceTreeFiles(files, changed.writes, changed.removes, "merge", why)) << why;
-  r.whole.push_back(ReadTree(dir));
-  return r;
+  return RecordChange(WriteTree, [](FileSystem& files, const std::function<void()>& whole) {
+    const PosixDirectory directory(files.Directory());
+    const auto mine = ReadTreeSnapshot(directory);
+    const TreeModel base = ModelOfTree(*mine);
+    TreeModel theirs = base;
+    theirs.nodes.at("A").choice.title = "Apps 2";
+    theirs.nodes["F"] = theirs.nodes.at("C");
+    theirs.nodes.erase("C");
+    const MergeOutcome merged = MergeTrees(base, base, theirs, {});
+    EXPECT_TRUE(merged.conflicts.empty());
+    const MergeFiles changed = FilesOfMerge(*mine, base, merged.tree);
+    EXPECT_EQ(changed.writes.size(), 1u);
+    EXPECT_EQ(changed.removes, std::vector<std::string>{"C.VAR"});
+    PosixFileSystem disk(files.Directory());
+    const TreeLock lock = TreeLock::Take(disk, 0);
+    std::string why;
+    EXPECT_TRUE(ReplaceTreeFiles(files, changed.writes, changed.removes, "merge", why)) << why;
+    whole();
+  });
+}
+
+// The operations that change the directory (all but the syncs): a power loss after each leaves a tree of its
+// own, but a rewrite whose data did not reach the disk leaves the tree before it, so that is the floor.
+size_t Changes(const Recorded& r) {
+  return static_cast<size_t>(
+      std::count_if(r.ops.begin(), r.ops.end(), [](const RecordedOp& op) { return !IsSync(op); }));
 }
 
 struct Outcome {
@@ -284,19 +442,28 @@ struct Outcome {
   std::string first_broken;
 };
 
+// The repair of a state with syncs that do nothing: no power loss strikes the repair itself here, and
+// syncing the disk for each of the thousands of states would take most of the run.
+class SyncFreeFileSystem : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  FileError SyncDirectory() override { return FileError::kNone; }
+  FileError SyncFileSystem() override { return FileError::kNone; }
+};
+
 // Repairs each state as the next start does; counts those not whole or not truly told (up to `enough`).
 Outcome Check(const Recorded& r, Model model, size_t enough = SIZE_MAX) {
   Outcome outcome;
-  // The states are built and repaired where a sync costs nothing, when there is such a place: what is
-  // checked is what the repair makes of each, not the disk's own durability.
-  std::error_code error;
-  TempDir scratch(std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : std::filesystem::temp_directory_path().string());
+  TempDir scratch;
+  Tree on_disk;
   for (const Tree& state : CrashStates(r.start, r.ops, model)) {
     ++outcome.states;
-    Materialise(scratch, state);
-    PosixFileSystem files(scratch.path());
+    Materialise(scratch, on_disk, state);
+    PosixFileSystem disk(scratch.path());
+    SyncFreeFileSystem files(disk);
     const std::string line = SettleTreeChange(files).line.value_or("");
     const Tree tree = ReadTree(scratch);
+    on_disk = tree;
     size_t at = 0;
     while (at < r.whole.size() && r.whole[at] != tree) ++at;
     const bool whole = at < r.whole.size();
@@ -326,7 +493,7 @@ std::vector<SyncTakenAway> EachSyncTakenAway(const std::vector<RecordedOp>& ops)
   std::vector<SyncTakenAway> all;
   for (size_t i = 0; i < ops.size(); ++i) {
     const RecordedOp& op = ops[i];
-    if (op.kind == RecordedOp::kSync || op.kind == RecordedOp::kSyncAll || op.kind == RecordedOp::kSyncFile) {
+    if (IsSync(op)) {
       std::vector<RecordedOp> without = ops;
       without.erase(without.begin() + static_cast<long>(i));
       all.push_back({i, op.kind == RecordedOp::kSyncFile, std::move(without)});
@@ -356,17 +523,22 @@ std::vector<RecordedOp> WithoutOldFingerprint(std::vector<RecordedOp> ops) {
 TEST(CrashStates, EveryStateAPowerLossMayLeaveIsRepairedToAWholeTreeAndTrulyTold) {
   struct Case {
     const char* name;
-    bool move;
-    int saves_after;
+    std::function<Recorded()> record;
   };
-  for (const Case& c : {Case{"move", true, 0}, Case{"delete", false, 0}, Case{"move, then two saves", true, 2}}) {
+  const std::vector<Case> cases = {
+      {"move", [] { return Record(true, 0); }},
+      {"delete", [] { return Record(false, 0); }},
+      {"move, then two saves", [] { return Record(true, 2); }},
+      {"import --force", RecordReplacingImport},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Recorded r = Record(c.move, c.saves_after);
+    const Recorded r = c.record();
     ASSERT_GT(r.ops.size(), 10u) << "nothing was recorded";
     for (Model model : {Model::kPosix, Model::kOrdered}) {
       const Outcome o = Check(r, model);
       EXPECT_EQ(o.broken, 0u) << (model == Model::kPosix ? "POSIX" : "ordered") << ": " << o.first_broken;
-      EXPECT_GE(o.states, r.ops.size() - 1) << "too few states to prove anything";
+      EXPECT_GE(o.states, Changes(r)) << "too few states to prove anything";
       std::printf("[ crash    ] %s, %s: %zu operations, %zu states, %zu broken\n", c.name,
                   model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.broken);
     }
@@ -380,7 +552,7 @@ TEST(CrashStates, AMergeIsRepairedToMineOrTheMergedTree) {
   for (Model model : {Model::kPosix, Model::kOrdered}) {
     const Outcome o = Check(r, model);
     EXPECT_EQ(o.broken, 0u) << (model == Model::kPosix ? "POSIX" : "ordered") << ": " << o.first_broken;
-    EXPECT_GE(o.states, r.ops.size() - 1) << "too few states to prove anything";
+    EXPECT_GE(o.states, Changes(r)) << "too few states to prove anything";
     std::printf("[ crash    ] merge, %s: %zu operations, %zu states, %zu broken\n",
                 model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.broken);
   }
@@ -414,6 +586,15 @@ TEST(CrashStates, TheCheckerFindsWhatEachBarrierPrevents) {
   Recorded unfingerprinted = saved;
   unfingerprinted.ops = WithoutOldFingerprint(saved.ops);
   EXPECT_GT(Check(unfingerprinted, Model::kPosix).broken, 0u);
+  // Without the sync of the disk before an import's renames, a file rewritten in place may be found half
+  // written, or a new file empty, once the journal says the change happened.
+  const Recorded import = RecordSmallImport();
+  EXPECT_EQ(Check(import, Model::kPosix).broken, 0u);
+  Recorded unsynced_import = import;
+  std::erase_if(unsynced_import.ops, [](const RecordedOp& op) { return op.whole_disk; });
+  ASSERT_LT(unsynced_import.ops.size(), import.ops.size());
+  EXPECT_GT(Check(unsynced_import, Model::kPosix).broken, 0u);
+  EXPECT_GT(Check(unsynced_import, Model::kOrdered).broken, 0u) << "a directory sync does not sync the data";
 }
 
 }  // namespace
@@ -429,25 +610,30 @@ const char* KindName(RecordedOp::Kind kind) {
     case RecordedOp::kRename: return "rename";
     case RecordedOp::kDelete: return "delete";
     case RecordedOp::kSync: return "sync";
-    case RecordedOp::kSyncAll: return "file system sync";
+    case RecordedOp::kRewrite: return "rewrite";
     case RecordedOp::kSyncFile: return "file sync";
   }
   return "?";
 }
 
-// The longer run only: which syncs are load-bearing, each taken away in turn.
+// The longer run only: which syncs are load-bearing, each taken away in turn (a synced create's with its data).
 TEST(CrashStates, EachSyncTakenAwayInTurn) {
   if (!std::getenv("TARVO_CRASH_STATE_SAMPLES")) GTEST_SKIP() << "set TARVO_CRASH_STATE_SAMPLES for the longer run";
-  for (const auto& [name, move, saves] : {std::tuple{"move", true, 1}, std::tuple{"delete", false, 1}}) {
-    const Recorded r = Record(move, saves);
+  const std::vector<std::pair<const char*, std::function<Recorded()>>> changes = {
+      {"move", [] { return Record(true, 1); }},
+      {"delete", [] { return Record(false, 1); }},
+      {"import --force", RecordReplacingImport},
+  };
+  for (const auto& [name, record] : changes) {
+    const Recorded r = record();
     for (const SyncTakenAway& away : EachSyncTakenAway(r.ops)) {
       Recorded without = r;
       without.ops = away.ops;
       const Outcome o = Check(without, Model::kPosix);
       const RecordedOp& op = r.ops[away.at];
       std::printf("[ sync     ] %s: without the %s of op %zu (%s %s): %zu of %zu states broken%s%s\n", name,
-                  away.data ? "data sync" : "sync", away.at, KindName(op.kind), op.name.c_str(), o.broken, o.states,
-                  o.broken ? ": " : "", o.first_broken.c_str());
+                  away.data ? "data sync" : "sync", away.at, op.whole_disk ? "sync of the disk" : KindName(op.kind),
+                  op.name.c_str(), o.broken, o.states, o.broken ? ": " : "", o.first_broken.c_str());
     }
   }
 }

@@ -16,16 +16,8 @@ std::vector<Key> KeysOf(std::string_view text) {
   return keys;
 }
 
-class EditorInputTest : public MenuEditorTest {
+class EditorInputTest : public AppsMenuTest {
  protected:
-  void SetUp() override { world.dir.Write("MAINMENU.VAR", kApps); }
-  std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
-  std::string SavedMenu() {
-    Keys("\x1b");
-    Keys("y");
-    EXPECT_TRUE(Run());
-    return Menu();
-  }
   // Where the cursor stands, checked when the script gets there.
   void ExpectCursor(int row, int column, const char* what) {
     world.console.Then([this, row, column, what] {
@@ -33,7 +25,6 @@ class EditorInputTest : public MenuEditorTest {
       EXPECT_EQ(world.screen().cursor.column, column) << what;
     });
   }
-  const std::string kApps = ChoiceRecord("Apps", 'M');
 };
 
 TEST_F(EditorInputTest, AWordSentAtOnceLandsWholeAndEnterGoesOnToTheNextField) {

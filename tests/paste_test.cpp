@@ -9,19 +9,7 @@ namespace {
 
 constexpr uint8_t kF1 = 59;
 
-class PasteTest : public MenuEditorTest {
- protected:
-  void SetUp() override { world.dir.Write("MAINMENU.VAR", kApps); }
-  std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
-  // Leaves the level saving the changes ("y" to "Save changes"); the menu on disk afterwards.
-  std::string SavedMenu() {
-    Keys("\x1b");
-    Keys("y");
-    EXPECT_TRUE(Run());
-    return Menu();
-  }
-  const std::string kApps = ChoiceRecord("Apps", 'M');
-};
+using PasteTest = AppsMenuTest;
 
 TEST_F(PasteTest, APasteTypesTheTitleWhole) {
   Down(1);

@@ -27,6 +27,7 @@
 #include "support/menu_fixture.h"
 #include "support/file_attributes.h"
 #include "support/tree_tool_run.h"
+#include "tree/tree_check.h"
 #include "tree/tree_import.h"
 #include "tree/tree_tool.h"
 
@@ -73,6 +74,8 @@ std::map<std::string, Entry> Snapshot(const std::string& dir) {
   }
   return entries;
 }
+
+std::map<std::string, std::string> Contents(const std::string& dir);
 
 // The former tree: a main menu, a menu, two scripts and the setup.
 void WriteFormerTree(const TempDir& dir) {
@@ -175,50 +178,70 @@ TEST(TreeReplaceTest, AReplacedFileOfAnotherOwnerKeepsOwnerGroupAndAcl) {
 struct FaultCase {
   const char* name;
   std::function<void(FaultyFileSystem&)> arm;
-  FileOp op;  // the operation that must have failed
+  FileOp op;        // the operation that must have failed
+  std::string why;  // what the import says, before "; nothing was changed": the step and the real cause
+  bool recreated = false;  // a file went missing and was written back: only the contents are as before
 };
 
+// Every failing step, and a failed write says what the file layer said went wrong, not a guess.
 TEST(TreeReplaceTest, EveryFailingStepLeavesTheFormerTreeAsItWasAndSaysSo) {
+  const std::string kFull = " (the disk is full)";
+  const std::string kDenied = " (not permitted: write-protected, or a symbolic link of another user, which writes "
+                              "do not follow)";
   const std::vector<FaultCase> cases = {
       {"the keep file cannot be made", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateSynced, 1); },
-       FileOp::kCreateSynced},
+       FileOp::kCreateSynced, "cannot write the change record .tarvo-keep-tree" + kFull},
       {"the journal cannot be made", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateSynced, 2); },
-       FileOp::kCreateSynced},
+       FileOp::kCreateSynced, "cannot write the change record .tarvo-change" + kFull},
+      {"the journal is refused",
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateSynced, 2, Fault::kRenameFails); }, FileOp::kCreateSynced,
+       "cannot write the change record .tarvo-change (the system refused it)"},
       {"the first new file cannot be written", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateUnsynced, 1); },
-       FileOp::kCreateUnsynced},
-      {"the second new file cannot be written", [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateUnsynced, 2); },
-       FileOp::kCreateUnsynced},
+       FileOp::kCreateUnsynced, "cannot write B.VAR" + kFull},
+      {"the second new file is not permitted",
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kCreateUnsynced, 2, Fault::kCannotCreate); },
+       FileOp::kCreateUnsynced, "cannot write BA.SCR" + kDenied},
       {"the disk fills up half-way through the first rewrite",
-       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 1); }, FileOp::kRewriteInPlace},
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 1); }, FileOp::kRewriteInPlace,
+       "cannot write A.VAR" + kFull},
       {"the disk fills up in the main menu, the last rewrite",
-       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 3); },
-       FileOp::kRewriteInPlace},
-      {"a rewritten file vanishes",
+       [](FaultyFileSystem& f) { f.FailNth(FileOp::kRewriteInPlace, 3); }, FileOp::kRewriteInPlace,
+       "cannot write MAINMENU.VAR" + kFull},
+      {"a rewrite is not permitted",
        [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRewriteInPlace, "tarvo.cfg", Fault::kCannotCreate); },
-       FileOp::kRewriteInPlace},
-      {"the sync fails", [](FaultyFileSystem& f) { f.FailNth(FileOp::kSyncFileSystem, 1); }, FileOp::kSyncFileSystem},
+       FileOp::kRewriteInPlace, "cannot write tarvo.cfg" + kDenied},
+      {"a rewritten file vanishes",
+       [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRewriteInPlace, "MAINMENU.VAR", Fault::kFileVanished); },
+       FileOp::kRewriteInPlace, "cannot write MAINMENU.VAR (the file is missing)", true},
+      {"the sync fails", [](FaultyFileSystem& f) { f.FailNth(FileOp::kSyncFileSystem, 1); }, FileOp::kSyncFileSystem,
+       "cannot sync the files to the disk" + kFull},
       {"the first file cannot be put aside", [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, "AB.SCR"); },
-       FileOp::kRename},
+       FileOp::kRename, "cannot put AB.SCR aside"},
       {"the second file cannot be put aside", [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, "Z.SCR"); },
-       FileOp::kRename},
+       FileOp::kRename, "cannot put Z.SCR aside"},
       {"the last new file cannot be put in place",
-       [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, ".tarvo-new-BA.SCR"); }, FileOp::kRename},
+       [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, ".tarvo-new-BA.SCR"); }, FileOp::kRename,
+       "cannot put BA.SCR in place"},
       {"the journal cannot be marked done", [](FaultyFileSystem& f) { f.FailNth(FileOp::kWriteAtomic, 1); },
-       FileOp::kWriteAtomic},
+       FileOp::kWriteAtomic, "cannot mark the change record .tarvo-change done" + kFull},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFormerTree(dir);
     const auto before = Snapshot(dir.path());
+    const auto contents_before = Contents(dir.path());
     PosixFileSystem disk(dir.path());
     FaultyFileSystem files(disk);
     c.arm(files);
     std::string why;
     EXPECT_FALSE(WriteImport(files, NewPlan(), kFormerTreeFiles, why));
-    EXPECT_GE(files.failures(c.op), 1) << "the fault was never met";
-    EXPECT_NE(why.find("; nothing was changed"), std::string::npos) << why;
-    EXPECT_EQ(Snapshot(dir.path()), before) << why;
+    EXPECT_EQ(files.failures(c.op), 1) << "the fault was never met";
+    EXPECT_EQ(why, c.why + "; nothing was changed");
+    if (c.recreated)
+      EXPECT_EQ(Contents(dir.path()), contents_before) << why;
+    else
+      EXPECT_EQ(Snapshot(dir.path()), before) << why;
   }
 }
 
@@ -426,6 +449,157 @@ TEST(TreeReplaceTest, AnImportKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
   EXPECT_GT(repaired, 0) << "no kill interrupted an import: the test proved nothing";
   std::printf("[ crash    ] import --force (%.1f ms whole): %d kills, %d repaired, %d old trees, %d new trees\n",
               took_us / 1000, rounds, repaired, at_old, at_new);
+}
+
+
+// --- a repair blocked by a file in the way ------------------------------------
+
+// A stuck repair names the file in the way (or missing) in its one line and
+// touches nothing of it; check --repair moves the file in the way into
+// lost+found/ (numbered beside an earlier one) and then settles the import.
+TEST(TreeReplaceTest, AFileInTheWayOfTheRepairIsNamedAndCheckRepairMovesItIntoLostAndFound) {
+  // The undoing could not put the files aside back: the journal stays, to undo.
+  auto undo_stuck = [](FaultyFileSystem& f) {
+    f.FailMatching(FileOp::kRename, ".tarvo-new-BA.SCR");
+    f.FailMatching(FileOp::kRename, ".tarvo-aside-Z.SCR");
+  };
+  // The files put aside would not go: the journal stays, committed.
+  auto finish_stuck = [](FaultyFileSystem& f) {
+    f.FailMatching(FileOp::kDelete, ".tarvo-aside-AB.SCR");
+    f.FailMatching(FileOp::kDelete, ".tarvo-aside-Z.SCR");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FaultyFileSystem&)> arm;
+    std::function<void(const TempDir&)> since;  // what happened to the tree after the interruption
+    std::string line;                           // the start-up repair's
+    std::string in_the_way;                     // "": none, the repair is stuck otherwise
+    std::string moved;                          // check --repair's line for it
+    bool new_tree;                              // the tree after check --repair
+  };
+  const std::string kStuck = "The interrupted import of a menu tree stays unfinished: ";
+  const std::vector<Case> cases = {
+      {"a file made under the name of a file put aside", undo_stuck,
+       [](const TempDir& d) { d.Write("Z.SCR", "made since"); }, kStuck + "Z.SCR is in the way.", "Z.SCR",
+       "moved Z.SCR, which was in the way of the repair, to lost+found/Z.SCR.1", false},
+      {"a file made under the name of a new file", undo_stuck,
+       [](const TempDir& d) { d.Write("B.VAR", "made since"); }, kStuck + "B.VAR is in the way.", "B.VAR",
+       "moved B.VAR, which was in the way of the repair, to lost+found/B.VAR", false},
+      {"a file put aside gone missing", undo_stuck,
+       [](const TempDir& d) { fs::remove(d.path() + "/.tarvo-aside-Z.SCR"); }, kStuck + "Z.SCR cannot be put back.",
+       "", "", false},
+      {"a new file whose rename did not persist, a file made under its name", finish_stuck,
+       [](const TempDir& d) {
+         fs::rename(d.path() + "/B.VAR", d.path() + "/.tarvo-new-B.VAR");
+         d.Write("B.VAR", "made since");
+       },
+       kStuck + "B.VAR is in the way.", "B.VAR", "moved B.VAR, which was in the way of the repair, to lost+found/B.VAR", true},
+  };
+  std::map<std::string, std::string> new_tree = {{"README", "not a tree file"}};
+  for (const PlannedFile& file : NewPlan().files) new_tree[file.name] = file.bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFormerTree(dir);
+    fs::create_directory(dir.path() + "/lost+found");
+    dir.Write("lost+found/Z.SCR", "earlier");
+    const auto old_tree = Contents(dir.path());
+    {
+      PosixFileSystem disk(dir.path());
+      FaultyFileSystem files(disk);
+      c.arm(files);
+      std::string why;
+      WriteImport(files, NewPlan(), kFormerTreeFiles, why);
+    }
+    ASSERT_TRUE(dir.Has(".tarvo-change"));
+    c.since(dir);
+    PosixFileSystem next_start(dir.path());
+    EXPECT_EQ(RepairUnfinishedChange(next_start), c.line);
+    ASSERT_TRUE(dir.Has(".tarvo-change")) << "a step not done is never reported done";
+    if (!c.in_the_way.empty()) {
+      EXPECT_EQ(dir.Read(c.in_the_way), "made since") << "the file in the way stays";
+    }
+    const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
+    if (c.in_the_way.empty()) {
+      EXPECT_NE(repair.out.find(c.line.substr(0, c.line.size() - 1)), std::string::npos) << repair.out;
+      EXPECT_TRUE(dir.Has(".tarvo-change"));
+      continue;
+    }
+    EXPECT_NE(repair.out.find(c.moved), std::string::npos) << repair.out;
+    EXPECT_NE(repair.out.find(std::string("The interrupted import of a menu tree was ") +
+                              (c.new_tree ? "completed" : "undone")),
+              std::string::npos)
+        << repair.out;
+    const std::string moved_as = c.moved.substr(c.moved.rfind('/') + 1);
+    EXPECT_EQ(dir.Read("lost+found/" + moved_as), "made since");
+    EXPECT_EQ(dir.Read("lost+found/Z.SCR"), "earlier");
+    // This small tree's choices reach few of its files: the rest went into lost+found/ as orphans.
+    auto found = Contents(dir.path());
+    for (const auto& [name, bytes] : Contents(dir.path() + "/lost+found")) {
+      if (name == moved_as || bytes == "earlier") continue;
+      const size_t dot = name.rfind('.');
+      const bool numbered = name.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+      found[numbered ? name.substr(0, dot) : name] = bytes;
+    }
+    auto expected = c.new_tree ? new_tree : old_tree;
+    found.erase("lost+found");
+    expected.erase("lost+found");
+    EXPECT_EQ(found, expected);
+  }
+}
+
+// A file that stays, gone missing while the import is unfinished, comes back from the former contents kept.
+TEST(TreeReplaceTest, AFileThatStaysGoneMissingIsWrittenBackByTheUndoing) {
+  TempDir dir;
+  WriteFormerTree(dir);
+  const auto old_tree = Contents(dir.path());
+  LeaveAnUnfinishedImport(dir);
+  fs::remove(dir.path() + "/A.VAR");
+  PosixFileSystem files(dir.path());
+  // The new files would not go before; now they do.
+  EXPECT_EQ(RepairUnfinishedChange(files), "The interrupted import of a menu tree was undone.");
+  EXPECT_EQ(Contents(dir.path()), old_tree);
+}
+
+
+// While a change stays unfinished, or another program's is going on, check
+// --repair moves no orphan and removes nothing: an import not yet complete has
+// new files nothing else leads to yet.
+TEST(TreeReplaceTest, CheckRepairMovesNoOrphanWhileAChangeIsUnfinishedOrGoingOn) {
+  TempDir dir;
+  WriteFormerTree(dir);
+  {
+    PosixFileSystem disk(dir.path());
+    FaultyFileSystem files(disk);
+    files.FailMatching(FileOp::kDelete, ".tarvo-aside-Z.SCR");
+    std::string why;
+    ASSERT_TRUE(WriteImport(files, NewPlan(), kFormerTreeFiles, why)) << why;
+  }
+  ASSERT_TRUE(dir.Has(".tarvo-change"));
+  ASSERT_EQ(::chmod((dir.path() + "/.tarvo-aside-Z.SCR").c_str(), 0444), 0);  // it will not go
+  dir.Write(".tarvo-tmp-MAINMENU.VAR", "a save's temporary");
+  const auto before = Contents(dir.path());
+  const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
+  EXPECT_NE(repair.out.find("The interrupted import of a menu tree stays unfinished: Z.SCR cannot be removed"),
+            std::string::npos)
+      << repair.out;
+  EXPECT_NE(repair.out.find("nothing was moved into lost+found/ or removed"), std::string::npos) << repair.out;
+  EXPECT_EQ(Contents(dir.path()), before) << "B.VAR and BA.SCR, new and reached by nothing yet, stay";
+  EXPECT_FALSE(fs::exists(dir.path() + "/lost+found"));
+
+  // Another program holds the lock (its change may not have written its journal yet).
+  TempDir other;
+  WriteFormerTree(other);
+  PosixFileSystem files(other.path());
+  const TreeLock held = TreeLock::Take(files, 0);
+  ASSERT_TRUE(held.held());
+  const auto other_before = Contents(other.path());
+  PosixDirectory directory(other.path());
+  const std::vector<std::string> done = RepairTree(directory, files, TreeLock());
+  ASSERT_EQ(done.size(), 2u) << ::testing::PrintToString(done);
+  EXPECT_NE(done[0].find(" is changing these menus; try again in a moment."), std::string::npos) << done[0];
+  EXPECT_EQ(done[1].rfind("nothing was moved into lost+found/", 0), 0u) << done[1];
+  EXPECT_EQ(Contents(other.path()), other_before);
 }
 
 }  // namespace

@@ -482,7 +482,7 @@ std::string SettleJournal(FileSystem& files, TreeRepair& repair, Journal& journa
   // An import's replace of the whole tree has rules of its own.
   const bool replace = IsTreeReplaceJournal(text);
   if (replace && TrustedTreeReplace(files, text)) {
-    const std::string line = RepairTreeReplace(files, text, repair.unfinished);
+    const std::string line = RepairTreeReplace(files, text, repair.unfinished, repair.in_the_way);
     // While it stays unfinished its hidden files are no leftovers: nothing else is touched.
     refused = repair.unfinished;
     return line;

@@ -141,75 +141,116 @@ std::optional<TreeReplace::Journal> ParseJournal(std::string_view text) {
   return j;
 }
 
+// A step of the repair that could not be done: the file, and whether a file
+// made since under a name the repair needs is in the way (else it is missing,
+// or cannot be removed or renamed).
+struct Stuck {
+  std::string file;
+  bool in_the_way = false;
+  bool any() const { return !file.empty(); }
+};
+
+void Note(Stuck& stuck, const std::string& file, bool in_the_way = false) {
+  if (!stuck.any()) stuck = Stuck{file, in_the_way};
+}
+
 // The new files go: a staged one not yet in place, or one in place that holds
-// exactly what the change wrote. "" when all went, else the file in the way.
-std::string RemoveAdditions(FileSystem& files, const TreeReplace::Journal& j) {
-  std::string stuck;
+// exactly what the change wrote; anything else under the name is not the
+// change's to remove, and is in the way of the former tree.
+Stuck RemoveAdditions(FileSystem& files, const TreeReplace::Journal& j) {
+  Stuck stuck;
   for (auto it = j.additions.rbegin(); it != j.additions.rend(); ++it) {
     const std::string staged = StagedOf(it->name);
     if (HasExactly(files, staged)) {
-      if (files.Delete(staged) != FileError::kNone && stuck.empty()) stuck = staged;
+      if (files.Delete(staged) != FileError::kNone) Note(stuck, staged);
       continue;
     }
     if (!HasExactly(files, it->name)) continue;
-    // Anything else under the name is not the change's to remove.
-    if ((FingerprintOf(files, it->name) != it->after || files.Delete(it->name) != FileError::kNone) &&
-        stuck.empty())
-      stuck = it->name;
+    if (FingerprintOf(files, it->name) != it->after)
+      Note(stuck, it->name, true);
+    else if (files.Delete(it->name) != FileError::kNone)
+      Note(stuck, it->name);
   }
   return stuck;
 }
 
+// Writes one file's former contents back: over it, or as a new file when it
+// went missing since (its former contents are all that is left of it).
+FileError PutBackContents(FileSystem& files, const std::string& name, const std::string& before) {
+  if (!Present(files, name)) return files.CreateUnsynced(name, before);
+  return files.RewriteInPlace(name, before);
+}
+
 // Each file that stayed gets its former contents back unless it holds them.
-std::string RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j) {
-  if (j.rewrites.empty()) return "";
+Stuck RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j) {
+  if (j.rewrites.empty()) return {};
   const auto keep = files.ReadStart(kTreeKeepFile, SizeOf(j.keep) + 1);
   const bool usable =
       keep && ContentFingerprint(*keep) == j.keep && files.OwnedByTrustedUser(std::string(kTreeKeepFile));
-  std::string stuck;
+  Stuck stuck;
   bool rewritten = false;
   for (auto it = j.rewrites.rbegin(); it != j.rewrites.rend(); ++it) {
     if (FingerprintOf(files, it->name) == it->before) continue;
     const std::string before = usable ? keep->substr(it->offset, SizeOf(it->before)) : std::string();
-    if (!usable || ContentFingerprint(before) != it->before ||
-        files.RewriteInPlace(it->name, before) != FileError::kNone) {
-      if (stuck.empty()) stuck = it->name;
+    if (!usable || ContentFingerprint(before) != it->before) {
+      Note(stuck, it->name);
       continue;
     }
-    rewritten = true;
+    const FileError error = PutBackContents(files, it->name, before);
+    // Something other than a file under the name (a directory, say) is in the way.
+    if (error != FileError::kNone) Note(stuck, it->name, error == FileError::kNotRegular);
+    rewritten = rewritten || error == FileError::kNone;
   }
-  if (rewritten && files.SyncFileSystem() != FileError::kNone && stuck.empty()) stuck = std::string(kTreeKeepFile);
+  if (rewritten && files.SyncFileSystem() != FileError::kNone) Note(stuck, std::string(kTreeKeepFile));
   return stuck;
 }
 
-std::string PutBackAsides(FileSystem& files, const TreeReplace::Journal& j) {
-  std::string stuck;
+Stuck PutBackAsides(FileSystem& files, const TreeReplace::Journal& j) {
+  Stuck stuck;
   for (auto it = j.asides.rbegin(); it != j.asides.rend(); ++it) {
     const std::string hidden = AsideOf(*it);
-    if (!HasExactly(files, hidden)) continue;
-    // A file of the name would be lost: keep the one put aside.
-    if (files.PlaceEach({{hidden, *it}}) != 1 && stuck.empty()) stuck = hidden;
+    if (!HasExactly(files, hidden)) {
+      // Never put aside, or lost since: then it cannot be put back.
+      if (!HasExactly(files, *it)) Note(stuck, *it);
+      continue;
+    }
+    // A file made since under the name would be lost: it is in the way, and the one put aside is kept.
+    if (files.PlaceEach({{hidden, *it}}) == 1) continue;
+    const bool taken = HasExactly(files, *it);
+    Note(stuck, taken ? *it : hidden, taken);
   }
   return stuck;
 }
 
-// Back to the former tree; "" when every step was undone, else the file in the way.
-std::string Undo(FileSystem& files, const TreeReplace::Journal& j) {
-  std::string stuck = RemoveAdditions(files, j);
-  const std::string rewrites = RestoreRewrites(files, j);
-  const std::string asides = PutBackAsides(files, j);
-  if (stuck.empty()) stuck = rewrites.empty() ? asides : rewrites;
+// Back to the former tree; none when every step was undone, else the first file in the way.
+Stuck Undo(FileSystem& files, const TreeReplace::Journal& j) {
+  Stuck stuck = RemoveAdditions(files, j);
+  const Stuck rewrites = RestoreRewrites(files, j);
+  const Stuck asides = PutBackAsides(files, j);
+  if (!stuck.any()) stuck = rewrites.any() ? rewrites : asides;
   return stuck;
 }
 
-// The new tree is in place: what the change put aside or left staged goes.
-std::string Complete(FileSystem& files, const TreeReplace::Journal& j) {
-  std::string stuck;
-  auto remove = [&](const std::string& name) {
-    if (HasExactly(files, name) && files.Delete(name) != FileError::kNone && stuck.empty()) stuck = name;
-  };
-  for (const std::string& name : j.asides) remove(AsideOf(name));
-  for (const auto& a : j.additions) remove(StagedOf(a.name));
+// The new tree is in place: a new file still staged is put in place (its
+// rename did not persist), what the change put aside goes.
+Stuck Complete(FileSystem& files, const TreeReplace::Journal& j) {
+  Stuck stuck;
+  for (const auto& a : j.additions) {
+    const std::string staged = StagedOf(a.name);
+    if (!HasExactly(files, staged)) continue;
+    if (HasExactly(files, a.name)) {
+      // The one in place is the change's own: the staged copy is left over.
+      if (FingerprintOf(files, a.name) != a.after) Note(stuck, a.name, true);
+      else if (files.Delete(staged) != FileError::kNone) Note(stuck, staged);
+    } else if (files.PlaceEach({{staged, a.name}}) != 1) {
+      Note(stuck, staged);
+    }
+  }
+  if (stuck.any()) return stuck;
+  for (const std::string& name : j.asides) {
+    const std::string hidden = AsideOf(name);
+    if (HasExactly(files, hidden) && files.Delete(hidden) != FileError::kNone) Note(stuck, hidden);
+  }
   return stuck;
 }
 
@@ -252,16 +293,17 @@ void TreeReplace::Write(std::string name, std::string bytes, bool exists) {
 
 void TreeReplace::Remove(std::string name) { journal_.asides.push_back(std::move(name)); }
 
-bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file) {
+bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file, FileError error) {
   failed_step_ = step;
   failed_file_ = file;
+  failed_error_ = error;
   // Before the journal nothing of the tree was touched.
   if (!journal_written_) {
     if (keep_written_) files_->Delete(kTreeKeepFile);
     return false;
   }
   journal_.committed = false;
-  put_back_ = Undo(*files_, journal_).empty() && RemoveRecords(*files_, true);
+  put_back_ = !Undo(*files_, journal_).any() && RemoveRecords(*files_, true);
   return false;
 }
 
@@ -278,8 +320,8 @@ bool TreeReplace::KeepFormerContents() {
   journal_.keep = ContentFingerprint(keep);
   // One left by a replace whose journal never got written holds nothing of use.
   files_->Delete(kTreeKeepFile);
-  if (files_->CreateSynced(kTreeKeepFile, keep) != FileError::kNone)
-    return Fail(TreeReplaceStep::kJournal, std::string(kTreeKeepFile));
+  if (const FileError error = files_->CreateSynced(kTreeKeepFile, keep); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kJournal, std::string(kTreeKeepFile), error);
   keep_written_ = true;
   return true;
 }
@@ -287,6 +329,7 @@ bool TreeReplace::KeepFormerContents() {
 bool TreeReplace::Commit() {
   failed_step_ = TreeReplaceStep::kNone;
   failed_file_.clear();
+  failed_error_ = FileError::kNone;
   put_back_ = true;
   if (Present(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeReplaceStep::kEarlierUnfinished, std::string(kTreeChangeJournal));
@@ -295,21 +338,23 @@ bool TreeReplace::Commit() {
   for (const std::string& name : journal_.asides)
     if (files_->ReadOnly(name)) return Fail(TreeReplaceStep::kWriteProtected, name);
   if (!KeepFormerContents()) return false;
-  if (files_->CreateSynced(kTreeChangeJournal, JournalText(journal_)) != FileError::kNone)
-    return Fail(TreeReplaceStep::kJournal, std::string(kTreeChangeJournal));
+  if (const FileError error = files_->CreateSynced(kTreeChangeJournal, JournalText(journal_)); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kJournal, std::string(kTreeChangeJournal), error);
   journal_written_ = true;
   for (size_t i = 0; i < journal_.additions.size(); ++i) {
     const std::string staged = StagedOf(journal_.additions[i].name);
     // Left by a replace whose journal never got written.
     if (HasExactly(*files_, staged)) files_->Delete(staged);
-    if (files_->CreateUnsynced(staged, addition_bytes_[i]) != FileError::kNone)
-      return Fail(TreeReplaceStep::kWrite, journal_.additions[i].name);
+    if (const FileError error = files_->CreateUnsynced(staged, addition_bytes_[i]); error != FileError::kNone)
+      return Fail(TreeReplaceStep::kWrite, journal_.additions[i].name, error);
   }
   for (size_t i = 0; i < journal_.rewrites.size(); ++i)
-    if (files_->RewriteInPlace(journal_.rewrites[i].name, rewrite_bytes_[i]) != FileError::kNone)
-      return Fail(TreeReplaceStep::kWrite, journal_.rewrites[i].name);
+    if (const FileError error = files_->RewriteInPlace(journal_.rewrites[i].name, rewrite_bytes_[i]);
+        error != FileError::kNone)
+      return Fail(TreeReplaceStep::kWrite, journal_.rewrites[i].name, error);
   // Every new content is on disk before any name changes.
-  if (files_->SyncFileSystem() != FileError::kNone) return Fail(TreeReplaceStep::kSync, "");
+  if (const FileError error = files_->SyncFileSystem(); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kSync, "", error);
   std::vector<std::pair<std::string, std::string>> renames;
   for (const std::string& name : journal_.asides) renames.emplace_back(name, AsideOf(name));
   for (const Addition& a : journal_.additions) renames.emplace_back(StagedOf(a.name), a.name);
@@ -318,10 +363,11 @@ bool TreeReplace::Commit() {
     return Fail(renamed < journal_.asides.size() ? TreeReplaceStep::kPutAside : TreeReplaceStep::kRename,
                 Shown(renames[renamed].first));
   // The renames are on disk before the journal says they happened.
-  if (files_->SyncDirectory() != FileError::kNone) return Fail(TreeReplaceStep::kSync, "");
+  if (const FileError error = files_->SyncDirectory(); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kSync, "", error);
   journal_.committed = true;
-  if (files_->WriteAtomic(kTreeChangeJournal, JournalText(journal_)) != FileError::kNone)
-    return Fail(TreeReplaceStep::kCommit, std::string(kTreeChangeJournal));
+  if (const FileError error = files_->WriteAtomic(kTreeChangeJournal, JournalText(journal_)); error != FileError::kNone)
+    return Fail(TreeReplaceStep::kCommit, std::string(kTreeChangeJournal), error);
   pending_ = true;
   return true;
 }
@@ -330,7 +376,7 @@ void TreeReplace::Finish() {
   if (!pending_) return;
   pending_ = false;
   // What stays (a file put aside that would not go) is the next start's to remove: the journal says committed.
-  if (Complete(*files_, journal_).empty()) RemoveRecords(*files_, true);
+  if (!Complete(*files_, journal_).any()) RemoveRecords(*files_, true);
 }
 
 bool IsTreeReplaceFile(std::string_view name) {
@@ -349,18 +395,22 @@ std::string DescribeTreeReplace(std::string_view text) {
          (journal && journal->committed ? "to complete" : "to undo") + ")";
 }
 
-std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished) {
+std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished, std::string& in_the_way) {
+  const std::string what = "The interrupted " + std::string(kWhat);
   const auto journal = ParseJournal(text);
   if (!journal) {
     unfinished = true;
-    return "The interrupted " + std::string(kWhat) + " stays unfinished: " + std::string(kTreeChangeJournal);
+    return what + " stays unfinished: " + std::string(kTreeChangeJournal);
   }
-  const std::string stuck = journal->committed ? Complete(files, *journal) : Undo(files, *journal);
-  const std::string done = journal->committed ? "completed" : "undone";
-  if (stuck.empty() && RemoveRecords(files, true)) return "The interrupted " + std::string(kWhat) + " was " + done;
+  const Stuck stuck = journal->committed ? Complete(files, *journal) : Undo(files, *journal);
+  if (!stuck.any() && RemoveRecords(files, true)) return what + " was " + (journal->committed ? "completed" : "undone");
   unfinished = true;
-  return "The interrupted " + std::string(kWhat) + " stays unfinished: " +
-         (stuck.empty() ? std::string(kTreeChangeJournal) : Shown(stuck)) + " cannot be " +
+  if (!stuck.any()) return what + " stays unfinished: " + std::string(kTreeChangeJournal) + " cannot be removed";
+  if (stuck.in_the_way) {
+    in_the_way = stuck.file;
+    return what + " stays unfinished: " + stuck.file + " is in the way";
+  }
+  return what + " stays unfinished: " + Shown(stuck.file) + " cannot be " +
          (journal->committed ? "removed" : "put back");
 }
 

@@ -75,6 +75,9 @@ class TreeReplace {
 
   TreeReplaceStep failed_step() const { return failed_step_; }
   const std::string& failed_file() const { return failed_file_; }
+  // Why the failed step's call failed (kNone where no call of the file layer failed: a
+  // file found write-protected beforehand, a rename whose cause is not told).
+  FileError failed_error() const { return failed_error_; }
   bool put_back() const { return put_back_; }
 
   struct Rewrite {
@@ -95,7 +98,7 @@ class TreeReplace {
   };
 
  private:
-  bool Fail(TreeReplaceStep step, const std::string& file);
+  bool Fail(TreeReplaceStep step, const std::string& file, FileError error = FileError::kNone);
   bool KeepFormerContents();
 
   FileSystem* files_;
@@ -104,6 +107,7 @@ class TreeReplace {
   bool keep_written_ = false, journal_written_ = false, pending_ = false;
   TreeReplaceStep failed_step_ = TreeReplaceStep::kNone;
   std::string failed_file_;
+  FileError failed_error_ = FileError::kNone;
   bool put_back_ = true;
 };
 
@@ -120,7 +124,9 @@ bool TrustedTreeReplace(FileSystem& files, std::string_view text);
 // One line on the unfinished replace of a trusted journal, without changing anything.
 std::string DescribeTreeReplace(std::string_view text);
 // Completes or undoes the replace of a trusted journal; the one line to tell
-// the user. unfinished: a step could not be done, and the journal stays.
-std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished);
+// the user. unfinished: a step could not be done, and the journal stays;
+// in_the_way then names a file made since under a name the repair needs
+// (which it never removes), when that is what stopped it.
+std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished, std::string& in_the_way);
 
 }  // namespace tarvo

@@ -225,7 +225,8 @@ bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::strin
 
 // Settles the unfinished change; a file made since under a name it needs goes
 // into lost+found/ (nothing the user made is deleted), and the settling goes on.
-void SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock& lock, std::vector<std::string>& done) {
+// True when the tree is settled: no change stays unfinished or is going on.
+bool SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock& lock, std::vector<std::string>& done) {
   TreeRepair repair = SettleTreeChange(files, &lock);
   for (int moved = 0; repair.unfinished && !repair.in_the_way.empty() && moved < 100; ++moved) {
     std::string moved_as;
@@ -235,6 +236,7 @@ void SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock&
     repair = SettleTreeChange(files, &lock);
   }
   if (repair.line) done.push_back(*repair.line);
+  return !repair.unfinished && !repair.busy && files.List(std::string(kTreeChangeJournal)).empty();
 }
 
 }  // namespace
@@ -248,10 +250,20 @@ std::string ShownFileName(std::string_view name) {
 
 std::vector<TreeProblem> CheckTree(const TreeSnapshot& tree, FileSystem& files) { return Checker(tree, files).Run(); }
 
-std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, const TreeLock& lock) {
+std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, const TreeLock& held) {
   std::vector<std::string> done;
-  // The change first: a half-done move leaves files that look like orphans.
-  SettleBlockedChange(dir, files, lock, done);
+  // Without the caller's lock, one of its own: the lock of another program means its change is going on.
+  TreeLock own;
+  if (!held.held()) own = TreeLock::Take(files, 0);
+  const TreeLock& lock = held.held() ? held : own;
+  if (!lock.held()) done.push_back(lock.held_by_other() ? lock.Refusal() : "cannot lock the menu tree");
+  // The change first: a half-done move or import leaves files that look like
+  // orphans (the new files of an import not yet complete among them).
+  if (!lock.held() || !SettleBlockedChange(dir, files, lock, done)) {
+    done.push_back("nothing was moved into lost+found/ or removed: while a change of these menus is unfinished or "
+                   "going on, its files may look like orphans");
+    return done;
+  }
   auto tree = ReadTreeSnapshot(dir, SnapshotContents::kMenusAndSetup);
   if (!tree) return done;
   for (const TreeProblem& problem : CheckTree(*tree, files)) {

@@ -43,7 +43,9 @@ std::vector<TreeProblem> CheckChoices(const TreeSnapshot& tree, const std::strin
 
 // Finishes or undoes an unfinished change, removes leftovers, and moves the
 // files no choice reaches into lost+found/. Returns one line per thing done.
-// Under the lock of the tree, which the caller holds.
+// Under the lock of the tree, which the caller holds (else it takes it). While
+// a change stays unfinished, or another program holds the lock, it moves and
+// removes nothing but what settling the change takes, and says why.
 std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, const TreeLock& lock);
 
 }  // namespace tarvo

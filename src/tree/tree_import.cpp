@@ -593,8 +593,8 @@ std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir) {
 
 namespace {
 
-// Why the change failed, for the user: the step and the file.
-std::string FailureOf(const TreeReplace& change, std::string_view what) {
+// The step that failed and its file.
+std::string StepFailure(const TreeReplace& change, std::string_view what) {
   const std::string& file = change.failed_file();
   switch (change.failed_step()) {
     case TreeReplaceStep::kNone: return "the " + std::string(what) + " failed";
@@ -602,14 +602,35 @@ std::string FailureOf(const TreeReplace& change, std::string_view what) {
       return "an earlier change of these menus is unfinished; run tarvo-tree check --repair first";
     case TreeReplaceStep::kWriteProtected: return ShownFileName(file) + " is write-protected";
     case TreeReplaceStep::kRead: return "cannot read " + ShownFileName(file) + " to keep its contents";
-    case TreeReplaceStep::kJournal: return "cannot write the change record " + file + " (is the disk full?)";
-    case TreeReplaceStep::kWrite: return "cannot write " + ShownFileName(file) + " (is the disk full?)";
+    case TreeReplaceStep::kJournal: return "cannot write the change record " + file;
+    case TreeReplaceStep::kWrite: return "cannot write " + ShownFileName(file);
     case TreeReplaceStep::kSync: return "cannot sync the files to the disk";
     case TreeReplaceStep::kPutAside: return "cannot put " + ShownFileName(file) + " aside";
     case TreeReplaceStep::kRename: return "cannot put " + ShownFileName(file) + " in place";
     case TreeReplaceStep::kCommit: return "cannot mark the change record " + file + " done";
   }
   return "the " + std::string(what) + " failed";
+}
+
+// Why a call of the file layer failed, for the user; "" when no call failed.
+std::string CauseOf(FileError error) {
+  switch (error) {
+    case FileError::kNone: return "";
+    case FileError::kNotFound: return " (the file is missing)";
+    case FileError::kExists: return " (a file of that name is in the way)";
+    case FileError::kBadName: return " (not a name a file can have here)";
+    case FileError::kDenied:
+      return " (not permitted: write-protected, or a symbolic link of another user, which writes do not follow)";
+    case FileError::kNoSpace: return " (the disk is full)";
+    case FileError::kNotRegular: return " (it is not a regular file)";
+    case FileError::kOther: return " (the system refused it)";
+  }
+  return "";
+}
+
+// Why the change failed, for the user: the step, the file and the cause.
+std::string FailureOf(const TreeReplace& change, std::string_view what) {
+  return StepFailure(change, what) + CauseOf(change.failed_error());
 }
 
 }  // namespace

@@ -135,10 +135,10 @@ FileError FaultyFileSystem::CreateUnsynced(std::string_view name, std::string_vi
 
 FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_view bytes) {
   const Rule* rule = Strike(FileOp::kRewriteInPlace, name);
-  // Recorded as a write whose data is not yet on disk (the name stays the same file).
+  // Its data is not yet on disk, and until it is the file holds its former content, or part of it.
   if (!rule)
     return Note(inner_.RewriteInPlace(name, bytes),
-                {RecordedOp::kWrite, std::string(name), "", std::string(bytes), false, false});
+                {RecordedOp::kRewrite, std::string(name), "", std::string(bytes), false, false});
   if (rule->fault == Fault::kDiskFull) inner_.RewriteInPlace(name, bytes.substr(0, bytes.size() / 2));
   return Fail(*rule, name);
 }
@@ -146,7 +146,7 @@ FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_vi
 FileError FaultyFileSystem::SyncFileSystem() {
   const Rule* rule = Strike(FileOp::kSyncFileSystem, "");
   if (rule) return ErrorOf(rule->fault);
-  return Note(inner_.SyncFileSystem(), {RecordedOp::kSyncAll, "", "", "", true, true});
+  return Note(inner_.SyncFileSystem(), {RecordedOp::kSync, "", "", "", true, true, true});
 }
 
 size_t FaultyFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {

@@ -61,17 +61,24 @@ inline constexpr long kFaultLockHolder = 4711;
 
 // One call that changed the directory, as a crash-state checker replays it.
 struct RecordedOp {
-  // kSync: the directory's names synced; kSyncAll: the whole file system, data and names; kSyncFile: one file's data.
-  enum Kind { kWrite, kCreate, kRename, kDelete, kSync, kSyncAll, kSyncFile };
+  // kRewrite: the bytes written over the file's own content (the name stays
+  // the same file), where a kWrite installs a new file under the name.
+  // kSyncFile: one file's data made durable (not its name).
+  enum Kind { kWrite, kCreate, kRename, kDelete, kSync, kRewrite, kSyncFile };
   Kind kind;
   std::string name, to;  // to: a rename's new name
-  std::string bytes;     // what a write or a create puts under the name
+  std::string bytes;     // what a write, a create or a rewrite puts under the name
   // A write's data reaches the disk before its name does (the layer syncs it
-  // first); a create of an empty file has no data to lose. A deferred write's
-  // data is durable only from a later kSyncFile of its name or a kSyncAll.
+  // first); a create of an empty file has no data to lose. A rewrite's data not
+  // synced may have reached the disk none (the former content), in part (the
+  // new bytes over the start of the former ones) or all. A deferred write's
+  // data is durable only from a later kSyncFile of its name (or a whole disk's sync).
   bool data_synced = true;
-  // The call ends with a directory sync: it and everything before it are on disk.
+  // The call ends with a directory sync: it and every name change before it
+  // are on disk, but not the data written before it without a sync of its own.
   bool barrier_after = false;
+  // A sync of the whole disk: all data written before it is on disk too.
+  bool whole_disk = false;
 };
 
 class FaultyFileSystem : public ForwardingFileSystem {

@@ -45,4 +45,19 @@ class MenuEditorTest : public ::testing::Test {
   bool ScreenHolds(const std::string& cp437) { return test::ScreenHolds(world.screen(), cp437); }
 };
 
+// A main menu of one sub-menu choice, Apps, for tests that type into the free rows below it.
+class AppsMenuTest : public MenuEditorTest {
+ protected:
+  void SetUp() override { world.dir.Write("MAINMENU.VAR", kApps); }
+  std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
+  // Leaves the level saving the changes ("y" to "Save changes"); the menu on disk afterwards.
+  std::string SavedMenu() {
+    Keys("\x1b");
+    Keys("y");
+    EXPECT_TRUE(Run());
+    return Menu();
+  }
+  const std::string kApps = ChoiceRecord("Apps", 'M');
+};
+
 }  // namespace tarvo::test
