@@ -10,8 +10,9 @@
 //   the disk or not, in any subset, except that operations on one name keep
 //   their order (a name's entry is one record: its later state cannot land
 //   without its earlier one). File data not synced may be there none, half or
-//   all (every write of a move or a delete is synced before its name appears,
-//   so this leaves one form); a file rewritten in place, as an import does,
+//   all (a move's or a delete's menu is saved so, its bytes in the journal,
+//   and is whole only once a file sync of its name has been made; every other
+//   write of theirs is synced before its name appears); a file rewritten in place, as an import does,
 //   holds its former content, a mix of the new bytes over the former ones, or
 //   the new content (a shorter one perhaps not yet cut short).
 // - ext4's ordered mode: operations reach the disk in the order made, so what
@@ -91,7 +92,8 @@ void Apply(Tree& tree, const RecordedOp& op, const std::string& data) {
       break;
     }
     case RecordedOp::kDelete: tree.erase(op.name); break;
-    case RecordedOp::kSync: break;
+    case RecordedOp::kSync:
+    case RecordedOp::kSyncFile: break;
   }
 }
 
@@ -226,11 +228,25 @@ struct Durable {
         open.erase(op.name);
         if (!op.data_synced) open.emplace(op.name, Open{i, former});
         break;
+      case RecordedOp::kSyncFile: open.erase(op.name); break;
       case RecordedOp::kSync: break;
     }
     Apply(tree, op, op.bytes);
   }
 };
+
+bool IsSync(const RecordedOp& op) { return op.kind == RecordedOp::kSync || op.kind == RecordedOp::kSyncFile; }
+
+// True when a file sync of op i's name was made after it and before the first `issued` ops ended
+// (with no other write of the name between): its data is on disk whole.
+bool SyncedSince(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
+  for (size_t j = i + 1; j < issued; ++j) {
+    if (ops[j].name != ops[i].name) continue;
+    if (ops[j].kind == RecordedOp::kSyncFile) return true;
+    if (ops[j].kind != RecordedOp::kRename && ops[j].kind != RecordedOp::kDelete) return false;
+  }
+  return false;
+}
 
 // Every tree a power loss after any call of ops may leave, under the model.
 std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops, Model model) {
@@ -242,11 +258,12 @@ std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops
     // Ops issued since the last sync that completed; the last op's own sync may not have.
     std::vector<size_t> pending;
     for (size_t i = synced; i < issued; ++i)
-      if (ops[i].kind != RecordedOp::kSync) pending.push_back(i);
+      if (!IsSync(ops[i])) pending.push_back(i);
     for (const auto& subset : PersistedSubsets(ops, pending, model, random)) {
       std::vector<size_t> counts;
-      for (const auto& [name, open] : durable.open) counts.push_back(FormCount(ops[open.op]));
-      for (size_t i : subset) counts.push_back(FormCount(ops[i]));
+      for (const auto& [name, open] : durable.open)
+        counts.push_back(SyncedSince(ops, open.op, issued) ? 1 : FormCount(ops[open.op]));
+      for (size_t i : subset) counts.push_back(SyncedSince(ops, i, issued) ? 1 : FormCount(ops[i]));
       for (const auto& choice : FormChoices(counts, subset.size() == pending.size(), random)) {
         Tree tree = durable.tree;
         size_t k = 0;
@@ -254,8 +271,10 @@ std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops
           const std::vector<std::string> forms = DataForms(op, former);
           return forms[std::min(choice[k++], forms.size() - 1)];
         };
-        for (const auto& [name, open] : durable.open) tree[name] = form(ops[open.op], open.former);
-        for (size_t i : subset) Apply(tree, ops[i], form(ops[i], Former(tree, ops[i].name)));
+        for (const auto& [name, open] : durable.open)
+          tree[name] = SyncedSince(ops, open.op, issued) ? (++k, ops[open.op].bytes) : form(ops[open.op], open.former);
+        for (size_t i : subset)
+          Apply(tree, ops[i], SyncedSince(ops, i, issued) ? (++k, ops[i].bytes) : form(ops[i], Former(tree, ops[i].name)));
         states.insert(std::move(tree));
       }
     }
@@ -415,7 +434,7 @@ Recorded RecordMerge() {
 // own, but a rewrite whose data did not reach the disk leaves the tree before it, so that is the floor.
 size_t Changes(const Recorded& r) {
   return static_cast<size_t>(
-      std::count_if(r.ops.begin(), r.ops.end(), [](const RecordedOp& op) { return op.kind != RecordedOp::kSync; }));
+      std::count_if(r.ops.begin(), r.ops.end(), [](const RecordedOp& op) { return !IsSync(op); }));
 }
 
 struct Outcome {
@@ -432,8 +451,8 @@ class SyncFreeFileSystem : public ForwardingFileSystem {
   FileError SyncFileSystem() override { return FileError::kNone; }
 };
 
-// Repairs each state as the next start does; counts those not whole or not truly told.
-Outcome Check(const Recorded& r, Model model) {
+// Repairs each state as the next start does; counts those not whole or not truly told (up to `enough`).
+Outcome Check(const Recorded& r, Model model, size_t enough = SIZE_MAX) {
   Outcome outcome;
   TempDir scratch;
   Tree on_disk;
@@ -457,18 +476,39 @@ Outcome Check(const Recorded& r, Model model) {
       outcome.first_broken = (whole ? "told \"" + line + "\"" : "neither tree: " + std::to_string(tree.size()) + " files") +
                              (settled ? "" : ", left unsettled");
     }
+    if (outcome.broken >= enough) break;
   }
   return outcome;
 }
 
-// The barriers the changes rely on: without each, the checker finds a state gone wrong.
-std::vector<RecordedOp> WithoutSyncBeforeMenuSave(std::vector<RecordedOp> ops) {
-  for (size_t i = 1; i < ops.size(); ++i)
-    if (ops[i].kind == RecordedOp::kWrite && ops[i].name == "MAINMENU.VAR" && ops[i - 1].kind == RecordedOp::kSync) {
-      ops.erase(ops.begin() + static_cast<long>(i - 1));
-      break;
+// The ops with one of their syncs taken away: a directory sync (its own op, or
+// the one a write or a create ends with), a file sync, or the sync of a write's data.
+struct SyncTakenAway {
+  size_t at;  // the op whose sync it was
+  bool data;  // the sync of its data, not of the directory
+  std::vector<RecordedOp> ops;
+};
+
+std::vector<SyncTakenAway> EachSyncTakenAway(const std::vector<RecordedOp>& ops) {
+  std::vector<SyncTakenAway> all;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const RecordedOp& op = ops[i];
+    if (IsSync(op)) {
+      std::vector<RecordedOp> without = ops;
+      without.erase(without.begin() + static_cast<long>(i));
+      all.push_back({i, op.kind == RecordedOp::kSyncFile, std::move(without)});
+      continue;
     }
-  return ops;
+    if (op.barrier_after) {
+      all.push_back({i, false, ops});
+      all.back().ops[i].barrier_after = false;
+    }
+    if (op.data_synced && !op.bytes.empty()) {
+      all.push_back({i, true, ops});
+      all.back().ops[i].data_synced = false;
+    }
+  }
+  return all;
 }
 
 std::vector<RecordedOp> WithoutOldFingerprint(std::vector<RecordedOp> ops) {
@@ -519,13 +559,28 @@ TEST(CrashStates, AMergeIsRepairedToMineOrTheMergedTree) {
 }
 
 TEST(CrashStates, TheCheckerFindsWhatEachBarrierPrevents) {
-  // Without the sync between the renames and the menu's save, a new menu may land before its renames.
-  const Recorded move = Record(true, 0);
-  Recorded unsynced = move;
-  unsynced.ops = WithoutSyncBeforeMenuSave(move.ops);
-  ASSERT_LT(unsynced.ops.size(), move.ops.size());
-  EXPECT_GT(Check(unsynced, Model::kPosix).broken, 0u);
-  EXPECT_EQ(Check(unsynced, Model::kOrdered).broken, 0u) << "ordered mode keeps the renames before the save";
+  // Every sync the move and the delete make, each taken away, leaves a state the repair cannot make whole.
+  for (bool move : {true, false}) {
+    SCOPED_TRACE(move ? "move" : "delete");
+    const Recorded r = Record(move, 0);
+    size_t journal_gone = 0;
+    while (journal_gone < r.ops.size() &&
+           !(r.ops[journal_gone].kind == RecordedOp::kDelete && r.ops[journal_gone].name == kTreeChangeJournal))
+      ++journal_gone;
+    ASSERT_LT(journal_gone, r.ops.size()) << "the journal was never removed";
+    size_t taken = 0;
+    for (const SyncTakenAway& away : EachSyncTakenAway(r.ops)) {
+      if (away.at > journal_gone) continue;
+      ++taken;
+      Recorded without = r;
+      without.ops = away.ops;
+      EXPECT_GT(Check(without, Model::kPosix, 1).broken, 0u)
+          << "the " << (away.data ? "data sync" : "sync") << " of op " << away.at << " (" << r.ops[away.at].name
+          << ") proves redundant";
+    }
+    // The journal's data and directory syncs, the menu's file sync, and the directory syncs before the removals and the journal's.
+    EXPECT_EQ(taken, 5u);
+  }
   // Without the menu's old fingerprint, a journal whose removal was lost undoes a move saved again since.
   const Recorded saved = Record(true, 1);
   Recorded unfingerprinted = saved;
@@ -556,6 +611,7 @@ const char* KindName(RecordedOp::Kind kind) {
     case RecordedOp::kDelete: return "delete";
     case RecordedOp::kSync: return "sync";
     case RecordedOp::kRewrite: return "rewrite";
+    case RecordedOp::kSyncFile: return "file sync";
   }
   return "?";
 }
@@ -570,19 +626,14 @@ TEST(CrashStates, EachSyncTakenAwayInTurn) {
   };
   for (const auto& [name, record] : changes) {
     const Recorded r = record();
-    for (size_t i = 0; i < r.ops.size(); ++i) {
-      if (!r.ops[i].barrier_after) continue;
+    for (const SyncTakenAway& away : EachSyncTakenAway(r.ops)) {
       Recorded without = r;
-      if (r.ops[i].kind == RecordedOp::kSync) {
-        without.ops.erase(without.ops.begin() + static_cast<long>(i));
-      } else {
-        without.ops[i].barrier_after = false;
-        if (r.ops[i].kind == RecordedOp::kCreate) without.ops[i].data_synced = false;
-      }
+      without.ops = away.ops;
       const Outcome o = Check(without, Model::kPosix);
-      std::printf("[ sync     ] %s: without the sync of op %zu (%s %s): %zu of %zu states broken%s%s\n", name, i,
-                  r.ops[i].whole_disk ? "sync of the disk" : KindName(r.ops[i].kind), r.ops[i].name.c_str(),
-                  o.broken, o.states, o.broken ? ": " : "", o.first_broken.c_str());
+      const RecordedOp& op = r.ops[away.at];
+      std::printf("[ sync     ] %s: without the %s of op %zu (%s %s): %zu of %zu states broken%s%s\n", name,
+                  away.data ? "data sync" : "sync", away.at, op.whole_disk ? "sync of the disk" : KindName(op.kind),
+                  op.name.c_str(), o.broken, o.states, o.broken ? ": " : "", o.first_broken.c_str());
     }
   }
 }

@@ -215,3 +215,48 @@ TEST_F(FilesTest, AHugeFileIsNotReadWholeButItsStartIs) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// The tree's lock and presence files can be used by every user who may write
+// the directory, whatever the umask; none of them can be made to reach another file.
+TEST(LockFiles, OpenToEveryUserOfTheDirectoryAndToNoOtherFile) {
+  test::TempDir dir;
+  PosixFileSystem files(dir.path());
+  const mode_t umask_before = ::umask(022);
+  const LockAttempt lock = files.LockExclusive(".tarvo-lock");
+  const LockAttempt presence = files.MarkPresence(".tarvo-open");
+  ::umask(umask_before);
+  ASSERT_TRUE(lock.lock && presence.lock);
+  EXPECT_EQ(ModeOf(dir.path() + "/.tarvo-lock"), 0666u);
+  EXPECT_EQ(ModeOf(dir.path() + "/.tarvo-open"), 0666u);
+
+  // One made before with a narrower mode is opened to all by its owner's next use.
+  dir.Write(".tarvo-older", "");
+  ::chmod((dir.path() + "/.tarvo-older").c_str(), 0644);
+  EXPECT_TRUE(files.LockExclusive(".tarvo-older").lock);
+  EXPECT_EQ(ModeOf(dir.path() + "/.tarvo-older"), 0666u);
+
+  // Another file under the name, by a symlink or a second name: refused, and the file is as it was.
+  dir.Write("secret.txt", "mine");
+  ::chmod((dir.path() + "/secret.txt").c_str(), 0600);
+  ASSERT_EQ(::symlink("secret.txt", (dir.path() + "/.tarvo-linked").c_str()), 0);
+  ASSERT_EQ(::link((dir.path() + "/secret.txt").c_str(), (dir.path() + "/.tarvo-second").c_str()), 0);
+  for (const char* name : {".tarvo-linked", ".tarvo-second"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(files.LockExclusive(name).lock);
+    EXPECT_FALSE(files.MarkPresence(name).lock);
+  }
+  EXPECT_EQ(dir.Read("secret.txt"), "mine");
+  EXPECT_EQ(ModeOf(dir.path() + "/secret.txt"), 0600u);
+}
+
+}  // namespace
+}  // namespace tarvo

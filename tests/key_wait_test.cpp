@@ -121,5 +121,26 @@ TEST(AnyKeyPressed, ReadsAndDropsAWaitingKey) {
   EXPECT_EQ(w.world.platform.keyboard.queue().size(), 1u);
 }
 
+// Work left for idle moments goes on one step per look at the keyboard while
+// no key waits, and stops at once when one does; the next wait takes it up again.
+TEST(KeyWait, IdleWorkRunsInStepsUntilAKeyWaits) {
+  for (bool menu : {true, false}) {
+    SCOPED_TRACE(menu ? "menu editor" : "setup");
+    Waits w;
+    AppContext& app = menu ? w.menu_app : w.setup_app;
+    int steps = 0;
+    app.idle_work = [&] {
+      if (++steps == 2) w.world.platform.keyboard.StuffKeys({Plain('k')});
+      return steps < 5;
+    };
+    w.world.console.Press(Plain('z'));
+    KeyWait& wait = menu ? static_cast<KeyWait&>(w.menu) : static_cast<KeyWait&>(w.setup);
+    EXPECT_TRUE(wait.Wait().Is('k'));
+    EXPECT_EQ(steps, 2) << "a step was run with a key waiting";
+    EXPECT_TRUE(wait.Wait().Is('z'));
+    EXPECT_EQ(steps, 5) << "the work was not taken up again, or went on after it said it was done";
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -290,6 +290,29 @@ TEST_F(MenuTreeTest, AFailedRenamePutsEveryFileBack) {
   EXPECT_EQ(world.screen().ReadScreenText(6, 1, 10), " C. Office");
 }
 
+// Temporary files left behind are looked for (a whole directory's reading)
+// only once the first screen is shown, while no key waits; then they go, unannounced.
+TEST_F(MenuTreeTest, TemporaryFilesLeftBehindAreLookedForAfterTheFirstScreen) {
+  WriteTree(world.dir);
+  world.dir.Write(".tarvo-x1Y2z3", "a temporary file of a killed save");
+  // The screen as it was when the temporary files were first looked for.
+  struct Watched : ForwardingFileSystem {
+    Watched(FileSystem& inner, World& w) : ForwardingFileSystem(inner), world(w) {}
+    std::vector<std::string> ListHidden(std::string_view prefix) override {
+      if (first_look.empty()) first_look = world.ScreenText();
+      return ForwardingFileSystem::ListHidden(prefix);
+    }
+    World& world;
+    std::string first_look;
+  } files(world.files, world);
+  Platform platform(world.console, files);
+  world.console.Then([&] { EXPECT_FALSE(world.dir.Has(".tarvo-x1Y2z3")) << "not removed while no key waited"; });
+  RunMenuEditorOn(world, platform);
+  EXPECT_NE(files.first_look.find("Office"), std::string::npos) << "looked for before the menu was shown:\n"
+                                                                 << files.first_look;
+  EXPECT_FALSE(ScreenHolds("temporary file")) << world.ScreenText();
+}
+
 TEST_F(MenuTreeTest, AFailedMenuSaveAfterTheRenamesPutsEveryFileBack) {
   WriteTree(world.dir);
   const auto before = Files(world.dir);
@@ -592,6 +615,31 @@ TEST_F(MenuTreeTest, AMoveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
   RunMenuEditorOn(world, platform);
   EXPECT_EQ(Files(world.dir), before);
   EXPECT_GT(files.failures(FileOp::kLock), 1) << "the move gave up without waiting";
+}
+
+// A save while another program's change of the tree is going on (its lock
+// held, its journal there) is refused with the lock's notice: it would meet
+// files being renamed, and a repair after a power loss could take it for that
+// change's own menu not written whole.
+TEST_F(MenuTreeTest, ASaveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
+  WriteTree(world.dir);
+  PosixFileSystem other(world.dir.path());
+  const std::string menu_after = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
+                                 ChoiceRecord("Office", 'M') + BlankRecord() +
+                                 ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N');
+  TreeChange change(other, "deletion of choice D in MAINMENU.VAR", "MAINMENU.VAR", menu_after);
+  change.Remove("D.SCR");
+  ASSERT_TRUE(change.Commit([&] { return other.WriteAtomic("MAINMENU.VAR", menu_after) == FileError::kNone; }));
+  const auto before = Files(world.dir);
+  Keys("x\x1bY");
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("Another program (process " + std::to_string(::getpid()) + ") is changing these menus;"))
+        << world.ScreenText();
+  });
+  Keys(" ");
+  Run();
+  EXPECT_EQ(Files(world.dir), before) << "the save went ahead";
+  change.Finish();
 }
 
 // A second tarvo3 on a tree another has open says so on its first screen; both may edit.

@@ -113,6 +113,60 @@ TEST(TreeChange, AKillAtEveryStepIsRepairedToTheOldOrTheNewTree) {
   }
 }
 
+// The removal of what a delete put aside, as the editor runs it between looks
+// at the keyboard: one file a step with no time to spare, and wherever it is
+// cut short (a kill: the lock goes with the process) the next start finds the new tree.
+TEST(TreeChange, TheRemovalInStepsLeavesTheNewTreeWhereverItStops) {
+  std::map<std::string, std::string> new_tree;
+  {
+    TempDir dir;
+    WriteTree(dir);
+    PosixFileSystem files(dir.path());
+    ASSERT_TRUE(MoveOrDeleteChoiceC(files, false));
+    new_tree = AllFiles(dir);
+  }
+  TempDir dir;
+  WriteTree(dir);
+  PosixFileSystem files(dir.path());
+  MenuChoices after = OfficeMainMenu();
+  after[2] = MenuChoice{};
+  TreeChange change = MakeTreeChange(files, PlanDeletion(files, "C"), "deletion of choice C in MAINMENU.VAR",
+                                     "MAINMENU.VAR", PackMenuFile(after));
+  ASSERT_TRUE(change.Commit(
+      [&](WriteDurability durability) { return SaveMenuFile(files, kMainMenuName, after, durability); }));
+  int steps = 0;
+  for (bool more = true; more; ++steps) {
+    more = change.FinishStep(std::chrono::steady_clock::duration::zero());
+    TempDir killed;
+    for (const auto& [name, bytes] : AllFiles(dir)) killed.Write(name, bytes);
+    PosixFileSystem next_start(killed.path());
+    RepairUnfinishedChange(next_start);
+    EXPECT_EQ(AllFiles(killed), new_tree) << "cut short after step " << steps + 1;
+  }
+  // The menu and the names made durable, the 5 files put aside one by one, the journal.
+  EXPECT_EQ(steps, 1 + 5 + 1 + 1);
+  EXPECT_EQ(AllFiles(dir), new_tree);
+}
+
+// A temporary file of ours is removed at start only once nobody holds it: one
+// its writer holds is another program's save going on.
+TEST(TreeChange, TheRepairLeavesATemporaryFileItsWriterHolds) {
+  TempDir dir;
+  WriteTree(dir);
+  PosixFileSystem writer(dir.path());
+  std::optional<LockAttempt> saving = writer.LockExclusive(".tarvo-Sv12Ab");
+  ASSERT_TRUE(saving->lock);
+  dir.Write(".tarvo-Lf34Cd", "left by a save cut short");
+  PosixFileSystem files(dir.path());
+  EXPECT_EQ(RepairUnfinishedChange(files), "1 temporary file removed.");
+  EXPECT_TRUE(dir.Has(".tarvo-Sv12Ab"));
+  EXPECT_FALSE(dir.Has(".tarvo-Lf34Cd"));
+  EXPECT_FALSE(FindUnfinishedChange(files).has_value()) << "a save going on was told as left behind";
+  saving.reset();  // the writer has ended
+  EXPECT_EQ(RepairUnfinishedChange(files), "1 temporary file removed.");
+  EXPECT_FALSE(dir.Has(".tarvo-Sv12Ab"));
+}
+
 TEST(TreeChange, RepairOfStrayFiles) {
   struct Case {
     const char* name;

@@ -589,6 +589,45 @@ TEST(TreeCheckTest, DamagedTrees) {
   }
 }
 
+// A change another program is making (it holds the tree's lock) is in
+// progress, not unfinished: check says so, and neither check nor --repair
+// touches it; a temporary file its writer still holds is no leftover.
+TEST(TreeCheckTest, AChangeGoingOnIsInProgressAndLeftAlone) {
+  TempDir dir;
+  ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
+  fs::remove(dir.path() + "/WORK");
+  PosixFileSystem files(dir.path());
+  MenuChoices main = SampleMainMenu();
+  main[0] = {};
+  TreeChange change(files, "deletion of choice A in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
+  change.Remove("A.VAR");
+  change.Remove("AC.VAR");
+  ASSERT_TRUE(change.Commit([&] { return SaveMenuFile(files, kMainMenuName, main); }));
+  // A save of another program half-way: its temporary file, locked by its writer.
+  PosixFileSystem writer(dir.path());
+  const LockAttempt saving = writer.LockExclusive(".tarvo-Sv12Ab");
+  ASSERT_TRUE(saving.lock);
+  const auto before = AllFiles(dir.path());
+
+  // What check says of our hidden files (the sample tree has its own remarks besides).
+  auto hidden_lines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(Tool(dir.path(), {"check"}).out))
+      if (line.rfind(".tarvo", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_EQ(hidden_lines(), std::vector<std::string>{".tarvo-change: A change of these menus is in progress in another "
+                                                     "program (process " + std::to_string(::getpid()) +
+                                                     "); check again once it has ended"});
+  const ToolRun repair = Tool(dir.path(), {"check", "--repair"});
+  EXPECT_EQ(repair.status, 1);
+  EXPECT_NE(repair.err.find("is changing these menus"), std::string::npos) << repair.err;
+  EXPECT_EQ(AllFiles(dir.path()), before) << "a change going on was touched";
+
+  change.Finish();
+  EXPECT_TRUE(hidden_lines().empty()) << "the temporary file still held was reported";
+}
+
 TEST(TreeCheckTest, TheFullTreeIsClean) {
   TempDir dir;
   const std::string tree = dir.path() + "/tree";

@@ -152,7 +152,8 @@ std::string SubMenuName(int level, std::string_view menu_name, int choice) {
   return NameForLevel(level + 1, menu_name, choice);
 }
 
-bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices) {
+bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices,
+                  WriteDurability durability) {
   const std::string name = MenuFileName(menu_name);
   const std::string bytes = PackMenuFile(choices);
   // No choices left: no file, whether there was one or not.
@@ -160,7 +161,9 @@ bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoic
     const FileError error = files.Delete(name);
     return error == FileError::kNone || error == FileError::kNotFound;
   }
-  return files.WriteAtomic(name, bytes) == FileError::kNone;
+  const FileError error =
+      durability == WriteDurability::kSynced ? files.WriteAtomic(name, bytes) : files.WriteDeferred(name, bytes);
+  return error == FileError::kNone;
 }
 
 }  // namespace tarvo

@@ -103,6 +103,8 @@ std::string SubMenuName(int level, std::string_view menu_name, int choice);
 
 // Writes the menu atomically; a menu without a titled choice has its file deleted.
 // False when the write or the deletion failed: the former file is then as it was.
-bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices);
+// Deferred: not waiting for the disk, for a save within a tree change whose journal holds the bytes.
+bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices,
+                  WriteDurability durability = WriteDurability::kSynced);
 
 }  // namespace tarvo

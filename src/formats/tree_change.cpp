@@ -31,12 +31,41 @@ std::string Fingerprint(std::string_view bytes) {
 
 std::string AsideName(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
 
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
 struct Journal {
   bool readable = false;
   std::string what, menu;
   std::string after;  // Fingerprint of the new menu, empty when the file goes
   std::string before;  // Fingerprint of the menu before the change ("none": there was none); empty: not recorded
   bool committed = false;  // the change happened, whatever the menu holds now
+  std::optional<std::string> content;  // the new menu's bytes, when recorded
   std::vector<std::pair<std::string, std::string>> asides, renames;
 };
 
@@ -49,6 +78,8 @@ std::string JournalText(std::string_view what, std::string_view menu, std::strin
   text += "menu\t" + std::string(menu) + "\n";
   text += "before\t" + std::string(menu_before) + "\n";
   text += "after\t" + (menu_after.empty() ? std::string("none") : Fingerprint(menu_after)) + "\n";
+  // The new menu itself, so that its save within the change need not wait for the disk.
+  if (!menu_after.empty()) text += "content\t" + Hex(menu_after) + "\n";
   for (const auto& [name, hidden] : asides) text += "aside\t" + name + "\t" + hidden + "\n";
   for (const auto& [from, to] : renames) text += "rename\t" + from + "\t" + to + "\n";
   if (committed) text += "committed\n";
@@ -83,6 +114,8 @@ Journal ParseJournal(std::string_view text) {
     } else if ((f[0] == "aside" || f[0] == "rename") && f.size() == 3 && IsPlainFileName(f[1]) &&
                IsPlainFileName(f[2])) {
       (f[0] == "aside" ? journal.asides : journal.renames).emplace_back(f[1], f[2]);
+    } else if (f[0] == "content" && f.size() == 2 && FromHex(f[1])) {
+      journal.content = FromHex(f[1]);
     } else if (f[0] == "committed" && f.size() == 1) {
       journal.committed = true;
     } else if (f[0] == "end" && f.size() == 1) {
@@ -91,7 +124,9 @@ Journal ParseJournal(std::string_view text) {
       return journal;
     }
   }
-  journal.readable = ended && has_menu && has_after;
+  // The content is the new menu's: its fingerprint is the one recorded.
+  const bool content_true = !journal.content || (!journal.after.empty() && Fingerprint(*journal.content) == journal.after);
+  journal.readable = ended && has_menu && has_after && content_true;
   return journal;
 }
 
@@ -115,6 +150,8 @@ std::vector<std::string> Leftovers(FileSystem& files, const Journal* journal) {
   for (const std::string& name : files.ListHidden(kTemporaryPrefix)) {
     // The lock files are never removed: a program holding the lock would go on holding one nobody else sees.
     if (!IsOwnTemporaryFile(name) || name == kTreeChangeJournal || IsTreeLockName(name)) continue;
+    // A temporary file its writer still holds is a save going on (of another program), not a leftover.
+    if (name.rfind(kAsidePrefix, 0) != 0 && files.LockHolder(name)) continue;
     bool in_journal = false;
     if (journal)
       for (const auto& aside : journal->asides) in_journal = in_journal || aside.second == name;
@@ -152,10 +189,37 @@ void Block(Blocked& blocked, const std::string& file, bool in_the_way) {
   if (!blocked.any()) blocked = Blocked{file, in_the_way};
 }
 
-// Completes the change: every rename made (redone when it did not persist),
-// then the files put aside removed, but only when nothing stood in the way.
+bool RenameTarget(const Journal& journal, const std::string& name);
+
+// True when a file the change puts aside is still under its name: the aside
+// did not reach the disk (and the name is not yet the moved file's).
+bool AsideLost(FileSystem& files, const Journal& journal, const std::string& name, const std::string& hidden) {
+  if (Present(files, hidden) || !Present(files, name)) return false;
+  for (const auto& [from, to] : journal.renames)
+    if (UpperAscii(to) == UpperAscii(name)) return Present(files, from);
+  return true;
+}
+
+// The menu as the change left it: the journal's content where the save did
+// not reach the disk whole (the menu neither old nor new). Never once the
+// journal says the change happened: the menu may have been saved again since.
+bool PutMenuRight(FileSystem& files, const Journal& journal) {
+  if (journal.committed) return true;
+  const auto bytes = files.Read(journal.menu);
+  if (journal.after.empty()) return !bytes || files.Delete(journal.menu) == FileError::kNone;
+  if (bytes && Fingerprint(*bytes) == journal.after) return true;
+  return journal.content && files.WriteAtomic(journal.menu, *journal.content) == FileError::kNone;
+}
+
+// Completes the change: every aside and rename made (redone when it did not
+// persist), the menu put right, then the files put aside removed, but only
+// when nothing stood in the way.
 Blocked SettleForward(FileSystem& files, const Journal& journal) {
   Blocked blocked;
+  for (const auto& [name, hidden] : journal.asides)
+    if (AsideLost(files, journal, name, hidden) && files.Rename(name, hidden) != FileError::kNone)
+      Block(blocked, name, false);
+  if (blocked.any()) return blocked;
   for (const auto& [from, to] : journal.renames) {
     if (Present(files, to)) continue;
     if (!Present(files, from))
@@ -164,6 +228,10 @@ Blocked SettleForward(FileSystem& files, const Journal& journal) {
       Block(blocked, from, false);
   }
   if (blocked.any()) return blocked;
+  if (!PutMenuRight(files, journal)) {
+    Block(blocked, journal.menu, false);
+    return blocked;
+  }
   for (const auto& [name, hidden] : journal.asides)
     if (Present(files, hidden) && files.Delete(hidden) != FileError::kNone) Block(blocked, hidden, false);
   return blocked;
@@ -355,7 +423,19 @@ bool IsOwnTemporaryFile(std::string_view name) {
          UpperAscii(name) == kProbeName;
 }
 
+std::optional<long> ChangeInProgress(FileSystem& files) {
+  if (!Present(files, std::string(kTreeChangeJournal))) return std::nullopt;
+  return files.LockHolder(kTreeLockFile);
+}
+
+std::string InProgressLine(long holder) {
+  return "A change of these menus is in progress in another program" +
+         (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string());
+}
+
 std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
+  // A journal whose change holds the lock is a change going on, not one cut short.
+  if (const auto holder = ChangeInProgress(files)) return InProgressLine(*holder) + ".";
   const bool has_journal = Present(files, std::string(kTreeChangeJournal));
   const std::string text = has_journal ? files.Read(kTreeChangeJournal).value_or("") : "";
   if (has_journal && IsTreeReplaceJournal(text) && TrustedTreeReplace(files, text))
@@ -377,9 +457,11 @@ std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
 
 std::optional<std::string> RepairUnfinishedChange(FileSystem& files) { return SettleTreeChange(files).line; }
 
-TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held) {
+TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held, LeftoverSearch search) {
   // Most starts find nothing to do, and then take no lock (nor make its file).
-  if (!Present(files, std::string(kTreeChangeJournal)) && Leftovers(files, nullptr).empty()) return {};
+  if (!Present(files, std::string(kTreeChangeJournal)) &&
+      (search == LeftoverSearch::kLater || Leftovers(files, nullptr).empty()))
+    return {};
   TreeLock own;
   if (!held || !held->held()) {
     own = TreeLock::Take(files, 0);
@@ -487,10 +569,15 @@ bool TreeChange::Fail(TreeChangeStep step, const std::string& file, size_t aside
 }
 
 bool TreeChange::Commit(const std::function<bool()>& save_menu) {
+  return Commit([&save_menu](WriteDurability) { return save_menu(); });
+}
+
+bool TreeChange::Commit(const MenuSave& save_menu) {
   failed_step_ = TreeChangeStep::kNone;
   failed_file_.clear();
   put_back_ = true;
-  if (asides_.empty() && renames_.empty()) return save_menu() || Fail(TreeChangeStep::kSave, menu_file_, 0, 0);
+  if (asides_.empty() && renames_.empty())
+    return save_menu(WriteDurability::kSynced) || Fail(TreeChangeStep::kSave, menu_file_, 0, 0);
   // A write-protected file cannot be removed afterwards; it keeps the change from happening at all.
   for (const auto& aside : asides_)
     if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
@@ -509,34 +596,69 @@ bool TreeChange::Commit(const std::function<bool()>& save_menu) {
   const size_t renamed = files_->RenameEach(renames_);
   if (renamed < renames_.size())
     return Fail(TreeChangeStep::kRename, renames_[renamed].first, asides_.size(), renamed);
-  // Every aside and rename reaches the disk before the menu's save can: a menu
-  // found new after a power loss then always has its files in place.
-  if (files_->SyncDirectory() != FileError::kNone)
-    return Fail(TreeChangeStep::kRename, renames_.empty() ? asides_.back().first : renames_.back().first,
-                asides_.size(), renames_.size());
-  if (!save_menu()) return Fail(TreeChangeStep::kSave, menu_file_, asides_.size(), renames_.size());
+  // Neither the renames nor the menu's save wait for the disk: whatever part
+  // of them a power loss keeps, the journal (on disk already, with the new
+  // menu's bytes) lets the repair finish them, or undo them while the menu is
+  // still the old one.
+  if (!save_menu(WriteDurability::kDeferred))
+    return Fail(TreeChangeStep::kSave, menu_file_, asides_.size(), renames_.size());
   pending_ = true;
+  finish_stage_ = FinishStage::kMakeDurable;
+  removed_ = 0;
+  all_removed_ = true;
   return true;
 }
 
-void TreeChange::Finish() {
-  if (!pending_) return;
+bool TreeChange::FinishStep(std::chrono::steady_clock::duration budget) {
+  if (!pending_) return false;
+  switch (finish_stage_) {
+    case FinishStage::kMakeDurable: {
+      // The menu's bytes and every name of the change reach the disk before
+      // anything put aside goes: a file removed can no longer be put back.
+      const bool menu_synced = menu_after_.empty() || files_->SyncFile(menu_file_) == FileError::kNone;
+      if (!menu_synced || files_->SyncDirectory() != FileError::kNone) return Abandon();
+      finish_stage_ = FinishStage::kRemove;
+      return true;
+    }
+    case FinishStage::kRemove: {
+      const auto until = std::chrono::steady_clock::now() + budget;
+      do {
+        if (removed_ == asides_.size()) {
+          finish_stage_ = FinishStage::kForget;
+          return true;
+        }
+        all_removed_ = files_->Delete(asides_[removed_++].second) == FileError::kNone && all_removed_;
+      } while (std::chrono::steady_clock::now() < until);
+      return true;
+    }
+    case FinishStage::kForget:
+      break;
+  }
   pending_ = false;
-  // A save that removed the menu file is made durable before what it decided is acted on.
-  if (menu_after_.empty()) files_->SyncDirectory();
-  bool all = true;
-  for (const auto& aside : asides_) all = files_->Delete(aside.second) == FileError::kNone && all;
   // The journal goes last, once the removals are on disk: files put aside never outlive it.
-  if (all && files_->SyncDirectory() == FileError::kNone) {
+  if (all_removed_ && files_->SyncDirectory() == FileError::kNone) {
     files_->Delete(kTreeChangeJournal);
     lock_.Release();
-    return;
+    return false;
   }
   // A file put aside that would not go is left to the next start's repair. By
   // then the menu may have been saved again with other changes, so the journal
-  // says from now on that the change happened.
+  // says from now on that the change happened (the menu is on disk whole).
   files_->WriteAtomic(kTreeChangeJournal, JournalText(what_, menu_file_, before_, menu_after_, asides_, renames_, true));
   lock_.Release();
+  return false;
+}
+
+bool TreeChange::Abandon() {
+  // Nothing known durable: the journal stays as it is, and the next start settles the change.
+  pending_ = false;
+  lock_.Release();
+  return false;
+}
+
+void TreeChange::Finish() {
+  while (FinishStep(std::chrono::hours(1))) {
+  }
 }
 
 }  // namespace tarvo

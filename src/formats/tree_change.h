@@ -2,14 +2,19 @@
 // sub-tree and the menu that points at them change together, whatever fails and
 // whenever the program is stopped.
 //
-// How: before the first file is touched, a journal naming every step is written
-// and synced (kTreeChangeJournal). The files that go are renamed to hidden
-// names (put aside), the files that move are renamed, then the menu is saved.
-// That save decides: a menu on disk holding exactly the new contents means the
-// change happened, anything else that it did not (unless the journal was since
-// marked committed: a file put aside would not go, and the menu may be saved again). Only then are the files put
-// aside removed, and the journal last. A program started after a kill finds the
-// journal and, by the same rule, completes or undoes the change.
+// How: before the first file is touched, a journal naming every step and
+// holding the new menu's bytes is written and synced (kTreeChangeJournal). The
+// files that go are renamed to hidden names (put aside), the files that move
+// are renamed, then the menu is saved; none of these waits for the disk. The
+// menu on disk decides: the old contents mean the change did not happen (it
+// is undone), anything else that it did (it is completed: what did not reach
+// the disk is redone, and a menu not on disk whole is written from the journal;
+// once the journal is marked committed, because a file put aside would not go,
+// the menu is left as it is, since it may have been saved again). After the
+// screen shows the result, Finish makes the menu and the names durable, then
+// removes the files put aside, and the journal last. A program started after a
+// kill or a power loss finds the journal and, by the same rule, completes or
+// undoes the change.
 //
 // The journal is a text file of lines, fields separated by a TAB:
 //   tarvo tree change 1
@@ -17,6 +22,7 @@
 //   menu    <the menu file whose save decides>
 //   before  <size in bytes> <FNV-1a 64 of the menu before>                   (or: before none, there was none)
 //   after   <size in bytes> <FNV-1a 64 of the new contents, 16 hex digits>   (or: after none, the file goes)
+//   content <the new contents, two hex digits a byte>   (absent when the file goes)
 //   aside   <file> <its hidden name>           one per file that goes, in order
 //   rename  <old name> <new name>              one per file that moves, in order
 //   committed                                  only when the change is known to have happened
@@ -40,6 +46,7 @@
 // there.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,8 +111,13 @@ std::vector<std::string> JournalFields(std::string_view line);
 bool IsOwnTemporaryFile(std::string_view name);
 
 // One line describing an unfinished move or delete, or our temporary files left
-// behind, without changing anything; none when the directory is clean.
+// behind, without changing anything; none when the directory is clean. A change
+// another program is making (it holds the lock) is told as in progress.
 std::optional<std::string> FindUnfinishedChange(FileSystem& files);
+// A change recorded and its lock held: the holder's id (0: unknown); none otherwise.
+std::optional<long> ChangeInProgress(FileSystem& files);
+// "A change of these menus is in progress in another program (process N)".
+std::string InProgressLine(long holder);
 // What the repair at start did.
 struct TreeRepair {
   std::optional<std::string> line;  // to tell the user; none when there was nothing to do
@@ -113,10 +125,15 @@ struct TreeRepair {
   bool busy = false;        // another program is changing the tree: nothing was looked at
   std::string in_the_way;   // when unfinished: a file made since under a name the repair needs
 };
+// When our leftover temporary files are looked for: now, or (kLater) only when
+// there is a journal, so that a start in a large directory need not read it
+// all before its first screen; the caller then repairs again later.
+enum class LeftoverSearch { kNow, kLater };
 // Under the tree's lock (held: the caller's, otherwise taken without waiting):
 // completes or undoes the unfinished change and removes our leftover temporary
 // files. With the lock held by another, touches nothing.
-TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held = nullptr);
+TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held = nullptr,
+                            LeftoverSearch search = LeftoverSearch::kNow);
 // SettleTreeChange's line.
 std::optional<std::string> RepairUnfinishedChange(FileSystem& files);
 
@@ -145,14 +162,24 @@ class TreeChange {
   void Rename(std::string from, std::string to);
 
   // Puts aside, renames, then calls save_menu, which must write menu_after to the
-  // menu file. True when the change has happened; the files put aside are then
-  // still on disk until Finish. On failure everything is back as it was before
-  // this returns (or, when even that failed, the journal stays for the next
-  // start's repair: put_back() is false).
+  // menu file, with the durability given (kDeferred: through WriteDeferred, or
+  // a Delete, without waiting for the disk). True when the change has happened;
+  // it is durable, and the files put aside are removed, only by Finish. On
+  // failure everything is back as it was before this returns (or, when even that
+  // failed, the journal stays for the next start's repair: put_back() is false).
+  using MenuSave = std::function<bool(WriteDurability)>;
+  bool Commit(const MenuSave& save_menu);
+  // The same with a save that always waits for the disk.
   bool Commit(const std::function<bool()>& save_menu);
-  // Removes the files put aside and the journal. May run later, once the screen
-  // shows the result: a kill before it still leaves the new tree.
+  // Makes the change durable, removes the files put aside and the journal. May
+  // run later, once the screen shows the result: a kill or a power loss before
+  // it still leaves the old or the new tree. No other write of the tree may come
+  // before it has ended: the repair would take a menu saved meanwhile for one
+  // not written whole.
   void Finish();
+  // One small part of Finish, taking about budget (one sync, or removals for
+  // that long); true while more is left to do.
+  bool FinishStep(std::chrono::steady_clock::duration budget);
 
   bool pending() const { return pending_; }
   TreeChangeStep failed_step() const { return failed_step_; }
@@ -164,6 +191,8 @@ class TreeChange {
 
  private:
   bool Fail(TreeChangeStep step, const std::string& file, size_t asides_done, size_t renames_done);
+  bool Abandon();
+  enum class FinishStage { kMakeDurable, kRemove, kForget };
 
   FileSystem* files_;
   std::string what_, menu_file_, menu_after_;
@@ -172,6 +201,9 @@ class TreeChange {
   std::vector<std::pair<std::string, std::string>> renames_;  // (old, new)
   bool journal_written_ = false;
   bool pending_ = false;
+  FinishStage finish_stage_ = FinishStage::kMakeDurable;
+  size_t removed_ = 0;  // files put aside removed so far
+  bool all_removed_ = true;
   TreeChangeStep failed_step_ = TreeChangeStep::kNone;
   std::string failed_file_;
   bool put_back_ = true;

@@ -51,13 +51,30 @@ MenuSessionKeys::MenuSessionKeys(MenuSession& session)
             },
             [&session](const MouseEvent& click) { return StatusLabelKeyAt(session.app.screen(), click); }) {}
 
-KeyPress MenuSessionKeys::Wait() {
-  // What a finished move or delete put aside goes once its result is on the screen.
-  FinishTreeChange(session_);
-  return wait_.Wait();
+KeyPress MenuSessionKeys::Wait() { return wait_.Wait(); }
+
+namespace {
+
+// What the editor does while no key waits, once the screen is shown: the
+// steps of the last move or delete, then, once, the search for our temporary
+// files left behind (it reads the whole directory, which may be large).
+bool IdleStep(MenuSession& session) {
+  if (StepTreeChange(session)) return true;
+  if (session.leftovers_to_tidy) {
+    session.leftovers_to_tidy = false;
+    session.app.console().Present();
+    SettleTreeChange(session.app.files());
+  }
+  return false;
 }
 
-MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {}
+}  // namespace
+
+MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {
+  // What a finished move or delete put aside goes in small steps between looks
+  // at the keyboard, once its result is on the screen.
+  app.idle_work = [this] { return IdleStep(*this); };
+}
 
 void LoadMenu(MenuSession& session) {
   MenuEditorState& m = session.m;
@@ -75,7 +92,10 @@ void LoadMenu(MenuSession& session) {
 
   FileSystem& files = session.app.files();
   // Opening a menu creates its file, so that a new menu choice opens on an empty sub-menu.
-  if (!session.look_only) files.CreateEmpty(file_name);
+  if (!session.look_only) {
+    FinishTreeChange(session);
+    files.CreateEmpty(file_name);
+  }
   UpdateClock(session.app);
   // Only the first twenty records count, however long the file.
   if (auto bytes = ReadNoting(files, file_name, kMenuFileBytes, m.menu_seen))
@@ -282,8 +302,10 @@ void RunMenuEditor(Platform& platform) {
   DrawHeaderWindow(app);
   m.first_drawing = true;
   // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
-  const TreeRepair repair = SettleTreeChange(app.files());
+  // Temporary files left behind are looked for only after the first screen.
+  const TreeRepair repair = SettleTreeChange(app.files(), nullptr, LeftoverSearch::kLater);
   std::optional<std::string> repaired = repair.line;
+  session.leftovers_to_tidy = !repair.line && !repair.busy;
   // While it stays unfinished, nothing new may take the names it still needs.
   session.look_only = repair.unfinished;
   LockAttempt presence = app.files().MarkPresence(kTreeOpenFile);

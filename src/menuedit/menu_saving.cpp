@@ -1,5 +1,7 @@
 #include "menuedit/menu_saving.h"
 
+#include <chrono>
+
 #include "formats/text.h"
 #include "menuedit/menu_screen.h"
 #include "platform/dos_names.h"
@@ -30,10 +32,12 @@ void ShowNotice(MenuSession& session, std::string line1, std::string line2) {
 
 void ShowNotice(MenuSession& session, std::string line) { ShowNotice(session, std::move(line), ""); }
 
-bool WriteMenu(MenuSession& session) {
+bool WriteMenu(MenuSession& session, WriteDurability durability) {
   MenuEditorState& m = session.m;
   FileSystem& files = session.app.files();
-  if (!SaveMenuFile(files, m.menu_name, m.choices)) return false;
+  // A save within a change is that change's own; any other waits for the last change to end.
+  if (durability == WriteDurability::kSynced) FinishTreeChange(session);
+  if (!SaveMenuFile(files, m.menu_name, m.choices, durability)) return false;
   const std::string bytes = PackMenuFile(m.choices);
   m.menu_seen = SnapshotOfWrite(bytes.empty() ? std::nullopt : std::optional<std::string_view>(bytes), kMenuFileBytes);
   m.choice_count = CountTitled(m.choices);
@@ -73,11 +77,20 @@ bool MayWriteOver(MenuSession& session) {
   return !ChangedOnDisk(session.app.files(), file_name, session.m.menu_seen) || ConfirmOverwrite(session, file_name);
 }
 
+bool RefusedWhileAnotherChanges(MenuSession& session) {
+  // This program's own last change is finished first: its lock would count as another's.
+  FinishTreeChange(session);
+  const std::optional<long> holder = ChangeInProgress(session.app.files());
+  if (holder) ShowNotice(session, LockRefusal(*holder));
+  return holder.has_value();
+}
+
 bool SaveMenu(MenuSession& session) {
   if (session.look_only) {
     ShowNotice(session, std::string(kLookOnlyLine));
     return false;
   }
+  if (RefusedWhileAnotherChanges(session)) return false;
   if (!MayWriteOver(session)) return false;
   if (WriteMenu(session)) return true;
   ShowNotice(session, SaveFailureLine(session.m), kMenuUnchanged);
@@ -89,12 +102,13 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
   FileSystem& files = session.app.files();
   if (plan.case_pair)
     return ChangeNotice{texts.refused, plan.case_pair->first + " and " + plan.case_pair->second + " differ only in letter case."};
+  FinishTreeChange(session);
   // Asked before the first file is touched, so that a No leaves everything as it was.
   if (!MayWriteOver(session)) return ChangeNotice{texts.refused, "the menu was changed on the disk by another program."};
   const std::string menu_file = MenuFileName(m.menu_name);
   TreeChange change = MakeTreeChange(files, plan, std::move(texts.what) + " in " + menu_file, menu_file,
                                      PackMenuFile(m.choices));
-  if (change.Commit([&session] { return WriteMenu(session); })) {
+  if (change.Commit([&session](WriteDurability durability) { return WriteMenu(session, durability); })) {
     if (change.pending()) session.unfinished_change.emplace(std::move(change));
     return std::nullopt;
   }
@@ -141,9 +155,18 @@ std::optional<ChangeNotice> CommitOrRestore(MenuSession& session, const SubtreeP
 
 void FinishTreeChange(MenuSession& session) {
   if (!session.unfinished_change) return;
-  session.app.console().Present();
   session.unfinished_change->Finish();
   session.unfinished_change.reset();
+}
+
+bool StepTreeChange(MenuSession& session) {
+  if (!session.unfinished_change) return false;
+  // The screen shows the change's result before the first step waits for the disk.
+  session.app.console().Present();
+  constexpr auto kStep = std::chrono::microseconds(1000);
+  if (session.unfinished_change->FinishStep(kStep)) return true;
+  session.unfinished_change.reset();
+  return false;
 }
 
 }  // namespace tarvo

@@ -20,8 +20,14 @@ bool SaveMenu(MenuSession& session);
 // in the style of the screen under it. True for Y; any other key keeps the file,
 // and the caller keeps the edits.
 bool ConfirmOverwrite(MenuSession& session, const std::string& file_name);
+// While another program's move, delete or import of the tree is going on (it
+// holds the lock, its journal is there), a save would meet files it is
+// renaming, and a repair after a power loss could take the save for its own
+// menu not written whole: the save is refused with the lock's notice (true).
+bool RefusedWhileAnotherChanges(MenuSession& session);
 // SaveMenu without the notice, for callers that put things back before telling the user.
-bool WriteMenu(MenuSession& session);
+// Deferred: the save within a move or delete, which its journal makes safe without waiting for the disk.
+bool WriteMenu(MenuSession& session, WriteDurability durability = WriteDurability::kSynced);
 
 // The notice of a move or delete that did not happen: refused is its first
 // line, the reason its second.
@@ -44,8 +50,11 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
 // returned for the caller to show once its screen is put back.
 std::optional<ChangeNotice> CommitOrRestore(MenuSession& session, const SubtreePlan& plan, TreeChangeTexts texts,
                                             const std::function<void(MenuChoices&)>& change);
-// Removes what a move or delete put aside, once the screen shows its result.
+// Makes a finished move or delete durable and removes what it put aside, all
+// of it now: before any other write of the tree, and at the end.
 void FinishTreeChange(MenuSession& session);
+// One small step of that, run by the key wait while no key waits; true while more is left.
+bool StepTreeChange(MenuSession& session);
 
 // A notice in the editor's own window style: a help window with the lines,
 // a blank line and "Press any key to continue...".

@@ -53,6 +53,8 @@ struct MenuSession {
   std::optional<TreeChange> unfinished_change;
   // An interrupted change stays unfinished: the tree is shown but nothing is written.
   bool look_only = false;
+  // Our temporary files left behind are still to be looked for (after the first screen).
+  bool leftovers_to_tidy = false;
   // This program's mark among those that have the tree open.
   std::unique_ptr<FileLock> presence;
 };

@@ -55,6 +55,7 @@ bool SaveScript(MenuSession& session) {
   MenuEditorState& m = session.m;
   const std::string name = ScriptFileName(m.menu_level, m.menu_name, m.choice);
   FileSystem& files = session.app.files();
+  if (RefusedWhileAnotherChanges(session)) return false;
   // Another program's change to the script is not written over unasked; N goes on editing.
   if (ChangedOnDisk(files, name, session.script.file_seen) && !ConfirmOverwrite(session, name)) return false;
   const std::string bytes = PackScript(session.script);

@@ -115,6 +115,9 @@ class Console {
   // Presents the grid, then sleeps until a key arrives or the next clock second
   // is due. Never spins.
   virtual void WaitForInput() = 0;
+  // Takes in what input has come, without waiting: for a loop with other work
+  // to do between looks at the keyboard (PollKey gives only what was taken in).
+  virtual void CheckInput() {}
   // Shift states; a terminal cannot tell them, so the real backend says 0.
   virtual bool ShiftDown() { return false; }
   virtual bool CtrlDown() { return false; }

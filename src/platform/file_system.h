@@ -51,6 +51,10 @@ struct LockAttempt {
   long holder = 0;                     // with kExists: that process's id, 0 when it could not be told
 };
 
+// Whether a write waits for the disk (kSynced: WriteAtomic) or leaves that for
+// later (kDeferred: WriteDeferred).
+enum class WriteDurability { kSynced, kDeferred };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -92,7 +96,8 @@ class FileSystem {
 
   // For changes that must survive a kill or a power loss. Hidden names (starting
   // with a dot) are never seen by the lookups above through a wildcard: they are
-  // not 8.3 names.
+  // not 8.3 names. Nor are they looked up in any other letter case: the
+  // programs make them in one case, and find them only so.
   //
   // Creates a new file of exactly this name holding bytes, written and synced
   // to disk with the directory entry, or nothing at all (kExists when a file of
@@ -100,6 +105,14 @@ class FileSystem {
   virtual FileError CreateSynced(std::string_view name, std::string_view bytes) = 0;
   // Makes the renames and deletions made so far in the directory durable.
   virtual FileError SyncDirectory() = 0;
+  // WriteAtomic without waiting for the disk: neither the new content nor its
+  // name need have reached it when this returns, so a power loss may leave the
+  // former file, or the new name with part of the new content. Only for a write
+  // that something else on disk (a change's journal) can put right; SyncFile
+  // and SyncDirectory make it durable.
+  virtual FileError WriteDeferred(std::string_view name, std::string_view bytes) { return WriteAtomic(name, bytes); }
+  // Makes the content of the file durable (not its name: SyncDirectory does that).
+  virtual FileError SyncFile(std::string_view name) { return Exists(name) ? FileError::kNone : FileError::kNotFound; }
   // Names of the regular files whose name starts with prefix (a dot, and
   // more), as stored, sorted.
   virtual std::vector<std::string> ListHidden(std::string_view prefix) = 0;
@@ -136,6 +149,16 @@ class FileSystem {
   virtual LockAttempt MarkPresence(std::string_view name) = 0;
   // True when the file's owner is the running user or the directory's owner.
   virtual bool OwnedByTrustedUser(std::string_view name) = 0;
+  // Whether any open file (of this process too: each open file is apart) holds
+  // a lock on the hidden file of this name, looked at without taking one or
+  // making the file: none when not (or no such file); otherwise the holder's id
+  // as it wrote it into the file (0 when it cannot be told). A temporary file of
+  // an atomic write is locked so by its writer until it has its name: one found
+  // locked belongs to a save going on.
+  virtual std::optional<long> LockHolder(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
   // Renames each (old, new) pair in order, as Rename does, and stops at the
   // first that fails; returns how many were renamed (a count, since the caller
   // undoes that many). The old names are as stored.

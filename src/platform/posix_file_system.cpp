@@ -137,24 +137,36 @@ bool WriteFromStart(int fd, std::string_view bytes) {
          ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
+struct flock LockRange(short type, off_t start, off_t length);
+
+// A new hidden file for a write's next content (temp: its path, ending in
+// XXXXXX), locked by this open file until it is closed: the repair at start
+// then never takes it for a leftover of a save cut short. -1 when none can be made.
+int CreateLockedTemp(std::string& temp) {
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  struct flock whole = LockRange(F_WRLCK, 0, 0);
+  // Without locks (a file system that has none) the file is still whole; only the repair may take it sooner.
+  if (fd >= 0) ::fcntl(fd, F_OFD_SETLK, &whole);
+  return fd;
+}
+
 // A new hidden file beside path for its next content; -1 when none can be made.
 int CreateTempBeside(const std::string& path, std::string& temp) {
   temp = DirName(path) + "/.tarvo-XXXXXX";
-  return ::mkostemp(temp.data(), O_CLOEXEC);
+  return CreateLockedTemp(temp);
 }
 
 // Syncs and closes the temporary file (error: what failed so far, kNone when
 // all went well) and renames it to path, durably; on any failure it is removed
 // and path is as it was.
-FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error) {
-  if (error == FileError::kNone && ::fsync(fd) != 0) error = LastError();
-  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error, bool synced = true) {
+  if (error == FileError::kNone && synced && ::fsync(fd) != 0) error = LastError();
+  // Renamed while still open, so still locked: it is never unlocked under its temporary name.
   if (error == FileError::kNone && ::rename(temp.c_str(), path.c_str()) != 0) error = LastError();
-  if (error != FileError::kNone) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  SyncDirectoryOf(path);
+  if (error != FileError::kNone) ::unlink(temp.c_str());
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  if (error != FileError::kNone) return error;
+  if (synced) SyncDirectoryOf(path);
   return FileError::kNone;
 }
 
@@ -277,8 +289,10 @@ bool CarryOver(const std::string& target, const struct stat& seen, int to, bool 
 
 // Replaces the file at target (not a symlink) with bytes: through a new file
 // beside it and a rename, so that a failure or a crash leaves the former file;
-// in place where a new file could not be the same file to the user.
-FileError ReplaceFile(const std::string& target, std::string_view bytes) {
+// in place where a new file could not be the same file to the user. Not
+// synced: the new file's content and name are left to reach the disk later
+// (an in-place rewrite is synced all the same: it has no former file to fall back on).
+FileError ReplaceFile(const std::string& target, std::string_view bytes, bool synced) {
   FinishInPlaceWrite(target);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;
@@ -303,7 +317,7 @@ FileError ReplaceFile(const std::string& target, std::string_view bytes) {
     }
   }
   if (error == FileError::kNone && !exists && ::fchmod(fd, 0644) != 0) error = LastError();
-  return InstallTemp(fd, temp, target, error);
+  return InstallTemp(fd, temp, target, error, synced);
 }
 
 // An open-file-description lock: it belongs to this open file alone, so that
@@ -320,24 +334,32 @@ class OpenFileLock : public FileLock {
   int fd_;
 };
 
-// The lock file, a hidden name of the directory, never through a link and never
-// waiting on a FIFO put in its place.
+// Every user who may write the directory may lock its tree: the lock files
+// are readable and writable by all (whatever the umask). What they hold is
+// only a process id, written by the holder.
+constexpr mode_t kLockFileMode = 0666;
+
+// The lock file, a hidden name of the directory, never through a link (a
+// symlink is refused, and so is a file with a second name, which could be
+// another user's file linked in here), and never waiting on a FIFO put in its place.
 int OpenLockFile(std::string_view name, const std::string& path, FileError& error) {
   if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) {
     error = FileError::kBadName;
     return -1;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kLockFileMode);
   if (fd < 0) {
     error = errno == ELOOP ? FileError::kDenied : LastError();
     return -1;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
     ::close(fd);
     error = FileError::kNotRegular;
     return -1;
   }
+  // Made by us (or made before with a narrower mode): opened to everyone. Another user's is theirs to set.
+  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != kLockFileMode) ::fchmod(fd, kLockFileMode);
   return fd;
 }
 
@@ -469,6 +491,9 @@ std::optional<std::string> PosixFileSystem::Find(std::string_view name) const {
   // The common case: the name as given, or in upper case as DOS programs wrote it.
   const std::string upper = UpperAscii(name);
   if (IsRegularFile(Full(name), &st)) return std::string(name);
+  // A hidden name is no DOS name: it is ours, made in one letter case, and
+  // looked up only so (as ListHidden matches its prefix), without the index.
+  if (!name.empty() && name[0] == '.') return std::nullopt;
   if (upper != name && IsRegularFile(Full(upper), &st)) return upper;
   if (!InScope(name)) {
     for (const NameIndex::Entry& entry : ReadEntries())
@@ -536,7 +561,25 @@ std::optional<std::string> PosixFileSystem::ReadStart(std::string_view name, siz
   return bytes;
 }
 
-FileError PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
+FileError PosixFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) { return Write(name, bytes, true); }
+
+FileError PosixFileSystem::WriteDeferred(std::string_view name, std::string_view bytes) {
+  return Write(name, bytes, false);
+}
+
+FileError PosixFileSystem::SyncFile(std::string_view name) {
+  auto found = Find(name);
+  if (!found) return FileError::kNotFound;
+  const auto target = WriteTarget(Full(*found));
+  if (!target) return FileError::kDenied;
+  const int fd = ::open(target->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const FileError error = ::fsync(fd) == 0 ? FileError::kNone : LastError();
+  ::close(fd);
+  return error;
+}
+
+FileError PosixFileSystem::Write(std::string_view name, std::string_view bytes, bool synced) {
   if (!IsPlainFileName(name)) return FileError::kBadName;
   auto existing = Find(name);
   const std::string entry = existing ? *existing : std::string(name);
@@ -545,7 +588,7 @@ FileError PosixFileSystem::WriteAtomic(std::string_view name, std::string_view b
   if (!target) return FileError::kDenied;
   // A link may lead to a new file of another name here: the index is then read again.
   const bool index_current = IndexIsCurrent() && *target == Full(entry);
-  const FileError error = ReplaceFile(*target, bytes);
+  const FileError error = ReplaceFile(*target, bytes, synced);
   NoteChange(index_current, "", error == FileError::kNone ? entry : "");
   return error;
 }
@@ -617,14 +660,14 @@ FileError PosixFileSystem::CreateSynced(std::string_view name, std::string_view 
   if (!IsPlainFileName(name)) return FileError::kBadName;
   const bool index_current = IndexIsCurrent();
   std::string temp = directory_ + "/.tarvo-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  int fd = CreateLockedTemp(temp);
   if (fd < 0) return LastError();
   FileError error = WriteAllToFile(fd, bytes) && ::fsync(fd) == 0 ? FileError::kNone : LastError();
-  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   // A link, unlike a rename, never replaces a file of the name: the new file appears whole or not at all.
   if (error == FileError::kNone && ::link(temp.c_str(), Full(name).c_str()) != 0) error = LastError();
   const bool linked = error == FileError::kNone;
   ::unlink(temp.c_str());
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   if (linked) error = SyncDirectory();
   if (linked && error != FileError::kNone) ::unlink(Full(name).c_str());
   NoteChange(index_current, "", error == FileError::kNone ? std::string(name) : std::string());
@@ -791,6 +834,20 @@ LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
   }
   attempt.lock = std::make_unique<OpenFileLock>(fd);
   return attempt;
+}
+
+std::optional<long> PosixFileSystem::LockHolder(std::string_view name) {
+  if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return std::nullopt;
+  const int fd = ::open(Full(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  struct flock probe = LockRange(F_WRLCK, 0, 0);
+  std::optional<long> holder;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 &&
+      probe.l_type != F_UNLCK)
+    holder = HolderWritten(fd);
+  ::close(fd);
+  return holder;
 }
 
 bool PosixFileSystem::OwnedByTrustedUser(std::string_view name) {

@@ -35,6 +35,8 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> Read(std::string_view name) override;
   std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override;
   FileError WriteAtomic(std::string_view name, std::string_view bytes) override;
+  FileError WriteDeferred(std::string_view name, std::string_view bytes) override;
+  FileError SyncFile(std::string_view name) override;
   FileError CreateEmpty(std::string_view name) override;
   FileError Delete(std::string_view name) override;
   FileError Rename(std::string_view old_name, std::string_view new_name) override;
@@ -52,6 +54,7 @@ class PosixFileSystem : public FileSystem {
   LockAttempt LockExclusive(std::string_view name) override;
   LockAttempt MarkPresence(std::string_view name) override;
   bool OwnedByTrustedUser(std::string_view name) override;
+  std::optional<long> LockHolder(std::string_view name) override;
   // One directory handle and one look at the directory for the whole list.
   size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 
@@ -81,6 +84,7 @@ class PosixFileSystem : public FileSystem {
   std::vector<NameIndex::Entry> ReadEntries() const;
   bool IsFileEntry(const NameIndex::Entry& entry) const;
   const NameIndex& CurrentIndex() const;
+  FileError Write(std::string_view name, std::string_view bytes, bool synced);
   // After a change of ours: keeps the index current when it was before.
   void NoteChange(bool index_was_current, const std::string& removed, const std::string& added) const;
 

@@ -86,6 +86,7 @@ class TerminalConsole : public Console {
     drop_unread_ = true;
   }
   void WaitForInput() override;
+  void CheckInput() override;
   LocalTime Now() override;
   void WaitTicks(int count) override;
   void Beep() override;
@@ -253,6 +254,13 @@ void TerminalConsole::WaitForInput() {
     // Keys typed while the screen cannot be seen would act unseen.
     reader_->Drop(false);
   }
+}
+
+void TerminalConsole::CheckInput() {
+  if (!started_ || reader_->HasKeys() || TooSmall()) return;
+  const auto outcome = reader_->Wait(0, WaitMask());
+  if (outcome == TerminalReader::Outcome::kEnd) EndAsHangUp();
+  if (outcome == TerminalReader::Outcome::kInterrupted) Present();
 }
 
 void TerminalConsole::EndAsHangUp() {

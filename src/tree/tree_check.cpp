@@ -160,7 +160,10 @@ class Checker {
   void CheckLeftovers() {
     const auto& others = tree_.other_files;
     const bool journal = std::find(others.begin(), others.end(), kTreeChangeJournal) != others.end();
-    if (journal) {
+    const std::optional<long> in_progress = journal ? ChangeInProgress(files_) : std::nullopt;
+    if (in_progress) {
+      Add(std::string(kTreeChangeJournal), InProgressLine(*in_progress) + "; check again once it has ended");
+    } else if (journal) {
       // The record says which files put aside belong to the change; its line covers them.
       std::string line = FindUnfinishedChange(files_).value_or("An unfinished change is recorded");
       if (!line.empty() && line.back() == '.') line.pop_back();
@@ -178,6 +181,8 @@ class Checker {
       }
       // An unfinished import's former contents and new files: the journal's line covers them.
       if (journal && IsTreeReplaceFile(name)) continue;
+      // Still held by its writer: a save going on.
+      if (files_.LockHolder(name)) continue;
       Add(name, "temporary file left by an interrupted save; --repair removes it", false, true);
     }
     for (const std::string& name : tree_.staging_dirs)

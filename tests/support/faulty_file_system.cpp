@@ -98,6 +98,17 @@ FileError FaultyFileSystem::WriteAtomic(std::string_view name, std::string_view 
               {RecordedOp::kWrite, std::string(name), "", std::string(bytes), true, true});
 }
 
+FileError FaultyFileSystem::WriteDeferred(std::string_view name, std::string_view bytes) {
+  const Rule* rule = Strike(FileOp::kWriteAtomic, name);
+  if (rule) return Fail(*rule, name);
+  return Note(inner_.WriteDeferred(name, bytes),
+              {RecordedOp::kWrite, std::string(name), "", std::string(bytes), false, false});
+}
+
+FileError FaultyFileSystem::SyncFile(std::string_view name) {
+  return Note(inner_.SyncFile(name), {RecordedOp::kSyncFile, std::string(name), "", "", true, false});
+}
+
 FileError FaultyFileSystem::CreateEmpty(std::string_view name) {
   const Rule* rule = Strike(FileOp::kCreateEmpty, name);
   if (rule) return Fail(*rule, name);

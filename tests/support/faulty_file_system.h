@@ -63,14 +63,16 @@ inline constexpr long kFaultLockHolder = 4711;
 struct RecordedOp {
   // kRewrite: the bytes written over the file's own content (the name stays
   // the same file), where a kWrite installs a new file under the name.
-  enum Kind { kWrite, kCreate, kRename, kDelete, kSync, kRewrite };
+  // kSyncFile: one file's data made durable (not its name).
+  enum Kind { kWrite, kCreate, kRename, kDelete, kSync, kRewrite, kSyncFile };
   Kind kind;
   std::string name, to;  // to: a rename's new name
   std::string bytes;     // what a write, a create or a rewrite puts under the name
   // A write's data reaches the disk before its name does (the layer syncs it
   // first); a create of an empty file has no data to lose. A rewrite's data not
   // synced may have reached the disk none (the former content), in part (the
-  // new bytes over the start of the former ones) or all.
+  // new bytes over the start of the former ones) or all. A deferred write's
+  // data is durable only from a later kSyncFile of its name (or a whole disk's sync).
   bool data_synced = true;
   // The call ends with a directory sync: it and every name change before it
   // are on disk, but not the data written before it without a sync of its own.
@@ -115,6 +117,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;
   FileError SyncDirectory() override;
+  // Fails as WriteAtomic does (its rules apply), recorded as not synced.
+  FileError WriteDeferred(std::string_view name, std::string_view bytes) override;
+  FileError SyncFile(std::string_view name) override;
 
  private:
   struct Rule {

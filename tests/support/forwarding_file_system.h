@@ -32,6 +32,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.CreateSynced(name, bytes);
   }
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
+  FileError SyncFile(std::string_view name) override { return inner_.SyncFile(name); }
   std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
   FileError CreateUnsynced(std::string_view name, std::string_view bytes) override {
@@ -47,8 +48,9 @@ class ForwardingFileSystem : public FileSystem {
   LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
   LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
   bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
-  // RenameEach is not passed on: the base class's goes through Rename, so that
-  // a layer changing Rename sees every file of the list.
+  std::optional<long> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
+  // RenameEach and WriteDeferred are not passed on: the base class's go through
+  // Rename and WriteAtomic, so that a layer changing those sees every call.
 
  protected:
   FileSystem& inner_;

@@ -20,6 +20,8 @@ bool IsTreeLockFile(const std::string& name);
 class TempDir {
  public:
   TempDir();
+  // Inside parent (say, a memory file system where syncs cost nothing).
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -21,7 +21,8 @@ bool MoveOrDeleteChoiceC(FileSystem& files, bool move) {
   TreeChange change = MakeTreeChange(files, plan, move ? "move of choice C to F in MAINMENU.VAR"
                                                        : "deletion of choice C in MAINMENU.VAR",
                                      "MAINMENU.VAR", PackMenuFile(after));
-  if (!change.Commit([&] { return SaveMenuFile(files, kMainMenuName, after); })) return false;
+  if (!change.Commit([&](WriteDurability durability) { return SaveMenuFile(files, kMainMenuName, after, durability); }))
+    return false;
   change.Finish();
   return true;
 }

@@ -29,6 +29,7 @@ struct Arguments {
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
+  bool start_only = false;
   bool input_only = false;  // tarvo3 beside the floor: processor time per key in turns, the script burst
 };
 
@@ -36,8 +37,8 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--tree-only" || flag == "--input-only") {
-      (flag == "--tree-only" ? args.tree_only : args.input_only) = true;
+    if (flag == "--tree-only" || flag == "--start-only" || flag == "--input-only") {
+      (flag == "--tree-only" ? args.tree_only : flag == "--start-only" ? args.start_only : args.input_only) = true;
       --i;
       continue;
     }
@@ -56,12 +57,13 @@ Arguments ParseArguments(int argc, char** argv) {
   for (std::string* path : {&args.tarvo3, &args.tarvo2, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   const bool input_ready = args.input_only && !args.tarvo3.empty() && !args.floor.empty();
-  if (!args.tree_only && !input_ready &&
+  if (!args.tree_only && !input_ready && !args.start_only &&
       (args.tarvo3.empty() || args.tarvo2.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
     std::fprintf(stderr,
                  "usage: tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
                  "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
-                 "       tarvo_bench --tree-only [--work DIR] [--tree-runs N]\n"
+                 "       tarvo_bench --tree-only [--tarvo3 PATH] [--work DIR] [--tree-runs N]\n"
+                 "       tarvo_bench --start-only --tarvo3 PATH [--work DIR]\n"
                  "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--work DIR]\n");
     std::exit(2);
   }
@@ -235,10 +237,18 @@ void AddChangeRows(std::vector<Row>& rows, const char* what, const ChangeFigures
     rows.push_back({"tree:   of which the write-protection checks" + on + ", ms", f.check_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the journal, written and synced" + on + ", ms", f.journal_ms, {}, {}, 2});
     rows.push_back({"tree:   of which the renames" + on + ", ms", f.rename_ms, {}, {}, 2});
-    rows.push_back({"tree:   of which the menu's synced save" + on + ", ms", f.save_ms, {}, {}, 2});
+    rows.push_back({"tree:   of which the menu's save (not waiting for the disk)" + on + ", ms", f.save_ms, {}, {}, 2});
     rows.push_back({"tree:   of which taking the tree's lock" + on + ", ms", f.lock_ms, {}, Goal{"< 1 ms", 1, true}, 3});
-    rows.push_back({"tree:   removing what was put aside, after the screen" + on + ", ms", f.finish_ms, {}, {}, 2});
+    rows.push_back({"tree:   after the screen: made durable, what was put aside removed (all its steps)" + on + ", ms",
+                    f.finish_ms, {}, {}, 2});
   }
+}
+
+void AddKeyAfterDeleteRows(std::vector<Row>& rows, const KeyAfterDelete& k) {
+  rows.push_back({"tree: a key (Down) right after a delete of a 421-file sub-tree, answered in, synced tree, ms, median of " +
+                      std::to_string(k.runs),
+                  k.answer_ms, {}, AtMost(5, "ms"), 2});
+  rows.push_back({"tree:   runs in which the removal was still going when the key was sent", double(k.removing), {}, {}, 0});
 }
 
 std::vector<Row> TreeRows(const TreeFigures& f) {
@@ -249,6 +259,9 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
   };
   AddChangeRows(rows, "move", f.move_fresh, f.move_synced);
   AddChangeRows(rows, "delete", f.delete_fresh, f.delete_synced);
+  rows.push_back({"tree: move of a one-file choice (a script), answer to screen, synced, ms, median", f.one_file_move_ms,
+                  {}, Goal{"<= 3 x the floor", 3 * f.one_rename_floor_ms, false}, 3});
+  rows.push_back({"tree:   the floor: a record synced, one rename, the directory's sync, ms, median", f.one_rename_floor_ms, {}, {}, 3});
   const std::vector<Row> tool = {
       {"tarvo-tree show of the full tree (421 menus, 8000 scripts), ms, median", f.show_ms, {},
        Goal{"< 100 ms", 100, true}, 1},
@@ -291,9 +304,14 @@ int Run(const Arguments& args) {
   if (args.tree_only) {
     const TreeFigures tree = MeasureTree(root, args.tree_runs);
     const CompareFigures compare = MeasureCompare(root, args.tree_runs);
-    std::filesystem::remove_all(root);
     std::vector<Row> rows = TreeRows(tree);
     for (Row& row : CompareRows(compare)) rows.push_back(row);
+    if (!args.tarvo3.empty()) {
+      TerminalBenchOptions options;
+      options.work_root = root;
+      AddKeyAfterDeleteRows(rows, MeasureKeyAfterDelete(args.tarvo3, options, 20));
+    }
+    std::filesystem::remove_all(root);
     PrintTable(rows);
     std::printf("\ntarvo-tree export of the full tree: %zu bytes.\n", tree.export_bytes);
     return 0;
@@ -301,6 +319,14 @@ int Run(const Arguments& args) {
   TerminalBenchOptions options;
   options.work_root = root;
   options.strace = args.strace;
+  if (args.start_only) {
+    const CrowdedStart crowded = MeasureCrowdedStart(MenuEditorProgram(args.tarvo3, false), options, 10000);
+    std::filesystem::remove_all(root);
+    PrintTable({{"start, one after the other with the next: an empty directory, ms (median)", crowded.plain_ms, {}, {}, 2},
+                {"start in a directory with " + std::to_string(crowded.other_files) + " other files, ms (median)",
+                 crowded.crowded_ms, {}, Goal{"<= 1.2 x the empty one's", 1.2 * crowded.plain_ms, false}, 2}});
+    return 0;
+  }
   if (args.input_only) {
     TerminalFigures figures;
     MeasureScriptBurst(args.tarvo3, options, figures);
@@ -338,6 +364,7 @@ int Run(const Arguments& args) {
   std::fprintf(stderr, "measuring the menu tree...\n");
   const TreeFigures tree = MeasureTree(root, args.tree_runs);
   const CompareFigures compare = MeasureCompare(root, args.tree_runs);
+  const KeyAfterDelete key_after_delete = MeasureKeyAfterDelete(args.tarvo3, options, 20);
   std::filesystem::remove_all(root);
 
   Peers peers;
@@ -346,6 +373,7 @@ int Run(const Arguments& args) {
   for (Row& row : InTurnsRows(cpu)) rows.push_back(row);
   for (Row& row : TreeRows(tree)) rows.push_back(row);
   for (Row& row : CompareRows(compare)) rows.push_back(row);
+  AddKeyAfterDeleteRows(rows, key_after_delete);
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,
               tree.script_files, args.tree_runs);

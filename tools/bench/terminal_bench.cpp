@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "formats/menu_file.h"
+#include "full_tree.h"
 #include "pty_session.h"
 #include "stats.h"
 
@@ -302,6 +304,77 @@ CrowdedStart MeasureCrowdedStart(const TerminalProgram& program, const TerminalB
   start.plain_ms = Median(plain);
   start.crowded_ms = Median(full);
   return start;
+}
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void SyncFileSystemOf(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + dir);
+  ::close(fd);
+}
+
+// One run: the full tree, synced; tarvo3 on its main menu; Down twice to C, F9, "y"; once
+// the main menu on disk is the new one and the screen has had its answer, one Down.
+double KeyAfterDeleteMs(const std::string& tarvo3, const std::string& dir, bool& removing) {
+  WriteFullTree(dir);
+  WriteFile(dir + "/tarvo.kbd", std::string("3\xAF"));
+  WriteFile(dir + "/tarvo.cfg", SetupRecordBytes('0', '0'));
+  WriteFile(dir + "/TARVO.EXE", "#!/bin/sh\nexit 0\n", 0755);
+  SyncFileSystemOf(dir);
+  const std::string menu_before = FileText(dir + "/MAINMENU.VAR");
+  PtySession session({tarvo3}, dir, BenchEnvironment(dir));
+  if (session.Settle(kSettleQuiet, milliseconds(10000), true).bytes == 0) throw std::runtime_error("tarvo3 showed nothing");
+  SendAndSettle(session, "\x1bOB");
+  SendAndSettle(session, "\x1bOB");
+  SendAndSettle(session, "\x1b[20~");  // F9: the question
+  session.Send("y");
+  const Clock::time_point limit = Clock::now() + milliseconds(5000);
+  while (FileText(dir + "/MAINMENU.VAR") == menu_before && Clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  session.Settle(milliseconds(3), milliseconds(1000));
+  // The last file put aside goes last: while it is there, the removal goes on.
+  removing = Exists(dir + "/.tarvo-aside-CTT.SCR");
+  const Clock::time_point sent = Clock::now();
+  const Answer answer = SendAndSettle(session, "\x1bOB", kLatencyQuiet);
+  if (answer.bytes == 0)
+    throw std::runtime_error("no answer to the key after the delete (the main menu " +
+                             std::string(FileText(dir + "/MAINMENU.VAR") == menu_before ? "unchanged" : "changed") +
+                             "); the screen's last bytes: " +
+                             session.transcript().substr(session.transcript().size() > 300 ? session.transcript().size() - 300 : 0));
+  // The removal ends by itself, with no key.
+  for (const Clock::time_point until = Clock::now() + milliseconds(10000);
+       Exists(dir + "/.tarvo-change") && Clock::now() < until;)
+    std::this_thread::sleep_for(milliseconds(5));
+  if (Exists(dir + "/.tarvo-change") || Exists(dir + "/C.VAR")) throw std::runtime_error("the delete did not end whole");
+  session.Finish();
+  return Milliseconds(answer.last - sent);
+}
+
+}  // namespace
+
+KeyAfterDelete MeasureKeyAfterDelete(const std::string& tarvo3, const TerminalBenchOptions& options, int runs) {
+  KeyAfterDelete figures;
+  std::vector<double> answers;
+  const std::string dir = MakeDirectory(options.work_root, "key-after-delete");
+  for (int run = 0; run < runs; ++run) {
+    bool removing = false;
+    answers.push_back(KeyAfterDeleteMs(tarvo3, dir, removing));
+    figures.removing += removing ? 1 : 0;
+  }
+  figures.runs = runs;
+  figures.answer_ms = Median(answers);
+  return figures;
 }
 
 TerminalProgram DialogFormProgram(const std::string& dialog) {

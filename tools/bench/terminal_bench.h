@@ -49,6 +49,14 @@ struct CrowdedStart {
   int other_files = 0;
 };
 
+// A key (Down) sent right after a delete of a main-menu choice with 421 files,
+// on a synced tree, while the removal of what the delete put aside goes on.
+struct KeyAfterDelete {
+  double answer_ms = 0;  // the key written to the last byte of its answer (median)
+  int runs = 0;
+  int removing = 0;  // runs in which the removal was still going when the key was sent
+};
+
 struct TerminalBenchOptions {
   std::string work_root;  // fresh directories are made below it
   int starts = 15;
@@ -74,6 +82,8 @@ std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs
 
 CrowdedStart MeasureCrowdedStart(const TerminalProgram& program, const TerminalBenchOptions& options,
                                  int other_files);
+
+KeyAfterDelete MeasureKeyAfterDelete(const std::string& tarvo3, const TerminalBenchOptions& options, int runs);
 
 // The idle window of a program started by prepare (for the menu editor: its clock running).
 void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures);

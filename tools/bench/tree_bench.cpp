@@ -83,6 +83,16 @@ class TimedFiles : public tarvo::FileSystem {
     save_ms += TimeMs([&] { result = inner_.WriteAtomic(n, b); });
     return result;
   }
+  tarvo::FileError WriteDeferred(std::string_view n, std::string_view b) override {
+    tarvo::FileError result{};
+    save_ms += TimeMs([&] { result = inner_.WriteDeferred(n, b); });
+    return result;
+  }
+  tarvo::FileError SyncFile(std::string_view n) override {
+    tarvo::FileError result{};
+    delete_ms += TimeMs([&] { result = inner_.SyncFile(n); });
+    return result;
+  }
   tarvo::FileError CreateEmpty(std::string_view n) override { return inner_.CreateEmpty(n); }
   tarvo::FileError Delete(std::string_view n) override {
     tarvo::FileError result{};
@@ -165,7 +175,9 @@ void TimeChange(tarvo::FileSystem& disk, MenuChoices& main, int from, int to, Ch
     const tarvo::SubtreePlan plan =
         move ? tarvo::PlanMove(files, base, 0, ChoiceLetter(to)) : tarvo::PlanDeletion(files, base);
     change.emplace(tarvo::MakeTreeChange(files, plan, "bench", "MAINMENU.VAR", tarvo::PackMenuFile(after)));
-    ok = change->Commit([&] { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after); });
+    ok = change->Commit([&](tarvo::WriteDurability durability) {
+      return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after, durability);
+    });
   });
   Require(ok, "change of " + base + " failed");
   const double lists = files.list_ms;
@@ -233,6 +245,55 @@ ChangeFigures Summary(const ChangeSamples& s) {
   f.save_ms = Median(s.save);
   f.lock_ms = Median(s.lock);
   return f;
+}
+
+// Script choice A of a main menu moved to B and back, again and again, each
+// move timed to the screen; beside it, a file renamed and the directory synced.
+void TimeOneFileMove(const std::string& dir, int runs, TreeFigures& figures) {
+  std::filesystem::create_directory(dir);
+  MenuChoices main;
+  main[0].title = "Notes";
+  main[0].drive = std::string(1, tarvo::kScriptMarker);
+  {
+    tarvo::PosixFileSystem files(dir);
+    Require(tarvo::SaveMenuFile(files, tarvo::kMainMenuName, main), "small main menu not written");
+    Require(files.WriteAtomic("A.SCR", "EDIT NOTES.TXT\r\n") == tarvo::FileError::kNone, "A.SCR not written");
+    Require(files.WriteAtomic("FLOOR.TMP", "x") == tarvo::FileError::kNone, "FLOOR.TMP not written");
+  }
+  SyncToDisk(dir);
+  tarvo::PosixFileSystem files(dir);
+  std::vector<double> moves, floors;
+  for (int run = 0; run < 2 * runs; ++run) {
+    const int from = run % 2 == 0 ? 1 : 2, to = 3 - from;
+    MenuChoices after = main;
+    after[static_cast<size_t>(to - 1)] = main[static_cast<size_t>(from - 1)];
+    after[static_cast<size_t>(from - 1)] = {};
+    std::optional<tarvo::TreeChange> change;
+    bool ok = false;
+    moves.push_back(TimeMs([&] {
+      const tarvo::SubtreePlan plan = tarvo::PlanMove(files, std::string(1, ChoiceLetter(from)), 0, ChoiceLetter(to));
+      change.emplace(tarvo::MakeTreeChange(files, plan, "bench", "MAINMENU.VAR", tarvo::PackMenuFile(after)));
+      ok = change->Commit([&](tarvo::WriteDurability durability) {
+        return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after, durability);
+      });
+    }));
+    Require(ok, "one-file move failed");
+    change->Finish();
+    main = after;
+    Require(files.Exists(std::string(1, ChoiceLetter(to)) + ".SCR"), "the script did not move");
+    const std::string a = dir + "/FLOOR.TMP", b = dir + "/FLOOR2.TMP";
+    const std::string record = dir + "/FLOOR.REC";
+    floors.push_back(TimeMs([&] {
+      // What any all-or-nothing rename needs at least: a record of it on disk, the rename, the directory's sync.
+      const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      Require(fd >= 0 && ::write(fd, "A.SCR B.SCR\n", 12) == 12 && ::fsync(fd) == 0 && ::close(fd) == 0, "floor record");
+      Require(::rename(run % 2 == 0 ? a.c_str() : b.c_str(), run % 2 == 0 ? b.c_str() : a.c_str()) == 0, "floor rename");
+      Require(files.SyncDirectory() == tarvo::FileError::kNone, "floor sync");
+    }));
+  }
+  std::filesystem::remove_all(dir);
+  figures.one_file_move_ms = Median(moves);
+  figures.one_rename_floor_ms = Median(floors);
 }
 
 double TimeCount(const std::string& dir) {
@@ -320,6 +381,7 @@ TreeFigures MeasureTree(const std::string& work_root, int runs) {
     }
   }
   std::filesystem::remove_all(dir);
+  TimeOneFileMove(work_root + "/one-file", 15 * runs, figures);
   TimeTreeTool(work_root, runs, figures);
   figures.load_ms = Median(loads);
   figures.save_ms = Median(saves);
