@@ -395,6 +395,34 @@ TEST_F(MenuTreeTest, AFailedDeletionKeepsTheChoice) {
   EXPECT_TRUE(world.dir.Has("DATA.VAR"));
 }
 
+// The repair at the next start rewrites the menu from a journal the disk would
+// not let go: a save made after it would be lost then, so none is made.
+TEST_F(MenuTreeTest, ADeleteTheDiskWouldNotMakeDurableLeavesTheTreeToLookAtOnly) {
+  WriteTree(world.dir);
+  FaultyFileSystem files(world.files);
+  files.FailMatching(FileOp::kSyncFile, "MAINMENU.VAR", Fault::kDiskFull);
+  Platform platform(world.console, files);
+  Down(2);
+  Press(kF9);
+  Keys("y");
+  world.console.Then([&] { EXPECT_TRUE(ScreenHolds("Look only")) << world.ScreenText(); });
+  Down(2);
+  Keys("Games");  // on choice E, which is free
+  Keys("\x1b");
+  Keys("y");
+  world.console.Then([&] { EXPECT_TRUE(ScreenHolds("open to look only")) << world.ScreenText(); });
+  Keys(" ");  // the notice
+  Keys("\x1b");
+  Keys("n");
+  RunMenuEditorOn(world, platform);
+  EXPECT_EQ(files.failures(FileOp::kSyncFile), 1);
+  EXPECT_TRUE(world.dir.Has(".tarvo-change")) << "the journal stays for the repair";
+  EXPECT_EQ(Menu().find("Games"), std::string::npos) << "a save after the change was written";
+  const TreeRepair repair = SettleTreeChange(world.files, nullptr);
+  EXPECT_FALSE(repair.unfinished);
+  EXPECT_FALSE(world.dir.Has("CA.SCR")) << "the repair completes the delete";
+}
+
 TEST_F(MenuTreeTest, DeletingTheLastChoiceOfASubMenuDeletesItsFile) {
   world.dir.Write("D.VAR", ChoiceRecord("Only", 'P'));
   Press(kF9);

@@ -652,6 +652,7 @@ bool TreeChange::FinishStep(std::chrono::steady_clock::duration budget) {
 bool TreeChange::Abandon() {
   // Nothing known durable: the journal stays as it is, and the next start settles the change.
   pending_ = false;
+  abandoned_ = true;
   lock_.Release();
   return false;
 }

@@ -182,6 +182,9 @@ class TreeChange {
   bool FinishStep(std::chrono::steady_clock::duration budget);
 
   bool pending() const { return pending_; }
+  // The disk refused a sync on the way: the journal stays for the next start's
+  // repair, so nothing may write the tree until then.
+  bool abandoned() const { return abandoned_; }
   TreeChangeStep failed_step() const { return failed_step_; }
   const std::string& failed_file() const { return failed_file_; }
   bool put_back() const { return put_back_; }
@@ -201,6 +204,7 @@ class TreeChange {
   std::vector<std::pair<std::string, std::string>> renames_;  // (old, new)
   bool journal_written_ = false;
   bool pending_ = false;
+  bool abandoned_ = false;
   FinishStage finish_stage_ = FinishStage::kMakeDurable;
   size_t removed_ = 0;  // files put aside removed so far
   bool all_removed_ = true;

@@ -92,10 +92,8 @@ void LoadMenu(MenuSession& session) {
 
   FileSystem& files = session.app.files();
   // Opening a menu creates its file, so that a new menu choice opens on an empty sub-menu.
-  if (!session.look_only) {
-    FinishTreeChange(session);
-    files.CreateEmpty(file_name);
-  }
+  FinishTreeChange(session);
+  if (!session.look_only) files.CreateEmpty(file_name);
   UpdateClock(session.app);
   // Only the first twenty records count, however long the file.
   if (auto bytes = ReadNoting(files, file_name, kMenuFileBytes, m.menu_seen))
@@ -316,7 +314,7 @@ void RunMenuEditor(Platform& platform) {
   while (m.menu_level >= 0) {
     LoadMenu(session);
     DrawMenuScreen(app, m);
-    if (session.look_only) screen.PutText(25, 1, FitWidth(kLookOnlyStatus, kScreenColumns), m.status_attr);
+    if (session.look_only) ShowLookOnly(session);
     if (repaired) {
       ShowNotice(session, *repaired);
       repaired.reset();

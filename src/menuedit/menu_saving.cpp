@@ -37,6 +37,7 @@ bool WriteMenu(MenuSession& session, WriteDurability durability) {
   FileSystem& files = session.app.files();
   // A save within a change is that change's own; any other waits for the last change to end.
   if (durability == WriteDurability::kSynced) FinishTreeChange(session);
+  if (session.look_only) return false;
   if (!SaveMenuFile(files, m.menu_name, m.choices, durability)) return false;
   const std::string bytes = PackMenuFile(m.choices);
   m.menu_seen = SnapshotOfWrite(bytes.empty() ? std::nullopt : std::optional<std::string_view>(bytes), kMenuFileBytes);
@@ -86,11 +87,12 @@ bool RefusedWhileAnotherChanges(MenuSession& session) {
 }
 
 bool SaveMenu(MenuSession& session) {
+  // Finishing this program's own last change comes first: it may leave the tree to look at only.
+  if (RefusedWhileAnotherChanges(session)) return false;
   if (session.look_only) {
     ShowNotice(session, std::string(kLookOnlyLine));
     return false;
   }
-  if (RefusedWhileAnotherChanges(session)) return false;
   if (!MayWriteOver(session)) return false;
   if (WriteMenu(session)) return true;
   ShowNotice(session, SaveFailureLine(session.m), kMenuUnchanged);
@@ -153,10 +155,27 @@ std::optional<ChangeNotice> CommitOrRestore(MenuSession& session, const SubtreeP
   return failed;
 }
 
+namespace {
+
+// A change the disk would not make durable keeps its journal for the next
+// start's repair, which rewrites the menu from it: a save made meanwhile would
+// be lost then, so from here on the tree is only looked at.
+void EndTreeChange(MenuSession& session) {
+  if (session.unfinished_change->abandoned()) ShowLookOnly(session);
+  session.unfinished_change.reset();
+}
+
+}  // namespace
+
+void ShowLookOnly(MenuSession& session) {
+  session.look_only = true;
+  session.app.console().Screen().PutText(kPromptRow, 1, FitWidth(kLookOnlyStatus, kScreenColumns), session.m.status_attr);
+}
+
 void FinishTreeChange(MenuSession& session) {
   if (!session.unfinished_change) return;
   session.unfinished_change->Finish();
-  session.unfinished_change.reset();
+  EndTreeChange(session);
 }
 
 bool StepTreeChange(MenuSession& session) {
@@ -165,7 +184,7 @@ bool StepTreeChange(MenuSession& session) {
   session.app.console().Present();
   constexpr auto kStep = std::chrono::microseconds(1000);
   if (session.unfinished_change->FinishStep(kStep)) return true;
-  session.unfinished_change.reset();
+  EndTreeChange(session);
   return false;
 }
 

@@ -55,6 +55,8 @@ std::optional<ChangeNotice> CommitOrRestore(MenuSession& session, const SubtreeP
 void FinishTreeChange(MenuSession& session);
 // One small step of that, run by the key wait while no key waits; true while more is left.
 bool StepTreeChange(MenuSession& session);
+// From now on nothing is written (no edit, move, delete or save), and the status line says so.
+void ShowLookOnly(MenuSession& session);
 
 // A notice in the editor's own window style: a help window with the lines,
 // a blank line and "Press any key to continue...".

@@ -15,6 +15,7 @@ const char* OpName(FileOp op) {
     case FileOp::kCreateUnsynced: return "CreateUnsynced";
     case FileOp::kRewriteInPlace: return "RewriteInPlace";
     case FileOp::kSyncFileSystem: return "SyncFileSystem";
+    case FileOp::kSyncFile: return "SyncFile";
     case FileOp::kLock: return "LockExclusive";
   }
   return "?";
@@ -106,6 +107,8 @@ FileError FaultyFileSystem::WriteDeferred(std::string_view name, std::string_vie
 }
 
 FileError FaultyFileSystem::SyncFile(std::string_view name) {
+  const Rule* rule = Strike(FileOp::kSyncFile, name);
+  if (rule) return ErrorOf(rule->fault);
   return Note(inner_.SyncFile(name), {RecordedOp::kSyncFile, std::string(name), "", "", true, false});
 }
 

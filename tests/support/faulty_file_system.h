@@ -46,7 +46,7 @@ namespace tarvo::test {
 
 enum class FileOp {
   kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced, kLock,
-  kCreateUnsynced, kRewriteInPlace, kSyncFileSystem,
+  kCreateUnsynced, kRewriteInPlace, kSyncFileSystem, kSyncFile,  // kSyncFile last: it sizes the counts
 };
 
 enum class Fault {
@@ -140,7 +140,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError Fail(const Rule& rule, std::string_view name);
 
   std::vector<Rule> rules_;
-  static constexpr size_t kOps = 9;
+  static constexpr size_t kOps = static_cast<size_t>(FileOp::kSyncFile) + 1;
   int calls_[kOps] = {};
   int failures_[kOps] = {};
   std::vector<std::string> log_;
