@@ -24,10 +24,10 @@ struct Editor {
     app.setup.date_format = "0";
   }
 
-  FieldResult Edit(const FieldRequest& request, std::string_view keys) {
+  FieldResult Edit(const FieldRequest& request, std::string_view keys, int column = kColumn) {
     for (const Key& key : ParseKeys(keys)) world.console.Press(key);
     app.screen().cursor.row = kRow;
-    app.screen().cursor.column = kColumn;
+    app.screen().cursor.column = column;
     const bool setup = app.program == Program::kSetup;
     return setup ? EditField(app, setup_keys, kSetupFields, mode, request)
                  : EditField(app, menu_keys, kMenuEditorFields, mode, request);
@@ -182,6 +182,24 @@ TEST(EditField, DrawsTheFieldAndOneMoreCellInTheSetup) {
               "ab" + std::string(static_cast<size_t>(cells - 2), ' ') + std::string(static_cast<size_t>(12 - cells), '#'));
     for (int i = 0; i < 12; ++i)
       EXPECT_EQ(editor.app.screen().At(kRow, kColumn + i).attr, i < cells ? 0x71 : 0x07) << i;
+  }
+}
+
+// A field drawn at the right edge is cut at column 80: its rest must not
+// run onto the next row, neither when it is first drawn nor when typed into.
+TEST(EditField, AFieldAtTheRightEdgeStopsAtColumn80) {
+  for (Program program : {kMenu, kSetup}) {
+    for (const char* keys : {"<Enter>", "zz<Enter>"}) {
+      SCOPED_TRACE(keys);
+      Editor editor(program);
+      TextScreen& screen = editor.app.screen();
+      screen.PutText(kRow + 1, 1, std::string(kScreenColumns, '#'), 0x07);
+      editor.Edit(Request("abcdef", 6), keys, 77);
+      EXPECT_EQ(screen.At(kRow, 77).attr, 0x71);
+      EXPECT_EQ(screen.At(kRow, 80).attr, 0x71);
+      EXPECT_EQ(screen.ReadScreenText(kRow + 1, 1, kScreenColumns), std::string(kScreenColumns, '#'));
+      for (int c = 1; c <= kScreenColumns; ++c) ASSERT_EQ(screen.At(kRow + 1, c).attr, 0x07) << c;
+    }
   }
 }
 

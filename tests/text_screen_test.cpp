@@ -123,6 +123,10 @@ TEST(Dirty, EveryWriterMarksExactlyTheColumnsItChanged) {
       {"FillRect", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x1F); }, {{2, 3, 5}, {3, 3, 5}}},
       {"FillRect with what is there", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x07); }, {}},
       {"SetRectAttr", [](TextScreen& s) { s.SetRectAttr(24, 78, 26, 82, 0x70); }, {{24, 78, 80}, {25, 78, 80}}},
+      {"SetRectAttr from above and left of the grid", [](TextScreen& s) { s.SetRectAttr(-1, -3, 2, 2, 0x70); },
+       {{1, 1, 2}, {2, 1, 2}}},
+      {"SetRectAttr with the colours there", [](TextScreen& s) { s.SetRectAttr(3, 1, 5, 80, 0x07); }, {}},
+      {"SetRectAttr off the grid", [](TextScreen& s) { s.SetRectAttr(26, 1, 30, 80, 0x70); }, {}},
       {"DrawBox", [](TextScreen& s) { s.DrawBox(2, 3, 4, 6, 1, 0x1F); }, {{2, 3, 6}, {3, 3, 6}, {4, 3, 6}}},
       {"RestoreRect", [](TextScreen& s) {
          SavedRect saved = s.SaveRect(8, 8, 8, 10);

@@ -108,8 +108,22 @@ void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
 }
 
 void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
+  // The highlight and the hints move on every key: only the colour byte is
+  // looked at, with no copy of the cell before and after.
   const auto a = static_cast<uint8_t>(attr);
-  for (int r = top; r <= bottom; ++r) ChangeRow(r, left, right, [a](Cell& cell, int) { cell.attr = a; });
+  left = std::max(left, 1);
+  right = std::min(right, kScreenColumns);
+  for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
+    Cell* cells = cells_[r - 1];
+    int first = kScreenColumns, last = -1;
+    for (int c = left - 1; c < right; ++c) {
+      if (cells[c].attr == a) continue;
+      cells[c].attr = a;
+      first = std::min(first, c);
+      last = c;
+    }
+    if (last >= 0) MarkDirty(r - 1, first, last);
+  }
 }
 
 void TextScreen::PutText(int row, int column, std::string_view text, int attr) {

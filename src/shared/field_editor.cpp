@@ -131,14 +131,14 @@ class FieldSession {
 };
 
 void FieldSession::Rewrite(int from, int to, int attr) {
-  from = std::max(from, 1);
-  to = std::min(to, cells_);
-  for (int p = from; p <= to; ++p) {
-    Cell cell = screen_.At(row_, column_ + p - 1);
-    cell.ch = Shown(p);
-    if (attr != kKeepColors) cell.attr = static_cast<uint8_t>(attr);
-    screen_.Set(row_, column_ + p - 1, cell);
-  }
+  // Only what lies on the grid, written as one piece of text: a typed key
+  // rewrites the rest of the field.
+  from = std::max({from, 1, 2 - column_});
+  to = std::min(to, std::min(cells_, kScreenColumns + 1 - column_));
+  if (from > to) return;
+  char text[kScreenColumns];
+  for (int p = from; p <= to; ++p) text[p - from] = static_cast<char>(Shown(p));
+  screen_.PutText(row_, column_ + from - 1, std::string_view(text, static_cast<size_t>(to - from + 1)), attr);
 }
 
 void FieldSession::ShowIndicator(const char* text) {
