@@ -31,6 +31,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/she
 # kind reserved for examples, until the project has an address of its own.
 set(TARVO_MAINTAINER "TARVO maintainers <tarvo@example.org>")
 set(TARVO_RELEASE_DATE "Thu, 31 Dec 2026 12:00:00 +0000")
+# A machine-readable copyright file opens with the format's address; it is
+# taken from the build machine's own dpkg, whose copyright file has that form,
+# so that no address is written into the tree.
+set(TARVO_COPYRIGHT_FORMAT "")
+if(EXISTS /usr/share/doc/dpkg/copyright)
+  file(STRINGS /usr/share/doc/dpkg/copyright TARVO_COPYRIGHT_FORMAT REGEX "^Format: " LIMIT_COUNT 1)
+endif()
+if(NOT TARVO_COPYRIGHT_FORMAT)
+  message(WARNING "no /usr/share/doc/dpkg/copyright to take the copyright format's address from: "
+                  "the package's copyright file will not be machine-readable")
+  set(TARVO_COPYRIGHT_FORMAT "Format: unknown (no dpkg on the build machine)")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
