@@ -35,6 +35,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sample tree's choice A deleted with its sub-menu, as tarvo3 does it, up to
+// the menu's save: the files put aside are still there and the change holds the
+// tree's lock while it lives. Null when the change could not be made.
+std::unique_ptr<TreeChange> DeleteSampleChoiceA(PosixFileSystem& files) {
+  MenuChoices main = SampleMainMenu();
+  main[0] = {};
+  auto change =
+      std::make_unique<TreeChange>(files, "deletion of choice A in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
+  change->Remove("A.VAR");
+  change->Remove("AC.VAR");
+  if (!change->Commit([&] { return SaveMenuFile(files, kMainMenuName, main); })) return nullptr;
+  return change;
+}
+
 // Every regular file below root by its path from root, with its bytes.
 std::map<std::string, std::string> AllFiles(const std::string& root) {
   std::map<std::string, std::string> files;
@@ -486,12 +500,7 @@ std::vector<DamageCase> DamageCases() {
       {"delete killed after the menu was saved",
        [](const TempDir& d) {
          PosixFileSystem files(d.path());
-         MenuChoices main = SampleMainMenu();
-         main[0] = {};
-         TreeChange change(files, "deletion of choice A in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
-         change.Remove("A.VAR");
-         change.Remove("AC.VAR");
-         ASSERT_TRUE(change.Commit([&] { return SaveMenuFile(files, kMainMenuName, main); }));
+         ASSERT_TRUE(DeleteSampleChoiceA(files));
          // Killed before the files put aside were removed.
        },
        {".tarvo-change: The interrupted deletion of choice A in MAINMENU.VAR is unfinished (to complete); --repair "
@@ -597,12 +606,8 @@ TEST(TreeCheckTest, AChangeGoingOnIsInProgressAndLeftAlone) {
   ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
   fs::remove(dir.path() + "/WORK");
   PosixFileSystem files(dir.path());
-  MenuChoices main = SampleMainMenu();
-  main[0] = {};
-  TreeChange change(files, "deletion of choice A in MAINMENU.VAR", "MAINMENU.VAR", PackMenuFile(main));
-  change.Remove("A.VAR");
-  change.Remove("AC.VAR");
-  ASSERT_TRUE(change.Commit([&] { return SaveMenuFile(files, kMainMenuName, main); }));
+  const std::unique_ptr<TreeChange> change = DeleteSampleChoiceA(files);
+  ASSERT_TRUE(change);
   // A save of another program half-way: its temporary file, locked by its writer.
   PosixFileSystem writer(dir.path());
   const LockAttempt saving = writer.LockExclusive(".tarvo-Sv12Ab");
@@ -624,7 +629,7 @@ TEST(TreeCheckTest, AChangeGoingOnIsInProgressAndLeftAlone) {
   EXPECT_NE(repair.err.find("is changing these menus"), std::string::npos) << repair.err;
   EXPECT_EQ(AllFiles(dir.path()), before) << "a change going on was touched";
 
-  change.Finish();
+  change->Finish();
   EXPECT_TRUE(hidden_lines().empty()) << "the temporary file still held was reported";
 }
 
