@@ -49,12 +49,12 @@ InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, bool drop_quo
     // waiting is taken without drawing it first (it is drawn at the next wait),
     // so a burst is shown in one update.
     if (auto event = keyboard.ReadInputNoWait()) {
+      if (drop_quotes && !event->mouse && event->key == Plain('"')) continue;
       if (event->mouse || event->paste == 0) {
-        if (drop_quotes && !event->mouse && event->key == Plain('"')) continue;
         paste = PasteTyping{};
         return *event;
       }
-      if (event->paste == paste.refused || (drop_quotes && event->key == Plain('"'))) continue;
+      if (event->paste == paste.refused) continue;
       if (PasteMayType(app, paste, event->paste, event->key)) return *event;
       paste.refused = event->paste;
       continue;
