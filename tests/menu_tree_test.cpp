@@ -670,6 +670,32 @@ TEST_F(MenuTreeTest, ASaveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
   change.Finish();
 }
 
+// Opening a menu choice whose sub-menu has no file yet makes an empty one, but
+// not while another program's change holds the tree: the name may be one that
+// change is about to rename or put aside.
+TEST_F(MenuTreeTest, OpeningANewSubMenuWhileAnotherProgramChangesTheTreeMakesNoFile) {
+  WriteTree(world.dir);
+  const std::string menu = MainMenu() + ChoiceRecord("New", 'M');  // F: a sub-menu with no file yet
+  world.dir.Write("MAINMENU.VAR", menu);
+  PosixFileSystem other(world.dir.path());
+  TreeChange change(other, "deletion of choice D in MAINMENU.VAR", "MAINMENU.VAR", menu);
+  change.Remove("D.SCR");
+  ASSERT_TRUE(change.Commit([&] { return other.WriteAtomic("MAINMENU.VAR", menu) == FileError::kNone; }));
+  const auto before = Files(world.dir);
+  Down(5);
+  Press(kF3);
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("Menu Level 2: NEW")) << world.ScreenText();
+    EXPECT_FALSE(world.dir.Has("F.VAR")) << "an empty sub-menu was made under another program's change";
+  });
+  Keys("\x1b\x1b");
+  Run();
+  auto after = Files(world.dir);
+  after.erase("tarvo.kbd");  // the hand-back to the shell
+  EXPECT_EQ(after, before);
+  change.Finish();
+}
+
 // A second tarvo3 on a tree another has open says so on its first screen; both may edit.
 TEST_F(MenuTreeTest, ASecondEditorOnTheTreeSaysWhichProcessHasItOpen) {
   WriteTree(world.dir);
