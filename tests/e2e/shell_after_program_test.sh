@@ -1,7 +1,7 @@
 # What a program leaves behind does not reach the menu after it: keys typed
 # while it ran open nothing, the terminal modes it changed (mouse tracking,
 # wrapping, keypad, cursor) are the shell's own again, and it ran as the
-# terminal's foreground process group of its own.
+# terminal's foreground process group of its own; a hang-up meanwhile ends both.
 source "$(dirname "$0")/lib.sh"
 
 source "$(dirname "$0")/shell_lib.sh"
@@ -55,4 +55,21 @@ shell_e2e_key Escape "Main Menu"
 e2e_key Escape
 e2e_wait_exit
 e2e_assert_eq 0 "$(e2e_status)" "exit status of the shell"
+
+# A hang-up while a program runs (the terminal closed under it) ends the
+# program and the shell both, the shell as its session's leader, as when it is
+# a user's login shell: nothing is left running without a terminal.
+printf 'echo $$ >JOB; exec sleep 47\r\n' >"$E2E_DIR/C.SCR"
+rm -f "$E2E_DIR/JOB"
+e2e_tmux respawn-pane -k -t "$E2E_SESSION" -c "$E2E_DIR" "exec $(e2e_quote "$E2E_BUILD/tarvo")"
+e2e_wait_for "Main Menu"
+e2e_wait_row 25 "Esc: Leave"
+shell_pid=$(e2e_pane '#{pane_pid}')
+e2e_key c
+e2e_poll 10 test -s "$E2E_DIR/JOB" || e2e_fail "the program did not run"
+program_pid=$(cat "$E2E_DIR/JOB")
+e2e_poll 5 grep -q '^sleep' "/proc/$program_pid/comm" 2>/dev/null || e2e_fail "the program is not the sleep"
+e2e_tmux respawn-pane -k -t "$E2E_SESSION" "sleep 86400"
+e2e_poll 5 sh -c '! kill -0 "$1" 2>/dev/null' sh "$program_pid" || e2e_fail "the program outlived the hang-up"
+e2e_poll 5 sh -c '! kill -0 "$1" 2>/dev/null' sh "$shell_pid" || e2e_fail "the shell outlived the hang-up"
 echo "ok"
