@@ -214,6 +214,28 @@ TEST(ShellStart, AnInterruptedDeleteIsUndoneAndTold) {
   for (const std::string& name : s.w.dir.Files()) EXPECT_NE(name[0], '.') << name << " is left";
 }
 
+// Temporary files left behind by a killed save are looked for (a whole
+// directory's reading) only once the first menu shows; then they go, unannounced.
+TEST(ShellStart, TemporaryFilesLeftBehindAreLookedForAfterTheFirstScreen) {
+  ShellWorld s;
+  s.w.dir.Write(".tarvo-x1Y2z3", "a temporary file of a killed save");
+  struct Watched : ForwardingFileSystem {
+    Watched(FileSystem& inner, World& w) : ForwardingFileSystem(inner), world(w) {}
+    std::vector<std::string> ListHidden(std::string_view prefix) override {
+      if (first_look.empty()) first_look = world.ScreenText();
+      return ForwardingFileSystem::ListHidden(prefix);
+    }
+    World& world;
+    std::string first_look;
+  } files(s.w.files, s.w);
+  Platform platform(s.w.console, files);
+  s.Check([&] { EXPECT_FALSE(s.w.dir.Has(".tarvo-x1Y2z3")) << "not removed before the first key"; });
+  RunUntilEnded([&] { RunShell(platform, s.log, s.options); });
+  EXPECT_NE(files.first_look.find("Main Menu"), std::string::npos) << "looked for before the menu was shown:\n"
+                                                                    << files.first_look;
+  EXPECT_FALSE(s.ScreenHas("temporary file")) << s.w.ScreenText();
+}
+
 TEST(ShellMenus, SubMenuWithoutItsFileIsEmptyAndNothingIsWritten) {
   ShellWorld s;
   std::filesystem::remove(s.w.dir.path() + "/A.VAR");

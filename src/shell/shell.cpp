@@ -67,7 +67,9 @@ class Shell {
     app_.keyboard().ClearKeyboard();
 
     // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
-    const std::optional<std::string> repaired = RepairUnfinishedChange(app_.files());
+    // Temporary files left behind are looked for only once the first screen shows: the search reads
+    // the whole directory, which may hold thousands of other files.
+    const TreeRepair repair = SettleTreeChange(app_.files(), nullptr, LeftoverSearch::kLater);
     if (message != EditorMessage::kNone && IsTreeMenuName(options_.return_menu))
       OpenMenuPath(options_.return_menu);
     else
@@ -76,7 +78,12 @@ class Shell {
     // Keys typed before the menu could be seen (at the login, while an editor ended) must not run a choice.
     app_.console().DiscardTypedInput();
     Redraw();
-    if (repaired) Notice(*repaired);
+    if (repair.line) {
+      Notice(*repair.line);
+    } else if (!repair.busy) {
+      app_.console().Present();
+      SettleTreeChange(app_.files());
+    }
     if (!app_.setup.exit_password.empty() && MenusWritable(app_.files(), options_.user_may_write))
       Notice(kWritableMenus);
     // An editor started by hand hands back at once; tell the user where the editors start.
