@@ -296,15 +296,7 @@ TEST_F(MenuTreeTest, TemporaryFilesLeftBehindAreLookedForAfterTheFirstScreen) {
   WriteTree(world.dir);
   world.dir.Write(".tarvo-x1Y2z3", "a temporary file of a killed save");
   // The screen as it was when the temporary files were first looked for.
-  struct Watched : ForwardingFileSystem {
-    Watched(FileSystem& inner, World& w) : ForwardingFileSystem(inner), world(w) {}
-    std::vector<std::string> ListHidden(std::string_view prefix) override {
-      if (first_look.empty()) first_look = world.ScreenText();
-      return ForwardingFileSystem::ListHidden(prefix);
-    }
-    World& world;
-    std::string first_look;
-  } files(world.files, world);
+  FirstListingWatch files(world.files, [&] { return world.ScreenText(); });
   Platform platform(world.console, files);
   world.console.Then([&] { EXPECT_FALSE(world.dir.Has(".tarvo-x1Y2z3")) << "not removed while no key waited"; });
   RunMenuEditorOn(world, platform);

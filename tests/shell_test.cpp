@@ -219,15 +219,7 @@ TEST(ShellStart, AnInterruptedDeleteIsUndoneAndTold) {
 TEST(ShellStart, TemporaryFilesLeftBehindAreLookedForAfterTheFirstScreen) {
   ShellWorld s;
   s.w.dir.Write(".tarvo-x1Y2z3", "a temporary file of a killed save");
-  struct Watched : ForwardingFileSystem {
-    Watched(FileSystem& inner, World& w) : ForwardingFileSystem(inner), world(w) {}
-    std::vector<std::string> ListHidden(std::string_view prefix) override {
-      if (first_look.empty()) first_look = world.ScreenText();
-      return ForwardingFileSystem::ListHidden(prefix);
-    }
-    World& world;
-    std::string first_look;
-  } files(s.w.files, s.w);
+  FirstListingWatch files(s.w.files, [&] { return s.w.ScreenText(); });
   Platform platform(s.w.console, files);
   s.Check([&] { EXPECT_FALSE(s.w.dir.Has(".tarvo-x1Y2z3")) << "not removed before the first key"; });
   RunUntilEnded([&] { RunShell(platform, s.log, s.options); });
