@@ -201,7 +201,7 @@ std::string Former(const Tree& tree, const std::string& name) {
 }
 
 // What is on disk for sure after the last sync. A directory sync makes the names durable but not the data
-// written without a sync of its own: that stays open until a sync of the whole disk.
+// written without a sync of its own: that stays open until a sync of its file.
 struct Durable {
   struct Open {
     size_t op;           // the write whose data may not be on disk
@@ -280,7 +280,6 @@ std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops
     }
     if (ops[issued - 1].barrier_after) {
       for (size_t i = synced; i < issued; ++i) durable.Add(ops, i);
-      if (ops[issued - 1].whole_disk) durable.open.clear();
       synced = issued;
     }
   }
@@ -391,7 +390,7 @@ Recorded RecordImport(const std::function<void(const TempDir&)>& write_tree, con
 
 Recorded RecordReplacingImport() { return RecordImport(WriteTree, ReplacingPlan()); }
 
-// A small import for the barriers' proof, whose states do not explode without the sync of the disk: one
+// A small import for the barriers' proof, whose states do not explode without the syncs of its files: one
 // menu rewritten, one script gone, one menu new.
 Recorded RecordSmallImport() {
   ImportPlan plan;
@@ -448,7 +447,7 @@ class SyncFreeFileSystem : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
   FileError SyncDirectory() override { return FileError::kNone; }
-  FileError SyncFileSystem() override { return FileError::kNone; }
+  FileError SyncFiles(const std::vector<std::string>&) override { return FileError::kNone; }
 };
 
 // Repairs each state as the next start does; counts those not whole or not truly told (up to `enough`).
@@ -586,12 +585,12 @@ TEST(CrashStates, TheCheckerFindsWhatEachBarrierPrevents) {
   Recorded unfingerprinted = saved;
   unfingerprinted.ops = WithoutOldFingerprint(saved.ops);
   EXPECT_GT(Check(unfingerprinted, Model::kPosix).broken, 0u);
-  // Without the sync of the disk before an import's renames, a file rewritten in place may be found half
+  // Without the syncs of its files before an import's renames, a file rewritten in place may be found half
   // written, or a new file empty, once the journal says the change happened.
   const Recorded import = RecordSmallImport();
   EXPECT_EQ(Check(import, Model::kPosix).broken, 0u);
   Recorded unsynced_import = import;
-  std::erase_if(unsynced_import.ops, [](const RecordedOp& op) { return op.whole_disk; });
+  std::erase_if(unsynced_import.ops, [](const RecordedOp& op) { return op.kind == RecordedOp::kSyncFile; });
   ASSERT_LT(unsynced_import.ops.size(), import.ops.size());
   EXPECT_GT(Check(unsynced_import, Model::kPosix).broken, 0u);
   EXPECT_GT(Check(unsynced_import, Model::kOrdered).broken, 0u) << "a directory sync does not sync the data";
@@ -632,7 +631,7 @@ TEST(CrashStates, EachSyncTakenAwayInTurn) {
       const Outcome o = Check(without, Model::kPosix);
       const RecordedOp& op = r.ops[away.at];
       std::printf("[ sync     ] %s: without the %s of op %zu (%s %s): %zu of %zu states broken%s%s\n", name,
-                  away.data ? "data sync" : "sync", away.at, op.whole_disk ? "sync of the disk" : KindName(op.kind),
+                  away.data ? "data sync" : "sync", away.at, KindName(op.kind),
                   op.name.c_str(), o.broken, o.states, o.broken ? ": " : "", o.first_broken.c_str());
     }
   }

@@ -104,6 +104,24 @@ TEST_F(FilesTest, DeleteAndRenameResults) {
   EXPECT_FALSE(files.Exists("G.VAR"));
 }
 
+// A few files are synced each, many through one sync of the file system:
+// either way a name that is not there (or not in the directory) is told.
+TEST_F(FilesTest, SyncFilesTellsAMissingFileHoweverManyAreSynced) {
+  for (const size_t count : {size_t{3}, size_t{300}}) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i) {
+      names.push_back("F" + std::to_string(i) + ".SCR");
+      world.dir.Write(names.back(), "line\r\n");
+    }
+    EXPECT_EQ(files.SyncFiles(names), FileError::kNone) << count;
+    for (const std::string& stranger : {std::string("GONE.SCR"), std::string("../F0.SCR")}) {
+      std::vector<std::string> with = names;
+      with.insert(with.begin() + 1, stranger);
+      EXPECT_EQ(files.SyncFiles(with), FileError::kNotFound) << count << " with " << stranger;
+    }
+  }
+}
+
 TEST_F(FilesTest, NoNameReachesOutsideTheDirectory) {
   test::TempDir outside;
   outside.Write("SECRET.VAR", "x");

@@ -213,7 +213,7 @@ TEST(TreeReplaceTest, EveryFailingStepLeavesTheFormerTreeAsItWasAndSaysSo) {
       {"a rewritten file vanishes",
        [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRewriteInPlace, "MAINMENU.VAR", Fault::kFileVanished); },
        FileOp::kRewriteInPlace, "cannot write MAINMENU.VAR (the file is missing)", true},
-      {"the sync fails", [](FaultyFileSystem& f) { f.FailNth(FileOp::kSyncFileSystem, 1); }, FileOp::kSyncFileSystem,
+      {"the sync fails", [](FaultyFileSystem& f) { f.FailNth(FileOp::kSyncFile, 1); }, FileOp::kSyncFile,
        "cannot sync the files to the disk" + kFull},
       {"the first file cannot be put aside", [](FaultyFileSystem& f) { f.FailMatching(FileOp::kRename, "AB.SCR"); },
        FileOp::kRename, "cannot put AB.SCR aside"},

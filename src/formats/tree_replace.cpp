@@ -188,7 +188,7 @@ Stuck RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j) {
   const bool usable =
       keep && ContentFingerprint(*keep) == j.keep && files.OwnedByTrustedUser(std::string(kTreeKeepFile));
   Stuck stuck;
-  bool rewritten = false;
+  std::vector<std::string> rewritten;
   for (auto it = j.rewrites.rbegin(); it != j.rewrites.rend(); ++it) {
     if (FingerprintOf(files, it->name) == it->before) continue;
     const std::string before = usable ? keep->substr(it->offset, SizeOf(it->before)) : std::string();
@@ -199,9 +199,9 @@ Stuck RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j) {
     const FileError error = PutBackContents(files, it->name, before);
     // Something other than a file under the name (a directory, say) is in the way.
     if (error != FileError::kNone) Note(stuck, it->name, error == FileError::kNotRegular);
-    rewritten = rewritten || error == FileError::kNone;
+    if (error == FileError::kNone) rewritten.push_back(it->name);
   }
-  if (rewritten && files.SyncFileSystem() != FileError::kNone) Note(stuck, std::string(kTreeKeepFile));
+  if (!rewritten.empty() && files.SyncFiles(rewritten) != FileError::kNone) Note(stuck, std::string(kTreeKeepFile));
   return stuck;
 }
 
@@ -353,7 +353,10 @@ bool TreeReplace::Commit() {
         error != FileError::kNone)
       return Fail(TreeReplaceStep::kWrite, journal_.rewrites[i].name, error);
   // Every new content is on disk before any name changes.
-  if (const FileError error = files_->SyncFileSystem(); error != FileError::kNone)
+  std::vector<std::string> written;
+  for (const Addition& a : journal_.additions) written.push_back(StagedOf(a.name));
+  for (const Rewrite& r : journal_.rewrites) written.push_back(r.name);
+  if (const FileError error = files_->SyncFiles(written); error != FileError::kNone)
     return Fail(TreeReplaceStep::kSync, "", error);
   std::vector<std::pair<std::string, std::string>> renames;
   for (const std::string& name : journal_.asides) renames.emplace_back(name, AsideOf(name));

@@ -119,7 +119,7 @@ class FileSystem {
   // True when the file exists and is write-protected, so that Delete refuses it.
   virtual bool ReadOnly(std::string_view name) = 0;
   // For a change of many files at once (an import of a whole tree), synced
-  // together by one SyncFileSystem instead of one sync each:
+  // together by one SyncFiles instead of one sync each:
   //
   // Creates a new file of exactly this name holding bytes, not yet synced
   // (kExists when a file of that name is there).
@@ -131,8 +131,13 @@ class FileSystem {
   // write-protected file or an untrusted link, kNotRegular for anything but a
   // regular file, kNotFound when there is none.
   virtual FileError RewriteInPlace(std::string_view name, std::string_view bytes) = 0;
-  // Makes everything written on the directory's file system durable.
-  virtual FileError SyncFileSystem() = 0;
+  // Makes the content of these files durable (not their names: SyncDirectory
+  // does that); the first error, if any. Each file's own sync by default.
+  virtual FileError SyncFiles(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+      if (const FileError error = SyncFile(name); error != FileError::kNone) return error;
+    return FileError::kNone;
+  }
   // Renames each (old, new) pair in order, old and new taken exactly as given:
   // never over a file of exactly the new name, while one of another letter case
   // may stay beside it (a tree may hold both on purpose). Stops at the first

@@ -567,15 +567,59 @@ FileError PosixFileSystem::WriteDeferred(std::string_view name, std::string_view
   return Write(name, bytes, false);
 }
 
-FileError PosixFileSystem::SyncFile(std::string_view name) {
+// The file a sync of the name reaches (a symlink of the user's followed as a write follows it), open to read.
+int PosixFileSystem::OpenToSync(std::string_view name, FileError& error) const {
   auto found = Find(name);
-  if (!found) return FileError::kNotFound;
+  if (!found) {
+    error = FileError::kNotFound;
+    return -1;
+  }
   const auto target = WriteTarget(Full(*found));
-  if (!target) return FileError::kDenied;
+  if (!target) {
+    error = FileError::kDenied;
+    return -1;
+  }
   const int fd = ::open(target->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  const FileError error = ::fsync(fd) == 0 ? FileError::kNone : LastError();
+  if (fd < 0) error = LastError();
+  return fd;
+}
+
+FileError PosixFileSystem::SyncFile(std::string_view name) {
+  FileError error = FileError::kNone;
+  const int fd = OpenToSync(name, error);
+  if (fd < 0) return error;
+  if (::fsync(fd) != 0) error = LastError();
   ::close(fd);
+  return error;
+}
+
+FileError PosixFileSystem::SyncFiles(const std::vector<std::string>& names) {
+  // A whole tree's worth at once: one sync of the file system costs far less
+  // than thousands of files' own. Fewer: each file's own, since the file
+  // system's waits for whatever any other program has written there too.
+  constexpr size_t kEachUpTo = 256;
+  if (names.size() > kEachUpTo) {
+    for (const std::string& name : names)
+      if (!Find(name)) return FileError::kNotFound;
+    const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return LastError();
+    const FileError error = ::syncfs(dir_fd) == 0 ? FileError::kNone : LastError();
+    ::close(dir_fd);
+    return error;
+  }
+  FileError error = FileError::kNone;
+  std::vector<int> fds;
+  for (const std::string& name : names) {
+    const int fd = OpenToSync(name, error);
+    if (fd < 0) break;
+    // Every file's writing started before the first wait, so that the disk takes them together.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    fds.push_back(fd);
+  }
+  for (const int fd : fds) {
+    if (error == FileError::kNone && ::fdatasync(fd) != 0) error = LastError();
+    ::close(fd);
+  }
   return error;
 }
 
@@ -744,14 +788,6 @@ FileError PosixFileSystem::RewriteInPlace(std::string_view name, std::string_vie
                         ? FileError::kNone
                         : LastError();
   if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
-  return error;
-}
-
-FileError PosixFileSystem::SyncFileSystem() {
-  const int dir_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return LastError();
-  const FileError error = ::syncfs(dir_fd) == 0 ? FileError::kNone : LastError();
-  ::close(dir_fd);
   return error;
 }
 

@@ -49,7 +49,7 @@ class PosixFileSystem : public FileSystem {
   bool ReadOnly(std::string_view name) override;
   FileError CreateUnsynced(std::string_view name, std::string_view bytes) override;
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
-  FileError SyncFileSystem() override;
+  FileError SyncFiles(const std::vector<std::string>& names) override;
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;
   LockAttempt MarkPresence(std::string_view name) override;
@@ -61,6 +61,7 @@ class PosixFileSystem : public FileSystem {
  private:
   // The name as stored on disk of the regular file matching name case-insensitively.
   std::optional<std::string> Find(std::string_view name) const;
+  int OpenToSync(std::string_view name, FileError& error) const;
   std::string Full(std::string_view stored_name) const { return directory_ + "/" + std::string(stored_name); }
 
   // Upper-cased names of the directory's entries, for the lookups that miss the

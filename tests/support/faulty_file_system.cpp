@@ -14,7 +14,6 @@ const char* OpName(FileOp op) {
     case FileOp::kCreateSynced: return "CreateSynced";
     case FileOp::kCreateUnsynced: return "CreateUnsynced";
     case FileOp::kRewriteInPlace: return "RewriteInPlace";
-    case FileOp::kSyncFileSystem: return "SyncFileSystem";
     case FileOp::kSyncFile: return "SyncFile";
     case FileOp::kLock: return "LockExclusive";
   }
@@ -144,12 +143,6 @@ FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_vi
                 {RecordedOp::kRewrite, std::string(name), "", std::string(bytes), false, false});
   if (rule->fault == Fault::kDiskFull) inner_.RewriteInPlace(name, bytes.substr(0, bytes.size() / 2));
   return Fail(*rule, name);
-}
-
-FileError FaultyFileSystem::SyncFileSystem() {
-  const Rule* rule = Strike(FileOp::kSyncFileSystem, "");
-  if (rule) return ErrorOf(rule->fault);
-  return Note(inner_.SyncFileSystem(), {RecordedOp::kSync, "", "", "", true, true, true});
 }
 
 size_t FaultyFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {

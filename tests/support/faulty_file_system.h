@@ -30,7 +30,6 @@
 //   RewriteInPlace struck by kDiskFull first writes the first half of the bytes
 //     over the file, as a disk filling up part-way leaves it; the other faults
 //     change nothing.
-//   SyncFileSystem (its name is "") changes nothing and gives the fault's error.
 //   LockExclusive (kLock) gives no lock: kLockHeld as held by kFaultLockHolder
 //     (kExists), any other fault with that fault's error.
 // Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
@@ -46,7 +45,7 @@ namespace tarvo::test {
 
 enum class FileOp {
   kWriteAtomic, kRename, kDelete, kCreateEmpty, kCreateSynced, kLock,
-  kCreateUnsynced, kRewriteInPlace, kSyncFileSystem, kSyncFile,  // kSyncFile last: it sizes the counts
+  kCreateUnsynced, kRewriteInPlace, kSyncFile,  // kSyncFile last: it sizes the counts
 };
 
 enum class Fault {
@@ -72,13 +71,11 @@ struct RecordedOp {
   // first); a create of an empty file has no data to lose. A rewrite's data not
   // synced may have reached the disk none (the former content), in part (the
   // new bytes over the start of the former ones) or all. A deferred write's
-  // data is durable only from a later kSyncFile of its name (or a whole disk's sync).
+  // data is durable only from a later kSyncFile of its name.
   bool data_synced = true;
   // The call ends with a directory sync: it and every name change before it
   // are on disk, but not the data written before it without a sync of its own.
   bool barrier_after = false;
-  // A sync of the whole disk: all data written before it is on disk too.
-  bool whole_disk = false;
 };
 
 class FaultyFileSystem : public ForwardingFileSystem {
@@ -112,7 +109,6 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FileError CreateSynced(std::string_view name, std::string_view bytes) override;
   FileError CreateUnsynced(std::string_view name, std::string_view bytes) override;
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
-  FileError SyncFileSystem() override;
   // Each pair counts as a Rename of its old name.
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;

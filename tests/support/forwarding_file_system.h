@@ -44,7 +44,6 @@ class ForwardingFileSystem : public FileSystem {
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
     return inner_.RewriteInPlace(name, bytes);
   }
-  FileError SyncFileSystem() override { return inner_.SyncFileSystem(); }
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
     return inner_.PlaceEach(renames);
   }
@@ -52,8 +51,9 @@ class ForwardingFileSystem : public FileSystem {
   LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
   bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
   std::optional<long> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
-  // RenameEach and WriteDeferred are not passed on: the base class's go through
-  // Rename and WriteAtomic, so that a layer changing those sees every call.
+  // RenameEach, WriteDeferred and SyncFiles are not passed on: the base class's
+  // go through Rename, WriteAtomic and SyncFile, so that a layer changing those
+  // sees every call.
 
  protected:
   FileSystem& inner_;

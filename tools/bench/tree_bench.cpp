@@ -129,7 +129,7 @@ class TimedFiles : public tarvo::FileSystem {
   tarvo::FileError RewriteInPlace(std::string_view n, std::string_view b) override {
     return inner_.RewriteInPlace(n, b);
   }
-  tarvo::FileError SyncFileSystem() override { return inner_.SyncFileSystem(); }
+  tarvo::FileError SyncFiles(const std::vector<std::string>& names) override { return inner_.SyncFiles(names); }
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
     return inner_.PlaceEach(renames);
   }
