@@ -26,6 +26,7 @@ namespace {
 
 struct Arguments {
   std::string tarvo3, tarvo2, dialog, nano, vim, floor, strace;
+  std::string base3, base2;  // --input-only: another build's programs in the same turns
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
@@ -46,6 +47,8 @@ Arguments ParseArguments(int argc, char** argv) {
     const std::string value = argv[i + 1];
     if (flag == "--tarvo3") args.tarvo3 = value;
     else if (flag == "--tarvo2") args.tarvo2 = value;
+    else if (flag == "--base3") args.base3 = value;
+    else if (flag == "--base2") args.base2 = value;
     else if (flag == "--dialog") args.dialog = value;
     else if (flag == "--nano") args.nano = value;
     else if (flag == "--vim") args.vim = value;
@@ -54,7 +57,7 @@ Arguments ParseArguments(int argc, char** argv) {
     else if (flag == "--work") args.work = value;
     else if (flag == "--tree-runs") args.tree_runs = std::atoi(value.c_str());
   }
-  for (std::string* path : {&args.tarvo3, &args.tarvo2, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
+  for (std::string* path : {&args.tarvo3, &args.tarvo2, &args.base3, &args.base2, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   const bool input_ready = args.input_only && !args.tarvo3.empty() && !args.floor.empty();
   if (!args.tree_only && !input_ready && !args.start_only &&
@@ -64,7 +67,8 @@ Arguments ParseArguments(int argc, char** argv) {
                  "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --tree-only [--tarvo3 PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --start-only --tarvo3 PATH [--work DIR]\n"
-                 "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--work DIR]\n");
+                 "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--tarvo2 PATH] [--base3 PATH] [--base2 PATH]\n"
+                 "                   [--work DIR]\n");
     std::exit(2);
   }
   return args;
@@ -330,13 +334,24 @@ int Run(const Arguments& args) {
   if (args.input_only) {
     TerminalFigures figures;
     MeasureScriptBurst(args.tarvo3, options, figures);
-    const std::vector<TerminalProgram> programs = {MenuEditorProgram(args.tarvo3, false), FloorProgram(args.floor)};
+    // An earlier build (--base3, --base2) runs in the same turns, so that a
+    // change is judged against the same load.
+    std::vector<TerminalProgram> programs = {MenuEditorProgram(args.tarvo3, false)};
+    auto add = [&programs](TerminalProgram program, const char* name) {
+      program.name = name;
+      programs.push_back(std::move(program));
+    };
+    if (!args.base3.empty()) add(MenuEditorProgram(args.base3, false), "tarvo3-base");
+    if (!args.tarvo2.empty()) add(SetupProgram(args.tarvo2), "tarvo2");
+    if (!args.base2.empty()) add(SetupProgram(args.base2), "tarvo2-base");
+    programs.push_back(FloorProgram(args.floor));
     const std::vector<double> moves = PairedCpuPerKey(programs, options, 7, 150, false);
     const std::vector<double> typing = PairedCpuPerKey(programs, options, 7, 150, true);
     std::filesystem::remove_all(root);
-    std::printf("processor time per key, microseconds (7 rounds in turns, median): Down/Up tarvo3 %.1f, floor %.1f; "
-                "typing tarvo3 %.1f, floor %.1f\n",
-                moves[0], moves[1], typing[0], typing[1]);
+    std::printf("processor time per key, microseconds (7 rounds in turns, median), Down/Up and typing:\n");
+    for (size_t i = 0; i < programs.size(); ++i)
+      std::printf("  %-12s %6.1f %6.1f   (%.2f and %.2f times the floor)\n", programs[i].name.c_str(), moves[i],
+                  typing[i], moves[i] / moves.back(), typing[i] / typing.back());
     std::printf("200 characters at once into the script editor: %.0f bytes in %.0f update(s)\n", *figures.burst_bytes,
                 *figures.burst_updates);
     return 0;
