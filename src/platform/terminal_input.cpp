@@ -1,7 +1,5 @@
 #include "platform/terminal_input.h"
 
-#include "platform/terminal_signals.h"
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +11,8 @@
 #include <cwchar>
 
 #include <langinfo.h>
+
+#include "platform/terminal_signals.h"
 
 namespace tarvo {
 
@@ -66,10 +66,6 @@ int PollOnce(int fd, int timeout_ms, const sigset_t& mask, short& revents) {
   revents = input.revents;
   return ready;
 }
-
-}  // namespace
-
-namespace {
 
 bool Readable(int fd) {
   pollfd input{fd, POLLIN, 0};
