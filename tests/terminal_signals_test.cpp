@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "platform/terminal_console.h"
@@ -29,12 +30,12 @@ constexpr std::string_view kAlternateScreen = "\x1b[?1049h";
 
 class ConsoleChild {
  public:
-  explicit ConsoleChild(unsigned short rows = 25, unsigned short columns = 80) {
+  explicit ConsoleChild(unsigned short rows = 25, unsigned short columns = 80, ConsoleOptions options = {}) {
     winsize size{};
     size.ws_row = rows;
     size.ws_col = columns;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) RunConsole();
+    if (pid_ == 0) RunConsole(options);
   }
   ~ConsoleChild() {
     if (pid_ > 0 && !reaped_) {
@@ -82,13 +83,13 @@ class ConsoleChild {
   const std::string& transcript() const { return transcript_; }
 
  private:
-  [[noreturn]] static void RunConsole() {
+  [[noreturn]] static void RunConsole(ConsoleOptions options) {
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("ESCDELAY");
-    auto console = CreateTerminalConsole("signal-test");
+    auto console = CreateTerminalConsole("signal-test", options);
     console->StartScreen();
     console->Screen().PutText(3, 5, std::string(kMarker), 0x1F);
     // Every key that reaches the program shows on row 5.
@@ -183,6 +184,53 @@ TEST(TerminalSize, ATooSmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
   EXPECT_EQ(child.transcript().find("keys:a"), std::string::npos) << "a key typed unseen reached the program";
   kill(child.pid(), SIGTERM);
   EXPECT_TRUE(WIFSIGNALED(child.Wait()));
+}
+
+// The signal comes a random few microseconds after a key: while the key is
+// worked on, while the screen is written, as the wait begins or while it
+// sleeps. The screen-reader mode waits without a time limit, so a signal
+// missed by the wait would show only with the next key, and the two seconds
+// of ReadUntil would run out.
+TEST(TerminalSignals, AResizeOrAStopAtAnyMomentAroundTheKeyWaitIsActedOnAtOnce) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay_us(0, 400);
+  struct Case {
+    const char* name;
+    bool screen_reader;
+  };
+  for (const Case& c : {Case{"screen reader: no time limit", true}, Case{"with the clock's second", false}}) {
+    SCOPED_TRACE(c.name);
+    ConsoleOptions options;
+    options.screen_reader = c.screen_reader;
+    ConsoleChild child(25, 80, options);
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(child.ReadUntil(kMarker));
+    bool small = false;
+    for (int round = 0; round < 150; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Too small the program drops keys; a key is only typed where the screen shows.
+      if (!small) child.Type("k");
+      usleep(static_cast<useconds_t>(delay_us(random)));
+      const size_t before = child.transcript().size();
+      if (round % 3 == 2 && !small) {
+        kill(child.pid(), SIGTSTP);
+        ASSERT_TRUE(child.ReadUntil(kNormalScreen, before)) << "the stop was not acted on";
+        ASSERT_TRUE(child.ReadUntil(kMarker, child.transcript().find(kNormalScreen, before)))
+            << "no repaint after the stop";
+      } else {
+        small = !small;
+        child.Resize(small ? 20 : 25, small ? 60 : 80);
+        ASSERT_TRUE(child.ReadUntil(small ? std::string_view("(now 60x20)") : kMarker, before))
+            << "the resize was not acted on";
+      }
+    }
+    EXPECT_FALSE(LineEditingOn(child.Modes()));
+    kill(child.pid(), SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(child.Wait()));
+    EXPECT_TRUE(LineEditingOn(child.Modes()));
+  }
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ class TerminalConsole : public Console {
 
  private:
   bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
-  int WaitTimeoutMs() const;
+  bool WaitKeepsClock() const;
   void TakeTerminal();
   void GiveTerminalBack();
   void LeaveScreen();
@@ -159,6 +159,8 @@ void TerminalConsole::TakeTerminal() {
 
 void TerminalConsole::GiveTerminalBack() {
   Flush();
+  // Nothing of ours runs until the terminal is ours again: no clock to wake for.
+  SetClockTicks(false);
   DisarmTerminalRestore();
   const std::string leave = caps_.LeaveSequence();
   WriteAll(out_fd_, leave.data(), leave.size());
@@ -232,11 +234,10 @@ std::optional<InputEvent> TerminalConsole::PollInput() {
   return event;
 }
 
-int TerminalConsole::WaitTimeoutMs() const {
+bool TerminalConsole::WaitKeepsClock() const {
   // Too small: nothing to show, so no clock to keep; wait for the resize. For
   // a screen reader the clock is brought up to date only with the next key.
-  if (TooSmall() || Options().screen_reader) return -1;
-  return MillisecondsToNextSecond();
+  return !TooSmall() && !Options().screen_reader;
 }
 
 void TerminalConsole::WaitForInput() {
@@ -247,7 +248,7 @@ void TerminalConsole::WaitForInput() {
   }
   if (reader_->HasKeys()) return;
   for (;;) {
-    const auto outcome = reader_->Wait(WaitTimeoutMs(), WaitMask());
+    const auto outcome = reader_->WaitForKey(WaitKeepsClock());
     if (outcome == TerminalReader::Outcome::kEnd) EndAsHangUp();
     if (outcome == TerminalReader::Outcome::kInterrupted) Present();
     if (!TooSmall()) return;
@@ -258,7 +259,7 @@ void TerminalConsole::WaitForInput() {
 
 void TerminalConsole::CheckInput() {
   if (!started_ || reader_->HasKeys() || TooSmall()) return;
-  const auto outcome = reader_->Wait(0, WaitMask());
+  const auto outcome = reader_->CheckForKey();
   if (outcome == TerminalReader::Outcome::kEnd) EndAsHangUp();
   if (outcome == TerminalReader::Outcome::kInterrupted) Present();
 }

@@ -12,6 +12,8 @@
 
 #include <langinfo.h>
 
+#include "platform/terminal_signals.h"
+
 namespace tarvo {
 
 termios RawModesOf(const termios& saved) {
@@ -21,8 +23,9 @@ termios RawModesOf(const termios& saved) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
-  // A read returns at once with what is there; the wait is poll's.
-  raw.c_cc[VMIN] = 0;
+  // A read sleeps until a byte comes and returns all that is there: the key
+  // wait is the read's.
+  raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   return raw;
 }
@@ -64,12 +67,19 @@ int PollOnce(int fd, int timeout_ms, const sigset_t& mask, short& revents) {
   return ready;
 }
 
+bool Readable(int fd) {
+  pollfd input{fd, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
 bool TerminalReader::ReadAvailable() {
   char buffer[4096];
   bool first = true;
   for (;;) {
+    // A read sleeps when there is nothing: after a full buffer, look first.
+    if (!first && !Readable(fd_)) return true;
     const ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return true;
@@ -82,6 +92,20 @@ bool TerminalReader::ReadAvailable() {
   }
 }
 
+bool TerminalReader::ReadRestOfSequence(const sigset_t& wait_mask) {
+  short revents = 0;
+  // A lone Escape, or a sequence cut short: its rest follows within a few milliseconds.
+  while (decoder_.Incomplete()) {
+    const int more = PollOnce(fd_, escape_delay_ms_, wait_mask, revents);
+    if (more > 0) {
+      if (!ReadAvailable()) return false;
+    } else if (more == 0 || errno != EINTR) {
+      decoder_.Flush(decoded_);
+    }
+  }
+  return true;
+}
+
 TerminalReader::Outcome TerminalReader::Wait(int timeout_ms, const sigset_t& wait_mask) {
   short revents = 0;
   const int ready = PollOnce(fd_, timeout_ms, wait_mask, revents);
@@ -89,18 +113,41 @@ TerminalReader::Outcome TerminalReader::Wait(int timeout_ms, const sigset_t& wai
   if (ready == 0) return Outcome::kTimeout;
   if ((revents & POLLNVAL) != 0) return Outcome::kEnd;
   decoded_.clear();
-  if (!ReadAvailable()) return Outcome::kEnd;
-  // A lone Escape, or a sequence cut short: its rest follows within a few milliseconds.
-  while (decoder_.Incomplete()) {
-    const int more = PollOnce(fd_, escape_delay_ms_, wait_mask, revents);
-    if (more > 0) {
-      if (!ReadAvailable()) return Outcome::kEnd;
-    } else if (more == 0 || errno != EINTR) {
-      decoder_.Flush(decoded_);
-    }
-  }
+  if (!ReadAvailable() || !ReadRestOfSequence(wait_mask)) return Outcome::kEnd;
   keys_.Add(decoded_);
   return Outcome::kInput;
+}
+
+TerminalReader::Outcome TerminalReader::WaitForKey(bool clock) {
+  SetClockTicks(clock);
+  const KeyWaitStart start = BeginKeyWait();
+  if (start != KeyWaitStart::kRead) {
+    EndKeyWait();
+    return start == KeyWaitStart::kClockSecond ? Outcome::kTimeout : Outcome::kInterrupted;
+  }
+  char buffer[4096];
+  const ssize_t n = read(fd_, buffer, sizeof buffer);
+  const int read_errno = errno;
+  const bool woken = EndKeyWait();
+  if (n <= 0) {
+    // Woken by a signal, with nothing read: the next wait says which.
+    if (woken || (n < 0 && (read_errno == EINTR || read_errno == EAGAIN))) return Outcome::kInterrupted;
+    return Outcome::kEnd;
+  }
+  decoded_.clear();
+  decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), decoded_);
+  if (static_cast<size_t>(n) == sizeof buffer && Readable(fd_) && !ReadAvailable()) return Outcome::kEnd;
+  if (!ReadRestOfSequence(WaitMask())) return Outcome::kEnd;
+  keys_.Add(decoded_);
+  return Outcome::kInput;
+}
+
+TerminalReader::Outcome TerminalReader::CheckForKey() {
+  // What a signal left for the wait is done here as well: long idle work must not hold back a stop or a resize.
+  const KeyWaitStart start = BeginKeyWait();
+  EndKeyWait();
+  if (start == KeyWaitStart::kSignal) return Outcome::kInterrupted;
+  return Wait(0, WaitMask());
 }
 
 void TerminalReader::Drop(bool keep_paste) {

@@ -36,6 +36,12 @@ class TerminalReader {
   // wait_mask's complement arrives, then reads and decodes everything waiting.
   // kEnd: end of file or an error on the terminal.
   Outcome Wait(int timeout_ms, const sigset_t& wait_mask);
+  // The same in one read, with the signal handlers of terminal_signals.h
+  // installed: sleeps until input comes, a resize, stop or continue signal
+  // (kInterrupted), or with clock, the clock's next second (kTimeout).
+  Outcome WaitForKey(bool clock);
+  // Reads what is there without sleeping.
+  Outcome CheckForKey();
 
   std::optional<InputEvent> Next() { return keys_.Next(); }
   bool HasKeys() const { return !keys_.empty(); }
@@ -48,6 +54,8 @@ class TerminalReader {
  private:
   // Reads until the terminal has nothing more; false at its end.
   bool ReadAvailable();
+  // After a read: waits a few milliseconds for the rest of a sequence begun; false at the terminal's end.
+  bool ReadRestOfSequence(const sigset_t& wait_mask);
 
   int fd_;
   KeyDecoder decoder_;

@@ -23,12 +23,31 @@ void DisarmTerminalRestore();
 
 // Installs the handlers: the ending signals (TERM, HUP, INT, QUIT and the
 // fatal ones) restore and take their default action; a stop (TSTP) restores,
-// stops and takes the terminal back on continuing; a resize is noted. The
-// stop, continue and resize signals are held back outside the wait for input
-// (the wait's mask is WaitMask()), so the program never misses one between
-// its check and its sleep.
+// stops and takes the terminal back on continuing; a resize is noted; the
+// clock's second (a timer's SIGALRM) is noted. A stop, and the modes after a
+// continue, are left for the key wait when they come outside it, so that they
+// never cut a screen update short.
 void InstallTerminalSignalHandlers();
+// The mask of a wait in ppoll (the one the program runs with).
 const sigset_t& WaitMask();
+
+// The timer of the clock's second: on while a screen with the clock waits for
+// keys, off while it waits without a time limit or the terminal is given back.
+void SetClockTicks(bool on);
+
+// The key wait sleeps in read(): the terminal's raw modes make a read wait for
+// the first byte. Between BeginKeyWait and EndKeyWait a signal's handler
+// gives the terminal the modes of a read that returns at once, so that a
+// signal that comes just before the read still ends it; EndKeyWait puts the
+// raw modes back and says whether that happened.
+enum class KeyWaitStart {
+  kRead,         // nothing came: read
+  kSignal,       // a resize, a stop or a continue came: the screen first
+  kClockSecond,  // the clock's second has come
+};
+KeyWaitStart BeginKeyWait();
+bool EndKeyWait();
+
 // The signal mask and dispositions the program was started with, for a child
 // or a program started in place of this one.
 void RestoreStartSignalState();

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "stats.h"
 #include "terminal_bench.h"
 #include "tree_bench.h"
 #include "tree_compare_bench.h"
@@ -26,6 +28,8 @@ namespace {
 
 struct Arguments {
   std::string tarvo3, tarvo2, dialog, nano, vim, floor, strace;
+  std::vector<std::string> base3, base2;  // --input-only: other builds' programs in the same turns
+  int rounds = 7;                          // --input-only: rounds in turns
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
@@ -46,6 +50,9 @@ Arguments ParseArguments(int argc, char** argv) {
     const std::string value = argv[i + 1];
     if (flag == "--tarvo3") args.tarvo3 = value;
     else if (flag == "--tarvo2") args.tarvo2 = value;
+    else if (flag == "--base3") args.base3.push_back(std::filesystem::absolute(value).string());
+    else if (flag == "--base2") args.base2.push_back(std::filesystem::absolute(value).string());
+    else if (flag == "--rounds") args.rounds = std::max(1, std::atoi(value.c_str()));
     else if (flag == "--dialog") args.dialog = value;
     else if (flag == "--nano") args.nano = value;
     else if (flag == "--vim") args.vim = value;
@@ -64,7 +71,8 @@ Arguments ParseArguments(int argc, char** argv) {
                  "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --tree-only [--tarvo3 PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --start-only --tarvo3 PATH [--work DIR]\n"
-                 "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--work DIR]\n");
+                 "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--tarvo2 PATH] [--base3 PATH]... [--base2 PATH]...\n"
+                 "                   [--rounds N] [--work DIR]\n");
     std::exit(2);
   }
   return args;
@@ -330,13 +338,34 @@ int Run(const Arguments& args) {
   if (args.input_only) {
     TerminalFigures figures;
     MeasureScriptBurst(args.tarvo3, options, figures);
-    const std::vector<TerminalProgram> programs = {MenuEditorProgram(args.tarvo3, false), FloorProgram(args.floor)};
-    const std::vector<double> moves = PairedCpuPerKey(programs, options, 7, 150, false);
-    const std::vector<double> typing = PairedCpuPerKey(programs, options, 7, 150, true);
+    // Other builds (--base3, --base2) run in the same turns, so that a change
+    // is judged against the same load; each is named by its directory.
+    std::vector<TerminalProgram> programs = {MenuEditorProgram(args.tarvo3, false)};
+    auto add = [&programs](TerminalProgram program, const std::string& path) {
+      program.name += "-" + std::filesystem::path(path).parent_path().filename().string();
+      programs.push_back(std::move(program));
+    };
+    for (const std::string& path : args.base3) add(MenuEditorProgram(path, false), path);
+    if (!args.tarvo2.empty()) programs.push_back(SetupProgram(args.tarvo2));
+    for (const std::string& path : args.base2) add(SetupProgram(path), path);
+    programs.push_back(FloorProgram(args.floor));
+    const auto moves = PairedCpuSamples(programs, options, args.rounds, 150, false);
+    const auto typing = PairedCpuSamples(programs, options, args.rounds, 150, true);
     std::filesystem::remove_all(root);
-    std::printf("processor time per key, microseconds (7 rounds in turns, median): Down/Up tarvo3 %.1f, floor %.1f; "
-                "typing tarvo3 %.1f, floor %.1f\n",
-                moves[0], moves[1], typing[0], typing[1]);
+    // Beside each median, the median of the program's round by round ratio to
+    // the first program's: less moved by the load than a ratio of medians.
+    auto of_rounds = [](const std::vector<double>& mine, const std::vector<double>& first) {
+      std::vector<double> ratios;
+      for (size_t r = 0; r < mine.size(); ++r) ratios.push_back(mine[r] / first[r]);
+      return Median(ratios);
+    };
+    std::printf("processor time per key, microseconds (%d rounds in turns, median), Down/Up and typing:\n", args.rounds);
+    for (size_t i = 0; i < programs.size(); ++i) {
+      const double move = Median(moves[i]), type = Median(typing[i]);
+      std::printf("  %-20s %6.1f %6.1f   (%.2f and %.2f times the floor; round by round %.3f and %.3f times %s)\n",
+                  programs[i].name.c_str(), move, type, move / Median(moves.back()), type / Median(typing.back()),
+                  of_rounds(moves[i], moves[0]), of_rounds(typing[i], typing[0]), programs[0].name.c_str());
+    }
     std::printf("200 characters at once into the script editor: %.0f bytes in %.0f update(s)\n", *figures.burst_bytes,
                 *figures.burst_updates);
     return 0;

@@ -212,6 +212,14 @@ TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const Ter
 
 std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs, const TerminalBenchOptions& options,
                                     int rounds, int keys, bool typing) {
+  std::vector<double> medians;
+  for (const auto& s : PairedCpuSamples(programs, options, rounds, keys, typing)) medians.push_back(Median(s));
+  return medians;
+}
+
+std::vector<std::vector<double>> PairedCpuSamples(const std::vector<TerminalProgram>& programs,
+                                                  const TerminalBenchOptions& options, int rounds, int keys,
+                                                  bool typing) {
   std::vector<std::vector<double>> samples(programs.size());
   for (int round = 0; round < rounds; ++round) {
     for (size_t i = 0; i < programs.size(); ++i) {
@@ -228,9 +236,7 @@ std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs
       session.Finish();
     }
   }
-  std::vector<double> medians;
-  for (const auto& s : samples) medians.push_back(Median(s));
-  return medians;
+  return samples;
 }
 
 void MeasureIdle(const TerminalProgram& program, const TerminalBenchOptions& options, TerminalFigures& figures) {

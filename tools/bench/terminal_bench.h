@@ -79,6 +79,10 @@ TerminalFigures MeasureTerminalProgram(const TerminalProgram& program, const Ter
 // typing: the typing keys, otherwise the moves.
 std::vector<double> PairedCpuPerKey(const std::vector<TerminalProgram>& programs, const TerminalBenchOptions& options,
                                     int rounds, int keys, bool typing);
+// The same figures, every round's: [program][round].
+std::vector<std::vector<double>> PairedCpuSamples(const std::vector<TerminalProgram>& programs,
+                                                  const TerminalBenchOptions& options, int rounds, int keys,
+                                                  bool typing);
 
 CrowdedStart MeasureCrowdedStart(const TerminalProgram& program, const TerminalBenchOptions& options,
                                  int other_files);
