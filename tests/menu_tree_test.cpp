@@ -47,6 +47,18 @@ class MenuTreeTest : public MenuEditorTest {
   }
   std::string Menu() { return world.dir.Read("MAINMENU.VAR"); }
 
+  // Another program's deletion of choice D, committed and not finished: its
+  // lock is held and its journal there until change.Finish().
+  struct OtherProgramsDeletion {
+    OtherProgramsDeletion(const TempDir& dir, const std::string& menu_after)
+        : other(dir.path()), change(other, "deletion of choice D in MAINMENU.VAR", "MAINMENU.VAR", menu_after) {
+      change.Remove("D.SCR");
+      EXPECT_TRUE(change.Commit([&] { return other.WriteAtomic("MAINMENU.VAR", menu_after) == FileError::kNone; }));
+    }
+    PosixFileSystem other;
+    TreeChange change;
+  };
+
   // Files whose names start with a dot are the change's own.
   static std::vector<std::string> Hidden(const TempDir& dir) {
     std::vector<std::string> names;
@@ -643,13 +655,9 @@ TEST_F(MenuTreeTest, AMoveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
 // change's own menu not written whole.
 TEST_F(MenuTreeTest, ASaveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
   WriteTree(world.dir);
-  PosixFileSystem other(world.dir.path());
-  const std::string menu_after = ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
-                                 ChoiceRecord("Office", 'M') + BlankRecord() +
-                                 ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N');
-  TreeChange change(other, "deletion of choice D in MAINMENU.VAR", "MAINMENU.VAR", menu_after);
-  change.Remove("D.SCR");
-  ASSERT_TRUE(change.Commit([&] { return other.WriteAtomic("MAINMENU.VAR", menu_after) == FileError::kNone; }));
+  OtherProgramsDeletion deletion(world.dir, ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') +
+                                                BlankRecord() + ChoiceRecord("Office", 'M') + BlankRecord() +
+                                                ChoiceRecord("Tool", 'P', ' ', 'C', "\\T", "T", 'N'));
   const auto before = Files(world.dir);
   Keys("x\x1bY");
   world.console.Then([&] {
@@ -659,7 +667,7 @@ TEST_F(MenuTreeTest, ASaveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
   Keys(" ");
   Run();
   EXPECT_EQ(Files(world.dir), before) << "the save went ahead";
-  change.Finish();
+  deletion.change.Finish();
 }
 
 // Opening a menu choice whose sub-menu has no file yet makes an empty one, but
@@ -669,10 +677,7 @@ TEST_F(MenuTreeTest, OpeningANewSubMenuWhileAnotherProgramChangesTheTreeMakesNoF
   WriteTree(world.dir);
   const std::string menu = MainMenu() + ChoiceRecord("New", 'M');  // F: a sub-menu with no file yet
   world.dir.Write("MAINMENU.VAR", menu);
-  PosixFileSystem other(world.dir.path());
-  TreeChange change(other, "deletion of choice D in MAINMENU.VAR", "MAINMENU.VAR", menu);
-  change.Remove("D.SCR");
-  ASSERT_TRUE(change.Commit([&] { return other.WriteAtomic("MAINMENU.VAR", menu) == FileError::kNone; }));
+  OtherProgramsDeletion deletion(world.dir, menu);
   const auto before = Files(world.dir);
   Down(5);
   Press(kF3);
@@ -685,7 +690,7 @@ TEST_F(MenuTreeTest, OpeningANewSubMenuWhileAnotherProgramChangesTheTreeMakesNoF
   auto after = Files(world.dir);
   after.erase("tarvo.kbd");  // the hand-back to the shell
   EXPECT_EQ(after, before);
-  change.Finish();
+  deletion.change.Finish();
 }
 
 // A second tarvo3 on a tree another has open says so on its first screen; both may edit.
