@@ -23,7 +23,6 @@ class TerminalReaderTest : public testing::Test {
     tcgetattr(slave_, &modes);
     const termios raw = RawModesOf(modes);
     tcsetattr(slave_, TCSANOW, &raw);
-    sigemptyset(&mask_);
   }
   void TearDown() override {
     close(master_);
@@ -43,13 +42,12 @@ class TerminalReaderTest : public testing::Test {
   }
 
   int master_ = -1, slave_ = -1;
-  sigset_t mask_;
 };
 
 TEST_F(TerminalReaderTest, ABurstIsReadWholeInOrderWithTheMouseReportsAmongIt) {
   TerminalReader reader = Reader(true);
   Type("Letters\r\x1b[<0;5;3M\x1b[<0;5;3mx");
-  ASSERT_EQ(reader.Wait(1000, mask_), TerminalReader::Outcome::kInput);
+  ASSERT_EQ(reader.Wait(1000), TerminalReader::Outcome::kInput);
   std::vector<InputEvent> expected;
   for (char c : std::string("Letters\rx")) expected.push_back(InputEvent{Plain(static_cast<uint8_t>(c == '\r' ? 13 : c))});
   expected.insert(expected.begin() + 8, InputEvent{Key{}, 0, MouseEvent{MouseAction::kClick, 3, 5}});
@@ -59,13 +57,13 @@ TEST_F(TerminalReaderTest, ABurstIsReadWholeInOrderWithTheMouseReportsAmongIt) {
 TEST_F(TerminalReaderTest, WhatWaitsUnreadWhenANewScreenIsShownIsDropped) {
   TerminalReader reader = Reader(false);
   Type("F");
-  ASSERT_EQ(reader.Wait(1000, mask_), TerminalReader::Outcome::kInput);
+  ASSERT_EQ(reader.Wait(1000), TerminalReader::Outcome::kInput);
   EXPECT_EQ(reader.Next(), (InputEvent{Plain('F')}));
   Type("y\x1b[<0;5;3M");  // typed while the question was being drawn
   reader.DropUnread();
   EXPECT_FALSE(reader.HasKeys());
   Type("n");
-  ASSERT_EQ(reader.Wait(1000, mask_), TerminalReader::Outcome::kInput);
+  ASSERT_EQ(reader.Wait(1000), TerminalReader::Outcome::kInput);
   EXPECT_EQ(Taken(reader), (std::vector<InputEvent>{InputEvent{Plain('n')}}));
 }
 

@@ -94,8 +94,7 @@ void LoadMenu(MenuSession& session) {
   // Opening a menu creates its file, so that a new menu choice opens on an empty sub-menu;
   // not while another program's change holds the tree: the name may be one it is renaming
   // or putting aside. The menu opens empty, and its save is refused with the lock's notice.
-  FinishTreeChange(session);
-  if (!session.look_only && !ChangeInProgress(files)) files.CreateEmpty(file_name);
+  if (!AnotherProgramsChange(session) && !session.look_only) files.CreateEmpty(file_name);
   UpdateClock(session.app);
   // Only the first twenty records count, however long the file.
   if (auto bytes = ReadNoting(files, file_name, kMenuFileBytes, m.menu_seen))

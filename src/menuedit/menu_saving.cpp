@@ -78,10 +78,14 @@ bool MayWriteOver(MenuSession& session) {
   return !ChangedOnDisk(session.app.files(), file_name, session.m.menu_seen) || ConfirmOverwrite(session, file_name);
 }
 
-bool RefusedWhileAnotherChanges(MenuSession& session) {
+std::optional<long> AnotherProgramsChange(MenuSession& session) {
   // This program's own last change is finished first: its lock would count as another's.
   FinishTreeChange(session);
-  const std::optional<long> holder = ChangeInProgress(session.app.files());
+  return ChangeInProgress(session.app.files());
+}
+
+bool RefusedWhileAnotherChanges(MenuSession& session) {
+  const std::optional<long> holder = AnotherProgramsChange(session);
   if (holder) ShowNotice(session, LockRefusal(*holder));
   return holder.has_value();
 }

@@ -25,6 +25,9 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name);
 // renaming, and a repair after a power loss could take the save for its own
 // menu not written whole: the save is refused with the lock's notice (true).
 bool RefusedWhileAnotherChanges(MenuSession& session);
+// This program's own change finished, the holder of another program's change
+// of the tree going on (0: unknown); none when there is none.
+std::optional<long> AnotherProgramsChange(MenuSession& session);
 // SaveMenu without the notice, for callers that put things back before telling the user.
 // Deferred: the save within a move or delete, which its journal makes safe without waiting for the disk.
 bool WriteMenu(MenuSession& session, WriteDurability durability = WriteDurability::kSynced);

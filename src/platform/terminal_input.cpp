@@ -59,10 +59,9 @@ int EscapeDelayMs() {
 
 namespace {
 
-int PollOnce(int fd, int timeout_ms, const sigset_t& mask, short& revents) {
+int PollOnce(int fd, int timeout_ms, short& revents) {
   pollfd input{fd, POLLIN, 0};
-  timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1'000'000};
-  const int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &timeout, &mask);
+  const int ready = poll(&input, 1, timeout_ms);
   revents = input.revents;
   return ready;
 }
@@ -92,11 +91,11 @@ bool TerminalReader::ReadAvailable() {
   }
 }
 
-bool TerminalReader::ReadRestOfSequence(const sigset_t& wait_mask) {
+bool TerminalReader::ReadRestOfSequence() {
   short revents = 0;
   // A lone Escape, or a sequence cut short: its rest follows within a few milliseconds.
   while (decoder_.Incomplete()) {
-    const int more = PollOnce(fd_, escape_delay_ms_, wait_mask, revents);
+    const int more = PollOnce(fd_, escape_delay_ms_, revents);
     if (more > 0) {
       if (!ReadAvailable()) return false;
     } else if (more == 0 || errno != EINTR) {
@@ -106,14 +105,14 @@ bool TerminalReader::ReadRestOfSequence(const sigset_t& wait_mask) {
   return true;
 }
 
-TerminalReader::Outcome TerminalReader::Wait(int timeout_ms, const sigset_t& wait_mask) {
+TerminalReader::Outcome TerminalReader::Wait(int timeout_ms) {
   short revents = 0;
-  const int ready = PollOnce(fd_, timeout_ms, wait_mask, revents);
+  const int ready = PollOnce(fd_, timeout_ms, revents);
   if (ready < 0) return errno == EINTR ? Outcome::kInterrupted : Outcome::kEnd;
   if (ready == 0) return Outcome::kTimeout;
   if ((revents & POLLNVAL) != 0) return Outcome::kEnd;
   decoded_.clear();
-  if (!ReadAvailable() || !ReadRestOfSequence(wait_mask)) return Outcome::kEnd;
+  if (!ReadAvailable() || !ReadRestOfSequence()) return Outcome::kEnd;
   keys_.Add(decoded_);
   return Outcome::kInput;
 }
@@ -137,7 +136,7 @@ TerminalReader::Outcome TerminalReader::WaitForKey(bool clock) {
   decoded_.clear();
   decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), decoded_);
   if (static_cast<size_t>(n) == sizeof buffer && Readable(fd_) && !ReadAvailable()) return Outcome::kEnd;
-  if (!ReadRestOfSequence(WaitMask())) return Outcome::kEnd;
+  if (!ReadRestOfSequence()) return Outcome::kEnd;
   keys_.Add(decoded_);
   return Outcome::kInput;
 }
@@ -147,7 +146,7 @@ TerminalReader::Outcome TerminalReader::CheckForKey() {
   const KeyWaitStart start = BeginKeyWait();
   EndKeyWait();
   if (start == KeyWaitStart::kSignal) return Outcome::kInterrupted;
-  return Wait(0, WaitMask());
+  return Wait(0);
 }
 
 void TerminalReader::Drop(bool keep_paste) {
@@ -157,11 +156,9 @@ void TerminalReader::Drop(bool keep_paste) {
 
 void TerminalReader::DropUnread() {
   short revents = 0;
-  sigset_t all_blocked;
-  sigfillset(&all_blocked);
   // Read through the decoder all the same: a paste's start or a sequence cut
   // in two must still be known for what comes next.
-  if (PollOnce(fd_, 0, all_blocked, revents) > 0 && (revents & POLLIN) != 0) {
+  if (PollOnce(fd_, 0, revents) > 0 && (revents & POLLIN) != 0) {
     decoded_.clear();
     ReadAvailable();
   }

@@ -3,7 +3,6 @@
 // decoded keys waiting to be taken.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include <optional>
@@ -32,10 +31,10 @@ class TerminalReader {
       : fd_(fd), decoder_(std::move(decoder)), escape_delay_ms_(escape_delay_ms) {}
 
   enum class Outcome { kInput, kTimeout, kInterrupted, kEnd };
-  // Sleeps until input comes (at most timeout_ms; -1: no limit) or a signal of
-  // wait_mask's complement arrives, then reads and decodes everything waiting.
+  // Sleeps until input comes (at most timeout_ms; -1: no limit) or a signal
+  // arrives, then reads and decodes everything waiting.
   // kEnd: end of file or an error on the terminal.
-  Outcome Wait(int timeout_ms, const sigset_t& wait_mask);
+  Outcome Wait(int timeout_ms);
   // The same in one read, with the signal handlers of terminal_signals.h
   // installed: sleeps until input comes, a resize, stop or continue signal
   // (kInterrupted), or with clock, the clock's next second (kTimeout).
@@ -55,7 +54,7 @@ class TerminalReader {
   // Reads until the terminal has nothing more; false at its end.
   bool ReadAvailable();
   // After a read: waits a few milliseconds for the rest of a sequence begun; false at the terminal's end.
-  bool ReadRestOfSequence(const sigset_t& wait_mask);
+  bool ReadRestOfSequence();
 
   int fd_;
   KeyDecoder decoder_;

@@ -32,7 +32,7 @@ struct SignalRestore {
   size_t leave_length = 0;
   char enter[256] = {};
   size_t enter_length = 0;
-  sigset_t start_mask{}, wait_mask{};
+  sigset_t start_mask{};
   bool installed = false;
   struct sigaction start_alarm {};  // SIGALRM is not ours to reset: a child gets it as we did
   timer_t clock_timer{};
@@ -214,7 +214,6 @@ void InstallTerminalSignalHandlers() {
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGALRM, OnClockSecond, SA_RESTART);
   sigprocmask(SIG_UNBLOCK, &taken, &g_restore.start_mask);
-  sigprocmask(SIG_SETMASK, nullptr, &g_restore.wait_mask);
   sigevent tick{};
   tick.sigev_notify = SIGEV_SIGNAL;
   tick.sigev_signo = SIGALRM;
@@ -264,8 +263,6 @@ bool EndKeyWait() {
   tcsetattr(g_restore.mode_fd, TCSANOW, &g_restore.raw);
   return true;
 }
-
-const sigset_t& WaitMask() { return g_restore.wait_mask; }
 
 void RestoreStartSignalState() {
   // No tick may come once its handler is gone.

@@ -28,8 +28,6 @@ void DisarmTerminalRestore();
 // continue, are left for the key wait when they come outside it, so that they
 // never cut a screen update short.
 void InstallTerminalSignalHandlers();
-// The mask of a wait in ppoll (the one the program runs with).
-const sigset_t& WaitMask();
 
 // The timer of the clock's second: on while a screen with the clock waits for
 // keys, off while it waits without a time limit or the terminal is given back.
