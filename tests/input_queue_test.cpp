@@ -61,6 +61,12 @@ TEST(InputQueue, DropLeavesNothingOrOnlyThePaste) {
   queue.Add({{Plain('y'), 0}, {Plain('p'), 2}});
   queue.Drop(false);
   EXPECT_TRUE(queue.empty());
+  // What was already taken never comes back, and what is added later follows what is left.
+  queue.Add({{Plain('p'), 2}, {Plain('q'), 2}, {Plain('y'), 0}});
+  EXPECT_EQ(queue.Next(), (InputEvent{Plain('p'), 2}));
+  queue.Drop(true);
+  queue.Add({{Plain('r'), 2}});
+  EXPECT_EQ(Taken(queue), (std::vector<InputEvent>{{Plain('q'), 2}, {Plain('r'), 2}}));
 }
 
 }  // namespace

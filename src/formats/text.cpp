@@ -30,19 +30,20 @@ long NumberOfText(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  double value = 0;
+  long whole = 0;
   bool digits = false;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i++] - '0');
+    whole = whole * 10 + (text[i++] - '0');
     digits = true;
-    if (value > 1e9) break;  // far beyond any setting; keeps the result in range
+    if (whole > 1'000'000'000) break;  // far beyond any setting; keeps the result in range
   }
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) {
-      value += (text[i] - '0') * scale;
-      digits = true;
-    }
+  // Settings are read on every key (the clock's formats): a whole number is
+  // worked out without floating point or the rounding functions.
+  if (i >= text.size() || text[i] != '.') return digits ? (negative ? -whole : whole) : 0;
+  double value = static_cast<double>(whole), scale = 0.1;
+  for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) {
+    value += (text[i] - '0') * scale;
+    digits = true;
   }
   if (!digits) return 0;
   return RoundHalfEven(negative ? -value : value);

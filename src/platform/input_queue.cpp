@@ -11,16 +11,21 @@ bool CollapsesWhenRepeated(const Key& key) {
 }
 
 std::optional<InputEvent> InputQueue::Next() {
-  if (events_.empty()) return std::nullopt;
-  const InputEvent event = events_.front();
-  events_.pop_front();
+  if (empty()) return std::nullopt;
+  const InputEvent event = events_[first_++];
   if (!event.mouse && event.paste == 0 && CollapsesWhenRepeated(event.key)) {
-    while (!events_.empty() && events_.front() == event) events_.pop_front();
+    while (!empty() && events_[first_] == event) ++first_;
+  }
+  if (empty()) {
+    events_.clear();
+    first_ = 0;
   }
   return event;
 }
 
 void InputQueue::Drop(bool keep_paste) {
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(first_));
+  first_ = 0;
   if (!keep_paste) {
     events_.clear();
     return;

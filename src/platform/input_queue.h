@@ -7,7 +7,6 @@
 // let go.
 #pragma once
 
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -19,18 +18,21 @@ namespace tarvo {
 // (arrows, Home, End) and F1-F10.
 bool CollapsesWhenRepeated(const Key& key);
 
+// Taken from the front by an index into storage that is kept between keys,
+// so that a key costs no allocation on its way through.
 class InputQueue {
  public:
   void Add(const InputEvent& event) { events_.push_back(event); }
   void Add(const std::vector<InputEvent>& events) { events_.insert(events_.end(), events.begin(), events.end()); }
   // The first event; a collapsing key takes its run of repeats with it.
   std::optional<InputEvent> Next();
-  bool empty() const { return events_.empty(); }
+  bool empty() const { return first_ == events_.size(); }
   // Drops everything not yet taken; with keep_paste, pasted keys stay.
   void Drop(bool keep_paste);
 
  private:
-  std::deque<InputEvent> events_;
+  std::vector<InputEvent> events_;
+  size_t first_ = 0;  // events_ before it are taken
 };
 
 }  // namespace tarvo
