@@ -347,7 +347,12 @@ int OpenLockFile(std::string_view name, const std::string& path, FileError& erro
     error = FileError::kBadName;
     return -1;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kLockFileMode);
+  // Opened as it is first, and made only when missing: an open that may create
+  // takes the directory's lock for its lookup, which in a directory of
+  // thousands of files just changed was seen to take up to 2 ms.
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT, kLockFileMode);
   if (fd < 0) {
     error = errno == ELOOP ? FileError::kDenied : LastError();
     return -1;
