@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,9 +123,14 @@ class Recorder {
 
  private:
   // The directory's name and this process's id (which the tree's lock files
-  // hold) differ from run to run; nothing the programs do depends on them.
+  // hold, padded to a fixed width) differ from run to run; nothing the programs
+  // do depends on them. The padding goes with the id: its width follows the
+  // id's number of digits.
   std::string Local(const std::string& text) const {
-    return Replace(Replace(text, world_.dir.path(), "<dir>"), std::to_string(::getpid()) + " ", "<pid> ");
+    char padded[32];
+    std::snprintf(padded, sizeof padded, "%-20ld", static_cast<long>(::getpid()));
+    const std::string pid = std::to_string(::getpid());
+    return Replace(Replace(Replace(text, world_.dir.path(), "<dir>"), padded, "<pid>"), pid + " ", "<pid> ");
   }
 
   static std::string Read(const fs::path& path) {
