@@ -90,6 +90,29 @@ TEST(MenuKeyWait, QueuedKeysComeFirstAndTheClockRunsWhileWaiting) {
   EXPECT_EQ(w.world.screen().ReadScreenText(1, 5, 12), " 9:05:33 am ");
 }
 
+TEST(MenuKeyWait, SleepsThroughTheSecondsOnlyWhenTheTopLineShowsNoTimeAndNoDate) {
+  struct Case {
+    const char* time_format;
+    const char* date_format;
+    bool wakes_each_second;
+  };
+  for (const Case& c : {Case{"2", "0", true}, Case{"0", "1", true}, Case{"0", "0", false}}) {
+    Waits w;
+    w.menu_app.setup.time_format = c.time_format;
+    w.menu_app.setup.date_format = c.date_format;
+    w.world.console.Pause(3);
+    w.world.console.Type("z");
+    const int before = w.world.console.presents;
+    EXPECT_TRUE(w.menu.Wait().Is('z'));
+    const int waits = w.world.console.presents - before;
+    if (c.wakes_each_second) {
+      EXPECT_GE(waits, 4) << c.time_format << "/" << c.date_format << ": the clock needs each second";
+    } else {
+      EXPECT_EQ(waits, 2) << "nothing to show: one sleep through the pause, one for the key";
+    }
+  }
+}
+
 TEST(SetupKeyWait, ReturnsEveryExtendedKeyBelow128AndTheQuote) {
   Waits w;
   for (Key k : {Extended(scan::kF2), Extended(scan::kF10), Plain('"'), Extended(130), Plain('a')})

@@ -83,6 +83,12 @@ struct CommandRun {
   std::string own_shell;
 };
 
+// What ends a wait for input besides a key (and a signal the program acts on).
+enum class Wake {
+  kKeyOnly,      // nothing on the screen changes with time: a second passing wakes nothing
+  kKeyOrSecond,  // the next clock second as well
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -112,9 +118,10 @@ class Console {
   // holds: keys typed while a program ran or a notice stood must not act on
   // the menu that comes back.
   virtual void DiscardTypedInput() { DropTypeAhead(); }
-  // Presents the grid, then sleeps until a key arrives or the next clock second
-  // is due. Never spins.
-  virtual void WaitForInput() = 0;
+  // Presents the grid, then sleeps until a key arrives, and with
+  // Wake::kKeyOrSecond until the next clock second as well (for a clock on
+  // the screen, or time counted to a blanking). Never spins.
+  void WaitForInput(Wake wake = Wake::kKeyOrSecond) { SleepUntilInput(wake); }
   // Takes in what input has come, without waiting: for a loop with other work
   // to do between looks at the keyboard (PollKey gives only what was taken in).
   virtual void CheckInput() {}
@@ -149,6 +156,8 @@ class Console {
 
  protected:
   explicit Console(ConsoleOptions options = {}) : options_(options) {}
+  // WaitForInput's work: each backend's way to sleep.
+  virtual void SleepUntilInput(Wake wake) = 0;
 
  private:
   ConsoleOptions options_;

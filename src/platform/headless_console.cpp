@@ -59,7 +59,7 @@ void HeadlessConsole::Then(std::function<void()> action) {
   script_.push_back(Event{Event::kAction, {}, {}, std::move(action)});
 }
 
-void HeadlessConsole::WaitForInput() {
+void HeadlessConsole::SleepUntilInput(Wake wake) {
   ++presents;
   if (!available_.empty()) return;
   while (!script_.empty() && script_.front().kind == Event::kAction) {
@@ -70,10 +70,10 @@ void HeadlessConsole::WaitForInput() {
   if (script_.empty()) throw ScriptExhausted{};
   Event& event = script_.front();
   if (event.kind == Event::kPause) {
-    // Wake at the next clock second, as the terminal backend does.
+    // Wake at the next clock second when asked to, as the terminal backend does.
     auto into_second = now_.time_since_epoch() % std::chrono::seconds(1);
     milliseconds step = std::chrono::seconds(1) - into_second;
-    if (step > event.pause || Options().screen_reader) step = event.pause;
+    if (step > event.pause || wake == Wake::kKeyOnly || Options().screen_reader) step = event.pause;
     Advance(step);
     event.pause -= step;
     if (event.pause <= milliseconds(0)) script_.pop_front();

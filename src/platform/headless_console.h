@@ -71,7 +71,6 @@ class HeadlessConsole : public Console {
   void Present() override { ++presents; }
   std::optional<InputEvent> PollInput() override { return available_.Next(); }
   void DropTypeAhead() override { available_.Drop(false); }
-  void WaitForInput() override;
   LocalTime Now() override;
   void WaitTicks(int count) override;
   void Beep() override { ++beeps; }
@@ -87,6 +86,8 @@ class HeadlessConsole : public Console {
   }
 
  private:
+  void SleepUntilInput(Wake wake) override;
+
   struct Event {
     enum Kind { kInput, kPause, kAction } kind;
     std::vector<InputEvent> input;

@@ -85,7 +85,6 @@ class TerminalConsole : public Console {
     reader_->Drop(false);
     drop_unread_ = true;
   }
-  void WaitForInput() override;
   void CheckInput() override;
   LocalTime Now() override;
   void WaitTicks(int count) override;
@@ -100,6 +99,7 @@ class TerminalConsole : public Console {
   int RunCommand(const CommandRun& run) override;
 
  private:
+  void SleepUntilInput(Wake wake) override;
   bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
   bool WaitKeepsClock() const;
   void TakeTerminal();
@@ -240,7 +240,7 @@ bool TerminalConsole::WaitKeepsClock() const {
   return !TooSmall() && !Options().screen_reader;
 }
 
-void TerminalConsole::WaitForInput() {
+void TerminalConsole::SleepUntilInput(Wake wake) {
   Present();
   if (!started_) {
     SleepFor(timespec{0, static_cast<long>(MillisecondsToNextSecond()) * 1'000'000});
@@ -248,7 +248,7 @@ void TerminalConsole::WaitForInput() {
   }
   if (reader_->HasKeys()) return;
   for (;;) {
-    const auto outcome = reader_->WaitForKey(WaitKeepsClock());
+    const auto outcome = reader_->WaitForKey(wake == Wake::kKeyOrSecond && WaitKeepsClock());
     if (outcome == TerminalReader::Outcome::kEnd) EndAsHangUp();
     if (outcome == TerminalReader::Outcome::kInterrupted) Present();
     if (!TooSmall()) return;

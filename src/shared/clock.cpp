@@ -138,6 +138,10 @@ int WeekdayOf(long day_number) {
   return static_cast<int>(r) + 1;
 }
 
+Wake ClockWake(const AppContext& app) {
+  return ClockShown(app, static_cast<int>(NumberOfText(app.setup.time_format))) ? Wake::kKeyOrSecond : Wake::kKeyOnly;
+}
+
 void UpdateClock(AppContext& app) {
   const int format = static_cast<int>(NumberOfText(app.setup.time_format));
   // Nothing to show: the time is not even read.

@@ -65,7 +65,7 @@ InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, bool drop_quo
       app.console().CheckInput();
       continue;
     }
-    app.console().WaitForInput();
+    app.console().WaitForInput(ClockWake(app));
   }
 }
 

@@ -30,7 +30,7 @@ std::string_view LineOf(const PopupText& text, int k) { return text.lines[static
 void WaitForAnyKey(AppContext& app) {
   while (!AnyKeyPressed(app)) {
     UpdateClock(app);
-    app.console().WaitForInput();
+    app.console().WaitForInput(ClockWake(app));
   }
 }
 

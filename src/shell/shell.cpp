@@ -190,7 +190,8 @@ class Shell {
         last_key = Now();
         continue;
       }
-      app_.console().WaitForInput();
+      // The blanking is counted in seconds as well as the clock.
+      app_.console().WaitForInput(delay > 0 ? Wake::kKeyOrSecond : ClockWake(app_));
     }
   }
 
@@ -238,7 +239,7 @@ class Shell {
     const CursorState cursor = screen.cursor;
     screen.FillRect(1, 1, kScreenRows, kScreenColumns, 0x00);
     screen.cursor.visible = false;
-    while (!app_.keyboard().ReadInputNoWait()) app_.console().WaitForInput();
+    while (!app_.keyboard().ReadInputNoWait()) app_.console().WaitForInput(Wake::kKeyOnly);
     app_.console().DiscardTypedInput();
     screen.RestoreRect(shown);
     screen.cursor = cursor;
