@@ -138,19 +138,15 @@ int WeekdayOf(long day_number) {
   return static_cast<int>(r) + 1;
 }
 
-Wake ClockWake(const AppContext& app) {
-  return ClockShown(app, static_cast<int>(NumberOfText(app.setup.time_format))) ? Wake::kKeyOrSecond : Wake::kKeyOnly;
-}
-
-void UpdateClock(AppContext& app) {
+Wake UpdateClock(AppContext& app) {
   const int format = static_cast<int>(NumberOfText(app.setup.time_format));
   // Nothing to show: the time is not even read.
   if (!ClockShown(app, format)) {
     PutFieldCursorBack(app);
-    return;
+    return Wake::kKeyOnly;
   }
   const LocalTime now = app.console().Now();
-  if (ShowsTime(app.last_clock_time, now)) return;
+  if (ShowsTime(app.last_clock_time, now)) return Wake::kKeyOrSecond;
   TextScreen& screen = app.screen();
   if (app.field_cursor.active) screen.cursor.visible = false;
 
@@ -177,6 +173,7 @@ void UpdateClock(AppContext& app) {
 
   app.last_clock_time = ClockTimeText(now);
   PutFieldCursorBack(app);
+  return Wake::kKeyOrSecond;
 }
 
 }  // namespace tarvo

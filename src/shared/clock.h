@@ -26,11 +26,10 @@ long DateToDayNumber(std::string_view text);
 int WeekdayOf(long day_number);
 
 // Redraws the time and date on row 1 when the second has changed, and puts the
-// field editor's cursor back where it was.
-void UpdateClock(AppContext& app);
-// What a wait for a key must also wake for: the next second while the top line
-// shows a time or a date, nothing else while it shows neither.
-Wake ClockWake(const AppContext& app);
+// field editor's cursor back where it was. Returns what the next wait for a key
+// must also wake for: the next second while the top line shows a time or a
+// date, nothing else while it shows neither.
+Wake UpdateClock(AppContext& app);
 // Makes the next UpdateClock redraw.
 inline void InvalidateClock(AppContext& app) { app.last_clock_time = "X"; }
 

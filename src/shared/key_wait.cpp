@@ -59,13 +59,13 @@ InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, bool drop_quo
       paste.refused = event->paste;
       continue;
     }
-    UpdateClock(app);
+    const Wake wake = UpdateClock(app);
     // While work is left for idle moments, the keyboard is looked at again after each step instead of slept on.
     if (app.idle_work && app.idle_work()) {
       app.console().CheckInput();
       continue;
     }
-    app.console().WaitForInput(ClockWake(app));
+    app.console().WaitForInput(wake);
   }
 }
 

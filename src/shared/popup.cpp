@@ -29,8 +29,8 @@ std::string_view LineOf(const PopupText& text, int k) { return text.lines[static
 
 void WaitForAnyKey(AppContext& app) {
   while (!AnyKeyPressed(app)) {
-    UpdateClock(app);
-    app.console().WaitForInput(ClockWake(app));
+    const Wake wake = UpdateClock(app);
+    app.console().WaitForInput(wake);
   }
 }
 

@@ -181,7 +181,7 @@ class Shell {
     const long long delay = BlankingDelay(app_.setup);
     long long last_key = Now();
     for (;;) {
-      UpdateClock(app_);
+      const Wake clock = UpdateClock(app_);
       if (auto event = app_.keyboard().ReadInputNoWait()) return *event;
       const long long now = Now();
       if (now < last_key) last_key = now;  // the clock was set back
@@ -191,7 +191,7 @@ class Shell {
         continue;
       }
       // The blanking is counted in seconds as well as the clock.
-      app_.console().WaitForInput(delay > 0 ? Wake::kKeyOrSecond : ClockWake(app_));
+      app_.console().WaitForInput(delay > 0 ? Wake::kKeyOrSecond : clock);
     }
   }
 
