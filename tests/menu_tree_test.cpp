@@ -649,6 +649,23 @@ TEST_F(MenuTreeTest, AMoveWhileAnotherProgramChangesTheTreeIsRefusedNamingIt) {
   EXPECT_GT(files.failures(FileOp::kLock), 1) << "the move gave up without waiting";
 }
 
+// A lock file that cannot be used refuses the move, naming the file and the fix.
+TEST_F(MenuTreeTest, AMoveWithALockFileThatCannotBeUsedNamesIt) {
+  WriteTree(world.dir);
+  ASSERT_EQ(::mkdir((world.dir.path() + "/" + std::string(kTreeLockFile)).c_str(), 0700), 0);
+  const auto before = Files(world.dir);
+  Down(2);
+  Press(kF7);
+  Keys("f");
+  world.console.Then([&] {
+    EXPECT_TRUE(ScreenHolds("could not be locked against other programs: .tarvo-lock is a")) << world.ScreenText();
+    EXPECT_TRUE(ScreenHolds("directory, not a plain file of its own; remove it, and the next change")) << world.ScreenText();
+  });
+  Keys(" ");
+  Run();
+  EXPECT_EQ(Files(world.dir), before);
+}
+
 // A save while another program's change of the tree is going on (its lock
 // held, its journal there) is refused with the lock's notice: it would meet
 // files being renamed, and a repair after a power loss could take it for that

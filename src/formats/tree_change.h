@@ -79,22 +79,30 @@ class TreeLock {
   static TreeLock Take(FileSystem& files, int wait_ms);
 
   bool held() const { return lock_ != nullptr; }
-  // Not held because another program holds it (holder: its process id, 0 when unknown).
+  // Not held because another holds it (holder() says who).
   bool held_by_other() const { return error_ == FileError::kExists; }
-  long holder() const { return holder_; }
+  const LockHeld& holder() const { return holder_; }
   FileError error() const { return error_; }
   // The one line telling the user another program is changing the tree.
   std::string Refusal() const;
+  // Neither held nor held by another: why the lock file cannot be used, and the fix (LockFileProblem).
+  std::string Problem() const;
   void Release() { lock_.reset(); }
 
  private:
   std::unique_ptr<FileLock> lock_;
   FileError error_ = FileError::kNone;
-  long holder_ = 0;
+  LockHeld holder_;
+  std::string file_kind_;
 };
 
-// The one line for a change refused because process holder (0: unknown) is changing the tree.
-std::string LockRefusal(long holder);
+// The one line for a change refused because another holds the tree's lock:
+// the holder's process when it is known to be one that may change the tree,
+// otherwise the lock file, its owner, and what to do.
+std::string LockRefusal(const LockHeld& holder);
+// Why the tree's lock file cannot be used (error and file_kind as LockAttempt
+// gives them), naming it and the fix: a clause for the caller's sentence.
+std::string LockFileProblem(FileError error, const std::string& file_kind, const std::string& file_owner);
 
 // True for kTreeLockFile and kTreeOpenFile: made once and kept, never removed.
 bool IsTreeLockName(std::string_view name);
@@ -114,8 +122,8 @@ bool IsOwnTemporaryFile(std::string_view name);
 // behind, without changing anything; none when the directory is clean. A change
 // another program is making (it holds the lock) is told as in progress.
 std::optional<std::string> FindUnfinishedChange(FileSystem& files);
-// A change recorded and its lock held: the holder's id (0: unknown); none otherwise.
-std::optional<long> ChangeInProgress(FileSystem& files);
+// A change recorded and its lock held: who holds it; none otherwise.
+std::optional<LockHeld> ChangeInProgress(FileSystem& files);
 // "A change of these menus is in progress in another program (process N)".
 std::string InProgressLine(long holder);
 // What the repair at start did.
@@ -188,9 +196,10 @@ class TreeChange {
   TreeChangeStep failed_step() const { return failed_step_; }
   const std::string& failed_file() const { return failed_file_; }
   bool put_back() const { return put_back_; }
-  long lock_holder() const { return lock_.holder(); }
-  // With kLocked: another program holds the lock (else none could be had at all).
+  const LockHeld& lock_holder() const { return lock_.holder(); }
+  // With kLocked: another program holds the lock (else none could be had at all: lock_problem() tells why).
   bool lock_held_by_other() const { return lock_.held_by_other(); }
+  std::string lock_problem() const { return lock_.Problem(); }
 
  private:
   bool Fail(TreeChangeStep step, const std::string& file, size_t asides_done, size_t renames_done);

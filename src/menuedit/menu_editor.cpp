@@ -309,8 +309,8 @@ void RunMenuEditor(Platform& platform) {
   session.look_only = repair.unfinished;
   LockAttempt presence = app.files().MarkPresence(kTreeOpenFile);
   session.presence = std::move(presence.lock);
-  if (!repaired && presence.holder > 0)
-    repaired = "Another tarvo3 (process " + std::to_string(presence.holder) + ") has these menus open as well.";
+  if (!repaired && presence.holder.process > 0)
+    repaired = "Another tarvo3 (process " + std::to_string(presence.holder.process) + ") has these menus open as well.";
 
   while (m.menu_level >= 0) {
     LoadMenu(session);

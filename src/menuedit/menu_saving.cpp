@@ -78,14 +78,14 @@ bool MayWriteOver(MenuSession& session) {
   return !ChangedOnDisk(session.app.files(), file_name, session.m.menu_seen) || ConfirmOverwrite(session, file_name);
 }
 
-std::optional<long> AnotherProgramsChange(MenuSession& session) {
+std::optional<LockHeld> AnotherProgramsChange(MenuSession& session) {
   // This program's own last change is finished first: its lock would count as another's.
   FinishTreeChange(session);
   return ChangeInProgress(session.app.files());
 }
 
 bool RefusedWhileAnotherChanges(MenuSession& session) {
-  const std::optional<long> holder = AnotherProgramsChange(session);
+  const std::optional<LockHeld> holder = AnotherProgramsChange(session);
   if (holder) ShowNotice(session, LockRefusal(*holder));
   return holder.has_value();
 }
@@ -129,7 +129,8 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
     case TreeChangeStep::kLocked:
       notice = change.lock_held_by_other()
                    ? ChangeNotice{LockRefusal(change.lock_holder()), ""}
-                   : ChangeNotice{texts.refused, "the menus could not be locked against other programs."};
+                   : ChangeNotice{texts.refused, "the menus could not be locked against other programs: " +
+                                                     change.lock_problem() + "."};
       break;
     case TreeChangeStep::kEarlierUnfinished:
       notice = {texts.refused, "an earlier change is unfinished; the next start repairs it."};

@@ -26,8 +26,8 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name);
 // menu not written whole: the save is refused with the lock's notice (true).
 bool RefusedWhileAnotherChanges(MenuSession& session);
 // This program's own change finished, the holder of another program's change
-// of the tree going on (0: unknown); none when there is none.
-std::optional<long> AnotherProgramsChange(MenuSession& session);
+// of the tree going on (as LockHeld tells); none when there is none.
+std::optional<LockHeld> AnotherProgramsChange(MenuSession& session);
 // SaveMenu without the notice, for callers that put things back before telling the user.
 // Deferred: the save within a move or delete, which its journal makes safe without waiting for the disk.
 bool WriteMenu(MenuSession& session, WriteDurability durability = WriteDurability::kSynced);

@@ -44,11 +44,24 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// Who holds a lock file another has locked.
+struct LockHeld {
+  // The holding process, only when it is a live process of a user who may
+  // write the directory and the id came from a file no one else could write;
+  // 0 otherwise (a stranger's lock, a made-up id, one not written yet).
+  long process = 0;
+  std::string file_owner;  // the lock file's owner, by name ("" when not known)
+};
+
 // What an attempt at a lock gave: the lock, or why not.
 struct LockAttempt {
-  std::unique_ptr<FileLock> lock;      // set when the lock is held
-  FileError error = FileError::kNone;  // kExists: another process holds it; else why no lock could be had
-  long holder = 0;                     // with kExists: that process's id, 0 when it could not be told
+  std::unique_ptr<FileLock> lock;  // set when the lock is held
+  // kExists: another holds it (holder says who). kNotRegular: the name is not a
+  // plain file of its own (file_kind says what it is). kDenied: this user may
+  // not write the file (or make it). Else why no lock could be had.
+  FileError error = FileError::kNone;
+  LockHeld holder;        // with kExists; its file_owner also with kDenied and kNotRegular
+  std::string file_kind;  // with kNotRegular: "a symbolic link", "a FIFO", "a directory", ...
 };
 
 // Whether a write waits for the disk (kSynced: WriteAtomic) or leaves that for
@@ -143,24 +156,26 @@ class FileSystem {
   // may stay beside it (a tree may hold both on purpose). Stops at the first
   // that fails; returns how many were renamed.
   virtual size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) = 0;
-  // Takes the exclusive lock of the hidden file of this name (made when absent),
-  // without waiting, and writes this process's id into the file for whoever
-  // finds it held. The lock belongs to the open file, not to the process: a
-  // second lock of the same name in one process is refused as well.
+  // Takes the exclusive lock of the hidden file of this name, without waiting,
+  // and writes this process's id into the file for whoever finds it held. Made
+  // when absent, readable and writable by those who may write the directory
+  // alone; one found is never re-moded. The lock belongs to the open file, not
+  // to the process: a second lock of the same name in one process is refused as well.
   virtual LockAttempt LockExclusive(std::string_view name) = 0;
   // Marks this process as one of those that have the directory open, through
-  // the hidden file of this name; holder tells one other process marked so (0:
-  // none). Many may hold it at once.
+  // the hidden file of this name (made as LockExclusive's); holder.process
+  // tells one other process marked so (0: none known). Many may hold it at once.
   virtual LockAttempt MarkPresence(std::string_view name) = 0;
   // True when the file's owner is the running user or the directory's owner.
   virtual bool OwnedByTrustedUser(std::string_view name) = 0;
   // Whether any open file (of this process too: each open file is apart) holds
-  // a lock on the hidden file of this name, looked at without taking one or
-  // making the file: none when not (or no such file); otherwise the holder's id
-  // as it wrote it into the file (0 when it cannot be told). A temporary file of
-  // an atomic write is locked so by its writer until it has its name: one found
-  // locked belongs to a save going on.
-  virtual std::optional<long> LockHolder(std::string_view name) {
+  // a write lock on the hidden file of this name, looked at without taking one
+  // or making the file: none when not (or no such file, or none this user may
+  // read); otherwise who holds it, as LockAttempt tells. A read lock, which
+  // anyone who may read the file can take and these programs never do, is no
+  // hold. A temporary file of an atomic write is locked so by its writer until
+  // it has its name: one found locked belongs to a save going on.
+  virtual std::optional<LockHeld> LockHolder(std::string_view name) {
     (void)name;
     return std::nullopt;
   }

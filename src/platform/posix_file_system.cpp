@@ -1,6 +1,8 @@
 #include "platform/posix_file_system.h"
 
 #include "platform/dos_names.h"
+#include "platform/lock_files.h"
+#include "platform/system_log.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -334,37 +336,57 @@ class OpenFileLock : public FileLock {
   int fd_;
 };
 
-// Every user who may write the directory may lock its tree: the lock files
-// are readable and writable by all (whatever the umask). What they hold is
-// only a process id, written by the holder.
-constexpr mode_t kLockFileMode = 0666;
+constexpr int kLockOpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// Made only where it is missing, with the mode and owner of the directory's
+// writers (lock_files.h). One another program made meanwhile is opened as it is.
+int CreateLockFile(const std::string& path, const std::string& directory) {
+  struct stat dir;
+  if (::stat(directory.c_str(), &dir) != 0) return -1;
+  const int fd = ::open(path.c_str(), kLockOpenFlags | O_CREAT | O_EXCL, 0600);
+  if (fd < 0 && errno == EEXIST) return ::open(path.c_str(), kLockOpenFlags);
+  if (fd >= 0) SuitLockFileToDirectory(fd, dir);
+  return fd;
+}
+
+// Why the lock file at path could not be opened (errno still tells), and what is there.
+void RefuseLockFile(const std::string& path, LockAttempt& attempt) {
+  const int error = errno;
+  struct stat st;
+  const bool there = ::lstat(path.c_str(), &st) == 0;
+  const std::string kind = there ? NotPlainKind(st) : "";
+  attempt.error = error == ELOOP || !kind.empty() ? FileError::kNotRegular : ErrorOf(error);
+  if (attempt.error == FileError::kNotRegular) attempt.file_kind = kind.empty() ? "not a plain file" : kind;
+  if (there) attempt.holder.file_owner = UserNameOf(st.st_uid);
+}
 
 // The lock file, a hidden name of the directory, never through a link (a
 // symlink is refused, and so is a file with a second name, which could be
-// another user's file linked in here), and never waiting on a FIFO put in its place.
-int OpenLockFile(std::string_view name, const std::string& path, FileError& error) {
+// another user's file linked in), and never waiting on a FIFO put in its place.
+// One found is used as it is: its mode is its owner's to set, never ours.
+int OpenLockFile(std::string_view name, const std::string& path, const std::string& directory, LockAttempt& attempt) {
   if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) {
-    error = FileError::kBadName;
+    attempt.error = FileError::kBadName;
     return -1;
   }
   // Opened as it is first, and made only when missing: an open that may create
   // takes the directory's lock for its lookup, which in a directory of
   // thousands of files just changed was seen to take up to 2 ms.
-  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  int fd = ::open(path.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT, kLockFileMode);
+  int fd = ::open(path.c_str(), kLockOpenFlags);
+  if (fd < 0 && errno == ENOENT) fd = CreateLockFile(path, directory);
   if (fd < 0) {
-    error = errno == ELOOP ? FileError::kDenied : LastError();
+    RefuseLockFile(path, attempt);
     return -1;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+  const std::string kind = ::fstat(fd, &st) == 0 ? NotPlainKind(st) : "not a plain file";
+  if (!kind.empty()) {
     ::close(fd);
-    error = FileError::kNotRegular;
+    attempt.error = FileError::kNotRegular;
+    attempt.file_kind = kind;
+    attempt.holder.file_owner = UserNameOf(st.st_uid);
     return -1;
   }
-  // Made by us (or made before with a narrower mode): opened to everyone. Another user's is theirs to set.
-  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != kLockFileMode) ::fchmod(fd, kLockFileMode);
   return fd;
 }
 
@@ -382,6 +404,27 @@ long HolderWritten(int fd) {
   char text[32] = {};
   const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
   return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// A write lock on the lock file, by another open file: found by asking for a
+// read lock, which only a write lock is in the way of. A reader's read lock
+// (these programs never take one) is no holder's.
+std::optional<struct flock> WriteLockOn(int fd) {
+  struct flock probe = LockRange(F_RDLCK, 0, 0);
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return std::nullopt;
+  return probe;
+}
+
+// Who holds the lock file fd, process standing for the id its holder gave: a
+// process named only when the id is one of the directory's writers' word.
+LockHeld HeldBy(int fd, long process, const std::string& directory) {
+  LockHeld held;
+  struct stat file, dir;
+  if (::fstat(fd, &file) != 0) return held;
+  held.file_owner = UserNameOf(file.st_uid);
+  if (::stat(directory.c_str(), &dir) == 0 && OnlyWritersWrite(file, dir) && IsWriterProcess(process, dir))
+    held.process = process;
+  return held;
 }
 
 }  // namespace
@@ -839,13 +882,14 @@ std::vector<std::string> PosixFileSystem::ListHidden(std::string_view prefix) {
 
 LockAttempt PosixFileSystem::LockExclusive(std::string_view name) {
   LockAttempt attempt;
-  const int fd = OpenLockFile(name, Full(name), attempt.error);
+  const int fd = OpenLockFile(name, Full(name), directory_, attempt);
   if (fd < 0) return attempt;
   struct flock range = LockRange(F_WRLCK, 0, 0);
   if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
     const bool held = errno == EAGAIN || errno == EACCES;
     attempt.error = held ? FileError::kExists : LastError();
-    if (held) attempt.holder = HolderWritten(fd);
+    // Held by a reader alone, the id in the file is the last writer's, who may still run: no holder.
+    if (held) attempt.holder = HeldBy(fd, WriteLockOn(fd) ? HolderWritten(fd) : 0, directory_);
     ::close(fd);
     return attempt;
   }
@@ -860,13 +904,12 @@ LockAttempt PosixFileSystem::LockExclusive(std::string_view name) {
 
 LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
   LockAttempt attempt;
-  const int fd = OpenLockFile(name, Full(name), attempt.error);
+  const int fd = OpenLockFile(name, Full(name), directory_, attempt);
   if (fd < 0) return attempt;
-  // Each process locks the one byte at its own id: a test of the whole file
-  // finds another's byte, and its offset names that process. The test comes
+  // Each process locks the one byte at its own id: a look over the whole file
+  // finds another's byte, and its offset names that process. The look comes
   // first, so that it never sees this process's own byte.
-  struct flock other = LockRange(F_WRLCK, 0, 0);
-  if (::fcntl(fd, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK) attempt.holder = static_cast<long>(other.l_start);
+  if (const auto other = WriteLockOn(fd)) attempt.holder = HeldBy(fd, static_cast<long>(other->l_start), directory_);
   struct flock mine = LockRange(F_WRLCK, static_cast<off_t>(::getpid()), 1);
   if (::fcntl(fd, F_OFD_SETLK, &mine) != 0) {
     attempt.error = LastError();
@@ -877,16 +920,13 @@ LockAttempt PosixFileSystem::MarkPresence(std::string_view name) {
   return attempt;
 }
 
-std::optional<long> PosixFileSystem::LockHolder(std::string_view name) {
+std::optional<LockHeld> PosixFileSystem::LockHolder(std::string_view name) {
   if (name.empty() || name[0] != '.' || !IsPlainFileName(name)) return std::nullopt;
   const int fd = ::open(Full(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st;
-  struct flock probe = LockRange(F_WRLCK, 0, 0);
-  std::optional<long> holder;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 &&
-      probe.l_type != F_UNLCK)
-    holder = HolderWritten(fd);
+  std::optional<LockHeld> holder;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteLockOn(fd)) holder = HeldBy(fd, HolderWritten(fd), directory_);
   ::close(fd);
   return holder;
 }

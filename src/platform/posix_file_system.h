@@ -54,7 +54,7 @@ class PosixFileSystem : public FileSystem {
   LockAttempt LockExclusive(std::string_view name) override;
   LockAttempt MarkPresence(std::string_view name) override;
   bool OwnedByTrustedUser(std::string_view name) override;
-  std::optional<long> LockHolder(std::string_view name) override;
+  std::optional<LockHeld> LockHolder(std::string_view name) override;
   // One directory handle and one look at the directory for the whole list.
   size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 

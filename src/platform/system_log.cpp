@@ -22,8 +22,9 @@ void RecordingSystemLog::Record(LogLevel level, std::string_view text) {
   records.push_back((level == LogLevel::kNotice ? "notice: " : "info: ") + std::string(text));
 }
 
-std::string RunningUserName() {
-  const uid_t uid = ::geteuid();
+std::string RunningUserName() { return UserNameOf(::geteuid()); }
+
+std::string UserNameOf(unsigned uid) {
   passwd entry{};
   passwd* found = nullptr;
   char buffer[4096];

@@ -41,5 +41,7 @@ class RecordingSystemLog : public SystemLog {
 // The name of the user the program runs as, from the user database; the
 // number when the database has no entry.
 std::string RunningUserName();
+// The name of the user of this id, or the number when the database has none.
+std::string UserNameOf(unsigned uid);
 
 }  // namespace tarvo

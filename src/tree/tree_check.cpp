@@ -160,9 +160,9 @@ class Checker {
   void CheckLeftovers() {
     const auto& others = tree_.other_files;
     const bool journal = std::find(others.begin(), others.end(), kTreeChangeJournal) != others.end();
-    const std::optional<long> in_progress = journal ? ChangeInProgress(files_) : std::nullopt;
+    const std::optional<LockHeld> in_progress = journal ? ChangeInProgress(files_) : std::nullopt;
     if (in_progress) {
-      Add(std::string(kTreeChangeJournal), InProgressLine(*in_progress) + "; check again once it has ended");
+      Add(std::string(kTreeChangeJournal), InProgressLine(in_progress->process) + "; check again once it has ended");
     } else if (journal) {
       // The record says which files put aside belong to the change; its line covers them.
       std::string line = FindUnfinishedChange(files_).value_or("An unfinished change is recorded");
@@ -256,7 +256,7 @@ std::vector<std::string> RepairTree(PosixDirectory& dir, FileSystem& files, cons
   TreeLock own;
   if (!held.held()) own = TreeLock::Take(files, 0);
   const TreeLock& lock = held.held() ? held : own;
-  if (!lock.held()) done.push_back(lock.held_by_other() ? lock.Refusal() : "cannot lock the menu tree");
+  if (!lock.held()) done.push_back(lock.held_by_other() ? lock.Refusal() : "cannot lock the menu tree: " + lock.Problem());
   // The change first: a half-done move or import leaves files that look like
   // orphans (the new files of an import not yet complete among them).
   if (!lock.held() || !SettleBlockedChange(dir, files, lock, done)) {

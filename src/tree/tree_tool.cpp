@@ -100,7 +100,8 @@ int Unlocked(const TreeLock& lock, std::ostream& err) {
   if (lock.held_by_other())
     err << lock.Refusal() << "\n";
   else
-    err << kTreeToolName << ": cannot lock the menu tree against other programs; nothing was changed\n";
+    err << kTreeToolName << ": cannot lock the menu tree against other programs: " << lock.Problem()
+        << "; nothing was changed\n";
   return 1;
 }
 

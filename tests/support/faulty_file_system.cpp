@@ -180,7 +180,7 @@ FileError FaultyFileSystem::Note(FileError result, RecordedOp op) {
 LockAttempt FaultyFileSystem::LockExclusive(std::string_view name) {
   const Rule* rule = Strike(FileOp::kLock, name);
   if (!rule) return inner_.LockExclusive(name);
-  return {nullptr, ErrorOf(rule->fault), rule->fault == Fault::kLockHeld ? kFaultLockHolder : 0};
+  return {nullptr, ErrorOf(rule->fault), {rule->fault == Fault::kLockHeld ? kFaultLockHolder : 0, ""}, ""};
 }
 
 }  // namespace tarvo::test

@@ -50,7 +50,7 @@ class ForwardingFileSystem : public FileSystem {
   LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
   LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
   bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
-  std::optional<long> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
+  std::optional<LockHeld> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
   // RenameEach, WriteDeferred and SyncFiles are not passed on: the base class's
   // go through Rename, WriteAtomic and SyncFile, so that a layer changing those
   // sees every call.
