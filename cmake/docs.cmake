@@ -75,6 +75,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Stripped of their symbols; the build id stays (an allocated note strip keeps).
 set(CPACK_STRIP_FILES ON)
+# A stripped install (the package's) also drops the compiler's version notes
+# (.comment), as Debian's own packages are stripped; it comes after every
+# program's install and strip.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program tarvo3 tarvo2 tarvo tarvo-tree tarvo-sample)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 # The libraries the programs link, found by dpkg-shlibdeps; the terminfo entries of most terminals.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term")
