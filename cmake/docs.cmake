@@ -23,8 +23,20 @@ endforeach()
 add_custom_target(man ALL DEPENDS ${TARVO_BUILT_MAN_PAGES})
 
 install(TARGETS tarvo-sample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/shell.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user's guide and the shell's page, as the package's readers get them
+# (cmake/user_doc.pl says what it leaves out).
+set(TARVO_USER_DOCS)
+foreach(doc guide.md shell.md)
+  set(built ${PROJECT_BINARY_DIR}/doc/${doc})
+  add_custom_command(OUTPUT ${built}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+    COMMAND perl ${PROJECT_SOURCE_DIR}/cmake/user_doc.pl ${PROJECT_SOURCE_DIR}/docs/${doc} ${built}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${doc} ${PROJECT_SOURCE_DIR}/cmake/user_doc.pl
+    COMMENT "Installed copy of ${doc}")
+  list(APPEND TARVO_USER_DOCS ${built})
+endforeach()
+add_custom_target(user_docs ALL DEPENDS ${TARVO_USER_DOCS})
+install(FILES ${TARVO_USER_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The one maintainer address: the package's Maintainer field, its copyright
 # file's contact and its changelog's signature. A placeholder domain of the
