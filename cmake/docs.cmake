@@ -23,8 +23,20 @@ endforeach()
 add_custom_target(man ALL DEPENDS ${TARVO_BUILT_MAN_PAGES})
 
 install(TARGETS tarvo-sample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/shell.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user's guide and the shell's page, as the package's readers get them
+# (cmake/user_doc.pl says what it leaves out).
+set(TARVO_USER_DOCS)
+foreach(doc guide.md shell.md)
+  set(built ${PROJECT_BINARY_DIR}/doc/${doc})
+  add_custom_command(OUTPUT ${built}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+    COMMAND perl ${PROJECT_SOURCE_DIR}/cmake/user_doc.pl ${PROJECT_SOURCE_DIR}/docs/${doc} ${built}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${doc} ${PROJECT_SOURCE_DIR}/cmake/user_doc.pl
+    COMMENT "Installed copy of ${doc}")
+  list(APPEND TARVO_USER_DOCS ${built})
+endforeach()
+add_custom_target(user_docs ALL DEPENDS ${TARVO_USER_DOCS})
+install(FILES ${TARVO_USER_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The one maintainer address: the package's Maintainer field, its copyright
 # file's contact and its changelog's signature. A placeholder domain of the
@@ -75,9 +87,29 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Stripped of their symbols; the build id stays (an allocated note strip keeps).
 set(CPACK_STRIP_FILES ON)
+# A stripped install (the package's) also drops the compiler's version notes
+# (.comment), as Debian's own packages are stripped; it comes after every
+# program's install and strip.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program tarvo3 tarvo2 tarvo tarvo-tree tarvo-sample)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 # The libraries the programs link, found by dpkg-shlibdeps; the terminfo entries of most terminals.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term")
+# The shell goes into /etc/shells on install and out of it on removal, through
+# debianutils' add-shell and remove-shell (an essential package: no dependency).
+set(TARVO_SHELL_PATH ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarvo)
+foreach(script postinst postrm)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${script}.in ${PROJECT_BINARY_DIR}/packaging/${script} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/postinst ${PROJECT_BINARY_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 if(TARVO_TESTS)
@@ -93,6 +125,9 @@ if(TARVO_TESTS)
   add_test(NAME docs.install_deps COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/install_deps_test.sh
            ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   add_test(NAME docs.lintian COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/lintian_test.sh ${PROJECT_BINARY_DIR})
+  add_test(NAME docs.help_width COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/help_width_test.sh ${PROJECT_BINARY_DIR})
+  add_test(NAME docs.hardening COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/hardening_test.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(docs.hardening PROPERTIES SKIP_RETURN_CODE 77)
   set_tests_properties(docs.package docs.lintian PROPERTIES TIMEOUT 120)
   set_tests_properties(docs.lintian PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -290,5 +290,20 @@ TEST(StandardArguments, TheEnvironmentTurnsTheMouseOffOnlyWithZeroAndTheScreenRe
   }
 }
 
+// Only the shell has a highlighted choice that --screen-reader marks; the
+// editors' help must not promise one.
+TEST(StandardArguments, OnlyTheShellsHelpSpeaksOfTheMarkedChoice) {
+  const struct {
+    std::string_view program;
+    bool marks_choice;
+  } cases[] = {{"tarvo", true}, {"tarvo3", false}, {"tarvo2", false}};
+  for (const auto& c : cases) {
+    const std::string help = UsageText(c.program, "Does its work.");
+    EXPECT_NE(help.find("--screen-reader  keep the screen still"), std::string::npos) << c.program;
+    EXPECT_NE(help.find("(also TARVO_SCREEN_READER=1)"), std::string::npos) << c.program;
+    EXPECT_EQ(help.find("\">\"") != std::string::npos, c.marks_choice) << c.program;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

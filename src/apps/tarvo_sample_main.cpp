@@ -9,14 +9,17 @@ namespace {
 constexpr std::string_view kName = "tarvo-sample";
 constexpr std::string_view kDescription =
     "Writes a small sample menu tree into DIR (created when missing); a DIR that\n"
-    "already holds MAINMENU.VAR is left as it is.";
+    "already holds MAINMENU.VAR is left as it is.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit";
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tarvo;
   const std::string first = argc > 1 ? argv[1] : "";
   if (argc == 2 && first == "--help") {
-    std::cout << "Usage: " << kName << " DIR\n" << kDescription << "\n";
+    std::cout << "Usage: " << kName << " DIR\n       " << kName << " --help | --version\n" << kDescription << "\n";
     return 0;
   }
   if (argc == 2 && first == "--version") {

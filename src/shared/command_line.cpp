@@ -3,14 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shared/program.h"
+
 namespace tarvo {
 
 std::string UsageText(std::string_view program, std::string_view description) {
   std::string text = "Usage: " + std::string(program) + " [--no-mouse] [--screen-reader] [--help | --version]\n";
   text += std::string(description) + "\n\n";
-  text += "  --no-mouse       leave the mouse to the terminal, for selecting text (also TARVO_MOUSE=0)\n";
-  text += "  --screen-reader  keep the screen still while idle, the cursor shown on the focus and\n";
-  text += "                   the highlighted choice marked with \">\" (also TARVO_SCREEN_READER=1)\n";
+  text += "  --no-mouse       leave the mouse to the terminal, for selecting text\n";
+  text += "                   (also TARVO_MOUSE=0)\n";
+  // Only the shell has a highlighted choice to mark; the editors' focus is the cursor alone.
+  if (program == ExecutableName(Program::kShell)) {
+    text += "  --screen-reader  keep the screen still while idle, the cursor shown on the\n";
+    text += "                   focus and the highlighted choice marked with \">\"\n";
+  } else {
+    text += "  --screen-reader  keep the screen still while idle and the cursor shown on\n";
+    text += "                   the focus\n";
+  }
+  text += "                   (also TARVO_SCREEN_READER=1)\n";
   text += "  --help           show this help and exit\n";
   text += "  --version        show the version and exit\n";
   return text;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb from a built tree, checks what it holds, installs it into a
 # scratch root with dpkg, runs the programs and the tree tool's completion from
-# there, and removes it again.
+# there, and removes it again; the shell is in the scratch root's /etc/shells
+# only while the package is installed.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -31,20 +32,45 @@ for f in usr/bin/tarvo usr/bin/tarvo2 usr/bin/tarvo3 usr/bin/tarvo-sample usr/bi
   grep -qx "\./$f" <<<"$contents" || fail "$f is not in the package"
 done
 
-# A scratch root with an empty dpkg database of its own: nothing of the host changes.
+# The maintainer scripts register the login shell through debianutils' tools,
+# which keep /etc/shells' form and take no second copy of a line.
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst:add-shell postrm:remove-shell; do
+  name=${script%%:*} tool=${script#*:}
+  [ -x "$work/control/$name" ] || fail "the package has no executable $name"
+  grep -qE "^[^#]*\b$tool /usr/bin/tarvo\b" "$work/control/$name" || fail "$name does not call $tool /usr/bin/tarvo"
+done
+
+# A scratch root with an empty dpkg database of its own: nothing of the host
+# changes (dpkg gives the scripts DPKG_ROOT, which add-shell and remove-shell
+# follow, and the host's /etc/shells is compared before and after).
 root=$work/root
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" "$root/etc"
 : >"$root/var/lib/dpkg/status"
 : >"$root/var/lib/dpkg/available"
+shells_before=$'# /etc/shells: valid login shells\n/bin/sh\n/usr/bin/sh'
+printf '%s\n' "$shells_before" >"$root/etc/shells"
+host_shells=$(cat /etc/shells 2>/dev/null || true)
 dpkg_root() { dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless "$@" >>"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log"; fail "dpkg $*"; }; }
 dpkg_root --install "$deb"
+[ "$(grep -cx /usr/bin/tarvo "$root/etc/shells")" = 1 ] ||
+  fail "after the install /etc/shells holds /usr/bin/tarvo not once: $(cat "$root/etc/shells")"
 
 out=$("$root/usr/bin/tarvo3" --version) || fail "tarvo3 --version failed"
 [ "$out" = "tarvo3 $version" ] || fail "tarvo3 --version printed '$out', not 'tarvo3 $version'"
 for prog in tarvo tarvo2 tarvo-tree tarvo-sample; do
   out=$("$root/usr/bin/$prog" --version) || fail "$prog --version failed"
   [ "$out" = "$prog $version" ] || fail "$prog --version printed '$out'"
+done
+# The installed docs and pages are read without the source tree: they name none
+# of its files or tests, and each path of the package they name is there.
+installed_docs=$(cat "$root"/usr/share/doc/tarvo/*.md; for page in "$root"/usr/share/man/man*/*.gz; do zcat "$page"; done)
+source_names=$(grep -noE '[A-Za-z0-9_]+\.(cpp|h)\b|[a-z_]+_test\.(sh|cpp|pl)|\b(src|tests|tools)/[A-Za-z0-9_./-]*|\./(demo|run-tests)\b|README|\b(architecture|platform|performance)\.md|\b[A-Z][a-z]+[A-Z][A-Za-z]*\.[A-Z][a-z]+[A-Z][A-Za-z]*' \
+  <<<"$installed_docs" || true)
+[ -z "$source_names" ] || fail "the installed docs name files of the source tree: $(echo $source_names)"
+for path in $(grep -oE '/usr/(bin|share)/[A-Za-z0-9_./+-]*[A-Za-z0-9_/]' <<<"$installed_docs" | sort -u); do
+  [ -e "$root$path" ] || fail "the installed docs name $path, which the package does not install"
 done
 # Stripped, with the build id kept.
 for prog in tarvo tarvo2 tarvo3 tarvo-tree tarvo-sample; do
@@ -73,6 +99,9 @@ got=$(complete_words tarvo-tree merge --) && [ "$got" = "--dry-run --passwords "
 [ -s "$work/menus/MAINMENU.VAR" ] || fail "tarvo-sample wrote no MAINMENU.VAR"
 
 dpkg_root --purge tarvo
+[ "$(cat "$root/etc/shells")" = "$shells_before" ] || fail "after the purge /etc/shells is: $(cat "$root/etc/shells")"
+[ "$(cat /etc/shells 2>/dev/null || true)" = "$host_shells" ] || fail "the host's /etc/shells was changed"
+rm "$root/etc/shells"
 left=$(find "$root" -path "$root/var" -prune -o -type f -print)
 [ -z "$left" ] || fail "files left after removal: $left"
-echo "$(basename "$deb"): installed into a scratch root, tarvo3 --version gave '$version', removed cleanly"
+echo "$(basename "$deb"): installed into a scratch root, tarvo3 --version gave '$version', the shell in /etc/shells until the purge, removed cleanly"
