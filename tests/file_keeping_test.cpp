@@ -113,6 +113,49 @@ TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
   }
 }
 
+// A file kept aside before its name is written over holds what the file
+// holds, so its copy is given the file's owner, group and mode; a user who
+// cannot give the group gets a copy only the owner can read.
+TEST_F(KeepingTest, AKeptCopyIsNeverReadableByMoreThanTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root: files of other owners take root";
+  constexpr uid_t kUser = 65534;
+  struct Case {
+    const char* who;
+    bool as_user;
+    gid_t group;
+    mode_t mode, copy_mode;
+    uid_t copy_owner;
+    gid_t copy_group;
+  };
+  ASSERT_EQ(::chmod(world.dir.path().c_str(), 0777), 0);
+  for (const Case& c : {Case{"root", false, 5678, 0640, 0640, kUser, 5678},
+                        Case{"root, an odd mode", false, 5678, 0604, 0604, kUser, 5678},
+                        Case{"the owner, not in the group", true, 5678, 0640, 0600, kUser, kUser}}) {
+    SCOPED_TRACE(c.who);
+    world.dir.Write("tarvo.cfg", "passwords");
+    ASSERT_EQ(::chown(Path("tarvo.cfg").c_str(), kUser, c.group), 0);
+    ASSERT_EQ(::chmod(Path("tarvo.cfg").c_str(), c.mode), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool entered = ::chdir(world.dir.path().c_str()) == 0;
+      const bool dropped = !c.as_user || (::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0);
+      PosixFileSystem as_them(".");
+      ::_exit(entered && dropped && as_them.KeepAside("tarvo.cfg", "tarvo.cfg.bad") == FileError::kNone ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const struct stat copy = Stat(Path("tarvo.cfg.bad"));
+    EXPECT_EQ(world.dir.Read("tarvo.cfg.bad"), "passwords");
+    EXPECT_EQ(copy.st_uid, c.copy_owner);
+    EXPECT_EQ(copy.st_gid, c.copy_group);
+    EXPECT_EQ(copy.st_mode & 07777, c.copy_mode);
+    EXPECT_EQ(Stat(Path("tarvo.cfg")).st_mode & 07777, c.mode) << "the file itself is left as it was";
+    ::unlink(Path("tarvo.cfg.bad").c_str());
+  }
+}
+
 TEST_F(KeepingTest, ASymlinkStaysALinkAndItsTargetGetsTheContent) {
   test::TempDir store;
   store.Write("kept.var", "old");
