@@ -540,10 +540,28 @@ std::vector<DamageCase> DamageCases() {
        SampleWith({"lost+found/B.VAR"}),
        std::vector<std::string>{}},
       {"setup of the wrong size", [](const TempDir& d) { d.Write("tarvo.cfg", std::string(92, ' ')); },
-       {"tarvo.cfg: 92 bytes, not 93; the programs ignore it and use their defaults; tarvo2 writes a new one "
-        "holding them when it starts"},
+       {"tarvo.cfg: 92 bytes, not 93; the shell does not start on it, and tarvo2 keeps it as tarvo.cfg.bad and "
+        "writes a new one holding the defaults"},
        {},
        kSampleFiles},
+      {"setup that is a directory",
+       [](const TempDir& d) {
+         fs::remove(d.path() + "/tarvo.cfg");
+         fs::create_directory(d.path() + "/tarvo.cfg");
+       },
+       {"tarvo.cfg: a directory; the shell does not start on it, and tarvo2 keeps it as tarvo.cfg.bad and writes "
+        "a new one holding the defaults"},
+       {},
+       SampleWith({}, {"tarvo.cfg"})},
+      {"setup that is a link to nothing",
+       [](const TempDir& d) {
+         fs::remove(d.path() + "/tarvo.cfg");
+         fs::create_symlink("gone.cfg", d.path() + "/tarvo.cfg");
+       },
+       {"tarvo.cfg: not a file (a FIFO, a device or a link to nothing); the shell does not start on it, and tarvo2 "
+        "keeps it as tarvo.cfg.bad and writes a new one holding the defaults"},
+       {},
+       SampleWith({}, {"tarvo.cfg"})},
       {"main menu missing", [](const TempDir& d) { fs::remove(d.path() + "/MAINMENU.VAR"); },
        {"MAINMENU.VAR: is missing, so no choice reaches the 3 other menu and script files here; restore the main "
         "menu (import a saved tree or a backup); --repair leaves them where they are"},
