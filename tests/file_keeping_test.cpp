@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 
 #include "support/file_attributes.h"
@@ -40,6 +41,24 @@ class KeepingTest : public ::testing::Test {
     EXPECT_EQ(dir.Files(), names);
   }
 };
+
+// Runs work in a child process in dir, as user (0: as root), on the file layer
+// there; true when it gave true.
+bool InChild(const std::string& dir, uid_t user, const std::function<bool(FileSystem&)>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // Entered before the user is dropped to: a directory above it may be one
+    // the user cannot pass through (a chroot whose root is a 0700 mktemp
+    // directory), and the work is only about this one.
+    const bool entered = ::chdir(dir.c_str()) == 0;
+    const bool dropped = user == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0);
+    PosixFileSystem files(".");
+    ::_exit(entered && dropped && work(files) ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 TEST_F(KeepingTest, ASaveKeepsOwnerGroupModeAttributesAndAcl) {
   if (::geteuid() != 0) GTEST_SKIP() << "not running as root: giving a file another owner takes root";
@@ -88,20 +107,9 @@ TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
     const struct stat before = Stat(path);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // Entered before the user is dropped to: a directory above it may be one
-      // the user cannot pass through (a chroot whose root is a 0700 mktemp
-      // directory), and the save is only about this one.
-      const bool entered = ::chdir(world.dir.path().c_str()) == 0;
-      const bool dropped = entered && ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
-      PosixFileSystem as_user(".");
-      ::_exit(dropped && as_user.WriteAtomic("D.VAR", "by the user") == FileError::kNone ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(InChild(world.dir.path(), kUser, [](FileSystem& as_user) {
+      return as_user.WriteAtomic("D.VAR", "by the user") == FileError::kNone;
+    }));
     const struct stat after = Stat(path);
     EXPECT_EQ(world.dir.Read("D.VAR"), "by the user");
     EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
@@ -110,6 +118,41 @@ TEST_F(KeepingTest, AUserWhoCannotSetTheOwnerKeepsWhatTheyMay) {
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     ExpectOnly(world.dir, {"D.VAR"});
     ::unlink(path.c_str());
+  }
+}
+
+// A file kept aside before its name is written over holds what the file
+// holds, so its copy is given the file's owner, group and mode; a user who
+// cannot give the group gets a copy only the owner can read.
+TEST_F(KeepingTest, AKeptCopyIsNeverReadableByMoreThanTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root: files of other owners take root";
+  constexpr uid_t kUser = 65534;
+  struct Case {
+    const char* who;
+    bool as_user;
+    gid_t group;
+    mode_t mode, copy_mode;
+    uid_t copy_owner;
+    gid_t copy_group;
+  };
+  ASSERT_EQ(::chmod(world.dir.path().c_str(), 0777), 0);
+  for (const Case& c : {Case{"root", false, 5678, 0640, 0640, kUser, 5678},
+                        Case{"root, an odd mode", false, 5678, 0604, 0604, kUser, 5678},
+                        Case{"the owner, not in the group", true, 5678, 0640, 0600, kUser, kUser}}) {
+    SCOPED_TRACE(c.who);
+    world.dir.Write("tarvo.cfg", "passwords");
+    ASSERT_EQ(::chown(Path("tarvo.cfg").c_str(), kUser, c.group), 0);
+    ASSERT_EQ(::chmod(Path("tarvo.cfg").c_str(), c.mode), 0);
+    ASSERT_TRUE(InChild(world.dir.path(), c.as_user ? kUser : 0, [](FileSystem& as_them) {
+      return as_them.KeepAside("tarvo.cfg", "tarvo.cfg.bad") == FileError::kNone;
+    }));
+    const struct stat copy = Stat(Path("tarvo.cfg.bad"));
+    EXPECT_EQ(world.dir.Read("tarvo.cfg.bad"), "passwords");
+    EXPECT_EQ(copy.st_uid, c.copy_owner);
+    EXPECT_EQ(copy.st_gid, c.copy_group);
+    EXPECT_EQ(copy.st_mode & 07777, c.copy_mode);
+    EXPECT_EQ(Stat(Path("tarvo.cfg")).st_mode & 07777, c.mode) << "the file itself is left as it was";
+    ::unlink(Path("tarvo.cfg.bad").c_str());
   }
 }
 

@@ -9,8 +9,10 @@
 #include <map>
 #include <sstream>
 
+#include "formats/text.h"
 #include "formats/tree_change.h"
 #include "menuedit/delete_choice.h"
+#include "menuedit/menu_session.h"
 #include "support/faulty_file_system.h"
 #include "support/menu_fixture.h"
 #include "tree/tree_tool.h"
@@ -610,7 +612,12 @@ TEST_F(MenuTreeTest, AnUndoBlockedByAFileMadeSinceIsKeptUnfinishedUntilTheTreeTo
   Press(kF9);
   Keys("Y");
   Press(kF7);
-  Keys("Dxyz\r");
+  Keys("Dxyz");
+  world.console.Then([&] {
+    EXPECT_EQ(world.screen().ReadScreenText(25, 1, 80), FitWidth(kLookOnlyStatus, 80))
+        << "typing in a field leaves the look-only line whole";
+  });
+  Keys("\r");
   Run();
   EXPECT_EQ(Files(world.dir), before) << "nothing may change while the change is unfinished";
 

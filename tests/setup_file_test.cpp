@@ -5,6 +5,7 @@
 #include "formats/text.h"
 #include "platform/text_screen.h"
 #include "support/headless.h"
+#include "support/invalid_setups.h"
 #include "support/screen_picture.h"
 
 namespace tarvo {
@@ -67,6 +68,42 @@ TEST(ReadSetupFile, OnlyAFileOfExactly93BytesIsRead) {
       EXPECT_EQ(w.dir.Read("TARVO.CFG"), *c.bytes) << "reading never changes the file";
     }
   }
+}
+
+// Each file that gives no setup is told apart, without waiting on a FIFO; a
+// valid file, or none, has no fault.
+TEST(SetupFileFault, SaysWhatIsWrongWithWhatHoldsTheName) {
+  for (const test::InvalidSetup& c : test::InvalidSetups()) {
+    SCOPED_TRACE(c.what);
+    test::World w;
+    test::MakeInvalidSetup(w.dir.path(), c);
+    EXPECT_EQ(w.files.KindOf("TARVO.CFG"), c.kind) << "found whatever the case of its name";
+    EXPECT_EQ(SetupFileFault(w.files), c.fault);
+    EXPECT_TRUE(test::HoldsInvalidSetup(w.dir.path(), "tarvo.cfg", c)) << "looking changes nothing";
+  }
+  test::World w;
+  EXPECT_EQ(SetupFileFault(w.files), "") << "no file";
+  w.dir.Write("TARVO.CFG", test::GuardedSetupRecord());
+  EXPECT_EQ(SetupFileFault(w.files), "") << "a valid one";
+}
+
+// The first free name of tarvo.cfg.bad, .1, .2 ... holds what was there, and
+// the name is free for a new file.
+TEST(KeepSetupFileAside, KeepsWhatWasThereUnderTheFirstFreeName) {
+  for (const test::InvalidSetup& c : test::InvalidSetups()) {
+    SCOPED_TRACE(c.what);
+    test::World w;
+    w.dir.Write("tarvo.cfg.bad", "an earlier one");
+    test::MakeInvalidSetup(w.dir.path(), c);
+    EXPECT_EQ(KeepSetupFileAside(w.files), "tarvo.cfg.bad.1");
+    EXPECT_TRUE(test::HoldsInvalidSetup(w.dir.path(), "tarvo.cfg.bad.1", c));
+    EXPECT_EQ(w.dir.Read("tarvo.cfg.bad"), "an earlier one");
+    const bool copied = c.kind == EntryKind::kRegular;
+    EXPECT_EQ(w.files.KindOf("tarvo.cfg"), copied ? EntryKind::kRegular : EntryKind::kAbsent)
+        << "a file is copied, so that its name keeps its access; anything else is moved";
+  }
+  test::World w;
+  EXPECT_EQ(KeepSetupFileAside(w.files), std::nullopt) << "nothing to keep";
 }
 
 TEST(ParseSetupRecord, FieldsLoseTheirBlanks) {

@@ -7,7 +7,10 @@
 #include "setup/setup_help.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screen.h"
+#include "formats/text.h"
+#include "support/forwarding_file_system.h"
 #include "support/headless.h"
+#include "support/invalid_setups.h"
 #include "support/keys.h"
 
 namespace tarvo {
@@ -63,6 +66,48 @@ TEST(SetupStart, MissingOrWrongSizedFileIsReplacedByTheDefaults) {
     r.Run();
     EXPECT_EQ(r.Cfg(), PackSetupRecord(SetupProgramDefaults(), DefaultColors(7))) << size;
   }
+}
+
+// Its old bytes (or the entry itself) are kept beside before the defaults
+// take the name, and row 25 of the first screen says so.
+TEST(SetupStart, AFileThatGivesNoSetupIsKeptBeforeTheDefaultsAreWritten) {
+  for (const test::InvalidSetup& c : test::InvalidSetups()) {
+    SCOPED_TRACE(c.what);
+    SetupRun r;
+    test::MakeInvalidSetup(r.world.dir.path(), c);
+    r.Check([&] {
+      EXPECT_EQ(r.world.screen().ReadScreenText(25, 1, 80),
+                FitWidth("tarvo.cfg " + c.fault + ": kept as tarvo.cfg.bad, and a new one written.", 80));
+    });
+    r.Keys("<Esc>");
+    r.Run();
+    EXPECT_EQ(r.Cfg(), PackSetupRecord(SetupProgramDefaults(), DefaultColors(7)));
+    EXPECT_TRUE(test::HoldsInvalidSetup(r.world.dir.path(), "tarvo.cfg.bad", c));
+  }
+}
+
+// A file system that can keep nothing aside.
+class NoKeeping : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  FileError KeepAside(std::string_view, std::string_view) override { return FileError::kDenied; }
+};
+
+TEST(SetupStart, AFileThatCannotBeKeptIsNotWrittenOver) {
+  test::World w;
+  const std::string old = test::GuardedSetupRecord() + "\n";
+  w.dir.Write("tarvo.cfg", old);
+  NoKeeping files(w.files);
+  Platform platform(w.console, files);
+  w.console.Then([&] {
+    EXPECT_EQ(w.screen().ReadScreenText(25, 1, 80),
+              FitWidth("tarvo.cfg is 94 bytes, not 93: no copy of it could be made, so it is left as it is.", 80));
+  });
+  w.console.Press(ParseKeys("<Esc>").front());
+  platform.keyboard.StuffKeys(DecodeKeyBytes("2"));
+  EXPECT_TRUE(test::RunUntilEnded([&] { RunSetupProgram(platform); }));
+  EXPECT_EQ(w.dir.Read("tarvo.cfg"), old);
+  EXPECT_EQ(w.dir.Files(), std::vector<std::string>{"tarvo.cfg"});
 }
 
 TEST(SetupStart, HandBackLeavesSAndDeletesTheHandOverFile) {

@@ -14,6 +14,7 @@
 #include "shell/shell_rules.h"
 #include "support/forwarding_file_system.h"
 #include "support/headless.h"
+#include "support/invalid_setups.h"
 #include "support/screen_picture.h"
 
 namespace tarvo::test {
@@ -870,6 +871,41 @@ TEST(ShellKiosk, TypedInputIsDiscardedAtStartAndWhenANoticeOrTheKeysWindowCloses
   s.Run();
   EXPECT_EQ(s.w.console.input_discards, 3) << "the keys window closed";
   EXPECT_TRUE(s.w.console.commands.empty()) << "a key typed behind the one that closed a window runs nothing";
+}
+
+// Whatever holds the name tarvo.cfg without giving a setup is no setup without
+// passwords: the start ends in one line that says what is wrong and what mends it.
+TEST(ShellStart, ASetupFileThatGivesNoSetupEndsTheStartSayingWhy) {
+  for (const test::InvalidSetup& c : test::InvalidSetups()) {
+    SCOPED_TRACE(c.what);
+    ShellWorld s;
+    std::filesystem::remove(s.w.dir.path() + "/tarvo.cfg");
+    test::MakeInvalidSetup(s.w.dir.path(), c);
+    std::optional<ProgramEnded> ended = s.Run();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 1);
+    EXPECT_EQ(ended->message, "tarvo: the setup tarvo.cfg in " + s.w.dir.path() + " " + c.fault +
+                                  "; tarvo2 keeps it as tarvo.cfg.bad and writes a new one; tarvo-tree check tells more.");
+    EXPECT_FALSE(s.w.console.screen_started);
+    EXPECT_TRUE(test::HoldsInvalidSetup(s.w.dir.path(), "tarvo.cfg", c)) << "the shell changes nothing";
+  }
+}
+
+// An editor run as a child that leaves such a file behind: the passwords read
+// before stay, and a notice says why.
+TEST(ShellEditors, ASetupFileLeftInvalidByAChildEditorKeepsTheSetupReadBefore) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) { r.exit_password = "OUT"; });
+  std::filesystem::remove(s.w.dir.path() + "/TARVO.EXE");
+  s.w.console.command_handler = [&](const HeadlessConsole::Command&) {
+    s.w.dir.Write("tarvo.cfg", PackSetupRecord(SampleSetup(), DefaultColors(7)) + "\n");
+    return 0;
+  };
+  s.w.console.PressExtended(scan::kF2);
+  s.Check([&] { EXPECT_TRUE(s.ScreenHas("the setup read before stays in use")) << s.w.ScreenText(); });
+  s.Keys(" ");
+  s.Keys("\x1b");
+  EXPECT_FALSE(s.Run()) << "Esc asks for the exit password read before";
 }
 
 // A file system whose setup file exists but cannot be read.

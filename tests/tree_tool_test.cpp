@@ -3,17 +3,21 @@
 // reports every error with its line, and show draws the tree.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -536,10 +540,28 @@ std::vector<DamageCase> DamageCases() {
        SampleWith({"lost+found/B.VAR"}),
        std::vector<std::string>{}},
       {"setup of the wrong size", [](const TempDir& d) { d.Write("tarvo.cfg", std::string(92, ' ')); },
-       {"tarvo.cfg: 92 bytes, not 93; the programs ignore it and use their defaults; tarvo2 writes a new one "
-        "holding them when it starts"},
+       {"tarvo.cfg: 92 bytes, not 93; the shell does not start on it, and tarvo2 keeps it as tarvo.cfg.bad and "
+        "writes a new one holding the defaults"},
        {},
        kSampleFiles},
+      {"setup that is a directory",
+       [](const TempDir& d) {
+         fs::remove(d.path() + "/tarvo.cfg");
+         fs::create_directory(d.path() + "/tarvo.cfg");
+       },
+       {"tarvo.cfg: a directory; the shell does not start on it, and tarvo2 keeps it as tarvo.cfg.bad and writes "
+        "a new one holding the defaults"},
+       {},
+       SampleWith({}, {"tarvo.cfg"})},
+      {"setup that is a link to nothing",
+       [](const TempDir& d) {
+         fs::remove(d.path() + "/tarvo.cfg");
+         fs::create_symlink("gone.cfg", d.path() + "/tarvo.cfg");
+       },
+       {"tarvo.cfg: not a file (a FIFO, a device or a link to nothing); the shell does not start on it, and tarvo2 "
+        "keeps it as tarvo.cfg.bad and writes a new one holding the defaults"},
+       {},
+       SampleWith({}, {"tarvo.cfg"})},
       {"main menu missing", [](const TempDir& d) { fs::remove(d.path() + "/MAINMENU.VAR"); },
        {"MAINMENU.VAR: is missing, so no choice reaches the 3 other menu and script files here; restore the main "
         "menu (import a saved tree or a backup); --repair leaves them where they are"},
@@ -783,16 +805,61 @@ TEST(TreeImportTest, FloodsAreBoundedInTimeLinesAndMemory) {
   }
 }
 
-TEST(TreeImportTest, AFileOver64MiBIsNotRead) {
+// Feeds bytes blanks into the FIFO from a child process, which ends when the reader stops.
+pid_t FeedFifo(const std::string& fifo, size_t bytes) {
+  const pid_t writer = fork();
+  if (writer == 0) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const std::string chunk(size_t{1} << 16, ' ');
+    for (size_t sent = 0; fd >= 0 && sent < bytes; sent += chunk.size())
+      if (::write(fd, chunk.data(), chunk.size()) < 0) break;
+    _exit(0);
+  }
+  return writer;
+}
+
+// A file over the limit is refused by its size, before any of it is read; a
+// FIFO, whose size cannot be told, is read no further than the limit.
+TEST(TreeImportTest, AFileOver64MiBIsRefusedWithoutReadingItWhole) {
   TempDir dir, target;
-  dir.Write("big.toml", "format = 2\n#" + std::string(kLargestTreeFile, 'x') + "\n");
-  const std::string file = dir.path() + "/big.toml";
-  const ToolRun run = Tool(target.path(), {"import", file});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"tarvo-tree: " + file +
-                                                      " is larger than 64 MiB, more than any menu tree's export; "
-                                                      "nothing was written"}));
-  EXPECT_TRUE(fs::is_empty(target.path()));
+  const std::string file = dir.path() + "/big.toml", fifo = dir.path() + "/big.fifo";
+  { std::ofstream(file) << "format = 2\n"; }
+  fs::resize_file(file, 3 * kLargestTreeFile);  // sparse: no disk taken
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string source;
+    size_t most_grown;
+  } cases[] = {
+      {file, kLargestTreeFile / 8},
+      // The limit and a chunk, read once into room made for it.
+      {fifo, kLargestTreeFile + kLargestTreeFile / 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const pid_t writer = c.source == fifo ? FeedFifo(fifo, kLargestTreeFile + (size_t{1} << 20)) : -1;
+    const ImportRun run = ImportInChild(target.path(), c.source, dir.path() + "/err");
+    if (writer > 0) ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(run.err, (std::vector<std::string>{"tarvo-tree: " + c.source +
+                                                 " is larger than 64 MiB, more than any menu tree's export; "
+                                                 "nothing was written"}));
+    EXPECT_LT(run.grown, c.most_grown) << run.grown << " bytes";
+    EXPECT_TRUE(fs::is_empty(target.path()));
+  }
+}
+
+// A tree file that comes through a FIFO is imported as one from a file.
+TEST(TreeImportTest, ATreeFileFromAFifoIsImported) {
+  TempDir source, dir, target;
+  ASSERT_EQ(WriteSampleTree(source.path()), SampleTreeOutcome::kWritten);
+  const std::string exported = Tool(source.path(), {"export"}).out;
+  const std::string fifo = dir.path() + "/tree.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << exported; });
+  const ToolRun run = Tool(target.path(), {"import", fifo});
+  writer.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Tool(target.path(), {"export"}).out, exported);
 }
 
 TEST(TreeImportTest, SyntaxErrorGivesItsLine) {

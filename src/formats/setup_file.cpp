@@ -87,4 +87,34 @@ bool ReadSetupFile(FileSystem& files, SetupRecord& setup, ColorScheme& colors, F
   return bytes && noted.size == static_cast<long>(kSetupRecordSize) && ParseSetupRecord(*bytes, setup, colors);
 }
 
+std::string SetupFileFault(FileSystem& files) {
+  switch (files.KindOf(kSetupFileName)) {
+    case EntryKind::kAbsent: return "";
+    case EntryKind::kRegular: break;
+    case EntryKind::kDirectory: return "is a directory, not a file";
+    case EntryKind::kFifo: return "is a FIFO, not a file";
+    case EntryKind::kBrokenLink: return "is a symbolic link to nothing";
+    case EntryKind::kOther: return "is a device or socket, not a file";
+  }
+  const std::optional<std::string> bytes = files.ReadStart(kSetupFileName, kSetupFileBytes);
+  const std::optional<long> size = files.Size(kSetupFileName);
+  if (!bytes || !size) return std::string(kSetupUnreadable);
+  if (*size != static_cast<long>(kSetupRecordSize)) return "is " + std::to_string(*size) + " bytes, not 93";
+  SetupRecord setup;
+  ColorScheme colors;
+  if (!ParseSetupRecord(*bytes, setup, colors)) return "holds only NUL bytes";
+  return "";
+}
+
+std::optional<std::string> KeepSetupFileAside(FileSystem& files) {
+  constexpr int kMostKept = 100;
+  for (int n = 0; n < kMostKept; ++n) {
+    const std::string name = std::string(kKeptSetupName) + (n == 0 ? "" : "." + std::to_string(n));
+    const FileError error = files.KeepAside(kSetupFileName, name);
+    if (error == FileError::kNone) return name;
+    if (error != FileError::kExists) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tarvo

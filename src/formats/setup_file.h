@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,5 +91,20 @@ std::string PackSetupRecord(const SetupRecord& setup, const ColorScheme& colors)
 bool ReadSetupFile(FileSystem& files, SetupRecord& setup, ColorScheme& colors, FileSnapshot* seen = nullptr);
 // All of tarvo.cfg that a read looks at: one byte more than a record tells a longer file.
 constexpr size_t kSetupFileBytes = kSetupRecordSize + 1;
+
+// Why what holds the name tarvo.cfg gives no setup, said after the name: "is 94
+// bytes, not 93", "cannot be read", "is a directory, not a file". Empty when
+// nothing is there, or a valid setup is. The shell refuses to start on any of
+// these, since its passwords would be lost, and the program setup keeps it
+// aside before it writes a new one.
+std::string SetupFileFault(FileSystem& files);
+// The text of the unreadable one.
+inline constexpr std::string_view kSetupUnreadable = "cannot be read";
+
+// Where the program setup keeps a tarvo.cfg it replaces: this name, or with
+// ".1", ".2" ... added when it is taken. The name it was kept as; none when it
+// could not be kept.
+inline constexpr std::string_view kKeptSetupName = "tarvo.cfg.bad";
+std::optional<std::string> KeepSetupFileAside(FileSystem& files);
 
 }  // namespace tarvo

@@ -136,6 +136,8 @@ FieldResult EditTextField(MenuSession& session) {
   request.overflow_applies =
       (m.column == kDirectoryColumn || m.column == kCommandColumn) && !c.title.empty();
   request.function_keys = ChoiceFunctionKeys(session);
+  // Nothing typed is kept, so there is no mode to tell, and row 25 holds the look-only line.
+  request.shows_mode = !session.look_only;
 
   MarkField(m, screen);
   screen.cursor.row = m.field_row;

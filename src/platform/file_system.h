@@ -64,6 +64,9 @@ struct LockAttempt {
   std::string file_kind;  // with kNotRegular: "a symbolic link", "a FIFO", "a directory", ...
 };
 
+// What holds a name of the directory (the programs make and read only regular files).
+enum class EntryKind { kAbsent, kRegular, kDirectory, kFifo, kBrokenLink, kOther };
+
 // Whether a write waits for the disk (kSynced: WriteAtomic) or leaves that for
 // later (kDeferred: WriteDeferred).
 enum class WriteDurability { kSynced, kDeferred };
@@ -179,6 +182,16 @@ class FileSystem {
     (void)name;
     return std::nullopt;
   }
+  // What holds the name, whatever it is (the lookups above see regular files
+  // only), found in any letter case; nothing is opened, so a FIFO never waits.
+  virtual EntryKind KindOf(std::string_view name) = 0;
+  // Keeps what holds the name under keep_name, a new name, before the name is
+  // given to a new file: a regular file that can be read as a copy with its
+  // owner, group and mode (never readable by more than the file), so that the
+  // file itself keeps them for what is written next; anything else (a file
+  // that cannot be read, a directory, a FIFO, a link to nothing) moved there as
+  // it is, unread. kExists when keep_name is taken, kNotFound when nothing holds the name.
+  virtual FileError KeepAside(std::string_view name, std::string_view keep_name) = 0;
   // Renames each (old, new) pair in order, as Rename does, and stops at the
   // first that fails; returns how many were renamed (a count, since the caller
   // undoes that many). The old names are as stored.

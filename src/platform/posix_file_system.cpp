@@ -3,6 +3,7 @@
 #include "platform/dos_names.h"
 #include "platform/lock_files.h"
 #include "platform/system_log.h"
+#include "platform/posix_entry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -936,6 +937,41 @@ bool PosixFileSystem::OwnedByTrustedUser(std::string_view name) {
   if (!IsPlainFileName(name) || ::lstat(Full(name).c_str(), &file) != 0) return false;
   if (file.st_uid == ::geteuid()) return true;
   return ::stat(directory_.c_str(), &dir) == 0 && file.st_uid == dir.st_uid;
+}
+
+std::optional<std::string> PosixFileSystem::FindEntry(std::string_view name) const {
+  if (!IsPlainFileName(name)) return std::nullopt;
+  const std::string upper = UpperAscii(name);
+  for (const std::string& candidate : {std::string(name), upper})
+    if (KindOfPath(Full(candidate)) != EntryKind::kAbsent) return candidate;
+  if (!name.empty() && name[0] == '.') return std::nullopt;
+  if (!InScope(name)) {
+    for (const NameIndex::Entry& entry : ReadEntries())
+      if (UpperAscii(entry.stored) == upper) return entry.stored;
+    return std::nullopt;
+  }
+  const NameIndex& index = CurrentIndex();
+  const auto found = index.names.find(upper);
+  if (found == index.names.end()) return std::nullopt;
+  return found->second.stored;
+}
+
+EntryKind PosixFileSystem::KindOf(std::string_view name) {
+  if (Find(name)) return EntryKind::kRegular;
+  const std::optional<std::string> stored = FindEntry(name);
+  return stored ? KindOfPath(Full(*stored)) : EntryKind::kAbsent;
+}
+
+FileError PosixFileSystem::KeepAside(std::string_view name, std::string_view keep_name) {
+  if (!IsPlainFileName(keep_name)) return FileError::kBadName;
+  const std::optional<std::string> stored = FindEntry(name);
+  if (!stored) return FileError::kNotFound;
+  // Read never opens anything but a regular file, nor waits on one.
+  const std::optional<std::string> bytes = Read(*stored);
+  const int error = bytes ? CopyWithAccessOf(Full(*stored), Full(keep_name), *bytes)
+                          : MoveEntryAside(Full(*stored), Full(keep_name));
+  NoteChange(false, "", "");
+  return error == 0 ? FileError::kNone : ErrorOf(error);
 }
 
 }  // namespace tarvo

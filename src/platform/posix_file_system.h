@@ -55,12 +55,16 @@ class PosixFileSystem : public FileSystem {
   LockAttempt MarkPresence(std::string_view name) override;
   bool OwnedByTrustedUser(std::string_view name) override;
   std::optional<LockHeld> LockHolder(std::string_view name) override;
+  EntryKind KindOf(std::string_view name) override;
+  FileError KeepAside(std::string_view name, std::string_view keep_name) override;
   // One directory handle and one look at the directory for the whole list.
   size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
 
  private:
   // The name as stored on disk of the regular file matching name case-insensitively.
   std::optional<std::string> Find(std::string_view name) const;
+  // The same for an entry of any kind.
+  std::optional<std::string> FindEntry(std::string_view name) const;
   int OpenToSync(std::string_view name, FileError& error) const;
   std::string Full(std::string_view stored_name) const { return directory_ + "/" + std::string(stored_name); }
 

@@ -241,7 +241,7 @@ void StartSetupProgram(SetupSession& session) {
   session.s.insert_mode = InsertMode::kUndecided;
   InvalidateClock(app);
   if (!ReadSetupFile(app.files(), app.setup, app.colors, &session.s.setup_seen))
-    WriteSetupFile(app, session.popup, &session.s.setup_seen);
+    session.s.start_note = ReplaceInvalidSetupFile(app, session.popup, &session.s.setup_seen);
   session.s.field = SetupField::kBannerTitle;
   DrawSetupScreen(session);
 }

@@ -119,7 +119,7 @@ void DrawSetupScreen(SetupSession& session) {
                    .band_first = 1,
                    .band_last = 3});
   screen.PutText(3, 1, "\xCC" + Repeat('\xCD', 77) + "\xB9", kKeepColors);
-  screen.PutText(25, 1, std::string(80, ' '), 0x07);
+  screen.PutText(25, 1, FitWidth(session.s.start_note, 80), 0x07);
   CenterPrint(app, 2, SpaceOut("PROGRAM SETUP"));
   screen.PutText(24, 64, session.s.insert_mode == InsertMode::kOn ? " Insert \xCD\xCD\xCD" : " Type Over ", menu);
   // The choices only show their values (step 0).

@@ -22,6 +22,7 @@ struct SetupState {
   bool marker_drawn = false;     // MoveMarker's current mode
   SavedRect prompt_rows;         // rows 22-23 under a Yes/No prompt
   FileSnapshot setup_seen;       // tarvo.cfg as read or last written
+  std::string start_note;        // row 25: what became of a tarvo.cfg that gave no setup
 };
 
 struct SetupSession {

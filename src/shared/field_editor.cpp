@@ -142,6 +142,7 @@ void FieldSession::Rewrite(int from, int to, int attr) {
 }
 
 void FieldSession::ShowIndicator(const char* text) {
+  if (!request_.shows_mode) return;
   const int menu_attr = app_.colors.Attr(ScreenElement::kMenu);
   screen_.PutText(v_.indicator_row, v_.indicator_column, text, menu_attr);
 }

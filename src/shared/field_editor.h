@@ -88,6 +88,9 @@ struct FieldRequest {
   FieldOptions options;
   bool overflow_applies = false;  // the Directory or Command column of a choice with a title
   FunctionKeys function_keys;     // none: the program setup's fields
+  // The insert or type-over mode is shown; off where the mode's cells hold a
+  // line that must stay whole (the menus opened to look only).
+  bool shows_mode = true;
   // Program setup, F10: runs the colour restore prompt and returns the new field attribute.
   std::function<int()> restore_colors;
 };

@@ -30,4 +30,17 @@ bool WriteSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen) {
   return true;
 }
 
+std::string ReplaceInvalidSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen) {
+  const std::string fault = SetupFileFault(app.files());
+  const std::string name(kSetupFileName);
+  if (fault.empty()) {
+    WriteSetupFile(app, popup, seen);
+    return "";
+  }
+  const std::optional<std::string> kept = KeepSetupFileAside(app.files());
+  if (!kept) return name + " " + fault + ": no copy of it could be made, so it is left as it is.";
+  if (!WriteSetupFile(app, popup, seen)) return name + " " + fault + ": kept as " + *kept + ".";
+  return name + " " + fault + ": kept as " + *kept + ", and a new one written.";
+}
+
 }  // namespace tarvo

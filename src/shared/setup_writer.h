@@ -14,4 +14,11 @@ namespace tarvo {
 // seen, when given, then notes what the file holds.
 bool WriteSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen = nullptr);
 
+// The program setup's start when tarvo.cfg gave no setup: the defaults in
+// memory are written there, but over something that is there only once it is
+// kept aside (KeepSetupFileAside); one that cannot be kept is left as it is.
+// What to tell the user, "tarvo.cfg is 94 bytes, not 93: kept as tarvo.cfg.bad,
+// and a new one written."; empty when there was nothing to keep.
+std::string ReplaceInvalidSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen);
+
 }  // namespace tarvo

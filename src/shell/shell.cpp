@@ -59,8 +59,7 @@ class Shell {
 
   void StartUp() {
     StartDisplay(app_);
-    RefuseBrokenStart();
-    ReadSettings();
+    RefuseBrokenStart(ReadSettings());
 
     LoadKeyboardFile(app_.keyboard(), app_.files());
     const EditorMessage message = ReadEditorMessage(app_.keyboard().queue());
@@ -93,22 +92,38 @@ class Shell {
 
   // A setup that cannot be read would drop its exit password, and a login
   // without menus has nothing to show: neither falls back to anything.
-  void RefuseBrokenStart() {
+  void RefuseBrokenStart(const std::string& setup_fault) {
     const std::string name(ExecutableName(Program::kShell));
-    if (app_.files().Exists(kSetupFileName) && !app_.files().ReadStart(kSetupFileName, 1))
-      app_.console().Exit(1, name + ": the setup " + std::string(kSetupFileName) + " in " + MenuDirectory() +
-                                 " cannot be read.");
+    const std::string setup = name + ": the setup " + std::string(kSetupFileName) + " in " + MenuDirectory() + " ";
+    if (setup_fault == kSetupUnreadable) app_.console().Exit(1, setup + setup_fault + ".");
+    if (!setup_fault.empty())
+      app_.console().Exit(1, setup + setup_fault + "; tarvo2 keeps it as " + std::string(kKeptSetupName) +
+                                 " and writes a new one; tarvo-tree check tells more.");
     if (options_.login && !app_.files().Exists(MenuFileName(kMainMenuName)))
       app_.console().Exit(1, name + ": there are no menus in " + MenuDirectory() + " (no " +
                                  MenuFileName(kMainMenuName) + "); the session ends.");
   }
 
-  void ReadSettings() {
-    app_.colors = DefaultColors(app_.adapter_kind);
-    app_.setup = SetupProgramDefaults();
+  // The settings of tarvo.cfg, or the defaults when there is none. When
+  // something there gives no setup, the settings stay as they were and the
+  // reason is returned (SetupFileFault): the menus never lose their passwords
+  // to a file that cannot be read whole.
+  std::string ReadSettings() {
+    FileSystem& files = app_.files();
+    SetupRecord setup = SetupProgramDefaults();
     // Blanking is the setup file's to ask for: none without one.
-    app_.setup.blanking_minutes.clear();
-    ReadSetupFile(app_.files(), app_.setup, app_.colors);
+    setup.blanking_minutes.clear();
+    ColorScheme colors = DefaultColors(app_.adapter_kind);
+    if (!ReadSetupFile(files, setup, colors)) {
+      std::string fault = SetupFileFault(files);
+      // Made whole between the two looks: it is read again.
+      if (fault.empty() && files.KindOf(kSetupFileName) != EntryKind::kAbsent && !ReadSetupFile(files, setup, colors))
+        fault = kSetupUnreadable;
+      if (!fault.empty()) return fault;
+    }
+    app_.setup = setup;
+    app_.colors = colors;
+    return "";
   }
 
   // Walks down from the main menu along the letters of name, as far as they lead to sub-menus.
@@ -550,7 +565,7 @@ class Shell {
   void ShowMenuAgain() {
     const std::string name = state_.menu_name;
     const int cursor = Cursor();
-    ReadSettings();
+    const std::string setup_fault = ReadSettings();
     // An editor killed in the middle of a move or delete left it to the next start: that is now.
     const std::optional<std::string> repaired = RepairUnfinishedChange(app_.files());
     state_.menu_level = 0;
@@ -560,6 +575,8 @@ class Shell {
     if (state_.menu_name == name && cursor > 0 && !Choice(cursor).title.empty()) Cursor() = cursor;
     Redraw();
     if (repaired) Notice(*repaired);
+    if (!setup_fault.empty())
+      Notice(std::string(kSetupFileName) + " " + setup_fault + ": the setup read before stays in use.");
   }
 
   void Leave() {

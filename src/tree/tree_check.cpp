@@ -191,6 +191,13 @@ class Checker {
   }
 
   void CheckSetup() {
+    // Neither gives a setup, and the menus would lose its passwords without one.
+    const std::string refused = "; the shell does not start on it, and tarvo2 keeps it as " +
+                                std::string(kKeptSetupName) + " and writes a new one holding the defaults";
+    if (tree_.setup_not_file)
+      Add(tree_.setup_not_file->name,
+          (tree_.setup_not_file->directory ? "a directory" : "not a file (a FIFO, a device or a link to nothing)") +
+              refused);
     if (!tree_.setup_stored) return;
     if (!tree_.setup_other_cases.empty()) {
       std::string others;
@@ -200,9 +207,7 @@ class Checker {
     if (!tree_.setup_bytes) {
       Add(*tree_.setup_stored, "cannot be read; check its permissions");
     } else if (tree_.setup_bytes->size() != kSetupRecordSize) {
-      Add(*tree_.setup_stored, std::to_string(tree_.setup_bytes->size()) +
-                                   " bytes, not 93; the programs ignore it and use their defaults; tarvo2 "
-                                   "writes a new one holding them when it starts");
+      Add(*tree_.setup_stored, std::to_string(tree_.setup_bytes->size()) + " bytes, not 93" + refused);
     }
   }
 

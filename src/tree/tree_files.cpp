@@ -75,6 +75,10 @@ std::optional<TreeSnapshot> ReadTreeSnapshot(const PosixDirectory& dir, Snapshot
   if (!entries) return std::nullopt;
   TreeSnapshot snapshot;
   for (const DirectoryEntry& entry : *entries) {
+    if (!entry.regular && UpperAscii(entry.name) == UpperAscii(kSetupFileName)) {
+      snapshot.setup_not_file = entry;
+      continue;
+    }
     if (entry.directory) {
       if (entry.name.rfind(kImportStagingPrefix, 0) == 0) snapshot.staging_dirs.push_back(entry.name);
       continue;

@@ -55,6 +55,8 @@ struct TreeSnapshot {
   std::optional<std::string> setup_bytes;
   std::vector<std::string> other_files;     // every other regular file
   std::vector<std::string> staging_dirs;    // left by an import that did not finish
+  // The name tarvo.cfg held by something that is no file: a directory, a FIFO, a link to nothing.
+  std::optional<DirectoryEntry> setup_not_file;
 
   // The file the programs would open for the name: the upper-case name when
   // there, else the first of another case; null when there is none.

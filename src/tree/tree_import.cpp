@@ -635,6 +635,37 @@ std::string FailureOf(const TreeReplace& change, std::string_view what) {
 
 }  // namespace
 
+namespace {
+
+// What is left to read of a stream that can seek (a file); none for one that cannot.
+std::optional<size_t> BytesLeft(std::istream& in) {
+  const std::streampos here = in.tellg();
+  if (here == std::streampos(-1)) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  const std::streampos end = in.tellg();
+  in.clear();
+  in.seekg(here);
+  if (end == std::streampos(-1) || end < here || !in) return std::nullopt;
+  return static_cast<size_t>(end - here);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadTreeFile(std::istream& in) {
+  constexpr size_t kChunk = size_t{1} << 16;
+  const std::optional<size_t> left = BytesLeft(in);
+  if (left && *left > kLargestTreeFile) return std::nullopt;
+  std::string text;
+  // Room for all of it at once: growing by doubling would hold two copies at the limit.
+  text.reserve(left ? *left : kLargestTreeFile + kChunk);
+  std::vector<char> chunk(kChunk);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    text.append(chunk.data(), static_cast<size_t>(in.gcount()));
+    if (text.size() > kLargestTreeFile) return std::nullopt;
+  }
+  return text;
+}
+
 bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
                       const std::vector<std::string>& removes, std::string_view what, std::string& why) {
   TreeReplace change(files);

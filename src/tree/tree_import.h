@@ -1,6 +1,7 @@
 // `tarvo-tree import`: a tree file checked whole, then written all or nothing.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ constexpr size_t kMostImportErrors = 1000;
 constexpr size_t kImportErrorsShown = 100;
 // The largest tree file read: a full tree's export is about a tenth of it.
 constexpr size_t kLargestTreeFile = size_t{64} << 20;
+
+// The whole stream when it is at most kLargestTreeFile bytes; none when it is
+// longer. A stream that can tell its size (a file) is refused before any of it
+// is read; any other (a pipe, a FIFO) is read no further than one chunk past the
+// limit.
+std::optional<std::string> ReadTreeFile(std::istream& in);
 
 // Reads the whole tree file and checks every value; every error found (at
 // most kMostImportErrors), in line order, and no plan when there is any.

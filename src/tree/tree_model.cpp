@@ -32,17 +32,10 @@ void AddMenu(const TreeSnapshot& tree, const std::string& name, const ChoicePath
   }
 }
 
-// The whole stream when it is at most kLargestTreeFile bytes.
 std::optional<std::string> ReadBoundedFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text;
-  std::vector<char> chunk(size_t{1} << 16);
-  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-    text.append(chunk.data(), static_cast<size_t>(in.gcount()));
-    if (text.size() > kLargestTreeFile) return std::nullopt;
-  }
-  return text;
+  return ReadTreeFile(in);
 }
 
 }  // namespace

@@ -161,16 +161,6 @@ int Export(const Arguments& args, std::ostream& out, std::ostream& err) {
   return out.good() ? 0 : 1;
 }
 
-// The whole stream when it is at most kLargestTreeFile bytes; false when it is longer.
-bool ReadBounded(std::istream& in, std::string& text) {
-  std::vector<char> chunk(size_t{1} << 16);
-  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-    text.append(chunk.data(), static_cast<size_t>(in.gcount()));
-    if (text.size() > kLargestTreeFile) return false;
-  }
-  return true;
-}
-
 // The first errors only: a file that is no tree at all would print a line for each of its lines.
 void PrintImportErrors(const std::string& shown, const std::vector<ImportError>& errors, std::ostream& err) {
   const size_t printed = std::min(errors.size(), kImportErrorsShown);
@@ -185,7 +175,6 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   if (!OnlyOptions(args, {"--force"}, 1, err)) return 2;
   const std::string& source = args.operands[0];
   const std::string shown = source == "-" ? "(standard input)" : source;
-  std::string text;
   std::ifstream file;
   if (source != "-") {
     file.open(source, std::ios::binary);
@@ -194,13 +183,14 @@ int Import(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
       return 1;
     }
   }
-  if (!ReadBounded(source == "-" ? in : file, text)) {
+  const std::optional<std::string> text = ReadTreeFile(source == "-" ? in : file);
+  if (!text) {
     err << kTreeToolName << ": " << shown << " is larger than " << (kLargestTreeFile >> 20)
         << " MiB, more than any menu tree's export; nothing was written\n";
     return 1;
   }
   std::vector<ImportError> errors;
-  const auto plan = PlanImport(text, errors);
+  const auto plan = PlanImport(*text, errors);
   if (!plan) {
     PrintImportErrors(shown, errors, err);
     return 1;

@@ -51,6 +51,10 @@ class ForwardingFileSystem : public FileSystem {
   LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
   bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
   std::optional<LockHeld> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
+  EntryKind KindOf(std::string_view name) override { return inner_.KindOf(name); }
+  FileError KeepAside(std::string_view name, std::string_view keep_name) override {
+    return inner_.KeepAside(name, keep_name);
+  }
   // RenameEach, WriteDeferred and SyncFiles are not passed on: the base class's
   // go through Rename, WriteAtomic and SyncFile, so that a layer changing those
   // sees every call.
