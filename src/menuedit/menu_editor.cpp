@@ -38,23 +38,6 @@ std::optional<Key> StatusLabelKeyAt(const TextScreen& screen, const MouseEvent& 
   return KeyOfLabelAt(screen.ReadScreenText(kStatusRow, 1, kScreenColumns), kLabels, click.column);
 }
 
-}  // namespace
-
-MenuSessionKeys::MenuSessionKeys(MenuSession& session)
-    : session_(session),
-      wait_(session.app,
-            [&session] {
-              ShowHelp(session.app, session.popup,
-                       HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
-                                   session.script.current_line},
-                       session.m.column);
-            },
-            [&session](const MouseEvent& click) { return StatusLabelKeyAt(session.app.screen(), click); }) {}
-
-KeyPress MenuSessionKeys::Wait() { return wait_.Wait(); }
-
-namespace {
-
 // What the editor does while no key waits, once the screen is shown: the
 // steps of the last move or delete, then, once, the search for our temporary
 // files left behind (it reads the whole directory, which may be large).
@@ -68,13 +51,27 @@ bool IdleStep(MenuSession& session) {
   return false;
 }
 
+// What the key wait calls in the menu and script editors. What a finished move
+// or delete put aside goes in small idle steps between looks at the keyboard,
+// once its result is on the screen.
+KeyWaitHooks MenuHooks(MenuSession& session) {
+  return KeyWaitHooks{
+      .help =
+          [&session] {
+            ShowHelp(session.app, session.popup,
+                     HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
+                                 session.script.current_line},
+                     session.m.column);
+          },
+      .label_key = [&session](const MouseEvent& click) { return StatusLabelKeyAt(session.app.screen(), click); },
+      .idle_step = [&session] { return IdleStep(session); },
+  };
+}
+
 }  // namespace
 
-MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {
-  // What a finished move or delete put aside goes in small steps between looks
-  // at the keyboard, once its result is on the screen.
-  app.idle_work = [this] { return IdleStep(*this); };
-}
+MenuSession::MenuSession(Platform& platform)
+    : app(platform, Program::kMenuEditor), keys(app, KeyFilter::kMenuEditor, MenuHooks(*this)) {}
 
 void LoadMenu(MenuSession& session) {
   MenuEditorState& m = session.m;

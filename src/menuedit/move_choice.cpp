@@ -141,7 +141,7 @@ void MoveChoice(MenuSession& session) {
   screen.cursor.row = 25;
   screen.cursor.column = 62;
   app.keyboard().ClearKeyboard();
-  while (!MoveKey(move, session.WaitKey())) {
+  while (!MoveKey(move, session.keys.WaitForKey())) {
   }
   app.field_cursor.active = saved_cursor_flag;
   screen.SetRectAttr(choice + 3, 1, choice + 3, 80, m.menu_attr);

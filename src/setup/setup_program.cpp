@@ -16,7 +16,7 @@
 namespace tarvo {
 
 SetupSession::SetupSession(Platform& platform)
-    : app(platform, Program::kSetup), keys(app, [this] { ShowSetupHelp(*this); }) {
+    : app(platform, Program::kSetup), keys(app, KeyFilter::kSetup, {.help = [this] { ShowSetupHelp(*this); }}) {
   // The help and error windows wait with the setup's own key wait; a window
   // that is open takes F1 like any other key.
   popup.wait_for_key = [this] { keys.WaitPlain(); };
@@ -170,7 +170,7 @@ void EditSetup(SetupSession& session) {
     // The (hidden) cursor on the choice or colour, where a screen reader looks.
     app.screen().cursor.row = RowOf(s.field).row;
     app.screen().cursor.column = RowOf(s.field).value_column;
-    editing = ActOnKey(session, session.keys.Wait());
+    editing = ActOnKey(session, session.keys.WaitForKey());
   }
 }
 

@@ -32,7 +32,7 @@ struct SetupSession {
   AppContext app;
   SetupState s;
   PopupState popup;
-  SetupKeyWait keys;
+  KeyWait keys;
 };
 
 
