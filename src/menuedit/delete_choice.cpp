@@ -60,7 +60,7 @@ void Delete(MenuSession& session, const std::string& base, bool has_subtree) {
     return;
   }
   session.app.screen().FillRect(choice + 3, 4, choice + 3, 79, m.menu_attr);
-  m.cursor_index = IndexOf(choice, kTitleColumn);
+  m.cursor.index = IndexOf(choice, kTitleColumn);
 }
 
 }  // namespace

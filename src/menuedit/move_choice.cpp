@@ -97,7 +97,7 @@ bool MoveTo(Move& move, int new_letter) {
   }
   move.view.DrawRow(new_letter, m.field_attr);
   if (move.target != new_letter) move.view.BlankRow(move.target);
-  m.cursor_index = IndexOf(choice, kTitleColumn);
+  m.cursor.index = IndexOf(choice, kTitleColumn);
   session.app.screen().SetRectAttr(new_letter + 3, 1, new_letter + 3, 80, m.menu_attr);
   return true;
 }
