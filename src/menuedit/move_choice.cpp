@@ -53,7 +53,7 @@ void ShowMovePrompt(AppContext& app, const MenuEditorState& m) {
                      ChoiceLetter(m.choice) + ":           ",
                  kKeepColors);
   screen.PutText(kPromptRow, 62, "\xDB",
-                 PackColor(colors.Foreground(ScreenElement::kErrorAction) + 16,
+                 PackColor(colors.Foreground(ScreenElement::kErrorAction) + kBlinking,
                            colors.Background(ScreenElement::kErrorAction)));
 }
 
