@@ -17,8 +17,8 @@ using test::ParseKeys;
 struct Editor {
   explicit Editor(Program program)
       : app(world.platform, program),
-        menu_keys(app, [] {}),
-        setup_keys(app, [] {}) {
+        menu_keys(app, KeyFilter::kMenuEditor),
+        setup_keys(app, KeyFilter::kSetup) {
     app.colors = DefaultColors(7);
     app.setup.time_format = "0";
     app.setup.date_format = "0";
@@ -35,8 +35,8 @@ struct Editor {
 
   test::World world;
   AppContext app;
-  MenuKeyWait menu_keys;
-  SetupKeyWait setup_keys;
+  KeyWait menu_keys;
+  KeyWait setup_keys;
   InsertMode mode = InsertMode::kUndecided;
 };
 

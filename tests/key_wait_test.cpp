@@ -1,4 +1,4 @@
-// The two key waits: what each lets through, drops, and hands to help or to the screen.
+// The key wait under each program's filter: what it lets through, drops, and hands to help or to the screen.
 #include "shared/key_wait.h"
 
 #include <gtest/gtest.h>
@@ -15,37 +15,47 @@ struct Waits {
   Waits()
       : menu_app(world.platform, Program::kMenuEditor),
         setup_app(world.platform, Program::kSetup),
-        menu(menu_app, [this] { ++menu_help; }),
-        setup(setup_app, [this] { ++setup_help; }) {
+        menu(menu_app, KeyFilter::kMenuEditor, Hooks(menu_help)),
+        setup(setup_app, KeyFilter::kSetup, Hooks(setup_help)) {
     for (AppContext* app : {&menu_app, &setup_app}) {
       app->colors = DefaultColors(7);
       app->setup.time_format = "2";
       app->setup.date_format = "0";
     }
   }
+  // Help counts its openings; a click on row 25 is F3; the idle step is the test's own.
+  KeyWaitHooks Hooks(int& help) {
+    return {.help = [&help] { ++help; },
+            .label_key = [](const MouseEvent& click) -> std::optional<Key> {
+              if (click.row == 25) return Extended(scan::kF3);
+              return std::nullopt;
+            },
+            .idle_step = [this] { return idle_step && idle_step(); }};
+  }
   test::World world;
   AppContext menu_app, setup_app;
   int menu_help = 0, setup_help = 0;
-  MenuKeyWait menu;
-  SetupKeyWait setup;
+  std::function<bool()> idle_step;
+  KeyWait menu;
+  KeyWait setup;
 };
 
-TEST(MenuKeyWait, DropsQuotesEvenFunctionKeysAndHighScans) {
+TEST(MenuKeyFilter, DropsQuotesEvenFunctionKeysAndHighScans) {
   Waits w;
   for (Key k : {Plain('"'), Extended(scan::kF2), Extended(scan::kF4), Extended(scan::kF6), Extended(scan::kF8),
                 Extended(scan::kF10), Extended(128), Extended(200), Plain('q')})
     w.world.console.Press(k);
-  const KeyPress press = w.menu.Wait();
+  const KeyPress press = w.menu.WaitForKey();
   EXPECT_TRUE(press.Is('q'));
   EXPECT_EQ(press.upper, 'Q');
   EXPECT_TRUE(w.world.console.ScriptDone());
 }
 
-TEST(MenuKeyWait, OddFunctionKeysAndArrowsComeOutAsRead) {
+TEST(MenuKeyFilter, OddFunctionKeysAndArrowsComeOutAsRead) {
   Waits w;
   for (uint8_t s : {scan::kF3, scan::kF5, scan::kF7, scan::kF9, scan::kUp}) w.world.console.PressExtended(s);
   for (uint8_t s : {scan::kF3, scan::kF5, scan::kF7, scan::kF9, scan::kUp}) {
-    const KeyPress press = w.menu.Wait();
+    const KeyPress press = w.menu.WaitForKey();
     EXPECT_TRUE(press.IsExtended(s)) << int{s};
     EXPECT_EQ(press.upper, 0);
   }
@@ -61,36 +71,53 @@ TEST(FunctionKeys, TakesOnlyTheExtendedKeysItNames) {
   EXPECT_FALSE(all.Takes(scan::kF5));
 }
 
-TEST(MenuKeyWait, F1OpensHelpAndTheWaitGoesOn) {
+TEST(MenuKeyFilter, F1OpensHelpAndTheWaitGoesOn) {
   Waits w;
   w.world.console.PressExtended(scan::kF1);
   w.world.console.Type("x");
-  const KeyPress press = w.menu.Wait();
+  const KeyPress press = w.menu.WaitForKey();
   EXPECT_EQ(w.menu_help, 1);
   EXPECT_TRUE(press.Is('x'));
 }
 
-TEST(MenuKeyWait, KeysTypedAheadComeInOrderAHeldKeysRepeatsAsOne) {
+// The label hook turns a click into the key it names, under either filter; a
+// click it names no key for comes through as the mouse event it is.
+TEST(KeyWait, AClickOnAKeysLabelIsThatKey) {
+  for (bool menu : {true, false}) {
+    SCOPED_TRACE(menu ? "menu editor" : "setup");
+    Waits w;
+    KeyWait& wait = menu ? w.menu : w.setup;
+    w.world.console.Click(25, 10);
+    w.world.console.Click(5, 10);
+    EXPECT_TRUE(wait.WaitForKey().IsExtended(scan::kF3));
+    const KeyPress off_label = wait.WaitForKey();
+    EXPECT_TRUE(off_label.Clicked());
+    EXPECT_TRUE(off_label.empty());
+    EXPECT_EQ(off_label.mouse->row, 5);
+  }
+}
+
+TEST(MenuKeyFilter, KeysTypedAheadComeInOrderAHeldKeysRepeatsAsOne) {
   Waits w;
   w.world.console.TypeAhead({Plain('a'), Plain('b'), Extended(scan::kDown), Extended(scan::kDown), Plain('c')});
   w.world.console.Type("d");
-  for (char k : std::string("ab")) EXPECT_TRUE(w.menu.Wait().Is(static_cast<uint8_t>(k)));
-  EXPECT_TRUE(w.menu.Wait().IsExtended(scan::kDown));
-  for (char k : std::string("cd")) EXPECT_TRUE(w.menu.Wait().Is(static_cast<uint8_t>(k)));
+  for (char k : std::string("ab")) EXPECT_TRUE(w.menu.WaitForKey().Is(static_cast<uint8_t>(k)));
+  EXPECT_TRUE(w.menu.WaitForKey().IsExtended(scan::kDown));
+  for (char k : std::string("cd")) EXPECT_TRUE(w.menu.WaitForKey().Is(static_cast<uint8_t>(k)));
 }
 
-TEST(MenuKeyWait, QueuedKeysComeFirstAndTheClockRunsWhileWaiting) {
+TEST(MenuKeyFilter, QueuedKeysComeFirstAndTheClockRunsWhileWaiting) {
   Waits w;
   w.world.platform.keyboard.StuffKeys(DecodeKeyBytes("k"));
-  EXPECT_TRUE(w.menu.Wait().Is('k'));
+  EXPECT_TRUE(w.menu.WaitForKey().Is('k'));
   w.world.console.Pause(3);
   w.world.console.Type("z");
-  EXPECT_TRUE(w.menu.Wait().Is('z'));
+  EXPECT_TRUE(w.menu.WaitForKey().Is('z'));
   // 09:05:30 at the start, three seconds of waiting later.
   EXPECT_EQ(w.world.screen().ReadScreenText(1, 5, 12), " 9:05:33 am ");
 }
 
-TEST(MenuKeyWait, SleepsThroughTheSecondsOnlyWhenTheTopLineShowsNoTimeAndNoDate) {
+TEST(MenuKeyFilter, SleepsThroughTheSecondsOnlyWhenTheTopLineShowsNoTimeAndNoDate) {
   struct Case {
     const char* time_format;
     const char* date_format;
@@ -103,7 +130,7 @@ TEST(MenuKeyWait, SleepsThroughTheSecondsOnlyWhenTheTopLineShowsNoTimeAndNoDate)
     w.world.console.Pause(3);
     w.world.console.Type("z");
     const int before = w.world.console.presents;
-    EXPECT_TRUE(w.menu.Wait().Is('z'));
+    EXPECT_TRUE(w.menu.WaitForKey().Is('z'));
     const int waits = w.world.console.presents - before;
     if (c.wakes_each_second) {
       EXPECT_GE(waits, 4) << c.time_format << "/" << c.date_format << ": the clock needs each second";
@@ -113,23 +140,23 @@ TEST(MenuKeyWait, SleepsThroughTheSecondsOnlyWhenTheTopLineShowsNoTimeAndNoDate)
   }
 }
 
-TEST(SetupKeyWait, ReturnsEveryExtendedKeyBelow128AndTheQuote) {
+TEST(SetupKeyFilter, ReturnsEveryExtendedKeyBelow128AndTheQuote) {
   Waits w;
   for (Key k : {Extended(scan::kF2), Extended(scan::kF10), Plain('"'), Extended(130), Plain('a')})
     w.world.console.Press(k);
-  EXPECT_TRUE(w.setup.Wait().IsExtended(scan::kF2));
-  EXPECT_TRUE(w.setup.Wait().IsExtended(scan::kF10));
-  EXPECT_TRUE(w.setup.Wait().Is('"'));
-  EXPECT_TRUE(w.setup.Wait().empty()) << "a scan code of 128 or more is dropped";
-  const KeyPress a = w.setup.Wait();
+  EXPECT_TRUE(w.setup.WaitForKey().IsExtended(scan::kF2));
+  EXPECT_TRUE(w.setup.WaitForKey().IsExtended(scan::kF10));
+  EXPECT_TRUE(w.setup.WaitForKey().Is('"'));
+  EXPECT_TRUE(w.setup.WaitForKey().empty()) << "a scan code of 128 or more is dropped";
+  const KeyPress a = w.setup.WaitForKey();
   EXPECT_TRUE(a.Is('a'));
   EXPECT_EQ(a.upper, 'A');
 }
 
-TEST(SetupKeyWait, F1OpensHelpAndReturnsNoKey) {
+TEST(SetupKeyFilter, F1OpensHelpAndReturnsNoKey) {
   Waits w;
   w.world.console.PressExtended(scan::kF1);
-  EXPECT_TRUE(w.setup.Wait().empty());
+  EXPECT_TRUE(w.setup.WaitForKey().empty());
   EXPECT_EQ(w.setup_help, 1);
   w.world.console.PressExtended(scan::kF1);
   EXPECT_TRUE(w.setup.WaitPlain().IsExtended(scan::kF1)) << "a window's own wait takes F1 as a key";
@@ -150,17 +177,16 @@ TEST(KeyWait, IdleWorkRunsInStepsUntilAKeyWaits) {
   for (bool menu : {true, false}) {
     SCOPED_TRACE(menu ? "menu editor" : "setup");
     Waits w;
-    AppContext& app = menu ? w.menu_app : w.setup_app;
     int steps = 0;
-    app.idle_work = [&] {
+    w.idle_step = [&] {
       if (++steps == 2) w.world.platform.keyboard.StuffKeys({Plain('k')});
       return steps < 5;
     };
     w.world.console.Press(Plain('z'));
-    KeyWait& wait = menu ? static_cast<KeyWait&>(w.menu) : static_cast<KeyWait&>(w.setup);
-    EXPECT_TRUE(wait.Wait().Is('k'));
+    KeyWait& wait = menu ? w.menu : w.setup;
+    EXPECT_TRUE(wait.WaitForKey().Is('k'));
     EXPECT_EQ(steps, 2) << "a step was run with a key waiting";
-    EXPECT_TRUE(wait.Wait().Is('z'));
+    EXPECT_TRUE(wait.WaitForKey().Is('z'));
     EXPECT_EQ(steps, 5) << "the work was not taken up again, or went on after it said it was done";
   }
 }

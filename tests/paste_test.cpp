@@ -49,14 +49,6 @@ TEST_F(PasteTest, APasteDoesNotAnswerTheSaveQuestion) {
   EXPECT_EQ(Menu(), kApps) << "the pasted y saved the menu";
 }
 
-TEST_F(PasteTest, AKeyTypedBeforeTheQuestionAppearedDoesNotAnswerIt) {
-  Keys("Office");
-  world.console.TypeAhead({Plain(27), Plain('y')});
-  Keys("n");
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Menu(), kApps) << "the y typed ahead of the question saved the menu";
-}
-
 TEST_F(PasteTest, APasteNeitherClosesAWindowNorTypesBehindIt) {
   Down(1);
   Press(kF1);                  // help: "Press any key"

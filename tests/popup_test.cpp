@@ -23,7 +23,7 @@ class ShiftConsole : public HeadlessConsole {
 
 struct PopupWorld {
   explicit PopupWorld(Program program)
-      : files(dir.path()), platform(console, files), app(platform, program), setup_keys(app, [] {}) {
+      : files(dir.path()), platform(console, files), app(platform, program), setup_keys(app, KeyFilter::kSetup) {
     app.colors = DefaultColors(7);
     app.setup.time_format = "0";
     app.setup.date_format = "0";
@@ -46,7 +46,7 @@ struct PopupWorld {
   PosixFileSystem files;
   Platform platform;
   AppContext app;
-  SetupKeyWait setup_keys;
+  KeyWait setup_keys;
   PopupState popup;
 };
 

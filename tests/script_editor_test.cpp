@@ -87,7 +87,7 @@ class ScriptEditorTest : public ::testing::Test {
     DrawMenuScreen(session.app, m);
     m.choice = choice;
     m.column = column;
-    m.cursor_index = IndexOf(choice, column);
+    m.cursor.index = IndexOf(choice, column);
   }
 
   void Do(const std::vector<Step>& steps) {
@@ -358,7 +358,7 @@ TEST_P(ScriptReturn, MovesTheMenuCursorByColumn) {
   if (c.help_shown) Do({X(scan::kF1), T(" ")});
   Do({T(kEsc)});
   Edit();
-  EXPECT_EQ(session.m.cursor_index, c.cursor_after);
+  EXPECT_EQ(session.m.cursor.index, c.cursor_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, ScriptReturn,

@@ -23,7 +23,7 @@ class FailingWrites : public PosixFileSystem {
 };
 
 struct Writer {
-  Writer() : app(world.platform, Program::kSetup), keys(app, [] {}) {
+  Writer() : app(world.platform, Program::kSetup), keys(app, KeyFilter::kSetup) {
     app.setup = SetupProgramDefaults();
     app.colors = DefaultColors(7);
     app.setup.time_format = "0";
@@ -32,7 +32,7 @@ struct Writer {
   }
   test::World world;
   AppContext app;
-  SetupKeyWait keys;
+  KeyWait keys;
   PopupState popup;
 };
 
@@ -69,7 +69,7 @@ void ExpectErrorWindowAndOldFile(Writer& w, FileSystem& files, const std::string
   app.colors = w.app.colors;
   app.setup.date_format = "0";
   app.setup.time_format = "0";
-  SetupKeyWait keys(app, [] {});
+  KeyWait keys(app, KeyFilter::kSetup);
   PopupState popup;
   popup.wait_for_key = [&] { keys.WaitPlain(); };
   std::string shown;

@@ -271,7 +271,7 @@ FieldResult EditSelectionField(MenuSession& session) {
   FieldResult result;
   for (;;) {
     window.PlaceCursorOnAnswer();
-    const KeyPress key = session.WaitKey();
+    const KeyPress key = session.keys.WaitForKey();
     if (ChoiceFunctionKeys(session).Takes(key)) {
       result.exit = FieldExit::kFunctionKey;
       result.function_key = key.raw.scan;

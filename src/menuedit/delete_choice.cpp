@@ -24,7 +24,7 @@ YesNoPrompt DeletePrompt(MenuSession& session, const std::string& question) {
   prompt.letters_attr = session.m.status_attr;
   prompt.answer_column = 73;
   prompt.answer_cell = 'N';
-  prompt.answer_attr = PackColor(app.colors.Foreground(ScreenElement::kErrorAction) + 16,
+  prompt.answer_attr = PackColor(app.colors.Foreground(ScreenElement::kErrorAction) + kBlinking,
                                  app.colors.Background(ScreenElement::kErrorAction));
   prompt.echo_attr = session.m.status_attr;
   prompt.yes_scan = scan::kF9;
@@ -60,7 +60,7 @@ void Delete(MenuSession& session, const std::string& base, bool has_subtree) {
     return;
   }
   session.app.screen().FillRect(choice + 3, 4, choice + 3, 79, m.menu_attr);
-  m.cursor_index = IndexOf(choice, kTitleColumn);
+  m.cursor.index = IndexOf(choice, kTitleColumn);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ bool SaveMenuPrompt(MenuSession& session) {
   prompt.no_column = 20;
   prompt.letters_attr = banner;
   prompt.answer_column = 24;
-  prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + 16, c.Background(ScreenElement::kMenu));
+  prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + kBlinking, c.Background(ScreenElement::kMenu));
   prompt.echo_attr = banner;
   const YesNoAnswer answer = AskAndEcho(app, session.keys, prompt);
   app.field_cursor.active = true;

@@ -38,23 +38,6 @@ std::optional<Key> StatusLabelKeyAt(const TextScreen& screen, const MouseEvent& 
   return KeyOfLabelAt(screen.ReadScreenText(kStatusRow, 1, kScreenColumns), kLabels, click.column);
 }
 
-}  // namespace
-
-MenuSessionKeys::MenuSessionKeys(MenuSession& session)
-    : session_(session),
-      wait_(session.app,
-            [&session] {
-              ShowHelp(session.app, session.popup,
-                       HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
-                                   session.script.current_line},
-                       session.m.column);
-            },
-            [&session](const MouseEvent& click) { return StatusLabelKeyAt(session.app.screen(), click); }) {}
-
-KeyPress MenuSessionKeys::Wait() { return wait_.Wait(); }
-
-namespace {
-
 // What the editor does while no key waits, once the screen is shown: the
 // steps of the last move or delete, then, once, the search for our temporary
 // files left behind (it reads the whole directory, which may be large).
@@ -68,13 +51,27 @@ bool IdleStep(MenuSession& session) {
   return false;
 }
 
+// What the key wait calls in the menu and script editors. What a finished move
+// or delete put aside goes in small idle steps between looks at the keyboard,
+// once its result is on the screen.
+KeyWaitHooks MenuHooks(MenuSession& session) {
+  return KeyWaitHooks{
+      .help =
+          [&session] {
+            ShowHelp(session.app, session.popup,
+                     HelpContext{session.app.field_cursor.active, session.m.selection_field_active,
+                                 session.script.current_line},
+                     session.m.column);
+          },
+      .label_key = [&session](const MouseEvent& click) { return StatusLabelKeyAt(session.app.screen(), click); },
+      .idle_step = [&session] { return IdleStep(session); },
+  };
+}
+
 }  // namespace
 
-MenuSession::MenuSession(Platform& platform) : app(platform, Program::kMenuEditor), keys(*this) {
-  // What a finished move or delete put aside goes in small steps between looks
-  // at the keyboard, once its result is on the screen.
-  app.idle_work = [this] { return IdleStep(*this); };
-}
+MenuSession::MenuSession(Platform& platform)
+    : app(platform, Program::kMenuEditor), keys(app, KeyFilter::kMenuEditor, MenuHooks(*this)) {}
 
 void LoadMenu(MenuSession& session) {
   MenuEditorState& m = session.m;
@@ -167,27 +164,6 @@ FieldResult EditTextField(MenuSession& session) {
 
 namespace {
 
-// Column 8 is hidden on the main menu, column 3 on the lowest level.
-int HiddenColumn(int level) { return level == 0 ? kReturnColumn : level == 2 ? kKindColumn : 0; }
-
-// A move that lands on the level's hidden column goes one step further the same way.
-void SkipHiddenColumn(MenuEditorState& m, int choice_before, int step) {
-  const int hidden = HiddenColumn(m.menu_level);
-  if (hidden == 0) return;
-  int column = m.cursor_index - (choice_before - 1) * 8;
-  if (column == 0) column = 8;
-  if (column == hidden) m.cursor_index += step;
-}
-
-// Only Previous skips backwards: Up and Down keep the column, so they never land on a hidden one.
-void MoveCursor(MenuEditorState& m, int by, bool keep_row) {
-  const int choice_before = m.choice;
-  m.cursor_index += by;
-  m.keep_row = keep_row;
-  SkipHiddenColumn(m, choice_before, by == -1 ? -1 : 1);
-  m.cursor_index = WrapIndex(m.cursor_index);
-}
-
 bool IsSelectionColumn(int column) {
   return column == kKindColumn || column == kParameterColumn || column == kReturnColumn;
 }
@@ -195,21 +171,21 @@ bool IsSelectionColumn(int column) {
 // A click left the field as Tab does: the cursor goes to the clicked field, or
 // to the clicked letter's row in the same column as Down would; elsewhere it
 // stays. The keys of the status line's labels came through the key wait.
-void GoToClick(MenuEditorState& m, const MouseEvent& click) {
+CursorPlace CursorAfterClick(const MenuEditorState& m, const MouseEvent& click) {
   const MenuClick target = MenuClickAt(m, click.row, click.column);
+  CursorPlace place = StepCursor(FieldExit::kClick, m.cursor, m.menu_level);
   switch (target.kind) {
     case MenuClickKind::kField:
-      m.cursor_index = IndexOf(target.choice, target.column);
-      m.keep_row = false;
+      place = CursorPlace{.index = IndexOf(target.choice, target.column), .kept_row = false};
       break;
     case MenuClickKind::kRow:
-      m.cursor_index = IndexOf(target.choice, target.column);
-      m.keep_row = true;
-      m.last_exit = FieldExit::kDown;
+      place = CursorPlace{
+          .index = IndexOf(target.choice, target.column), .kept_row = true, .arrival = Arrival::kAcross};
       break;
     case MenuClickKind::kNothing:
       break;
   }
+  return FitCursor(place, m.menu_level, m.choices);
 }
 
 // Escape, and the save prompt said to go: the level's path entry and cursor are forgotten.
@@ -220,16 +196,15 @@ void LeaveLevel(MenuEditorState& m) {
 }
 
 // A command too long for its column continues in the script editor: the
-// cursor moves on to the next column and F3 opens the choice's script.
+// cursor moves on to the next column and F3 opens the choice's script; on the
+// way back it is put on the choice as after any function key.
 void ContinueInScriptEditor(MenuSession& session) {
   MenuEditorState& m = session.m;
-  const int choice_before = m.choice;
-  m.cursor_index += 1;
+  m.cursor = StepCursor(FieldExit::kNext, m.cursor, m.menu_level);
+  m.cursor.arrival = Arrival::kOther;
   m.column += 1;
-  m.keep_row = false;
   OpenChoice(session);
-  SkipHiddenColumn(m, choice_before, 1);
-  m.cursor_index = WrapIndex(m.cursor_index);
+  m.cursor = FitCursor(m.cursor, m.menu_level, m.choices);
 }
 
 // Editing a level starts where it was left, with nothing changed yet.
@@ -238,7 +213,8 @@ void EnterLevel(MenuSession& session) {
   session.app.keyboard().ClearKeyboard();
   ComputeLevelAttributes(session.app, m);
   m.menu_changed = false;
-  m.cursor_index = m.level_cursor[static_cast<size_t>(m.menu_level)];
+  const CursorPlace start{.index = m.level_cursor[static_cast<size_t>(m.menu_level)], .kept_row = m.cursor.kept_row};
+  m.cursor = FitCursor(start, m.menu_level, m.choices);
   m.keep_selection_window = false;
 }
 
@@ -249,24 +225,24 @@ void EditLevel(MenuSession& session) {
   TextScreen& screen = session.app.screen();
   EnterLevel(session);
   for (;;) {
-    PlaceCursor(m, screen);
+    PlaceCursor(m);
     m.editing_started = true;
     if (m.column != kKindColumn) UpdateHints(m, screen);
     const FieldResult result = IsSelectionColumn(m.column) ? EditSelectionField(session) : EditTextField(session);
-    m.last_exit = result.exit;
     switch (result.exit) {
-      case FieldExit::kNext: MoveCursor(m, 1, false); break;
-      case FieldExit::kDown: MoveCursor(m, 8, true); break;
-      case FieldExit::kUp: MoveCursor(m, -8, true); break;
-      case FieldExit::kPrevious: MoveCursor(m, -1, true); break;
-      case FieldExit::kClick: GoToClick(m, result.click); break;
+      case FieldExit::kNext:
+      case FieldExit::kDown:
+      case FieldExit::kUp:
+      case FieldExit::kPrevious: m.cursor = CursorAfterExit(result.exit, m.cursor, m.menu_level, m.choices); break;
+      case FieldExit::kClick: m.cursor = CursorAfterClick(m, result.click); break;
       case FieldExit::kEscape:
-        m.keep_row = false;
+        // Escape forgets the kept row whichever way the save prompt goes.
+        m.cursor = StepCursor(result.exit, m.cursor, m.menu_level);
         if (SaveMenuPrompt(session)) {
           LeaveLevel(m);
           return;
         }
-        m.last_exit = FieldExit::kNext;  // back to editing: the field is entered as after Next
+        m.cursor = FitCursor(m.cursor, m.menu_level, m.choices);
         break;
       case FieldExit::kFunctionKey:
         if (result.overflow_f3) {
@@ -277,6 +253,7 @@ void EditLevel(MenuSession& session) {
         RunFunctionKey(session, result.function_key);
         // A descent: the menu was saved before it, so there is nothing to ask.
         if (m.menu_level != level_before) return;
+        m.cursor = CursorAfterExit(result.exit, m.cursor, m.menu_level, m.choices);
         break;
     }
   }

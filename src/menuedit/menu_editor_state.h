@@ -9,24 +9,11 @@
 
 #include "formats/file_snapshot.h"
 #include "formats/menu_file.h"
+#include "menuedit/cursor_moves.h"
 #include "platform/text_screen.h"
 #include "shared/field_editor.h"
 
 namespace tarvo {
-
-// The eight columns of a choice row.
-enum Column : int {
-  kTitleColumn = 1,
-  kPasswordColumn,
-  kKindColumn,
-  kDriveColumn,
-  kDirectoryColumn,
-  kCommandColumn,
-  kParameterColumn,
-  kReturnColumn,
-};
-
-constexpr int kCursorPositions = kChoicesPerMenu * 8;  // cursor_index runs 1..160
 
 struct MenuEditorState {
   int menu_level = 0;                      // 0 main menu, 1 and 2 sub-menus; -1 ends the program
@@ -37,10 +24,7 @@ struct MenuEditorState {
   FileSnapshot menu_seen;  // the menu file as read or last written
   int choice_count = 0;  // titled choices
   bool menu_changed = false;
-  int cursor_index = 1;  // (choice - 1) * 8 + column
-  bool keep_row = false;  // the last move kept the row's place (Up, Down, Previous)
-  // How the last field was left, which decides where the cursor lands next; none before the first.
-  std::optional<FieldExit> last_exit;
+  CursorPlace cursor;  // where the next field is (menuedit/cursor_moves.h)
   char current_drive_letter = 'C';
   bool first_drawing = true;  // the choice letters are still to be drawn
   bool editing_started = false;  // a choice has been current (names the next level's menu)
@@ -61,14 +45,5 @@ struct MenuEditorState {
   MenuChoice& current() { return choices[static_cast<size_t>(choice - 1)]; }
   const MenuChoice& current() const { return choices[static_cast<size_t>(choice - 1)]; }
 };
-
-inline int ChoiceOfIndex(int index) { return (index - 1) / 8 + 1; }
-inline int ColumnOfIndex(int index) { return index - (ChoiceOfIndex(index) - 1) * 8; }
-inline int IndexOf(int choice, int column) { return (choice - 1) * 8 + column; }
-inline int WrapIndex(int index) {
-  if (index < 1) return index + kCursorPositions;
-  if (index > kCursorPositions) return index - kCursorPositions;
-  return index;
-}
 
 }  // namespace tarvo

@@ -49,11 +49,11 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();
   const ColorScheme& c = app.colors;
-  const int banner = PackColor(c[1], c[2]);
+  const int banner = c.Attr(ScreenElement::kBanner);
   const SavedRect under = screen.SaveRect(kStatusRow, 1, kPromptRow, kScreenColumns);
   // The status line is dimmed as under the program's other questions.
   if (ScriptEditorOpen(session))
-    PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c[6]));
+    PaintStatusRegion(screen, script_hint::kAllButExit, PackColor(7, c.Background(ScreenElement::kErrorAction)));
   else
     PaintStatusRegion(screen, hint::kAllButExit, session.m.hint_dim_attr);
   screen.FillRect(kPromptRow, 1, kPromptRow, 64, session.m.menu_attr);
@@ -61,7 +61,7 @@ bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   prompt.question = OverwriteQuestion(file_name);
   PlaceAnswerCells(prompt);
   prompt.letters_attr = banner;
-  prompt.answer_attr = PackColor(c[1] + 16, c[10]);
+  prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + kBlinking, c.Background(ScreenElement::kMenu));
   prompt.echo_attr = banner;
   const bool yes = AskAndEcho(app, session.keys, prompt).yes;
   app.field_cursor.active = true;

@@ -113,55 +113,9 @@ void DrawMenuScreen(AppContext& app, MenuEditorState& m) {
   screen.SetRectAttr(4, 1, 23, 79, m.menu_attr);
 }
 
-namespace {
-
-// A menu choice has only its Title and Password: the cursor goes to one of
-// them, on this row or (kept by Up, Down or Previous) the row before.
-void MoveOffMenuColumns(MenuEditorState& m, TextScreen& screen) {
-  screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
-  m.column = m.last_exit == FieldExit::kNext ? kTitleColumn : kPasswordColumn;
-  m.cursor_index = m.choice * 8 + m.column - (m.keep_row ? 8 : 0);
-  m.cursor_index = WrapIndex(m.cursor_index);
-  m.choice = ChoiceOfIndex(m.cursor_index);
-  m.column = ColumnOfIndex(m.cursor_index);
-  const ColumnLayout& l = LayoutOf(m.column);
-  screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
-}
-
-// A script choice has its Title, Password and (below the main menu) Return.
-void MoveOffScriptColumns(MenuEditorState& m, TextScreen& screen) {
-  screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
-  if (m.column <= kPasswordColumn || m.column >= kReturnColumn) return;
-  const bool by_next = m.last_exit == FieldExit::kNext;
-  if (by_next && m.column <= kCommandColumn) {
-    if (m.menu_level > 0) {
-      m.column = kReturnColumn;
-    } else {
-      m.choice = m.choice % kChoicesPerMenu + 1;
-      m.column = kTitleColumn;
-    }
-  } else {
-    m.column = kPasswordColumn;
-  }
-  m.cursor_index = IndexOf(m.choice, m.column);
-}
-
-}  // namespace
-
-void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
-  m.choice = ChoiceOfIndex(m.cursor_index);
-  m.column = ColumnOfIndex(m.cursor_index);
-  switch (KindOf(m.current())) {
-    case ChoiceKind::kMenu:
-      if (m.column > kPasswordColumn) MoveOffMenuColumns(m, screen);
-      break;
-    case ChoiceKind::kScript:
-      MoveOffScriptColumns(m, screen);
-      break;
-    case ChoiceKind::kProgram:
-    case ChoiceKind::kUndecided:
-      break;
-  }
+void PlaceCursor(MenuEditorState& m) {
+  m.choice = ChoiceOfIndex(m.cursor.index);
+  m.column = ColumnOfIndex(m.cursor.index);
   const ColumnLayout& l = LayoutOf(m.column);
   m.field_row = m.choice + 3;
   m.field_column = l.screen_column;
@@ -171,8 +125,8 @@ void PlaceCursor(MenuEditorState& m, TextScreen& screen) {
 void MarkField(MenuEditorState& m, TextScreen& screen) {
   if (m.column == kKindColumn && KindOf(m.current()) != ChoiceKind::kMenu) m.field_width = 1;
   screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.field_attr);
-  // The column did not change on Up and Down, so its label is lit already.
-  if (m.last_exit != FieldExit::kUp && m.last_exit != FieldExit::kDown) {
+  if (m.cursor.header_cleared) screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
+  if (!m.cursor.label_lit) {
     const ColumnLayout& l = LayoutOf(m.column);
     screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.field_attr);
   }

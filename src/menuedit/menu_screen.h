@@ -53,10 +53,12 @@ std::string TitleLine(int menu_level, std::string_view path_title);
 void ComputeLevelAttributes(const AppContext& app, MenuEditorState& m);
 
 void DrawMenuScreen(AppContext& app, MenuEditorState& m);
-void PlaceCursor(MenuEditorState& m, TextScreen& screen);
+// The current choice, column and field from where the cursor stands.
+void PlaceCursor(MenuEditorState& m);
 // kind_shows_menu: while the Kind column is edited, whether its window shows "Menu".
 void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu = false);
-// The field and its header label lit; the label stays lit when the cursor came by Up or Down.
+// The field and its header label lit, the header row first cleared when the
+// cursor's place says so; the label stays lit when the cursor came across (Up, Down).
 void MarkField(MenuEditorState& m, TextScreen& screen);
 // left_by: Up or Down keep the column, so its header label stays lit for the next field.
 void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by);

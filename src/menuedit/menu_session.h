@@ -19,19 +19,6 @@ namespace tarvo {
 
 struct MenuSession;
 
-// The key wait as the menu editor uses it: before each wait the files a finished
-// move or delete put aside are removed (its result is on the screen by then),
-// and F1 opens the help of the field or question the wait is for.
-class MenuSessionKeys : public KeyWait {
- public:
-  explicit MenuSessionKeys(MenuSession& session);
-  KeyPress Wait() override;
-
- private:
-  MenuSession& session_;
-  MenuKeyWait wait_;
-};
-
 // The script editor is open: its key line, not the menu's, is dimmed under a question.
 inline bool ScriptEditorOpen(const MenuSession& session);
 
@@ -40,16 +27,18 @@ struct MenuSession {
   MenuSession(const MenuSession&) = delete;
   MenuSession& operator=(const MenuSession&) = delete;
 
-  KeyPress WaitKey() { return keys.Wait(); }
-
   AppContext app;
   MenuEditorState m;
   ScriptEditorState script;
   PopupState popup;
   InsertMode field_mode = InsertMode::kUndecided;
-  MenuSessionKeys keys;
+  // The menu and script editors' key wait. Its hooks (menuedit/menu_editor.cpp):
+  // F1 opens the help of the field or question the wait is for, a click on a
+  // key's label on the status line is that key, and while no key waits the
+  // idle step finishes the last move or delete.
+  KeyWait keys;
   // A move or delete that has happened but whose files put aside are still to be
-  // removed: done at the next key wait, once the screen shows the result.
+  // removed: done in the key wait's idle steps, once the screen shows the result.
   std::optional<TreeChange> unfinished_change;
   // An interrupted change stays unfinished: the tree is shown but nothing is written.
   bool look_only = false;

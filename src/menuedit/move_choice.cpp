@@ -53,7 +53,7 @@ void ShowMovePrompt(AppContext& app, const MenuEditorState& m) {
                      ChoiceLetter(m.choice) + ":           ",
                  kKeepColors);
   screen.PutText(kPromptRow, 62, "\xDB",
-                 PackColor(colors.Foreground(ScreenElement::kErrorAction) + 16,
+                 PackColor(colors.Foreground(ScreenElement::kErrorAction) + kBlinking,
                            colors.Background(ScreenElement::kErrorAction)));
 }
 
@@ -97,7 +97,7 @@ bool MoveTo(Move& move, int new_letter) {
   }
   move.view.DrawRow(new_letter, m.field_attr);
   if (move.target != new_letter) move.view.BlankRow(move.target);
-  m.cursor_index = IndexOf(choice, kTitleColumn);
+  m.cursor.index = IndexOf(choice, kTitleColumn);
   session.app.screen().SetRectAttr(new_letter + 3, 1, new_letter + 3, 80, m.menu_attr);
   return true;
 }
@@ -141,7 +141,7 @@ void MoveChoice(MenuSession& session) {
   screen.cursor.row = 25;
   screen.cursor.column = 62;
   app.keyboard().ClearKeyboard();
-  while (!MoveKey(move, session.WaitKey())) {
+  while (!MoveKey(move, session.keys.WaitForKey())) {
   }
   app.field_cursor.active = saved_cursor_flag;
   screen.SetRectAttr(choice + 3, 1, choice + 3, 80, m.menu_attr);

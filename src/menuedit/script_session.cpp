@@ -23,9 +23,9 @@ class MenuScriptHost final : public ScriptHost {
     if (row_repaint) session_.app.screen().PutText(m.choice + 3, 40, ScriptText(m.menu_level), kKeepColors);
     // Where the menu editor's cursor goes on return.
     if (m.column == kKindColumn)
-      m.cursor_index -= 1;
+      m.cursor.index -= 1;
     else if (m.column == kDriveColumn || m.column == kDirectoryColumn)
-      m.cursor_index = IndexOf(m.choice, kPasswordColumn);
+      m.cursor.index = IndexOf(m.choice, kPasswordColumn);
   }
 
  private:

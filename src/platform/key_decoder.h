@@ -86,8 +86,8 @@ class KeyDecoder {
   std::string tail_;
   bool in_paste_ = false;
   int pastes_ = 0;
-  bool paste_cr_ = false;
-  bool dropping_paste_ = false;  // the paste's last character was CR: an LF after it is the same line end
+  bool paste_cr_ = false;        // the paste's last character was CR: an LF after it is the same line end
+  bool dropping_paste_ = false;  // the rest of this paste is dropped (DropRestOfPaste)
   bool accept_mouse_ = false;
 };
 

@@ -23,6 +23,8 @@ struct Cell {
 
 // Foreground 16..31 blinks; backgrounds 8..15 act as 0..7.
 uint8_t PackColor(int foreground, int background);
+// Added to a foreground colour: the cell blinks (a question's answer cell).
+constexpr int kBlinking = 16;
 
 struct CursorState {
   int row = 1;

@@ -146,7 +146,7 @@ bool ConfirmDelete(ScriptSession& session) {
   prompt.letters_attr = colors.banner;
   prompt.answer_column = 68;
   prompt.answer_attr =
-      PackColor(c.Foreground(ScreenElement::kErrorAction) + 16, c.Background(ScreenElement::kErrorAction));
+      PackColor(c.Foreground(ScreenElement::kErrorAction) + kBlinking, c.Background(ScreenElement::kErrorAction));
   prompt.echo_attr = colors.banner;
   prompt.hold = AnswerHold::kAfterNo;
   const bool yes = AskAndEcho(app, session.keys, prompt).yes;
@@ -217,7 +217,7 @@ SaveAnswer AskSaveChanges(ScriptSession& session) {
   prompt.no_column = 20;
   prompt.letters_attr = colors.banner;
   prompt.answer_column = 24;
-  prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + 16, c.Background(ScreenElement::kMenu));
+  prompt.answer_attr = PackColor(c.Foreground(ScreenElement::kBanner) + kBlinking, c.Background(ScreenElement::kMenu));
   prompt.echo_attr = colors.banner;
   // Only a real No is held: any other key goes back to the lines at once.
   prompt.hold = AnswerHold::kNever;

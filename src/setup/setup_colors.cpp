@@ -37,23 +37,23 @@ void RestoreOriginalColors(SetupSession& session) {
   TextScreen& screen = app.screen();
   SetupState& s = session.s;
   s.in_prompt = true;
-  s.prompt_rows = screen.SaveRect(22, 2, 23, 78);
-  screen.SetRectAttr(22, 22, 22, 45, DimOnMenu(app));
+  s.prompt_rows = screen.SaveRect(kSetupKeyRow, 2, kSetupQuestionRow, 78);
+  screen.SetRectAttr(kSetupKeyRow, kSaveHintFirst, kSetupKeyRow, 45, DimOnMenu(app));
   int answer_column = 0;
   const KeyPress answer = AskSetupQuestion(session, 45, "Restore Original Colors ( / )? ", answer_column);
   const int error = ErrorAttr(app);
   if (!answer.extended() && answer.upper == 'Y') {
     s.changed = true;
-    screen.PutText(23, answer_column, "Y", error);
+    screen.PutText(kSetupQuestionRow, answer_column, "Y", error);
     app.colors = s.original_colors;
     HoldAnswer(app);
     DrawSetupScreen(session);
   } else {
-    screen.PutText(23, answer_column, "N", error);
+    screen.PutText(kSetupQuestionRow, answer_column, "N", error);
     screen.RestoreRect(s.prompt_rows);
     HoldAnswer(app);
   }
-  screen.PutText(23, 2, std::string(77, ' '), kKeepColors);
+  screen.PutText(kSetupQuestionRow, 2, std::string(77, ' '), kKeepColors);
   s.in_prompt = false;
 }
 

@@ -16,7 +16,7 @@
 namespace tarvo {
 
 SetupSession::SetupSession(Platform& platform)
-    : app(platform, Program::kSetup), keys(app, [this] { ShowSetupHelp(*this); }) {
+    : app(platform, Program::kSetup), keys(app, KeyFilter::kSetup, {.help = [this] { ShowSetupHelp(*this); }}) {
   // The help and error windows wait with the setup's own key wait; a window
   // that is open takes F1 like any other key.
   popup.wait_for_key = [this] { keys.WaitPlain(); };
@@ -159,7 +159,7 @@ void EditSetup(SetupSession& session) {
   SetupState& s = session.s;
   for (bool editing = true; editing;) {
     if (s.changed && !s.changed_shown) {
-      app.screen().SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
+      app.screen().SetRectAttr(kSetupKeyRow, kSaveHintFirst, kSetupKeyRow, kSaveHintLast, BrightOnMenu(app));
       s.changed_shown = true;
     }
     MoveMarker(session, s.marker_drawn);
@@ -170,7 +170,7 @@ void EditSetup(SetupSession& session) {
     // The (hidden) cursor on the choice or colour, where a screen reader looks.
     app.screen().cursor.row = RowOf(s.field).row;
     app.screen().cursor.column = RowOf(s.field).value_column;
-    editing = ActOnKey(session, session.keys.Wait());
+    editing = ActOnKey(session, session.keys.WaitForKey());
   }
 }
 
@@ -202,14 +202,15 @@ bool SaveSetupPrompt(SetupSession& session) {
   SetupState& s = session.s;
   if (!s.changed) return true;
   s.in_prompt = true;
-  s.prompt_rows = screen.SaveRect(22, 1, 23, 78);
-  screen.SetRectAttr(22, 30, 22, 78, DimOnMenu(app));
-  screen.SetRectAttr(22, 22, 22, 26, BrightOnMenu(app));
+  s.prompt_rows = screen.SaveRect(kSetupKeyRow, 1, kSetupQuestionRow, 78);
+  // Under the question only "Esc to Exit/Save" stays lit, "/Save" bright.
+  screen.SetRectAttr(kSetupKeyRow, 30, kSetupKeyRow, 78, DimOnMenu(app));
+  screen.SetRectAttr(kSetupKeyRow, kSaveHintFirst, kSetupKeyRow, kSaveHintLast, BrightOnMenu(app));
   int answer_column = 0;
   const KeyPress answer = AskSetupQuestion(session, 4, "Save Changes ( / )? ", answer_column);
   const int error = ErrorAttr(app);
   if (IsKey(answer, 'Y')) {
-    screen.PutText(23, answer_column, "Y", error);
+    screen.PutText(kSetupQuestionRow, answer_column, "Y", error);
     // Another program's change to the setup is not written over unasked; N goes on editing.
     if (ChangedOnDisk(app.files(), kSetupFileName, s.setup_seen) && !ConfirmSetupOverwrite(session)) {
       screen.RestoreRect(s.prompt_rows);
@@ -221,7 +222,7 @@ bool SaveSetupPrompt(SetupSession& session) {
     return true;
   }
   if (IsKey(answer, 'N') || IsKey(answer, keys::kEnter)) {
-    screen.PutText(23, answer_column, "N", error);
+    screen.PutText(kSetupQuestionRow, answer_column, "N", error);
     HoldAnswer(app);
     return true;
   }

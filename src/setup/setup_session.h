@@ -12,6 +12,14 @@
 
 namespace tarvo {
 
+// The two rows below the setup's fields: its key line ("Press: Esc to
+// Exit/Save  F1 for Help  F10 to Restore Original Colors") and the row of its
+// Yes/No questions, which a question saves and puts back together.
+inline constexpr int kSetupKeyRow = 22;
+inline constexpr int kSetupQuestionRow = 23;
+// "/Save" on the key line, brightened once a value has changed.
+inline constexpr int kSaveHintFirst = 22, kSaveHintLast = 26;
+
 struct SetupState {
   SetupField field = SetupField::kBannerTitle;  // the field under the cursor
   bool changed = false;          // a value was changed
@@ -20,7 +28,7 @@ struct SetupState {
   InsertMode insert_mode = InsertMode::kUndecided;
   ColorScheme original_colors;   // the defaults F10 restores
   bool marker_drawn = false;     // MoveMarker's current mode
-  SavedRect prompt_rows;         // rows 22-23 under a Yes/No prompt
+  SavedRect prompt_rows;         // the key and question rows under a Yes/No prompt
   FileSnapshot setup_seen;       // tarvo.cfg as read or last written
   std::string start_note;        // row 25: what became of a tarvo.cfg that gave no setup
 };
@@ -33,7 +41,7 @@ struct SetupSession {
   AppContext app;
   SetupState s;
   PopupState popup;
-  SetupKeyWait keys;
+  KeyWait keys;
 };
 
 

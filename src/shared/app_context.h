@@ -4,7 +4,6 @@
 // the variant table (shared/program_variant.h).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "formats/setup_file.h"
@@ -40,9 +39,6 @@ struct AppContext {
   bool mono_screen = false;
   std::string last_clock_time;  // the time text last drawn; any text that is not a time forces a redraw
   FieldCursor field_cursor;
-  // Work the key wait does in small steps while no key is waiting: each call
-  // does one step and says whether more is left (none: nothing to do).
-  std::function<bool()> idle_work;
 };
 
 }  // namespace tarvo

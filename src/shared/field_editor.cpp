@@ -401,7 +401,7 @@ FieldResult FieldSession::Run(KeyWait& keys) {
       PlaceCursor();
       app_.field_cursor.row = screen_.cursor.row;
       app_.field_cursor.column = screen_.cursor.column;
-      const KeyPress press = keys.Wait();
+      const KeyPress press = keys.WaitForKey();
       if (request_.function_keys.Takes(press)) {
         SetExit(FieldExit::kFunctionKey);
         function_key_ = press.raw.scan;

@@ -14,7 +14,7 @@
 //   choice.command = result.value;
 //   switch (result.exit) { case FieldExit::kNext: ...; case FieldExit::kFunctionKey: ... }
 //
-// The program setup passes kSetupFields, its SetupKeyWait, the insert mode it
+// The program setup passes kSetupFields, its key wait, the insert mode it
 // keeps across fields, and `restore_colors` for F10. The option flags live in
 // the request, so every call starts with them cleared.
 #pragma once

@@ -42,7 +42,8 @@ bool PasteMayType(AppContext& app, PasteTyping& paste, int paste_number, Key key
 // where the paste is (see PasteMayType) is dropped with the rest of its paste.
 // The menu editor passes drop_quotes: no field may ever hold a double quote,
 // so one is passed over before anything else.
-InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, bool drop_quotes) {
+InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, const std::function<bool()>& idle_step,
+                              bool drop_quotes) {
   Keyboard& keyboard = app.keyboard();
   for (;;) {
     // The clock is brought up to date before every sleep; a key already
@@ -61,7 +62,7 @@ InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, bool drop_quo
     }
     const Wake wake = UpdateClock(app);
     // While work is left for idle moments, the keyboard is looked at again after each step instead of slept on.
-    if (app.idle_work && app.idle_work()) {
+    if (idle_step && idle_step()) {
       app.console().CheckInput();
       continue;
     }
@@ -73,39 +74,21 @@ bool IsFunctionKey(uint8_t scan_code) { return scan_code >= scan::kF1 && scan_co
 
 }  // namespace
 
-KeyPress MenuKeyWait::Wait() {
+KeyPress KeyWait::Next(bool f1_opens_help) {
+  const bool menu = filter_ == KeyFilter::kMenuEditor;
   for (;;) {
-    InputEvent event = ReadInputWithClock(app_, paste_, true);
-    if (event.mouse && event.mouse->action == MouseAction::kClick && label_key_) {
-      if (auto key = label_key_(*event.mouse)) event = InputEvent{*key};
+    InputEvent event = ReadInputWithClock(app_, paste_, hooks_.idle_step, menu);
+    if (event.mouse && event.mouse->action == MouseAction::kClick && hooks_.label_key) {
+      if (auto key = hooks_.label_key(*event.mouse)) event = InputEvent{*key};
     }
-    const KeyPress press = PressOf(event);
-    const Key key = event.key;
-    if (event.mouse || !key.extended()) return press;
-    const uint8_t s = key.scan;
-    if (s == scan::kF1) {
-      if (help_) help_();
-      continue;
-    }
-    if (s >= 128) continue;
-    if (IsFunctionKey(s) && s % 2 == 0) continue;
-    return press;
+    if (event.mouse || !event.key.extended()) return PressOf(event);
+    const uint8_t s = event.key.scan;
+    const bool help = f1_opens_help && s == scan::kF1;
+    if (help && hooks_.help) hooks_.help();
+    const bool passed_over = help || s >= 128 || (menu && IsFunctionKey(s) && s % 2 == 0);
+    if (!passed_over) return PressOf(event);
+    if (!menu) return KeyPress{};
   }
-}
-
-KeyPress SetupKeyWait::WaitPlain() {
-  const InputEvent event = ReadInputWithClock(app_, paste_, false);
-  if (!event.mouse && event.key.extended() && event.key.scan >= 128) return KeyPress{};
-  return PressOf(event);
-}
-
-KeyPress SetupKeyWait::Wait() {
-  KeyPress press = WaitPlain();
-  if (press.IsExtended(scan::kF1)) {
-    if (help_) help_();
-    return KeyPress{};
-  }
-  return press;
 }
 
 bool AnyKeyPressed(AppContext& app) {

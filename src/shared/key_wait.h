@@ -1,8 +1,9 @@
 // The one place each program reads the keyboard: the clock runs while nobody
 // types, keys typed ahead come one per wait in order, mouse events come as
 // presses without a key, and F1 opens help. A wait only reads and
-// decodes: whether the screen takes a function key is the field request's
-// (FieldRequest::function_keys) or the caller's own question.
+// decodes, and calls up into the program through its declared hooks alone
+// (KeyWaitHooks): whether the screen takes a function key is the field
+// request's (FieldRequest::function_keys) or the caller's own question.
 #pragma once
 
 #include <cstdint>
@@ -38,50 +39,48 @@ struct KeyPress {
   bool Clicked() const { return mouse && mouse->action == MouseAction::kClick; }
 };
 
+// What a wait may call while it waits, filled in by the program that owns it.
+// These are the only calls that go from the wait up into a program: each runs
+// the program's own code and comes back to the wait. An empty hook is not called.
+struct KeyWaitHooks {
+  // F1: shows the help of what the wait is for.
+  std::function<void()> help{};
+  // A click: the key whose label on the status line it hit, if any; the click is then that key.
+  std::function<std::optional<Key>(const MouseEvent& click)> label_key{};
+  // While no key waits: one step of the program's idle work; true while more is left.
+  std::function<bool()> idle_step{};
+};
+
+// Which keys a program's wait never hands over, and what it does instead.
+enum class KeyFilter {
+  // The menu and script editors: the double quote, the even function keys and
+  // scan codes of 128 and more are passed over, and so is F1 once its help has
+  // shown; the wait goes on for another key. F3, F5, F7 and F9 come out, for
+  // the screen to take or pass over.
+  kMenuEditor,
+  // The program setup: every extended key below 128 comes out, the double
+  // quote too; a higher scan code, or F1 once its help has shown, ends the
+  // wait with no key.
+  kSetup,
+};
+
+// The one key wait of each program: the program's filter and its hooks.
 class KeyWait {
  public:
-  virtual ~KeyWait() = default;
-  virtual KeyPress Wait() = 0;
-};
+  KeyWait(AppContext& app, KeyFilter filter, KeyWaitHooks hooks = {})
+      : app_(app), filter_(filter), hooks_(std::move(hooks)) {}
 
-// The key wait of the menu changes editor. The double quote, the even function
-// keys and scan codes of 128 and more never come out of it; F3, F5, F7 and F9
-// do, for the screen to take or pass over. `help` runs on F1, after which the
-// wait goes on for another key. `label_key` names the key whose label on the
-// status line a click hit (none elsewhere): such a click is that key.
-class MenuKeyWait : public KeyWait {
- public:
-  using HelpHook = std::function<void()>;
-  using LabelKey = std::function<std::optional<Key>(const MouseEvent& click)>;
-
-  MenuKeyWait(AppContext& app, HelpHook help, LabelKey label_key = {})
-      : app_(app), help_(std::move(help)), label_key_(std::move(label_key)) {}
-
-  KeyPress Wait() override;
-
- private:
-  AppContext& app_;
-  HelpHook help_;
-  LabelKey label_key_;
-  PasteTyping paste_;
-};
-
-// The key wait of the program setup: every extended key below 128 is returned,
-// no double-quote filter. F1 runs `help` (which itself does nothing while a
-// Yes/No prompt is open) and the wait returns an empty key.
-class SetupKeyWait : public KeyWait {
- public:
-  using HelpHook = std::function<void()>;
-
-  SetupKeyWait(AppContext& app, HelpHook help) : app_(app), help_(std::move(help)) {}
-
-  KeyPress Wait() override;
+  // A key for a field, a question or a list: F1 runs the help hook.
+  KeyPress WaitForKey() { return Next(true); }
   // The wait of a window that is itself open: F1 is a key like any other.
-  KeyPress WaitPlain();
+  KeyPress WaitPlain() { return Next(false); }
 
  private:
+  KeyPress Next(bool f1_opens_help);
+
   AppContext& app_;
-  HelpHook help_;
+  KeyFilter filter_;
+  KeyWaitHooks hooks_;
   PasteTyping paste_;
 };
 

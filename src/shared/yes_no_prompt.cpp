@@ -14,7 +14,7 @@ KeyPress WaitForAnswer(AppContext& app, KeyWait& keys, int row, int yes_column, 
   // A key typed before the question appeared was not meant for it.
   app.keyboard().ClearKeyboard();
   for (;;) {
-    KeyPress key = keys.Wait();
+    KeyPress key = keys.WaitForKey();
     if (!key.mouse) return key;
     if (!key.Clicked() || key.mouse->row != row) continue;
     const int column = key.mouse->column;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/check-layers on small trees: the project's own src/ passes; an include
 # against the grain, a sideways one and an operating-system header outside
-# platform each fail with their file:line; includes down the layers pass.
+# platform each fail with their file:line; includes down the layers pass; the
+# verdict follows the layer table the check is given.
 #   check_layers_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -48,6 +49,16 @@ bad sideways menuedit/d.cpp '#include "shell/e.h"' 'menuedit/ may not include sh
 bad apps_below platform/a.cpp '#include "apps/x.h"' 'platform/ may not include apps/'
 bad posix shell/e.cpp '#include <sys/stat.h>' '<sys/stat.h> outside src/platform/'
 bad filesystem shared/c.cpp '#include <filesystem>' '<filesystem> outside src/platform/'
+# The check reads the table it is given: one that lets shell/ include menuedit/
+# passes that include, which the project's own table refuses.
+printf '%s\n' 'platform:' 'formats: platform' 'shared: platform formats' 'scripts: platform formats shared' \
+  'menuedit: platform formats shared scripts' 'shell: platform formats shared scripts menuedit' \
+  'apps: platform formats shared scripts menuedit shell' >"$work/wide.txt"
+tree "$work/wide"
+printf '#include "menuedit/d.h"\n' >>"$work/wide/shell/e.cpp"
+bash "$check" "$work/wide" "$work/wide.txt" 2>"$work/out" || fail "the table given was not read: $(cat "$work/out")"
+bash "$check" "$work/wide" 2>/dev/null && fail "the project's table let shell/ include menuedit/"
+
 mkdir -p "$work/unknown"
 tree "$work/unknown"
 mkdir "$work/unknown/extra" && echo '' >"$work/unknown/extra/f.cpp"

@@ -26,8 +26,8 @@ void MenuScreen::Draw(const std::string& menu_bytes, int level, const std::strin
   DrawHeaderWindow(app);
   m.first_drawing = true;
   DrawMenuScreen(app, m);
-  m.cursor_index = cursor_index;
-  PlaceCursor(m, screen());
+  m.cursor = FitCursor(CursorPlace{.index = cursor_index}, level, m.choices);
+  PlaceCursor(m);
   UpdateHints(m, screen());
   MarkField(m, screen());
 }
