@@ -245,18 +245,38 @@ std::string AsNobody(const std::string& dir) {
   return said;
 }
 
-// In a shared sticky directory another user's record cannot be set aside by this one: no repair is promised.
-TEST(RepairTrust, AJournalThatCannotBeSetAsideIsToldSo) {
+// In a shared sticky directory another user's record cannot be set aside by
+// this one, nor read when it is theirs alone: no repair is promised.
+TEST(RepairTrust, AJournalThisUserCannotSetAsideOrReadIsToldSo) {
+  if (!ForeignTree().ok) GTEST_SKIP() << kNeedsRoot;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"not a journal", 0644,
+       "An unreadable change record .tarvo-change is left, and this user cannot set it aside: user 1234 or root "
+       "can remove it. [left]"},
+      {"unreadable to others", 0600,
+       "The interrupted change of these menus is unfinished: user 1234 made it, and only a repair run as 1234 "
+       "settles it (tarvo-tree check --repair). [left]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForeignTree tree;
+    ASSERT_EQ(::chown(tree.dir.path().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(tree.dir.path().c_str(), 01777), 0);
+    const std::string journal = tree.dir.path() + "/" + std::string(kTreeChangeJournal);
+    tree.dir.Write(std::string(kTreeChangeJournal), "not a journal\n");
+    ASSERT_EQ(::chown(journal.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(journal.c_str(), c.mode), 0);
+    EXPECT_EQ(AsNobody(tree.dir.path()), c.said);
+  }
+  // Root can: its repair sets it aside.
   ForeignTree tree;
-  if (!tree.ok) GTEST_SKIP() << kNeedsRoot;
-  ASSERT_EQ(::chown(tree.dir.path().c_str(), 0, 0), 0);
-  ASSERT_EQ(::chmod(tree.dir.path().c_str(), 01777), 0);
   tree.dir.Write(std::string(kTreeChangeJournal), "not a journal\n");
   ASSERT_EQ(::chown((tree.dir.path() + "/.tarvo-change").c_str(), 1234, 1234), 0);
-  EXPECT_EQ(AsNobody(tree.dir.path()),
-            "An unreadable change record .tarvo-change is left, and this user cannot set it aside: user 1234 or root "
-            "can remove it. [left]");
-  // Root can: its repair sets it aside.
   PosixFileSystem files(tree.dir.path());
   EXPECT_EQ(RepairOutcome(files), JournalOutcome::kSetsAside);
 }

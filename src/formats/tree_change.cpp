@@ -400,8 +400,14 @@ JournalLook LookAtJournal(FileSystem& files) {
   JournalLook look;
   const RecordFile record = files.ReadRecord(kTreeChangeJournal, kLargestFileRead + 1);
   if (!record.present) return look;
-  if (record.bytes && record.bytes->size() <= kLargestFileRead) look.text = *record.bytes;
   look.owner = record.owner;
+  // Another user's that this one may not read may well be sound: it is theirs to settle, as a sound one.
+  if (record.regular && !record.own && !record.bytes) {
+    look.standing = Standing::kOthers;
+    look.what = "change of these menus";
+    return look;
+  }
+  if (record.bytes && record.bytes->size() <= kLargestFileRead) look.text = *record.bytes;
   look.replace = IsTreeReplaceJournal(look.text);
   bool sound = false;
   if (look.replace) {

@@ -53,7 +53,7 @@ struct RecordFile {
   bool own = false;      // the running user's
   std::string owner;     // when not own: the owner's user name (their number when they have none)
   bool movable = false;  // the running user may rename it (the directory's permissions and sticky bit allow)
-  std::optional<std::string> bytes;  // of a regular file: its contents, up to the size asked
+  std::optional<std::string> bytes;  // of a regular file: its contents, up to the size asked; none when unreadable
   // The only kind of record a repair acts on: whoever else wrote it, the
   // repair would be writing as the running user what they chose.
   bool UsersOwn() const { return regular && own; }

@@ -971,17 +971,19 @@ RecordFile PosixFileSystem::ReadRecord(std::string_view name, size_t max_bytes) 
   record.own = seen.st_uid == ::geteuid();
   if (!record.own) record.owner = UserName(seen.st_uid);
   record.movable = MayRename(directory_, seen);
-  if (!S_ISREG(seen.st_mode)) return record;
+  record.regular = S_ISREG(seen.st_mode);
+  if (!record.regular) return record;
   const int fd = ::open(Full(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return record;
+  // Not readable to the running user (another's, of mode 0600 say): a regular file all the same.
+  if (fd < 0) {
+    record.regular = errno != ELOOP;
+    return record;
+  }
   struct stat st;
   std::string bytes;
   // Whatever the name holds by the time it is open is what counts: the file looked at, or nothing.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == seen.st_ino && st.st_dev == seen.st_dev &&
-      ReadUpTo(fd, max_bytes, bytes)) {
-    record.regular = true;
-    record.bytes = std::move(bytes);
-  }
+  record.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == seen.st_ino && st.st_dev == seen.st_dev;
+  if (record.regular && ReadUpTo(fd, max_bytes, bytes)) record.bytes = std::move(bytes);
   ::close(fd);
   return record;
 }
