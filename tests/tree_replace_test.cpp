@@ -347,14 +347,21 @@ TEST(TreeReplaceTest, AJournalBreakingAnyRuleIsSetAsideAndNothingElseTouched) {
   }
 }
 
-// A sound journal of another user (not the directory's owner) is obeyed in nothing either.
+// A sound journal of another user is obeyed in nothing: it stays, for that
+// user's own repair to settle, and the line says whose it is.
 TEST(TreeReplaceTest, AJournalOfAnotherUserIsNotObeyed) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving the journal another owner takes root";
   TempDir dir;
   WriteFormerTree(dir);
   LeaveAnUnfinishedImport(dir);
   ASSERT_EQ(::chown((dir.path() + "/.tarvo-change").c_str(), 1234, 1234), 0);
-  ExpectOnlyTheJournalSetAside(dir);
+  const auto before = Snapshot(dir.path());
+  PosixFileSystem next_start(dir.path());
+  const TreeRepair repair = SettleTreeChange(next_start);
+  EXPECT_EQ(repair.line, "The interrupted import of a menu tree stays unfinished: user 1234 made it, and only a "
+                         "repair run as 1234 settles it (tarvo-tree check --repair).");
+  EXPECT_TRUE(repair.unfinished);
+  EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
 // --- a real import killed at random moments -----------------------------------

@@ -523,9 +523,9 @@ std::vector<DamageCase> DamageCases() {
          struct Killed {};
          EXPECT_THROW(change.Commit([]() -> bool { throw Killed{}; }), Killed);
        },
+       // The files the move renamed are no orphans: the repair settles the move and moves none of them.
        {".tarvo-change: The interrupted move of choice A to E in MAINMENU.VAR is unfinished (to undo); --repair "
         "finishes or undoes it",
-        "E.VAR: no menu choice leads to this menu; " + kMovesIt, "EC.VAR: no menu choice leads to this menu; " + kMovesIt,
         "MAINMENU.VAR: choice A \"Tools\" opens A.VAR, which is missing; give it choices with F3 in tarvo3, or "
         "delete the choice"},
        {"The interrupted move of choice A to E in MAINMENU.VAR was undone."},

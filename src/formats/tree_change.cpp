@@ -182,11 +182,12 @@ std::string WhatOf(const Journal& journal) {
 struct Blocked {
   std::string file;
   bool in_the_way = false;
+  std::string why;  // what the file is that the repair does not write (RepairWontWrite), else empty
   bool any() const { return !file.empty(); }
 };
 
-void Block(Blocked& blocked, const std::string& file, bool in_the_way) {
-  if (!blocked.any()) blocked = Blocked{file, in_the_way};
+void Block(Blocked& blocked, const std::string& file, bool in_the_way, std::string why = "") {
+  if (!blocked.any()) blocked = Blocked{file, in_the_way, std::move(why)};
 }
 
 bool RenameTarget(const Journal& journal, const std::string& name);
@@ -201,14 +202,15 @@ bool AsideLost(FileSystem& files, const Journal& journal, const std::string& nam
 }
 
 // The menu as the change left it: the journal's content where the save did
-// not reach the disk whole (the menu neither old nor new). Never once the
+// not reach the disk whole (the menu neither old nor new), as a new file under
+// the menu's own name (never into a file, never through a symlink). Never once the
 // journal says the change happened: the menu may have been saved again since.
-bool PutMenuRight(FileSystem& files, const Journal& journal) {
-  if (journal.committed) return true;
+FileError PutMenuRight(FileSystem& files, const Journal& journal) {
+  if (journal.committed) return FileError::kNone;
   const auto bytes = files.Read(journal.menu);
-  if (journal.after.empty()) return !bytes || files.Delete(journal.menu) == FileError::kNone;
-  if (bytes && Fingerprint(*bytes) == journal.after) return true;
-  return journal.content && files.WriteAtomic(journal.menu, *journal.content) == FileError::kNone;
+  if (journal.after.empty()) return bytes ? files.Delete(journal.menu) : FileError::kNone;
+  if (bytes && Fingerprint(*bytes) == journal.after) return FileError::kNone;
+  return journal.content ? files.ReplaceEntry(journal.menu, *journal.content) : FileError::kNotFound;
 }
 
 // Completes the change: every aside and rename made (redone when it did not
@@ -228,8 +230,8 @@ Blocked SettleForward(FileSystem& files, const Journal& journal) {
       Block(blocked, from, false);
   }
   if (blocked.any()) return blocked;
-  if (!PutMenuRight(files, journal)) {
-    Block(blocked, journal.menu, false);
+  if (const FileError error = PutMenuRight(files, journal); error != FileError::kNone) {
+    Block(blocked, journal.menu, false, RepairWontWrite(error));
     return blocked;
   }
   for (const auto& [name, hidden] : journal.asides)
@@ -352,8 +354,7 @@ bool AsidesTrusted(const Journal& journal, const std::string& letters, char& cho
 }
 
 // True when every name the journal gives is one our move or delete of one choice of its menu would give.
-bool Trusted(FileSystem& files, const Journal& journal) {
-  if (!files.OwnedByTrustedUser(kTreeChangeJournal)) return false;
+bool Shaped(const Journal& journal) {
   const auto letters = MenuLetters(journal.menu);
   if (!letters || (journal.asides.empty() && journal.renames.empty())) return false;
   char from = 0, to = 0, removed = 0;
@@ -377,9 +378,96 @@ std::string RefuseJournal(FileSystem& files) {
   return "";
 }
 
+// What the journal there is to a repair run by the running user.
+enum class Standing {
+  kNone,
+  kObeyed,   // sound, and the running user's own: its change is settled
+  kOthers,   // sound, but another user's: its change stays unfinished until their repair
+  kRefused,  // not one these programs wrote, or not whole: set aside, nothing else touched
+  kStuck,    // refused, and the running user cannot set it aside
+};
+
+struct JournalLook {
+  Standing standing = Standing::kNone;
+  bool replace = false;   // an import's replace of the tree
+  bool readable = false;  // a whole journal, or not even a file: "not written by these programs", not "unreadable"
+  std::string text, what;
+  std::string owner;  // when not the running user's
+  Journal journal;    // a move's or a delete's
+};
+
+JournalLook LookAtJournal(FileSystem& files) {
+  JournalLook look;
+  const RecordFile record = files.ReadRecord(kTreeChangeJournal, kLargestFileRead + 1);
+  if (!record.present) return look;
+  look.owner = record.owner;
+  // Another user's that this one may not read may well be sound: it is theirs to settle, as a sound one.
+  if (record.regular && !record.own && !record.bytes) {
+    look.standing = Standing::kOthers;
+    look.what = "change of these menus";
+    return look;
+  }
+  if (record.bytes && record.bytes->size() <= kLargestFileRead) look.text = *record.bytes;
+  look.replace = IsTreeReplaceJournal(look.text);
+  bool sound = false;
+  if (look.replace) {
+    sound = ParseTreeReplace(look.text).has_value();
+    look.what = kTreeReplaceWhat;
+  } else {
+    look.journal = ParseJournal(look.text);
+    sound = look.journal.readable && Shaped(look.journal);
+    look.what = WhatOf(look.journal);
+  }
+  look.readable = !record.regular || look.replace || look.journal.readable;
+  if (!sound || !record.regular)
+    look.standing = record.movable ? Standing::kRefused : Standing::kStuck;
+  else
+    look.standing = record.UsersOwn() ? Standing::kObeyed : Standing::kOthers;
+  return look;
+}
+
+// A sound journal of another user's: whose it is, and how it gets settled (state: "is unfinished", say).
+std::string OthersLine(const JournalLook& look, std::string_view state) {
+  return "The interrupted " + look.what + " " + std::string(state) + ": user " + look.owner +
+         " made it, and only a repair run as " + look.owner + " settles it (tarvo-tree check --repair)";
+}
+
+std::string RefusedKind(const JournalLook& look) {
+  return look.readable ? "A change record not written by these programs" : "An unreadable change record";
+}
+
+// After a journal that cannot be set aside: who can remove it.
+std::string StuckAdvice(const JournalLook& look) {
+  if (look.owner.empty()) return ", and it cannot be set aside here";
+  return ", and this user cannot set it aside: user " + look.owner + " or root can remove it";
+}
+
 std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair);
 
 }  // namespace
+
+JournalOutcome RepairOutcome(FileSystem& files) {
+  switch (LookAtJournal(files).standing) {
+    case Standing::kNone: return JournalOutcome::kNone;
+    case Standing::kObeyed: return JournalOutcome::kSettles;
+    case Standing::kRefused: return JournalOutcome::kSetsAside;
+    case Standing::kOthers:
+    case Standing::kStuck: break;
+  }
+  return JournalOutcome::kLeaves;
+}
+
+std::optional<std::string> SoundTreeChange(std::string_view text) {
+  const Journal journal = ParseJournal(text);
+  if (!journal.readable || !Shaped(journal)) return std::nullopt;
+  return journal.what;
+}
+
+std::string RepairWontWrite(FileError error) {
+  if (error == FileError::kSymlink) return " is a symbolic link, which the repair does not write through";
+  if (error == FileError::kChanged) return " is not the file the change wrote, and has other names too";
+  return "";
+}
 
 std::string ContentFingerprint(std::string_view bytes) { return Fingerprint(bytes); }
 
@@ -465,22 +553,20 @@ std::string InProgressLine(long holder) {
 std::optional<std::string> FindUnfinishedChange(FileSystem& files) {
   // A journal whose change holds the lock is a change going on, not one cut short.
   if (const auto holder = ChangeInProgress(files)) return InProgressLine(holder->process) + ".";
-  const bool has_journal = Present(files, std::string(kTreeChangeJournal));
-  const std::string text = has_journal ? files.Read(kTreeChangeJournal).value_or("") : "";
-  if (has_journal && IsTreeReplaceJournal(text) && TrustedTreeReplace(files, text))
-    return DescribeTreeReplace(text) + ".";
-  Journal journal;
-  if (has_journal) journal = ParseJournal(text);
-  const size_t temporaries = Leftovers(files, journal.readable ? &journal : nullptr).size();
-  if (!has_journal && temporaries == 0) return std::nullopt;
+  const JournalLook look = LookAtJournal(files);
+  if (look.standing == Standing::kObeyed && look.replace) return DescribeTreeReplace(look.text) + ".";
+  if (look.standing == Standing::kOthers) return OthersLine(look, "is unfinished") + ".";
+  const size_t temporaries = Leftovers(files, look.journal.readable ? &look.journal : nullptr).size();
+  if (look.standing == Standing::kNone && temporaries == 0) return std::nullopt;
   std::string change;
-  if (has_journal && !journal.readable)
-    change = "An unreadable change record " + std::string(kTreeChangeJournal) + " is left";
-  else if (has_journal && !Trusted(files, journal))
-    change = "A change record " + std::string(kTreeChangeJournal) + " not written by these programs is left";
-  else if (has_journal)
-    change = "The interrupted " + WhatOf(journal) + " is unfinished (" +
-             (MenuIsNew(files, journal) ? "to complete" : "to undo") + ")";
+  const std::string journal(kTreeChangeJournal);
+  if (look.standing == Standing::kRefused || look.standing == Standing::kStuck)
+    change = look.readable ? "A change record " + journal + " not written by these programs is left"
+                           : "An unreadable change record " + journal + " is left";
+  if (look.standing == Standing::kStuck) change += StuckAdvice(look);
+  if (look.standing == Standing::kObeyed)
+    change = "The interrupted " + look.what + " is unfinished (" +
+             (MenuIsNew(files, look.journal) ? "to complete" : "to undo") + ")";
   return Line(change, temporaries, "left behind");
 }
 
@@ -504,28 +590,16 @@ TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held, LeftoverSea
 
 namespace {
 
-// The journal's change settled, or the journal refused; the line to tell, "" when no journal.
-std::string SettleJournal(FileSystem& files, TreeRepair& repair, Journal& journal, bool& refused) {
-  if (!Present(files, std::string(kTreeChangeJournal))) return "";
-  const std::string text = files.Read(kTreeChangeJournal).value_or("");
-  // An import's replace of the whole tree has rules of its own.
-  const bool replace = IsTreeReplaceJournal(text);
-  if (replace && TrustedTreeReplace(files, text)) {
-    const std::string line = RepairTreeReplace(files, text, repair.unfinished, repair.in_the_way);
-    // While it stays unfinished its hidden files are no leftovers: nothing else is touched.
-    refused = repair.unfinished;
-    return line;
-  }
-  journal = ParseJournal(text);
-  if (replace || !journal.readable || !Trusted(files, journal)) {
-    // Not ours, or not whole: obeyed in nothing, and kept for whoever wants to see it.
-    refused = true;
-    const std::string aside = RefuseJournal(files);
-    repair.unfinished = aside.empty();
-    const std::string kind = journal.readable || replace ? "A change record not written by these programs" : "An unreadable change record";
-    return aside.empty() ? kind + " " + std::string(kTreeChangeJournal) + " could not be set aside"
-                         : kind + " was set aside as " + aside + "; nothing was changed";
-  }
+// Renames the journal to a name nothing acts on; the line to tell.
+std::string SetJournalAside(FileSystem& files, TreeRepair& repair, const JournalLook& look) {
+  const std::string aside = RefuseJournal(files);
+  repair.unfinished = aside.empty();
+  if (aside.empty()) return RefusedKind(look) + " " + std::string(kTreeChangeJournal) + " could not be set aside" + StuckAdvice(look);
+  return RefusedKind(look) + " was set aside as " + aside + "; nothing was changed";
+}
+
+// Completes or undoes the move or delete of the running user's own sound journal.
+std::string SettleMove(FileSystem& files, TreeRepair& repair, const Journal& journal) {
   const bool forward = MenuIsNew(files, journal);
   const Blocked blocked = forward ? SettleForward(files, journal) : Undo(files, journal);
   if (blocked.any()) {
@@ -533,11 +607,39 @@ std::string SettleJournal(FileSystem& files, TreeRepair& repair, Journal& journa
     if (blocked.in_the_way) repair.in_the_way = blocked.file;
     const std::string shown =
         blocked.file.rfind(kAsidePrefix, 0) == 0 ? blocked.file.substr(kAsidePrefix.size()) : blocked.file;
-    return "The interrupted " + WhatOf(journal) + " stays unfinished: " + shown +
-           (blocked.in_the_way ? " is in the way" : forward ? " cannot be completed" : " cannot be put back");
+    const std::string why = blocked.in_the_way     ? " is in the way"
+                            : !blocked.why.empty() ? blocked.why
+                            : forward              ? " cannot be completed"
+                                                   : " cannot be put back";
+    return "The interrupted " + WhatOf(journal) + " stays unfinished: " + shown + why;
   }
   if (files.SyncDirectory() == FileError::kNone) files.Delete(kTreeChangeJournal);
   return "The interrupted " + WhatOf(journal) + " was " + (forward ? "completed" : "undone");
+}
+
+// The journal's change settled, or the journal refused or left; the line to tell, "" when no journal.
+// refused: nothing else may be touched (what the journal names may be anyone's, or its change's).
+std::string SettleJournal(FileSystem& files, TreeRepair& repair, Journal& journal, bool& refused) {
+  const JournalLook look = LookAtJournal(files);
+  if (look.standing == Standing::kNone) return "";
+  refused = true;
+  switch (look.standing) {
+    case Standing::kNone:
+    case Standing::kObeyed: break;
+    case Standing::kOthers: repair.unfinished = true; return OthersLine(look, "stays unfinished");
+    case Standing::kRefused:
+    case Standing::kStuck: return SetJournalAside(files, repair, look);
+  }
+  if (look.replace) {
+    // An import's replace of the whole tree has rules of its own.
+    const std::string line = RepairTreeReplace(files, look.text, repair.unfinished, repair.in_the_way);
+    // While it stays unfinished its hidden files are no leftovers: nothing else is touched.
+    refused = repair.unfinished;
+    return line;
+  }
+  refused = false;
+  journal = look.journal;
+  return SettleMove(files, repair, journal);
 }
 
 std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair) {
@@ -552,11 +654,15 @@ std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair) {
     if (name.rfind(kAsidePrefix, 0) == 0) {
       // Put aside by a change whose journal is gone: it goes back under its name unless that is taken.
       const std::string name_before = name.substr(kAsidePrefix.size());
-      if (IsPlainFileName(name_before) && !Present(files, name_before) &&
+      // Only a file of the running user's own goes back into the tree: what another put there is theirs to settle.
+      const RecordFile record = files.ReadRecord(name, 0);
+      if (record.UsersOwn() && IsPlainFileName(name_before) && !Present(files, name_before) &&
           files.Rename(name, name_before) == FileError::kNone)
         ++restored;
       else if (kept.empty())
-        kept = name + " is kept: " + name_before + " exists";
+        kept = name + " is kept: " + (!record.regular    ? std::string("it is not a regular file")
+                                      : !record.own      ? "it is user " + record.owner + "'s"
+                                                         : name_before + " exists");
       continue;
     }
     if (files.Delete(name) == FileError::kNone) ++removed;

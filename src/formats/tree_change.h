@@ -44,6 +44,12 @@
 // one lock covers several steps. The repair obeys only journals whose every
 // line it knows and trusts (see SettleTreeChange): a new kind of step needs its rules
 // there.
+//
+// Whose journal: the repair acts on a journal, a keep file or a file put aside
+// only when it is the running user's own regular file (RecordFile::UsersOwn),
+// never through a symlink. A sound journal of another user's stays, its change
+// unfinished until that user's repair settles it; the repair writes only what
+// the change wrote, under the names it wrote, never through a symlink.
 #pragma once
 
 #include <chrono>
@@ -122,6 +128,22 @@ bool IsOwnTemporaryFile(std::string_view name);
 // behind, without changing anything; none when the directory is clean. A change
 // another program is making (it holds the lock) is told as in progress.
 std::optional<std::string> FindUnfinishedChange(FileSystem& files);
+// What a repair run now by the running user would do with the journal there.
+enum class JournalOutcome {
+  kNone,      // there is none
+  kSettles,   // completes or undoes its change (unless a step of it cannot be done)
+  kSetsAside, // renames it to .tarvo-change.refused: it is not one these programs wrote
+  kLeaves,    // nothing: another user's change, or one it cannot set aside (the line says whose)
+};
+JournalOutcome RepairOutcome(FileSystem& files);
+// The change a journal's text records, as the user is told it ("deletion of
+// choice C in MAINMENU.VAR"), when the text is a whole journal of a move or a
+// delete these programs could have written; none otherwise. Whose the journal
+// is, is not looked at here.
+std::optional<std::string> SoundTreeChange(std::string_view text);
+// Why a repair's write was not made, after the file's name: " is a symbolic
+// link, which ..." for kSymlink and kChanged; "" for any other error.
+std::string RepairWontWrite(FileError error);
 // A change recorded and its lock held: who holds it; none otherwise.
 std::optional<LockHeld> ChangeInProgress(FileSystem& files);
 // "A change of these menus is in progress in another program (process N)".

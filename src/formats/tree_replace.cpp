@@ -1,5 +1,6 @@
 #include "formats/tree_replace.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 
@@ -11,7 +12,7 @@
 namespace tarvo {
 namespace {
 
-constexpr std::string_view kWhat = "import of a menu tree";
+constexpr std::string_view kWhat = kTreeReplaceWhat;
 
 std::string AsideOf(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
 std::string StagedOf(std::string_view name) { return std::string(kNewFilePrefix) + std::string(name); }
@@ -52,8 +53,11 @@ size_t SizeOf(const std::string& fingerprint) { return std::strtoull(fingerprint
 std::string JournalText(const TreeReplace::Journal& j) {
   std::string text = std::string(kTreeReplaceHeader) + "\n";
   text += "keep\t" + j.keep + "\n";
-  for (const auto& r : j.rewrites)
-    text += "rewrite\t" + r.name + "\t" + std::to_string(r.offset) + "\t" + r.before + "\t" + r.after + "\n";
+  for (const auto& r : j.rewrites) {
+    text += "rewrite\t" + r.name + "\t" + std::to_string(r.offset) + "\t" + r.before + "\t" + r.after;
+    if (r.identity) text += "\t" + std::to_string(r.identity->device) + ":" + std::to_string(r.identity->inode);
+    text += "\n";
+  }
   for (const auto& a : j.additions) text += "add\t" + a.name + "\t" + a.after + "\n";
   for (const std::string& name : j.asides) text += "aside\t" + name + "\n";
   if (j.committed) text += "committed\n";
@@ -74,6 +78,24 @@ bool IsHash(const std::string& text) {
   return true;
 }
 
+// A number of up to 64 bits in decimal; none when the text is not one.
+std::optional<unsigned long long> Decimal(const std::string& text) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+// "<device>:<inode>"; none when the text is not that.
+std::optional<FileIdentity> IdentityField(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const auto device = Decimal(text.substr(0, colon)), inode = Decimal(text.substr(colon + 1));
+  if (!device || !inode) return std::nullopt;
+  return FileIdentity{*device, *inode};
+}
+
 // Fields [at, at+1] as a fingerprint; none when they are not one.
 std::optional<std::string> FingerprintField(const std::vector<std::string>& f, size_t at) {
   if (f.size() < at + 2 || !IsNumber(f[at]) || !IsHash(f[at + 1])) return std::nullopt;
@@ -88,10 +110,11 @@ bool ParseLine(const std::vector<std::string>& f, TreeReplace::Journal& j, bool&
     j.keep = keep.value_or("");
     return has_keep = keep.has_value();
   }
-  if (kind == "rewrite" && f.size() == 7 && IsTreeFileName(f[1]) && IsNumber(f[2])) {
+  if (kind == "rewrite" && (f.size() == 7 || f.size() == 8) && IsTreeFileName(f[1]) && IsNumber(f[2])) {
     auto before = FingerprintField(f, 3), after = FingerprintField(f, 5);
-    if (!before || !after) return false;
-    j.rewrites.push_back({f[1], std::strtoull(f[2].c_str(), nullptr, 10), *before, *after});
+    const auto identity = f.size() == 8 ? IdentityField(f[7]) : std::nullopt;
+    if (!before || !after || (f.size() == 8 && !identity)) return false;
+    j.rewrites.push_back({f[1], std::strtoull(f[2].c_str(), nullptr, 10), *before, *after, identity});
     return true;
   }
   if (kind == "add" && f.size() == 4 && IsTreeFileName(f[1])) {
@@ -147,11 +170,12 @@ std::optional<TreeReplace::Journal> ParseJournal(std::string_view text) {
 struct Stuck {
   std::string file;
   bool in_the_way = false;
+  std::string why;  // what the file is that the repair does not write (RepairWontWrite), else empty
   bool any() const { return !file.empty(); }
 };
 
-void Note(Stuck& stuck, const std::string& file, bool in_the_way = false) {
-  if (!stuck.any()) stuck = Stuck{file, in_the_way};
+void Note(Stuck& stuck, const std::string& file, bool in_the_way = false, std::string why = "") {
+  if (!stuck.any()) stuck = Stuck{file, in_the_way, std::move(why)};
 }
 
 // The new files go: a staged one not yet in place, or one in place that holds
@@ -174,31 +198,41 @@ Stuck RemoveAdditions(FileSystem& files, const TreeReplace::Journal& j) {
   return stuck;
 }
 
+// Who puts the former contents back: the change itself, straight after its
+// failure, through the user's symlinks as its writes went; or a later repair,
+// which writes only the files the change wrote, never through a symlink.
+enum class Undoer { kChange, kRepair };
+
 // Writes one file's former contents back: over it, or as a new file when it
 // went missing since (its former contents are all that is left of it).
-FileError PutBackContents(FileSystem& files, const std::string& name, const std::string& before) {
-  if (!Present(files, name)) return files.CreateUnsynced(name, before);
-  return files.RewriteInPlace(name, before);
+FileError PutBackContents(FileSystem& files, const TreeReplace::Rewrite& r, const std::string& before, Undoer by) {
+  if (!Present(files, r.name)) return files.CreateUnsynced(r.name, before);
+  return by == Undoer::kChange ? files.RewriteInPlace(r.name, before) : files.RewriteRecorded(r.name, before, r.identity);
+}
+
+// The keep file, when it is the running user's own and holds what the journal recorded.
+std::optional<std::string> KeptContents(FileSystem& files, const TreeReplace::Journal& j) {
+  RecordFile keep = files.ReadRecord(kTreeKeepFile, SizeOf(j.keep) + 1);
+  if (!keep.UsersOwn() || !keep.bytes || ContentFingerprint(*keep.bytes) != j.keep) return std::nullopt;
+  return std::move(keep.bytes);
 }
 
 // Each file that stayed gets its former contents back unless it holds them.
-Stuck RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j) {
+Stuck RestoreRewrites(FileSystem& files, const TreeReplace::Journal& j, Undoer by) {
   if (j.rewrites.empty()) return {};
-  const auto keep = files.ReadStart(kTreeKeepFile, SizeOf(j.keep) + 1);
-  const bool usable =
-      keep && ContentFingerprint(*keep) == j.keep && files.OwnedByTrustedUser(std::string(kTreeKeepFile));
+  const auto keep = KeptContents(files, j);
   Stuck stuck;
   std::vector<std::string> rewritten;
   for (auto it = j.rewrites.rbegin(); it != j.rewrites.rend(); ++it) {
     if (FingerprintOf(files, it->name) == it->before) continue;
-    const std::string before = usable ? keep->substr(it->offset, SizeOf(it->before)) : std::string();
-    if (!usable || ContentFingerprint(before) != it->before) {
+    const std::string before = keep ? keep->substr(it->offset, SizeOf(it->before)) : std::string();
+    if (!keep || ContentFingerprint(before) != it->before) {
       Note(stuck, it->name);
       continue;
     }
-    const FileError error = PutBackContents(files, it->name, before);
+    const FileError error = PutBackContents(files, *it, before, by);
     // Something other than a file under the name (a directory, say) is in the way.
-    if (error != FileError::kNone) Note(stuck, it->name, error == FileError::kNotRegular);
+    if (error != FileError::kNone) Note(stuck, it->name, error == FileError::kNotRegular, RepairWontWrite(error));
     if (error == FileError::kNone) rewritten.push_back(it->name);
   }
   if (!rewritten.empty() && files.SyncFiles(rewritten) != FileError::kNone) Note(stuck, std::string(kTreeKeepFile));
@@ -223,9 +257,9 @@ Stuck PutBackAsides(FileSystem& files, const TreeReplace::Journal& j) {
 }
 
 // Back to the former tree; none when every step was undone, else the first file in the way.
-Stuck Undo(FileSystem& files, const TreeReplace::Journal& j) {
+Stuck Undo(FileSystem& files, const TreeReplace::Journal& j, Undoer by) {
   Stuck stuck = RemoveAdditions(files, j);
-  const Stuck rewrites = RestoreRewrites(files, j);
+  const Stuck rewrites = RestoreRewrites(files, j, by);
   const Stuck asides = PutBackAsides(files, j);
   if (!stuck.any()) stuck = rewrites.any() ? rewrites : asides;
   return stuck;
@@ -269,13 +303,6 @@ std::string Shown(const std::string& name) {
   return name;
 }
 
-// The journal, when it is sound and was written by the running user or the
-// directory's owner: anyone else's is never obeyed.
-std::optional<TreeReplace::Journal> Trusted(FileSystem& files, std::string_view text) {
-  if (!files.OwnedByTrustedUser(kTreeChangeJournal)) return std::nullopt;
-  return ParseJournal(text);
-}
-
 }  // namespace
 
 TreeReplace::TreeReplace(FileSystem& files) : files_(&files) {}
@@ -283,7 +310,7 @@ TreeReplace::TreeReplace(FileSystem& files) : files_(&files) {}
 void TreeReplace::Write(std::string name, std::string bytes, bool exists) {
   const std::string after = ContentFingerprint(bytes);
   if (exists) {
-    journal_.rewrites.push_back({std::move(name), 0, "", after});
+    journal_.rewrites.push_back({std::move(name), 0, "", after, std::nullopt});
     rewrite_bytes_.push_back(std::move(bytes));
   } else {
     journal_.additions.push_back({std::move(name), after});
@@ -303,7 +330,7 @@ bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file, FileError 
     return false;
   }
   journal_.committed = false;
-  put_back_ = !Undo(*files_, journal_).any() && RemoveRecords(*files_, true);
+  put_back_ = !Undo(*files_, journal_, Undoer::kChange).any() && RemoveRecords(*files_, true);
   return false;
 }
 
@@ -315,6 +342,7 @@ bool TreeReplace::KeepFormerContents() {
     if (!bytes) return Fail(TreeReplaceStep::kRead, r.name);
     r.offset = keep.size();
     r.before = ContentFingerprint(*bytes);
+    r.identity = files_->IdentityOf(r.name);
     keep += *bytes;
   }
   journal_.keep = ContentFingerprint(keep);
@@ -390,7 +418,9 @@ bool IsTreeReplaceJournal(std::string_view text) {
   return text.substr(0, kTreeReplaceHeader.size() + 1) == std::string(kTreeReplaceHeader) + "\n";
 }
 
-bool TrustedTreeReplace(FileSystem& files, std::string_view text) { return Trusted(files, text).has_value(); }
+std::optional<TreeReplace::Journal> ParseTreeReplace(std::string_view text) { return ParseJournal(text); }
+
+std::string TreeReplaceText(const TreeReplace::Journal& journal) { return JournalText(journal); }
 
 std::string DescribeTreeReplace(std::string_view text) {
   const auto journal = ParseJournal(text);
@@ -405,7 +435,7 @@ std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& un
     unfinished = true;
     return what + " stays unfinished: " + std::string(kTreeChangeJournal);
   }
-  const Stuck stuck = journal->committed ? Complete(files, *journal) : Undo(files, *journal);
+  const Stuck stuck = journal->committed ? Complete(files, *journal) : Undo(files, *journal, Undoer::kRepair);
   if (!stuck.any() && RemoveRecords(files, true)) return what + " was " + (journal->committed ? "completed" : "undone");
   unfinished = true;
   if (!stuck.any()) return what + " stays unfinished: " + std::string(kTreeChangeJournal) + " cannot be removed";
@@ -413,6 +443,7 @@ std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& un
     in_the_way = stuck.file;
     return what + " stays unfinished: " + stuck.file + " is in the way";
   }
+  if (!stuck.why.empty()) return what + " stays unfinished: " + stuck.file + stuck.why;
   return what + " stays unfinished: " + Shown(stuck.file) + " cannot be " +
          (journal->committed ? "removed" : "put back");
 }

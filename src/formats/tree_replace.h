@@ -19,13 +19,17 @@
 // The journal is a text file of lines, fields separated by a TAB:
 //   tarvo tree replace 1
 //   keep     <size> <hash>                          of the keep file
-//   rewrite  <file> <offset in the keep file> <former size> <hash> <new size> <hash>
+//   rewrite  <file> <offset in the keep file> <former size> <hash> <new size> <hash> <device>:<inode>
 //   add      <file> <size> <hash>                   written as .tarvo-new-<file>
 //   aside    <file>                                 put aside as .tarvo-aside-<file>
 //   committed                                       only once every step is done
 //   end
-// (hash: FNV-1a 64 of the contents, 16 hex digits.) Every file is a menu,
-// script or setup file name; a journal naming anything else is not obeyed.
+// (hash: FNV-1a 64 of the contents, 16 hex digits; device and inode: the
+// file the rewrite reached, in decimal, absent in a journal of an earlier
+// version.) Every file is a menu, script or setup file name; a journal naming
+// anything else is not obeyed. The repair writes a file back only under its
+// own name, never through a symlink, and a file with other names only when it
+// is the one recorded.
 #pragma once
 
 #include <optional>
@@ -84,10 +88,13 @@ class TreeReplace {
     std::string name;
     size_t offset = 0;
     std::string before, after;  // fingerprints of the former and the new contents
+    std::optional<FileIdentity> identity;  // the file rewritten, when recorded
+    bool operator==(const Rewrite&) const = default;
   };
   struct Addition {
     std::string name;
     std::string after;
+    bool operator==(const Addition&) const = default;
   };
   struct Journal {
     std::string keep;  // fingerprint of the keep file
@@ -95,6 +102,7 @@ class TreeReplace {
     std::vector<Addition> additions;
     std::vector<std::string> asides;
     bool committed = false;
+    bool operator==(const Journal&) const = default;
   };
 
  private:
@@ -118,12 +126,16 @@ bool IsTreeReplaceFile(std::string_view name);
 // True when a journal's text is a replace journal (the start-up repair then
 // hands it to the ones below, unless it refuses it as not ours).
 bool IsTreeReplaceJournal(std::string_view text);
-// True when the journal is whole, sound, names only tree files and was written
-// by the running user or the directory's owner: only then is it obeyed.
-bool TrustedTreeReplace(FileSystem& files, std::string_view text);
-// One line on the unfinished replace of a trusted journal, without changing anything.
+// The journal's text read, when it is whole, sound and names only tree files
+// (whose it is the start-up repair looks at beside: see SettleTreeChange);
+// none otherwise. TreeReplaceText writes it so.
+std::optional<TreeReplace::Journal> ParseTreeReplace(std::string_view text);
+std::string TreeReplaceText(const TreeReplace::Journal& journal);
+// What the user is told such a change is.
+inline constexpr std::string_view kTreeReplaceWhat = "import of a menu tree";
+// One line on the unfinished replace of a sound journal, without changing anything.
 std::string DescribeTreeReplace(std::string_view text);
-// Completes or undoes the replace of a trusted journal; the one line to tell
+// Completes or undoes the replace of a sound journal of the running user's own; the one line to tell
 // the user. unfinished: a step could not be done, and the journal stays;
 // in_the_way then names a file made since under a name the repair needs
 // (which it never removes), when that is what stopped it.

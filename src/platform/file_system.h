@@ -34,7 +34,29 @@ enum class FileError {
   kDenied,      // not permitted: a write-protected file or directory, an untrusted link
   kNoSpace,     // the disk (or the user's quota) is full
   kNotRegular,  // the name is taken by something other than a regular file
+  kSymlink,     // the name is a symbolic link, which a repair's write never follows
+  kChanged,     // the name holds another file than the one recorded, one with other names too
   kOther,       // any other failure of the system
+};
+
+// Which file a name leads to, to tell later whether it still leads to the same one.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A hidden file of ours (a change's journal or keep file, a file put aside) as
+// a repair finds it, looked at and read never through a symlink.
+struct RecordFile {
+  bool present = false;  // the name is there, as whatever kind of entry
+  bool regular = false;  // a regular file: never a symlink
+  bool own = false;      // the running user's
+  std::string owner;     // when not own: the owner's user name (their number when they have none)
+  bool movable = false;  // the running user may rename it (the directory's permissions and sticky bit allow)
+  std::optional<std::string> bytes;  // of a regular file: its contents, up to the size asked; none when unreadable
+  // The only kind of record a repair acts on: whoever else wrote it, the
+  // repair would be writing as the running user what they chose.
+  bool UsersOwn() const { return regular && own; }
 };
 
 // A lock on a file of the directory, held until this is destroyed. The system
@@ -169,8 +191,25 @@ class FileSystem {
   // the hidden file of this name (made as LockExclusive's); holder.process
   // tells one other process marked so (0: none known). Many may hold it at once.
   virtual LockAttempt MarkPresence(std::string_view name) = 0;
-  // True when the file's owner is the running user or the directory's owner.
-  virtual bool OwnedByTrustedUser(std::string_view name) = 0;
+  // The hidden file of exactly this name, never through a symlink; its
+  // contents up to max_bytes.
+  virtual RecordFile ReadRecord(std::string_view name, size_t max_bytes) = 0;
+  // For a repair, which writes only what it made and never through a symlink:
+  //
+  // The file a RewriteInPlace of the name reaches (through the user's symlinks);
+  // none when there is none.
+  virtual std::optional<FileIdentity> IdentityOf(std::string_view name) = 0;
+  // RewriteInPlace of the file under the name itself: kSymlink when the name is
+  // a symbolic link, kChanged when the file has other names too and is not the
+  // one recorded (a file of this one name is the tree's alone, whichever it is).
+  virtual FileError RewriteRecorded(std::string_view name, std::string_view bytes,
+                                    const std::optional<FileIdentity>& recorded) = 0;
+  // Replaces the file under the name with a new one holding bytes, synced,
+  // through a temporary file and a rename: never writing into an existing
+  // file, whatever its links. The new file gets the former one's owner where
+  // it can be given, its group, mode and extended attributes. kSymlink when the
+  // name is a symbolic link (it is left as it is).
+  virtual FileError ReplaceEntry(std::string_view name, std::string_view bytes) = 0;
   // Whether any open file (of this process too: each open file is apart) holds
   // a write lock on the hidden file of this name, looked at without taking one
   // or making the file: none when not (or no such file, or none this user may

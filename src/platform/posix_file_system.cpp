@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -288,6 +289,49 @@ bool CarryOver(const std::string& target, const struct stat& seen, int to, bool 
                   ::fchmod(to, st.st_mode & 07777) == 0;
   ::close(from);
   return ok;
+}
+
+FileIdentity IdentityOfStat(const struct stat& st) {
+  return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+// Writes bytes over the content of the file at path, which lstat saw as seen:
+// opened never through a symlink, and only while it is still that file.
+FileError RewriteSeenFile(const std::string& path, std::string_view bytes, const struct stat& seen) {
+  if (!S_ISREG(seen.st_mode)) return FileError::kNotRegular;
+  if (IsReadOnly(seen)) return FileError::kDenied;
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  struct stat st;
+  errno = 0;
+  FileError error = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == seen.st_ino &&
+                            st.st_dev == seen.st_dev && WriteAllToFile(fd, bytes) &&
+                            ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0
+                        ? FileError::kNone
+                        : LastError();
+  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  return error;
+}
+
+// The user of this number, by name where the system knows one.
+std::string UserName(uid_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name[0] != '\0')
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+// Whether the running user may rename the entry seen as file in directory:
+// a sticky directory (a shared one, like /tmp) lets only the file's owner, the
+// directory's and root.
+bool MayRename(const std::string& directory, const struct stat& file) {
+  struct stat dir;
+  if (::stat(directory.c_str(), &dir) != 0 || ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return false;
+  const uid_t me = ::geteuid();
+  return (dir.st_mode & S_ISVTX) == 0 || me == 0 || file.st_uid == me || dir.st_uid == me;
 }
 
 // Replaces the file at target (not a symlink) with bytes: through a new file
@@ -827,16 +871,44 @@ FileError PosixFileSystem::RewriteInPlace(std::string_view name, std::string_vie
   FinishInPlaceWrite(*target);
   struct stat st;
   if (::lstat(target->c_str(), &st) != 0) return LastError();
-  if (!S_ISREG(st.st_mode)) return FileError::kNotRegular;
-  if (IsReadOnly(st)) return FileError::kDenied;
-  int fd = ::open(target->c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return RewriteSeenFile(*target, bytes, st);
+}
+
+FileError PosixFileSystem::RewriteRecorded(std::string_view name, std::string_view bytes,
+                                           const std::optional<FileIdentity>& recorded) {
+  auto found = Find(name);
+  if (!found) return FileError::kNotFound;
+  const std::string path = Full(*found);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return LastError();
+  if (S_ISLNK(st.st_mode)) return FileError::kSymlink;
+  // A second name could be anywhere on the disk: only the file the change wrote is written so.
+  if (S_ISREG(st.st_mode) && st.st_nlink != 1 && recorded != IdentityOfStat(st)) return FileError::kChanged;
+  FinishInPlaceWrite(path);
+  return RewriteSeenFile(path, bytes, st);
+}
+
+FileError PosixFileSystem::ReplaceEntry(std::string_view name, std::string_view bytes) {
+  if (!IsPlainFileName(name)) return FileError::kBadName;
+  auto existing = Find(name);
+  const std::string path = Full(existing ? *existing : std::string(name));
+  struct stat st;
+  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return LastError();
+  if (exists && S_ISLNK(st.st_mode)) return FileError::kSymlink;
+  if (exists && !S_ISREG(st.st_mode)) return FileError::kNotRegular;
+  if (exists && IsReadOnly(st)) return FileError::kDenied;
+  const bool index_current = IndexIsCurrent();
+  if (exists) FinishInPlaceWrite(path);
+  std::string temp;
+  const int fd = CreateTempBeside(path, temp);
   if (fd < 0) return LastError();
   errno = 0;
-  FileError error = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAllToFile(fd, bytes) &&
-                            ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0
-                        ? FileError::kNone
-                        : LastError();
-  if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
+  FileError error = WriteAllToFile(fd, bytes) ? FileError::kNone : LastError();
+  const bool given = exists ? CarryOver(path, st, fd, true) || CarryOver(path, st, fd, false) : ::fchmod(fd, 0644) == 0;
+  if (error == FileError::kNone && !given) error = FileError::kOther;
+  error = InstallTemp(fd, temp, path, error);
+  NoteChange(index_current, "", error == FileError::kNone ? BaseName(path) : std::string());
   return error;
 }
 
@@ -932,11 +1004,38 @@ std::optional<LockHeld> PosixFileSystem::LockHolder(std::string_view name) {
   return holder;
 }
 
-bool PosixFileSystem::OwnedByTrustedUser(std::string_view name) {
-  struct stat file, dir;
-  if (!IsPlainFileName(name) || ::lstat(Full(name).c_str(), &file) != 0) return false;
-  if (file.st_uid == ::geteuid()) return true;
-  return ::stat(directory_.c_str(), &dir) == 0 && file.st_uid == dir.st_uid;
+RecordFile PosixFileSystem::ReadRecord(std::string_view name, size_t max_bytes) {
+  RecordFile record;
+  struct stat seen;
+  if (!IsPlainFileName(name) || ::lstat(Full(name).c_str(), &seen) != 0) return record;
+  record.present = true;
+  record.own = seen.st_uid == ::geteuid();
+  if (!record.own) record.owner = UserName(seen.st_uid);
+  record.movable = MayRename(directory_, seen);
+  record.regular = S_ISREG(seen.st_mode);
+  if (!record.regular) return record;
+  const int fd = ::open(Full(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Not readable to the running user (another's, of mode 0600 say): a regular file all the same.
+  if (fd < 0) {
+    record.regular = errno != ELOOP;
+    return record;
+  }
+  struct stat st;
+  std::string bytes;
+  // Whatever the name holds by the time it is open is what counts: the file looked at, or nothing.
+  record.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == seen.st_ino && st.st_dev == seen.st_dev;
+  if (record.regular && ReadUpTo(fd, max_bytes, bytes)) record.bytes = std::move(bytes);
+  ::close(fd);
+  return record;
+}
+
+std::optional<FileIdentity> PosixFileSystem::IdentityOf(std::string_view name) {
+  auto found = Find(name);
+  if (!found) return std::nullopt;
+  const auto target = WriteTarget(Full(*found));
+  struct stat st;
+  if (!target || ::lstat(target->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return IdentityOfStat(st);
 }
 
 std::optional<std::string> PosixFileSystem::FindEntry(std::string_view name) const {

@@ -53,7 +53,11 @@ class PosixFileSystem : public FileSystem {
   size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;
   LockAttempt MarkPresence(std::string_view name) override;
-  bool OwnedByTrustedUser(std::string_view name) override;
+  RecordFile ReadRecord(std::string_view name, size_t max_bytes) override;
+  std::optional<FileIdentity> IdentityOf(std::string_view name) override;
+  FileError RewriteRecorded(std::string_view name, std::string_view bytes,
+                            const std::optional<FileIdentity>& recorded) override;
+  FileError ReplaceEntry(std::string_view name, std::string_view bytes) override;
   std::optional<LockHeld> LockHolder(std::string_view name) override;
   EntryKind KindOf(std::string_view name) override;
   FileError KeepAside(std::string_view name, std::string_view keep_name) override;

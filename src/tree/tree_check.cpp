@@ -27,6 +27,8 @@ class Checker {
   Checker(const TreeSnapshot& tree, FileSystem& files) : tree_(tree), files_(files) {}
 
   std::vector<TreeProblem> Run() {
+    const auto& others = tree_.other_files;
+    change_recorded_ = std::find(others.begin(), others.end(), kTreeChangeJournal) != others.end();
     for (const TreeFile& file : tree_.files) CheckFile(file);
     CheckCases();
     CheckReach();
@@ -106,7 +108,8 @@ class Checker {
     Walk(*main, std::string(kMainMenuName), 0);
     for (const TreeFile& file : tree_.files) {
       const bool reached = (file.kind == TreeFileKind::kMenu ? reached_menus_ : reached_scripts_).count(file.name);
-      if (reached) continue;
+      // Until a change recorded is settled its files look like orphans, and --repair moves none of them.
+      if (reached || change_recorded_) continue;
       if (!file.in_range) {
         const auto letter = std::find_if(file.name.begin(), file.name.end(), [](char c) { return c > 'T'; });
         Add(file.stored, std::string("letter ") + *letter + " is outside A-T, so no choice reaches this file; " +
@@ -159,7 +162,7 @@ class Checker {
 
   void CheckLeftovers() {
     const auto& others = tree_.other_files;
-    const bool journal = std::find(others.begin(), others.end(), kTreeChangeJournal) != others.end();
+    const bool journal = change_recorded_;
     const std::optional<LockHeld> in_progress = journal ? ChangeInProgress(files_) : std::nullopt;
     if (in_progress) {
       Add(std::string(kTreeChangeJournal), InProgressLine(in_progress->process) + "; check again once it has ended");
@@ -167,16 +170,19 @@ class Checker {
       // The record says which files put aside belong to the change; its line covers them.
       std::string line = FindUnfinishedChange(files_).value_or("An unfinished change is recorded");
       if (!line.empty() && line.back() == '.') line.pop_back();
-      Add(std::string(kTreeChangeJournal), line + "; --repair finishes or undoes it");
+      Add(std::string(kTreeChangeJournal), line + RepairPromise(RepairOutcome(files_)));
     }
     for (const std::string& name : others) {
       // Our programs never make names with control bytes; such a file is someone else's.
       if (!IsOwnTemporaryFile(name) || !IsPlainFileName(name) || name == kTreeChangeJournal || IsTreeLockName(name))
         continue;
       if (name.rfind(kAsidePrefix, 0) == 0) {
-        if (!journal)
+        if (journal) continue;
+        if (files_.ReadRecord(name, 0).UsersOwn())
           Add(name, "put aside by an interrupted move or delete; --repair puts it back as " +
                         name.substr(kAsidePrefix.size()) + " when no file has that name");
+        else
+          Add(name, "put aside by an interrupted move or delete, but not this user's own file; --repair leaves it");
         continue;
       }
       // An unfinished import's former contents and new files: the journal's line covers them.
@@ -211,8 +217,16 @@ class Checker {
     }
   }
 
+  // What --repair does with the record of a change: the line says itself when it does nothing.
+  static std::string RepairPromise(JournalOutcome outcome) {
+    if (outcome == JournalOutcome::kSettles) return "; --repair finishes or undoes it";
+    if (outcome == JournalOutcome::kSetsAside) return "; --repair sets it aside";
+    return "";
+  }
+
   const TreeSnapshot& tree_;
   FileSystem& files_;
+  bool change_recorded_ = false;
   std::vector<TreeProblem> problems_;
   std::set<std::string> reached_menus_, reached_scripts_;
 };

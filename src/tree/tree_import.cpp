@@ -623,6 +623,8 @@ std::string CauseOf(FileError error) {
       return " (not permitted: write-protected, or a symbolic link of another user, which writes do not follow)";
     case FileError::kNoSpace: return " (the disk is full)";
     case FileError::kNotRegular: return " (it is not a regular file)";
+    case FileError::kSymlink: return " (it is a symbolic link)";
+    case FileError::kChanged: return " (it is not the file it was)";
     case FileError::kOther: return " (the system refused it)";
   }
   return "";

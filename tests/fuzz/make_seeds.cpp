@@ -10,6 +10,8 @@
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "formats/key_file.h"
+#include "formats/tree_change.h"
+#include "formats/tree_replace.h"
 #include "scripts/script_lines.h"
 #include "shell/sample_tree.h"
 #include "tree/tree_export.h"
@@ -108,6 +110,31 @@ std::vector<std::string> TreeSeeds() {
           *tree.setup_bytes};
 }
 
+// Journals as a move, a delete and an import write them.
+std::vector<std::string> ChangeJournalSeeds() {
+  const std::string head = "tarvo tree change 1\nwhat\t";
+  const std::string menu = "menu\tMAINMENU.VAR\nbefore\t" + ContentFingerprint("old") + "\n";
+  return {head + "deletion of choice C in MAINMENU.VAR\n" + menu + "after\t" + ContentFingerprint("AB") +
+              "\ncontent\t4142\naside\tC.VAR\t.tarvo-aside-C.VAR\naside\tCA.SCR\t.tarvo-aside-CA.SCR\nend\n",
+          head + "move of choice A to E in MAINMENU.VAR\n" + menu +
+              "after\tnone\nrename\tA.VAR\tE.VAR\nrename\tAC.VAR\tEC.VAR\ncommitted\nend\n",
+          head + "move of choice B to D in C.VAR\nmenu\tC.VAR\nbefore\tnone\nafter\tnone\n"
+                 "aside\tCD.VAR\t.tarvo-aside-CD.VAR\nrename\tCB.VAR\tCD.VAR\nend\n"};
+}
+
+std::vector<std::string> ReplaceJournalSeeds() {
+  TreeReplace::Journal journal;
+  journal.keep = ContentFingerprint("former A former setup");
+  journal.rewrites = {{"A.VAR", 0, ContentFingerprint("former A"), ContentFingerprint("new A"), FileIdentity{2049, 131}},
+                      {"tarvo.cfg", 8, ContentFingerprint(" former setup"), ContentFingerprint("new"), std::nullopt}};
+  journal.additions = {{"B.VAR", ContentFingerprint("new B")}};
+  journal.asides = {"Z.SCR"};
+  std::vector<std::string> seeds = {TreeReplaceText(journal)};
+  journal.committed = true;
+  seeds.push_back(TreeReplaceText(journal));
+  return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,5 +151,7 @@ int main(int argc, char** argv) {
   WriteSeeds(root, "key_decoder_fuzz", DecoderSeeds());
   WriteSeeds(root, "script_file_fuzz", ScriptSeeds());
   WriteSeeds(root, "tree_file_fuzz", TreeSeeds());
+  WriteSeeds(root, "tree_change_journal_fuzz", ChangeJournalSeeds());
+  WriteSeeds(root, "tree_replace_journal_fuzz", ReplaceJournalSeeds());
   return 0;
 }

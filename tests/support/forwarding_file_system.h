@@ -49,7 +49,15 @@ class ForwardingFileSystem : public FileSystem {
   }
   LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
   LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
-  bool OwnedByTrustedUser(std::string_view name) override { return inner_.OwnedByTrustedUser(name); }
+  RecordFile ReadRecord(std::string_view name, size_t max_bytes) override { return inner_.ReadRecord(name, max_bytes); }
+  std::optional<FileIdentity> IdentityOf(std::string_view name) override { return inner_.IdentityOf(name); }
+  FileError RewriteRecorded(std::string_view name, std::string_view bytes,
+                            const std::optional<FileIdentity>& recorded) override {
+    return inner_.RewriteRecorded(name, bytes, recorded);
+  }
+  FileError ReplaceEntry(std::string_view name, std::string_view bytes) override {
+    return inner_.ReplaceEntry(name, bytes);
+  }
   std::optional<LockHeld> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
   EntryKind KindOf(std::string_view name) override { return inner_.KindOf(name); }
   FileError KeepAside(std::string_view name, std::string_view keep_name) override {

@@ -139,7 +139,13 @@ class TimedFiles : public tarvo::FileSystem {
     return result;
   }
   tarvo::LockAttempt MarkPresence(std::string_view n) override { return inner_.MarkPresence(n); }
-  bool OwnedByTrustedUser(std::string_view n) override { return inner_.OwnedByTrustedUser(n); }
+  tarvo::RecordFile ReadRecord(std::string_view n, size_t max) override { return inner_.ReadRecord(n, max); }
+  std::optional<tarvo::FileIdentity> IdentityOf(std::string_view n) override { return inner_.IdentityOf(n); }
+  tarvo::FileError RewriteRecorded(std::string_view n, std::string_view b,
+                                   const std::optional<tarvo::FileIdentity>& recorded) override {
+    return inner_.RewriteRecorded(n, b, recorded);
+  }
+  tarvo::FileError ReplaceEntry(std::string_view n, std::string_view b) override { return inner_.ReplaceEntry(n, b); }
   bool ReadOnly(std::string_view n) override {
     bool result = false;
     check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
