@@ -2,6 +2,8 @@
 
 #include <term.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <utility>
 
@@ -70,6 +72,91 @@ std::vector<KeySequence> KeySequences() {
   return keys;
 }
 
+void ReadMovements(TerminalCapabilities& caps) {
+  caps.cursor_address = StringCapability("cup");
+  caps.cursor_right = StringCapability("cuf");
+  caps.cursor_left = StringCapability("cub");
+  caps.cursor_down = StringCapability("cud");
+  caps.cursor_up = StringCapability("cuu");
+  caps.cursor_right1 = StringCapability("cuf1");
+  caps.cursor_left1 = StringCapability("cub1");
+  caps.erase_chars = StringCapability("ech");
+  caps.column_address = StringCapability("hpa");
+  caps.row_address = StringCapability("vpa");
+  caps.carriage_return = StringCapability("cr");
+  caps.clear_screen = StringCapability("clear");
+  caps.scroll_region = StringCapability("csr");
+}
+
+void ReadAttributes(TerminalCapabilities& caps) {
+  caps.attributes_off = StringCapability("sgr0");
+  caps.bold = StringCapability("bold");
+  caps.blink = StringCapability("blink");
+  caps.reverse = StringCapability("rev");
+  caps.underline = StringCapability("smul");
+  caps.foreground = StringCapability("setaf");
+  caps.background = StringCapability("setab");
+  caps.original_pair = StringCapability("op");
+  caps.original_colors = StringCapability("oc");
+  caps.line_drawing_on = StringCapability("smacs");
+  caps.line_drawing_off = StringCapability("rmacs");
+  caps.line_drawing_init = StringCapability("enacs");
+  caps.line_drawing_map = StringCapability("acsc");
+}
+
+void ReadModes(TerminalCapabilities& caps) {
+  caps.cursor_invisible = StringCapability("civis");
+  caps.cursor_normal = StringCapability("cnorm");
+  caps.cursor_shape_template = StringCapability("Ss");
+  caps.reset_cursor_shape = StringCapability("Se");
+  caps.reset_cursor_color = StringCapability("Cr");
+  caps.alternate_screen_on = StringCapability("smcup");
+  caps.alternate_screen_off = StringCapability("rmcup");
+  caps.keypad_on = StringCapability("smkx");
+  caps.keypad_off = StringCapability("rmkx");
+  caps.wrap_off = StringCapability("rmam");
+  caps.wrap_on = StringCapability("smam");
+  caps.insert_off = StringCapability("rmir");
+  caps.paste_on = StringCapability("BE");
+  caps.paste_off = StringCapability("BD");
+  caps.focus_off = StringCapability("fd");
+  const std::string mouse_report = StringCapability("kmous");
+  caps.has_mouse = !mouse_report.empty();
+  caps.mouse_reports_sgr = mouse_report == "\x1b[<";
+}
+
+// Adds the modes of each ESC [ ? n ; m ... sequence in bytes that ends in h, l
+// or a template's % (which picks h or l by its parameter).
+void AddPrivateModes(const std::string& bytes, std::vector<int>& modes) {
+  for (size_t at = bytes.find("\x1b[?"); at != std::string::npos; at = bytes.find("\x1b[?", at + 1)) {
+    std::vector<int> found;
+    size_t p = at + 3;
+    while (p < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[p]))) {
+      int mode = 0;
+      while (p < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[p]))) mode = mode * 10 + (bytes[p++] - '0');
+      found.push_back(mode);
+      if (p < bytes.size() && bytes[p] == ';') ++p;
+    }
+    if (p < bytes.size() && (bytes[p] == 'h' || bytes[p] == 'l' || bytes[p] == '%'))
+      modes.insert(modes.end(), found.begin(), found.end());
+  }
+}
+
+// The modes named in the description's strings that set or reset modes (its
+// resets and initialisations, the visible bell, the screens, the keypad, the
+// margins, the mouse's and the paste's), as ESC [ ? n ; m h or l, or a template
+// choosing h or l. Device attribute answers (ESC [ ? 6 c) are no modes.
+std::vector<int> PrivateModesOfDescription() {
+  const char* names[] = {"rs1",  "rs2",  "is1",  "is2",  "is3", "flash", "smcup", "rmcup", "civis", "cnorm",
+                         "cvvis", "smkx", "rmkx", "smam", "rmam", "mgc",  "smglr", "BE",    "BD",    "XM",
+                         "fe",   "fd"};
+  std::vector<int> modes;
+  for (const char* name : names) AddPrivateModes(StringCapability(name), modes);
+  std::sort(modes.begin(), modes.end());
+  modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+  return modes;
+}
+
 }  // namespace
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
@@ -83,44 +170,12 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
   if (caps.colors < 0) caps.colors = 0;
   caps.auto_margins = FlagCapability("am");
   caps.eats_newline = FlagCapability("xenl");
-  caps.cursor_address = StringCapability("cup");
-  caps.cursor_right = StringCapability("cuf");
-  caps.cursor_left = StringCapability("cub");
-  caps.cursor_down = StringCapability("cud");
-  caps.cursor_up = StringCapability("cuu");
-  caps.cursor_right1 = StringCapability("cuf1");
-  caps.cursor_left1 = StringCapability("cub1");
-  caps.erase_chars = StringCapability("ech");
   caps.back_color_erase = FlagCapability("bce");
-  caps.column_address = StringCapability("hpa");
-  caps.row_address = StringCapability("vpa");
-  caps.carriage_return = StringCapability("cr");
-  caps.clear_screen = StringCapability("clear");
-  caps.attributes_off = StringCapability("sgr0");
-  caps.bold = StringCapability("bold");
-  caps.blink = StringCapability("blink");
-  caps.reverse = StringCapability("rev");
-  caps.underline = StringCapability("smul");
-  caps.foreground = StringCapability("setaf");
-  caps.background = StringCapability("setab");
-  caps.line_drawing_on = StringCapability("smacs");
-  caps.line_drawing_off = StringCapability("rmacs");
-  caps.line_drawing_init = StringCapability("enacs");
-  caps.line_drawing_map = StringCapability("acsc");
-  caps.cursor_invisible = StringCapability("civis");
-  caps.cursor_normal = StringCapability("cnorm");
-  caps.cursor_shape_template = StringCapability("Ss");
-  caps.reset_cursor_shape = StringCapability("Se");
-  caps.alternate_screen_on = StringCapability("smcup");
-  caps.alternate_screen_off = StringCapability("rmcup");
-  caps.keypad_on = StringCapability("smkx");
-  caps.keypad_off = StringCapability("rmkx");
-  caps.wrap_off = StringCapability("rmam");
-  caps.wrap_on = StringCapability("smam");
-  caps.paste_on = StringCapability("BE");
-  caps.paste_off = StringCapability("BD");
-  caps.has_mouse = !StringCapability("kmous").empty();
+  ReadMovements(caps);
+  ReadAttributes(caps);
+  ReadModes(caps);
   caps.keys = KeySequences();
+  caps.private_modes = PrivateModesOfDescription();
   // Everything is copied out; the description is not needed again.
   del_curterm(cur_term);
   return caps;
@@ -153,6 +208,103 @@ std::string TerminalCapabilities::LeaveSequence() const {
   // paste and mouse mode off, wrapping on, the normal screen.
   return attributes_off + line_drawing_off + cursor_normal + reset_cursor_shape + keypad_off + paste_off +
          mouse_off + wrap_on + alternate_screen_off;
+}
+
+}  // namespace tarvo
+
+// --- What a program may leave changed --------------------------------------------
+
+namespace tarvo {
+namespace {
+
+bool Names(const TerminalCapabilities& caps, int mode) {
+  return std::binary_search(caps.private_modes.begin(), caps.private_modes.end(), mode);
+}
+
+// Scroll margins in the VT100's form (ESC [ t ; b r): a terminal that has them
+// has the VT100's origin and wrap modes too.
+bool HasVt100Margins(const TerminalCapabilities& caps) {
+  return caps.scroll_region.starts_with("\x1b[") && caps.scroll_region.ends_with("r");
+}
+
+// What shows a terminal to have a private mode, besides its description naming it.
+enum class Evidence {
+  kNamed,          // only the description naming it
+  kMouse,          // the terminal reports the mouse (kmous, or XM names 1000)
+  kMouseMotion,    // that, with xterm's later extensions: SGR reports (kmous ESC [ <) or bracketed paste
+  kVt100Margins,   // scroll margins in the VT100's form
+  kVt100Wrapping,  // those, and it wraps (am): wrapping is how the description has it
+};
+
+struct ModeReset {
+  int mode;
+  char final;  // h or l: the mode's state as the description has the terminal
+  Evidence evidence;
+};
+
+// The private modes put back, in this order (origin mode before the margins,
+// which it would otherwise make relative). The mouse's are its tracking modes
+// and the SGR form, which the editors turn on wherever the terminal reports
+// the mouse (UseMouse); the other encodings (1005, 1015, 1016) change nothing
+// while no tracking is on. The linux console and screen have presses only.
+constexpr ModeReset kModeResets[] = {
+    {5, 'l', Evidence::kNamed},              // reverse video
+    {6, 'l', Evidence::kVt100Margins},       // origin mode
+    {7, 'h', Evidence::kVt100Wrapping},      // wrapping
+    {69, 'l', Evidence::kNamed},             // left and right margins
+    {1, 'l', Evidence::kNamed},              // cursor keys
+    {66, 'l', Evidence::kNamed},             // numeric keypad
+    {9, 'l', Evidence::kNamed},              // X10 mouse
+    {1000, 'l', Evidence::kMouse},           // presses and the wheel
+    {1001, 'l', Evidence::kNamed},           // highlight tracking
+    {1002, 'l', Evidence::kMouseMotion},     // drags
+    {1003, 'l', Evidence::kMouseMotion},     // all motion
+    {1006, 'l', Evidence::kMouse},           // the SGR form
+    {1004, 'l', Evidence::kNamed},           // focus reports
+};
+
+bool HasMode(const TerminalCapabilities& caps, const ModeReset& reset) {
+  if (Names(caps, reset.mode)) return true;
+  switch (reset.evidence) {
+    case Evidence::kNamed: return false;
+    case Evidence::kMouse: return caps.has_mouse || Names(caps, 1000);
+    case Evidence::kMouseMotion:
+      return (caps.has_mouse || Names(caps, 1000)) && (caps.mouse_reports_sgr || !caps.paste_on.empty());
+    case Evidence::kVt100Margins: return HasVt100Margins(caps);
+    case Evidence::kVt100Wrapping: return HasVt100Margins(caps) && caps.auto_margins;
+  }
+  return false;
+}
+
+// The terminal's own strings: wrapping, insert mode, the whole screen as the
+// scroll region, keypad, paste, cursor, colours, character set.
+std::string ResetStrings(const TerminalCapabilities& caps, int rows) {
+  std::string out = caps.wrap_on + caps.insert_off;
+  if (!caps.scroll_region.empty() && rows > 0) out += ExpandCapability(caps.scroll_region, 0, rows - 1);
+  out += caps.keypad_off + caps.paste_off + caps.cursor_normal + caps.reset_cursor_shape + caps.reset_cursor_color;
+  out += caps.attributes_off + caps.original_pair + caps.original_colors;
+  // rmacs is often sgr0's own tail (^O, ESC ( B): once is enough.
+  if (out.find(caps.line_drawing_off) == std::string::npos) out += caps.line_drawing_off;
+  // A terminal that designates character sets gets ASCII back as G0 (a
+  // program may have left line drawing there), unless its strings did it.
+  const auto designates = [](const std::string& s) { return s.find("\x1b(") != s.npos || s.find("\x1b)") != s.npos; };
+  const bool uses_sets = designates(caps.attributes_off) || designates(caps.line_drawing_on) ||
+                         designates(caps.line_drawing_off) || designates(caps.line_drawing_init);
+  if (uses_sets && out.find("\x1b(B") == std::string::npos) out += "\x1b(B";
+  return out;
+}
+
+}  // namespace
+
+std::string ProgramModesReset(const TerminalCapabilities& caps, int rows) {
+  const std::string strings = ResetStrings(caps, rows);
+  std::string out;
+  for (const ModeReset& reset : kModeResets) {
+    if (!HasMode(caps, reset)) continue;
+    const std::string bytes = "\x1b[?" + std::to_string(reset.mode) + reset.final;
+    if (strings.find(bytes) == std::string::npos) out += bytes;
+  }
+  return out + strings;
 }
 
 }  // namespace tarvo

@@ -35,6 +35,14 @@ struct TerminalCapabilities {
   std::string wrap_off, wrap_on;                                     // rmam smam
   std::string paste_on, paste_off;                                   // BE BD (bracketed paste)
   bool has_mouse = false;                                            // kmous: the terminal reports the mouse
+  bool mouse_reports_sgr = false;                                    // kmous is ESC [ <: in the SGR form
+  std::string scroll_region;                                         // csr (a template)
+  std::string insert_off;                                            // rmir
+  std::string original_pair, original_colors, reset_cursor_color;   // op oc Cr
+  std::string focus_off;                                             // fd (focus reports off)
+  // The DEC private modes (ESC [ ? n h / l) that the description's own strings
+  // set or reset: evidence that the terminal has them.
+  std::vector<int> private_modes;
   std::string mouse_on, mouse_off;  // empty until UseMouse: the mouse stays the terminal's
 
   // The sequences its keys send (kcuu1, kf1, kent, ...), for the key decoder.
@@ -51,6 +59,13 @@ struct TerminalCapabilities {
 // so every way out (an exit, a signal, a command run) turns the mouse off again.
 // Returns whether the mouse is on.
 bool UseMouse(TerminalCapabilities& caps);
+
+// The bytes that put back what another program may leave changed in the
+// terminal, before this program takes it again (see "Giving the terminal back"
+// in docs/platform.md for the rule): only modes and strings the description
+// shows the terminal to have, and the modes this program's family turns on
+// itself. rows: the terminal's height, for the scroll region.
+std::string ProgramModesReset(const TerminalCapabilities& caps, int rows);
 
 // Reads the description of term_name (null: $TERM). fd only serves the
 // library's size query.

@@ -339,7 +339,10 @@ int TerminalConsole::RunCommand(const CommandRun& run) {
   if (was_started) GiveTerminalBack();
   const int status = RunShellCommand(run, in_fd_);
   if (was_started) {
-    const std::string reset = ProgramModesReset();
+    // Before anything is written: a scroll region or origin mode left behind
+    // would misplace the failure line and the repaint.
+    UpdateSize();
+    const std::string reset = ProgramModesReset(caps_, rows_);
     WriteAll(out_fd_, reset.data(), reset.size());
     if (status != 0 && run.failure_line) ShowLineAndWaitForKey(in_fd_, out_fd_, run.failure_line(status));
     // The command may have changed the terminal modes; take ours back and
