@@ -232,7 +232,6 @@ enum class Evidence {
   kNamed,          // only the description naming it
   kMouse,          // the terminal reports the mouse (kmous, or XM names 1000)
   kMouseMotion,    // that, with xterm's later extensions: SGR reports (kmous ESC [ <) or bracketed paste
-  kVt100Margins,   // scroll margins in the VT100's form
   kVt100Wrapping,  // those, and it wraps (am): wrapping is how the description has it
 };
 
@@ -242,14 +241,12 @@ struct ModeReset {
   Evidence evidence;
 };
 
-// The private modes put back, in this order (origin mode before the margins,
-// which it would otherwise make relative). The mouse's are its tracking modes
+// The private modes put back, in this order. The mouse's are its tracking modes
 // and the SGR form, which the editors turn on wherever the terminal reports
 // the mouse (UseMouse); the other encodings (1005, 1015, 1016) change nothing
 // while no tracking is on. The linux console and screen have presses only.
 constexpr ModeReset kModeResets[] = {
     {5, 'l', Evidence::kNamed},              // reverse video
-    {6, 'l', Evidence::kVt100Margins},       // origin mode
     {7, 'h', Evidence::kVt100Wrapping},      // wrapping
     {69, 'l', Evidence::kNamed},             // left and right margins
     {1, 'l', Evidence::kNamed},              // cursor keys
@@ -270,17 +267,15 @@ bool HasMode(const TerminalCapabilities& caps, const ModeReset& reset) {
     case Evidence::kMouse: return caps.has_mouse || Names(caps, 1000);
     case Evidence::kMouseMotion:
       return (caps.has_mouse || Names(caps, 1000)) && (caps.mouse_reports_sgr || !caps.paste_on.empty());
-    case Evidence::kVt100Margins: return HasVt100Margins(caps);
     case Evidence::kVt100Wrapping: return HasVt100Margins(caps) && caps.auto_margins;
   }
   return false;
 }
 
-// The terminal's own strings: wrapping, insert mode, the whole screen as the
-// scroll region, keypad, paste, cursor, colours, character set.
-std::string ResetStrings(const TerminalCapabilities& caps, int rows) {
+// The terminal's own strings: wrapping, insert mode, keypad, paste, cursor,
+// colours, character set.
+std::string ResetStrings(const TerminalCapabilities& caps) {
   std::string out = caps.wrap_on + caps.insert_off;
-  if (!caps.scroll_region.empty() && rows > 0) out += ExpandCapability(caps.scroll_region, 0, rows - 1);
   out += caps.keypad_off + caps.paste_off + caps.cursor_normal + caps.reset_cursor_shape + caps.reset_cursor_color;
   out += caps.attributes_off + caps.original_pair + caps.original_colors;
   // rmacs is often sgr0's own tail (^O, ESC ( B): once is enough.
@@ -296,8 +291,8 @@ std::string ResetStrings(const TerminalCapabilities& caps, int rows) {
 
 }  // namespace
 
-std::string ProgramModesReset(const TerminalCapabilities& caps, int rows) {
-  const std::string strings = ResetStrings(caps, rows);
+std::string ProgramModesReset(const TerminalCapabilities& caps) {
+  const std::string strings = ResetStrings(caps);
   std::string out;
   for (const ModeReset& reset : kModeResets) {
     if (!HasMode(caps, reset)) continue;
@@ -305,6 +300,13 @@ std::string ProgramModesReset(const TerminalCapabilities& caps, int rows) {
     if (strings.find(bytes) == std::string::npos) out += bytes;
   }
   return out + strings;
+}
+
+std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows) {
+  if (caps.scroll_region.empty() || rows <= 0) return {};
+  // Origin mode first: addresses count from the top of the screen again.
+  const std::string origin = HasVt100Margins(caps) ? "\x1b[?6l" : "";
+  return origin + ExpandCapability(caps.scroll_region, 0, rows - 1);
 }
 
 }  // namespace tarvo

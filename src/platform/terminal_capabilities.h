@@ -60,12 +60,19 @@ struct TerminalCapabilities {
 // Returns whether the mouse is on.
 bool UseMouse(TerminalCapabilities& caps);
 
-// The bytes that put back what another program may leave changed in the
-// terminal, before this program takes it again (see "Giving the terminal back"
-// in docs/platform.md for the rule): only modes and strings the description
-// shows the terminal to have, and the modes this program's family turns on
-// itself. rows: the terminal's height, for the scroll region.
-std::string ProgramModesReset(const TerminalCapabilities& caps, int rows);
+// What another program may leave changed in the terminal, put back before
+// this program takes it again; the rule is in docs/platform.md ("Giving the
+// terminal back"). Only modes and strings the description shows the terminal
+// to have, and the modes the editors turn on themselves.
+//
+// The modes that leave the cursor where it is: mouse, wrapping, insert mode,
+// reverse video, left and right margins, keypad, paste, cursor, colours,
+// character set.
+std::string ProgramModesReset(const TerminalCapabilities& caps);
+
+// Origin mode off and the whole screen (rows high) as the scroll region; these
+// move the cursor to the top left corner.
+std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows);
 
 // Reads the description of term_name (null: $TERM). fd only serves the
 // library's size query.
