@@ -72,54 +72,26 @@ std::vector<KeySequence> KeySequences() {
   return keys;
 }
 
-void ReadMovements(TerminalCapabilities& caps) {
-  caps.cursor_address = StringCapability("cup");
-  caps.cursor_right = StringCapability("cuf");
-  caps.cursor_left = StringCapability("cub");
-  caps.cursor_down = StringCapability("cud");
-  caps.cursor_up = StringCapability("cuu");
-  caps.cursor_right1 = StringCapability("cuf1");
-  caps.cursor_left1 = StringCapability("cub1");
-  caps.erase_chars = StringCapability("ech");
-  caps.column_address = StringCapability("hpa");
-  caps.row_address = StringCapability("vpa");
-  caps.carriage_return = StringCapability("cr");
-  caps.clear_screen = StringCapability("clear");
-  caps.scroll_region = StringCapability("csr");
-}
-
-void ReadAttributes(TerminalCapabilities& caps) {
-  caps.attributes_off = StringCapability("sgr0");
-  caps.bold = StringCapability("bold");
-  caps.blink = StringCapability("blink");
-  caps.reverse = StringCapability("rev");
-  caps.underline = StringCapability("smul");
-  caps.foreground = StringCapability("setaf");
-  caps.background = StringCapability("setab");
-  caps.original_pair = StringCapability("op");
-  caps.original_colors = StringCapability("oc");
-  caps.line_drawing_on = StringCapability("smacs");
-  caps.line_drawing_off = StringCapability("rmacs");
-  caps.line_drawing_init = StringCapability("enacs");
-  caps.line_drawing_map = StringCapability("acsc");
-}
-
-void ReadModes(TerminalCapabilities& caps) {
-  caps.cursor_invisible = StringCapability("civis");
-  caps.cursor_normal = StringCapability("cnorm");
-  caps.cursor_shape_template = StringCapability("Ss");
-  caps.reset_cursor_shape = StringCapability("Se");
-  caps.reset_cursor_color = StringCapability("Cr");
-  caps.alternate_screen_on = StringCapability("smcup");
-  caps.alternate_screen_off = StringCapability("rmcup");
-  caps.keypad_on = StringCapability("smkx");
-  caps.keypad_off = StringCapability("rmkx");
-  caps.wrap_off = StringCapability("rmam");
-  caps.wrap_on = StringCapability("smam");
-  caps.insert_off = StringCapability("rmir");
-  caps.paste_on = StringCapability("BE");
-  caps.paste_off = StringCapability("BD");
-  caps.focus_off = StringCapability("fd");
+// The description's strings, each copied into its member.
+void ReadStrings(TerminalCapabilities& caps) {
+  using C = TerminalCapabilities;
+  const std::pair<std::string C::*, const char*> strings[] = {
+      {&C::cursor_address, "cup"}, {&C::cursor_right, "cuf"}, {&C::cursor_left, "cub"},
+      {&C::cursor_down, "cud"}, {&C::cursor_up, "cuu"}, {&C::cursor_right1, "cuf1"},
+      {&C::cursor_left1, "cub1"}, {&C::erase_chars, "ech"}, {&C::column_address, "hpa"},
+      {&C::row_address, "vpa"}, {&C::carriage_return, "cr"}, {&C::clear_screen, "clear"},
+      {&C::scroll_region, "csr"}, {&C::attributes_off, "sgr0"}, {&C::bold, "bold"},
+      {&C::blink, "blink"}, {&C::reverse, "rev"}, {&C::underline, "smul"},
+      {&C::foreground, "setaf"}, {&C::background, "setab"}, {&C::original_pair, "op"},
+      {&C::original_colors, "oc"}, {&C::line_drawing_on, "smacs"}, {&C::line_drawing_off, "rmacs"},
+      {&C::line_drawing_init, "enacs"}, {&C::line_drawing_map, "acsc"}, {&C::cursor_invisible, "civis"},
+      {&C::cursor_normal, "cnorm"}, {&C::cursor_shape_template, "Ss"}, {&C::reset_cursor_shape, "Se"},
+      {&C::reset_cursor_color, "Cr"}, {&C::alternate_screen_on, "smcup"}, {&C::alternate_screen_off, "rmcup"},
+      {&C::keypad_on, "smkx"}, {&C::keypad_off, "rmkx"}, {&C::wrap_off, "rmam"},
+      {&C::wrap_on, "smam"}, {&C::insert_off, "rmir"}, {&C::paste_on, "BE"},
+      {&C::paste_off, "BD"}, {&C::focus_off, "fd"},
+  };
+  for (const auto& [member, name] : strings) caps.*member = StringCapability(name);
   const std::string mouse_report = StringCapability("kmous");
   caps.has_mouse = !mouse_report.empty();
   caps.mouse_reports_sgr = mouse_report == "\x1b[<";
@@ -171,9 +143,7 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
   caps.auto_margins = FlagCapability("am");
   caps.eats_newline = FlagCapability("xenl");
   caps.back_color_erase = FlagCapability("bce");
-  ReadMovements(caps);
-  ReadAttributes(caps);
-  ReadModes(caps);
+  ReadStrings(caps);
   caps.keys = KeySequences();
   caps.private_modes = PrivateModesOfDescription();
   // Everything is copied out; the description is not needed again.
