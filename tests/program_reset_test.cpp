@@ -78,16 +78,21 @@ TEST(ProgramReset, SaysOnlyWhatEachTerminalKnowsAndPutsBackWhatSpoilsTheMenu) {
       std::printf("note: no terminfo entry for %s is installed: not tested\n", c.term);
       continue;
     }
+    // After the command: the modes, (the failure line,) the margins, then the
+    // program's own modes as it takes the terminal.
     const std::string modes = ProgramModesReset(caps), margins = ProgramMarginsReset(caps, c.rows);
-    const std::string reset = modes + margins;
+    const std::string reset = modes + margins + caps.EnterSequence();
     std::printf("reset for %-15s %s\n", c.term, Visible(reset).c_str());
     for (const std::string& bytes : c.has) EXPECT_NE(reset.find(bytes), std::string::npos) << Visible(bytes);
     for (const std::string& bytes : c.lacks) EXPECT_EQ(reset.find(bytes), std::string::npos) << Visible(bytes);
     for (const std::string& bytes : kNowhere) EXPECT_EQ(reset.find(bytes), std::string::npos) << Visible(bytes);
-    // The failure line is written between the two: the first leaves the
-    // cursor where the command's output ended.
-    EXPECT_EQ(modes.find("\x1b[?6l"), std::string::npos) << "origin mode's reset moves the cursor";
+    // On the normal screen the cursor stays where the command's output ended:
+    // the region's reset is wrapped in the saved cursor, and origin mode
+    // (which a saved cursor brings back) is turned off on the alternate screen.
+    EXPECT_EQ((modes + margins).find("\x1b[?6l"), std::string::npos) << "origin mode's reset moves the cursor";
     EXPECT_EQ(modes.find("\x1b[1;"), std::string::npos) << "the scroll region's reset moves the cursor";
+    EXPECT_TRUE(margins.starts_with("\x1b" "7") && margins.ends_with("\x1b" "8")) << Visible(margins);
+    EXPECT_GT(reset.find("\x1b[?6l"), reset.find(caps.alternate_screen_on)) << "origin mode off on our own screen";
   }
 }
 

@@ -21,6 +21,8 @@
 #undef cursor_up
 #undef erase_chars
 #undef row_address
+#undef restore_cursor
+#undef save_cursor
 
 namespace tarvo {
 namespace {
@@ -89,7 +91,8 @@ void ReadStrings(TerminalCapabilities& caps) {
       {&C::reset_cursor_color, "Cr"}, {&C::alternate_screen_on, "smcup"}, {&C::alternate_screen_off, "rmcup"},
       {&C::keypad_on, "smkx"}, {&C::keypad_off, "rmkx"}, {&C::wrap_off, "rmam"},
       {&C::wrap_on, "smam"}, {&C::insert_off, "rmir"}, {&C::paste_on, "BE"},
-      {&C::paste_off, "BD"}, {&C::focus_off, "fd"},
+      {&C::paste_off, "BD"}, {&C::focus_off, "fd"}, {&C::save_cursor, "sc"},
+      {&C::restore_cursor, "rc"},
   };
   for (const auto& [member, name] : strings) caps.*member = StringCapability(name);
   const std::string mouse_report = StringCapability("kmous");
@@ -170,7 +173,9 @@ bool UseMouse(TerminalCapabilities& caps) {
 }
 
 std::string TerminalCapabilities::EnterSequence() const {
-  return alternate_screen_on + keypad_on + wrap_off + paste_on + mouse_on + line_drawing_init;
+  // Origin mode off on our own screen, where the cursor's move home costs
+  // nothing (on the normal screen it would lose the place of the output).
+  return alternate_screen_on + OriginModeReset(*this) + keypad_on + wrap_off + paste_on + mouse_on + line_drawing_init;
 }
 
 std::string TerminalCapabilities::LeaveSequence() const {
@@ -274,9 +279,13 @@ std::string ProgramModesReset(const TerminalCapabilities& caps) {
 
 std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows) {
   if (caps.scroll_region.empty() || rows <= 0) return {};
-  // Origin mode first: addresses count from the top of the screen again.
-  const std::string origin = HasVt100Margins(caps) ? "\x1b[?6l" : "";
-  return origin + ExpandCapability(caps.scroll_region, 0, rows - 1);
+  // The region's reset sends the cursor home; the saved cursor brings it back
+  // to where the command's output ended.
+  return caps.save_cursor + ExpandCapability(caps.scroll_region, 0, rows - 1) + caps.restore_cursor;
+}
+
+std::string OriginModeReset(const TerminalCapabilities& caps) {
+  return HasVt100Margins(caps) ? "\x1b[?6l" : "";
 }
 
 }  // namespace tarvo

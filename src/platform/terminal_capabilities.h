@@ -40,6 +40,7 @@ struct TerminalCapabilities {
   std::string insert_off;                                            // rmir
   std::string original_pair, original_colors, reset_cursor_color;   // op oc Cr
   std::string focus_off;                                             // fd (focus reports off)
+  std::string save_cursor, restore_cursor;                           // sc rc
   // The DEC private modes (ESC [ ? n h / l) that the description's own strings
   // set or reset: evidence that the terminal has them.
   std::vector<int> private_modes;
@@ -70,9 +71,15 @@ bool UseMouse(TerminalCapabilities& caps);
 // character set.
 std::string ProgramModesReset(const TerminalCapabilities& caps);
 
-// Origin mode off and the whole screen (rows high) as the scroll region; these
-// move the cursor to the top left corner.
+// The whole screen (rows high) as the scroll region, the cursor left where it
+// was (sc, rc).
 std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows);
+
+// Origin mode off, where the terminal has VT100 scroll margins. It moves the
+// cursor home, and a saved cursor (sc/rc, the normal screen's around the
+// alternate one) brings it back on, so it is sent on the alternate screen,
+// each time the program takes the terminal (EnterSequence).
+std::string OriginModeReset(const TerminalCapabilities& caps);
 
 // Reads the description of term_name (null: $TERM). fd only serves the
 // library's size query.

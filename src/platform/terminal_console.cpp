@@ -341,9 +341,8 @@ int TerminalConsole::RunCommand(const CommandRun& run) {
   if (was_started) {
     const std::string modes = ProgramModesReset(caps_);
     WriteAll(out_fd_, modes.data(), modes.size());
-    // The failure line goes where the command's output ended; the scroll
-    // region and origin mode, whose reset moves the cursor, after it, and
-    // before the repaint addresses the screen.
+    // The failure line goes where the command's output ended, then the scroll
+    // region; origin mode goes with taking the terminal, on our own screen.
     if (status != 0 && run.failure_line) ShowLineAndWaitForKey(in_fd_, out_fd_, run.failure_line(status));
     UpdateSize();
     const std::string margins = ProgramMarginsReset(caps_, rows_);
