@@ -2,6 +2,8 @@
 
 #include <term.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <utility>
 
@@ -19,6 +21,8 @@
 #undef cursor_up
 #undef erase_chars
 #undef row_address
+#undef restore_cursor
+#undef save_cursor
 
 namespace tarvo {
 namespace {
@@ -70,6 +74,64 @@ std::vector<KeySequence> KeySequences() {
   return keys;
 }
 
+// The description's strings, each copied into its member.
+void ReadStrings(TerminalCapabilities& caps) {
+  using C = TerminalCapabilities;
+  const std::pair<std::string C::*, const char*> strings[] = {
+      {&C::cursor_address, "cup"}, {&C::cursor_right, "cuf"}, {&C::cursor_left, "cub"},
+      {&C::cursor_down, "cud"}, {&C::cursor_up, "cuu"}, {&C::cursor_right1, "cuf1"},
+      {&C::cursor_left1, "cub1"}, {&C::erase_chars, "ech"}, {&C::column_address, "hpa"},
+      {&C::row_address, "vpa"}, {&C::carriage_return, "cr"}, {&C::clear_screen, "clear"},
+      {&C::scroll_region, "csr"}, {&C::attributes_off, "sgr0"}, {&C::bold, "bold"},
+      {&C::blink, "blink"}, {&C::reverse, "rev"}, {&C::underline, "smul"},
+      {&C::foreground, "setaf"}, {&C::background, "setab"}, {&C::original_pair, "op"},
+      {&C::original_colors, "oc"}, {&C::line_drawing_on, "smacs"}, {&C::line_drawing_off, "rmacs"},
+      {&C::line_drawing_init, "enacs"}, {&C::line_drawing_map, "acsc"}, {&C::cursor_invisible, "civis"},
+      {&C::cursor_normal, "cnorm"}, {&C::cursor_shape_template, "Ss"}, {&C::reset_cursor_shape, "Se"},
+      {&C::reset_cursor_color, "Cr"}, {&C::alternate_screen_on, "smcup"}, {&C::alternate_screen_off, "rmcup"},
+      {&C::keypad_on, "smkx"}, {&C::keypad_off, "rmkx"}, {&C::wrap_off, "rmam"},
+      {&C::wrap_on, "smam"}, {&C::insert_off, "rmir"}, {&C::paste_on, "BE"},
+      {&C::paste_off, "BD"}, {&C::focus_off, "fd"}, {&C::save_cursor, "sc"},
+      {&C::restore_cursor, "rc"},
+  };
+  for (const auto& [member, name] : strings) caps.*member = StringCapability(name);
+  const std::string mouse_report = StringCapability("kmous");
+  caps.has_mouse = !mouse_report.empty();
+  caps.mouse_reports_sgr = mouse_report == "\x1b[<";
+}
+
+// Adds the modes of each ESC [ ? n ; m ... sequence in bytes that ends in h, l
+// or a template's % (which picks h or l by its parameter).
+void AddPrivateModes(const std::string& bytes, std::vector<int>& modes) {
+  for (size_t at = bytes.find("\x1b[?"); at != std::string::npos; at = bytes.find("\x1b[?", at + 1)) {
+    std::vector<int> found;
+    size_t p = at + 3;
+    while (p < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[p]))) {
+      int mode = 0;
+      while (p < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[p]))) mode = mode * 10 + (bytes[p++] - '0');
+      found.push_back(mode);
+      if (p < bytes.size() && bytes[p] == ';') ++p;
+    }
+    if (p < bytes.size() && (bytes[p] == 'h' || bytes[p] == 'l' || bytes[p] == '%'))
+      modes.insert(modes.end(), found.begin(), found.end());
+  }
+}
+
+// The modes named in the description's strings that set or reset modes (its
+// resets and initialisations, the visible bell, the screens, the keypad, the
+// margins, the mouse's and the paste's), as ESC [ ? n ; m h or l, or a template
+// choosing h or l. Device attribute answers (ESC [ ? 6 c) are no modes.
+std::vector<int> PrivateModesOfDescription() {
+  const char* names[] = {"rs1",  "rs2",  "is1",  "is2",  "is3", "flash", "smcup", "rmcup", "civis", "cnorm",
+                         "cvvis", "smkx", "rmkx", "smam", "rmam", "mgc",  "smglr", "BE",    "BD",    "XM",
+                         "fe",   "fd"};
+  std::vector<int> modes;
+  for (const char* name : names) AddPrivateModes(StringCapability(name), modes);
+  std::sort(modes.begin(), modes.end());
+  modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+  return modes;
+}
+
 }  // namespace
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
@@ -83,44 +145,10 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
   if (caps.colors < 0) caps.colors = 0;
   caps.auto_margins = FlagCapability("am");
   caps.eats_newline = FlagCapability("xenl");
-  caps.cursor_address = StringCapability("cup");
-  caps.cursor_right = StringCapability("cuf");
-  caps.cursor_left = StringCapability("cub");
-  caps.cursor_down = StringCapability("cud");
-  caps.cursor_up = StringCapability("cuu");
-  caps.cursor_right1 = StringCapability("cuf1");
-  caps.cursor_left1 = StringCapability("cub1");
-  caps.erase_chars = StringCapability("ech");
   caps.back_color_erase = FlagCapability("bce");
-  caps.column_address = StringCapability("hpa");
-  caps.row_address = StringCapability("vpa");
-  caps.carriage_return = StringCapability("cr");
-  caps.clear_screen = StringCapability("clear");
-  caps.attributes_off = StringCapability("sgr0");
-  caps.bold = StringCapability("bold");
-  caps.blink = StringCapability("blink");
-  caps.reverse = StringCapability("rev");
-  caps.underline = StringCapability("smul");
-  caps.foreground = StringCapability("setaf");
-  caps.background = StringCapability("setab");
-  caps.line_drawing_on = StringCapability("smacs");
-  caps.line_drawing_off = StringCapability("rmacs");
-  caps.line_drawing_init = StringCapability("enacs");
-  caps.line_drawing_map = StringCapability("acsc");
-  caps.cursor_invisible = StringCapability("civis");
-  caps.cursor_normal = StringCapability("cnorm");
-  caps.cursor_shape_template = StringCapability("Ss");
-  caps.reset_cursor_shape = StringCapability("Se");
-  caps.alternate_screen_on = StringCapability("smcup");
-  caps.alternate_screen_off = StringCapability("rmcup");
-  caps.keypad_on = StringCapability("smkx");
-  caps.keypad_off = StringCapability("rmkx");
-  caps.wrap_off = StringCapability("rmam");
-  caps.wrap_on = StringCapability("smam");
-  caps.paste_on = StringCapability("BE");
-  caps.paste_off = StringCapability("BD");
-  caps.has_mouse = !StringCapability("kmous").empty();
+  ReadStrings(caps);
   caps.keys = KeySequences();
+  caps.private_modes = PrivateModesOfDescription();
   // Everything is copied out; the description is not needed again.
   del_curterm(cur_term);
   return caps;
@@ -145,7 +173,9 @@ bool UseMouse(TerminalCapabilities& caps) {
 }
 
 std::string TerminalCapabilities::EnterSequence() const {
-  return alternate_screen_on + keypad_on + wrap_off + paste_on + mouse_on + line_drawing_init;
+  // Origin mode off on our own screen, where the cursor's move home costs
+  // nothing (on the normal screen it would lose the place of the output).
+  return alternate_screen_on + OriginModeReset(*this) + keypad_on + wrap_off + paste_on + mouse_on + line_drawing_init;
 }
 
 std::string TerminalCapabilities::LeaveSequence() const {
@@ -153,6 +183,109 @@ std::string TerminalCapabilities::LeaveSequence() const {
   // paste and mouse mode off, wrapping on, the normal screen.
   return attributes_off + line_drawing_off + cursor_normal + reset_cursor_shape + keypad_off + paste_off +
          mouse_off + wrap_on + alternate_screen_off;
+}
+
+}  // namespace tarvo
+
+// --- What a program may leave changed --------------------------------------------
+
+namespace tarvo {
+namespace {
+
+bool Names(const TerminalCapabilities& caps, int mode) {
+  return std::binary_search(caps.private_modes.begin(), caps.private_modes.end(), mode);
+}
+
+// Scroll margins in the VT100's form (ESC [ t ; b r): a terminal that has them
+// has the VT100's origin and wrap modes too.
+bool HasVt100Margins(const TerminalCapabilities& caps) {
+  return caps.scroll_region.starts_with("\x1b[") && caps.scroll_region.ends_with("r");
+}
+
+// What shows a terminal to have a private mode, besides its description naming it.
+enum class Evidence {
+  kNamed,          // only the description naming it
+  kMouse,          // the terminal reports the mouse (kmous, or XM names 1000)
+  kMouseMotion,    // that, with xterm's later extensions: SGR reports (kmous ESC [ <) or bracketed paste
+  kVt100Wrapping,  // those, and it wraps (am): wrapping is how the description has it
+};
+
+struct ModeReset {
+  int mode;
+  char final;  // h or l: the mode's state as the description has the terminal
+  Evidence evidence;
+};
+
+// The private modes put back, in this order. The mouse's are its tracking modes
+// and the SGR form, which the editors turn on wherever the terminal reports
+// the mouse (UseMouse); the other encodings (1005, 1015, 1016) change nothing
+// while no tracking is on. The linux console and screen have presses only.
+constexpr ModeReset kModeResets[] = {
+    {5, 'l', Evidence::kNamed},              // reverse video
+    {7, 'h', Evidence::kVt100Wrapping},      // wrapping
+    {69, 'l', Evidence::kNamed},             // left and right margins
+    {1, 'l', Evidence::kNamed},              // cursor keys
+    {66, 'l', Evidence::kNamed},             // numeric keypad
+    {9, 'l', Evidence::kNamed},              // X10 mouse
+    {1000, 'l', Evidence::kMouse},           // presses and the wheel
+    {1001, 'l', Evidence::kNamed},           // highlight tracking
+    {1002, 'l', Evidence::kMouseMotion},     // drags
+    {1003, 'l', Evidence::kMouseMotion},     // all motion
+    {1006, 'l', Evidence::kMouse},           // the SGR form
+    {1004, 'l', Evidence::kNamed},           // focus reports
+};
+
+bool HasMode(const TerminalCapabilities& caps, const ModeReset& reset) {
+  if (Names(caps, reset.mode)) return true;
+  switch (reset.evidence) {
+    case Evidence::kNamed: return false;
+    case Evidence::kMouse: return caps.has_mouse || Names(caps, 1000);
+    case Evidence::kMouseMotion:
+      return (caps.has_mouse || Names(caps, 1000)) && (caps.mouse_reports_sgr || !caps.paste_on.empty());
+    case Evidence::kVt100Wrapping: return HasVt100Margins(caps) && caps.auto_margins;
+  }
+  return false;
+}
+
+// The terminal's own strings: wrapping, insert mode, keypad, paste, cursor,
+// colours, character set.
+std::string ResetStrings(const TerminalCapabilities& caps) {
+  std::string out = caps.wrap_on + caps.insert_off;
+  out += caps.keypad_off + caps.paste_off + caps.cursor_normal + caps.reset_cursor_shape + caps.reset_cursor_color;
+  out += caps.attributes_off + caps.original_pair + caps.original_colors;
+  // rmacs is often sgr0's own tail (^O, ESC ( B): once is enough.
+  if (out.find(caps.line_drawing_off) == std::string::npos) out += caps.line_drawing_off;
+  // A terminal that designates character sets gets ASCII back as G0 (a
+  // program may have left line drawing there), unless its strings did it.
+  const auto designates = [](const std::string& s) { return s.find("\x1b(") != s.npos || s.find("\x1b)") != s.npos; };
+  const bool uses_sets = designates(caps.attributes_off) || designates(caps.line_drawing_on) ||
+                         designates(caps.line_drawing_off) || designates(caps.line_drawing_init);
+  if (uses_sets && out.find("\x1b(B") == std::string::npos) out += "\x1b(B";
+  return out;
+}
+
+}  // namespace
+
+std::string ProgramModesReset(const TerminalCapabilities& caps) {
+  const std::string strings = ResetStrings(caps);
+  std::string out;
+  for (const ModeReset& reset : kModeResets) {
+    if (!HasMode(caps, reset)) continue;
+    const std::string bytes = "\x1b[?" + std::to_string(reset.mode) + reset.final;
+    if (strings.find(bytes) == std::string::npos) out += bytes;
+  }
+  return out + strings;
+}
+
+std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows) {
+  if (caps.scroll_region.empty() || rows <= 0) return {};
+  // The region's reset sends the cursor home; the saved cursor brings it back
+  // to where the command's output ended.
+  return caps.save_cursor + ExpandCapability(caps.scroll_region, 0, rows - 1) + caps.restore_cursor;
+}
+
+std::string OriginModeReset(const TerminalCapabilities& caps) {
+  return HasVt100Margins(caps) ? "\x1b[?6l" : "";
 }
 
 }  // namespace tarvo

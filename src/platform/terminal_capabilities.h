@@ -35,6 +35,15 @@ struct TerminalCapabilities {
   std::string wrap_off, wrap_on;                                     // rmam smam
   std::string paste_on, paste_off;                                   // BE BD (bracketed paste)
   bool has_mouse = false;                                            // kmous: the terminal reports the mouse
+  bool mouse_reports_sgr = false;                                    // kmous is ESC [ <: in the SGR form
+  std::string scroll_region;                                         // csr (a template)
+  std::string insert_off;                                            // rmir
+  std::string original_pair, original_colors, reset_cursor_color;   // op oc Cr
+  std::string focus_off;                                             // fd (focus reports off)
+  std::string save_cursor, restore_cursor;                           // sc rc
+  // The DEC private modes (ESC [ ? n h / l) that the description's own strings
+  // set or reset: evidence that the terminal has them.
+  std::vector<int> private_modes;
   std::string mouse_on, mouse_off;  // empty until UseMouse: the mouse stays the terminal's
 
   // The sequences its keys send (kcuu1, kf1, kent, ...), for the key decoder.
@@ -51,6 +60,26 @@ struct TerminalCapabilities {
 // so every way out (an exit, a signal, a command run) turns the mouse off again.
 // Returns whether the mouse is on.
 bool UseMouse(TerminalCapabilities& caps);
+
+// What another program may leave changed in the terminal, put back before
+// this program takes it again; the rule is in docs/platform.md ("Giving the
+// terminal back"). Only modes and strings the description shows the terminal
+// to have, and the modes the editors turn on themselves.
+//
+// The modes that leave the cursor where it is: mouse, wrapping, insert mode,
+// reverse video, left and right margins, keypad, paste, cursor, colours,
+// character set.
+std::string ProgramModesReset(const TerminalCapabilities& caps);
+
+// The whole screen (rows high) as the scroll region, the cursor left where it
+// was (sc, rc).
+std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows);
+
+// Origin mode off, where the terminal has VT100 scroll margins. It moves the
+// cursor home, and a saved cursor (sc/rc, the normal screen's around the
+// alternate one) brings it back on, so it is sent on the alternate screen,
+// each time the program takes the terminal (EnterSequence).
+std::string OriginModeReset(const TerminalCapabilities& caps);
 
 // Reads the description of term_name (null: $TERM). fd only serves the
 // library's size query.

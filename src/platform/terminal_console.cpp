@@ -339,13 +339,17 @@ int TerminalConsole::RunCommand(const CommandRun& run) {
   if (was_started) GiveTerminalBack();
   const int status = RunShellCommand(run, in_fd_);
   if (was_started) {
-    const std::string reset = ProgramModesReset();
-    WriteAll(out_fd_, reset.data(), reset.size());
+    const std::string modes = ProgramModesReset(caps_);
+    WriteAll(out_fd_, modes.data(), modes.size());
+    // The failure line goes where the command's output ended, then the scroll
+    // region; origin mode goes with taking the terminal, on our own screen.
     if (status != 0 && run.failure_line) ShowLineAndWaitForKey(in_fd_, out_fd_, run.failure_line(status));
+    UpdateSize();
+    const std::string margins = ProgramMarginsReset(caps_, rows_);
+    WriteAll(out_fd_, margins.data(), margins.size());
     // The command may have changed the terminal modes; take ours back and
     // redraw everything, as the command's output covers the screen.
     TakeTerminal();
-    UpdateSize();
     // What was typed for the command and not read by it must not act on the menu.
     DiscardTypedInput();
     Present();

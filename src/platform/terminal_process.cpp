@@ -82,17 +82,6 @@ int RunShellCommand(const CommandRun& run, int terminal_fd) {
   return status;
 }
 
-std::string ProgramModesReset() {
-  return "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l"  // mouse tracking
-         "\033[?1004l\033[?1005l\033[?1006l\033[?1015l\033[?1016l"  // focus reports, mouse encodings
-         "\033[?7h"                                                  // autowrap
-         "\033[?1l\033>\033[?66l"                                     // cursor keys, keypad
-         "\033[?2004l"                                               // bracketed paste
-         "\033[?25h\033[0 q"                                         // cursor visible, its own shape
-         "\033[0m\033]104\a\033]110\a\033]111\a\033]112\a"            // colours and palette
-         "\033(B\033)B\017";                                         // character sets, G0 in use
-}
-
 void ExecInPlace(const std::string& path) {
   std::fflush(nullptr);
   RestoreStartSignalState();

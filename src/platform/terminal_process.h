@@ -21,13 +21,6 @@ namespace tarvo {
 // when signal n ended it.
 int RunShellCommand(const CommandRun& run, int terminal_fd);
 
-// The bytes that put back what a program may leave changed in the terminal:
-// mouse tracking and its encodings off, autowrap on, the keypad and the cursor
-// keys in their normal modes, bracketed paste off, the cursor visible in the
-// terminal's own shape, plain colours and the terminal's palette, the usual
-// character set. The program's own modes are set again after them.
-std::string ProgramModesReset();
-
 // execv(path) with the start signal state back; returns only when that failed.
 void ExecInPlace(const std::string& path);
 

@@ -1,6 +1,6 @@
 # What a program leaves behind does not reach the menu after it: keys typed
 # while it ran open nothing, the terminal modes it changed (mouse tracking,
-# wrapping, keypad, cursor) are the shell's own again, and it ran as the
+# wrapping, keypad, cursor, scroll region, origin and insert mode) are the shell's own again, and it ran as the
 # terminal's foreground process group of its own; a hang-up meanwhile ends both.
 source "$(dirname "$0")/lib.sh"
 
@@ -55,6 +55,39 @@ shell_e2e_key Escape "Main Menu"
 e2e_key Escape
 e2e_wait_exit
 e2e_assert_eq 0 "$(e2e_status)" "exit status of the shell"
+
+# A program that leaves a scroll region, origin mode and insert mode (a
+# script line, and a full-screen program killed mid-way on its own screen):
+# the menu after it is the whole menu, its clock ticks in place, keys act.
+# whole_screen: the screen with the clock's digits and blinking colon masked
+whole_screen() { e2e_screen | sed '1s/[0-9]/#/g; 1s/:/ /g'; }
+margins_and_modes() {
+  e2e_pane '#{scroll_region_upper} #{scroll_region_lower} #{origin_flag} #{insert_flag}'
+}
+wreckers=(
+  'printf '\''\033[?6h\033[5;10r\033[4h'\'
+  'printf '\''\033[?1049h\033[?6h\033[5;10r\033[4h'\''; kill -KILL $$'
+)
+for wrecker in "${wreckers[@]}"; do
+  printf '%s\r\n' "$wrecker" >"$E2E_DIR/C.SCR"
+  shell_e2e_start --no-mouse
+  menu=$(whole_screen)
+  e2e_key c
+  if [[ $wrecker == *kill* ]]; then
+    e2e_wait_for "ended with exit status 137. Press any key to return to the menu."
+    e2e_key Space
+  fi
+  e2e_wait_row 25 "Esc: Leave"
+  sleep 2.2  # the clock's colon blinks twice
+  e2e_assert_eq "0 24 0 0" "$(margins_and_modes)" "scroll region, origin and insert mode after [$wrecker]"
+  e2e_assert_eq "$menu" "$(whole_screen)" "the menu after [$wrecker]"
+  e2e_row 1 | grep -qE '^╔═══ [0-9]{1,2}[: ][0-9]{2} [ap]m ═+ [0-9]{2}-[0-9]{2}-[0-9]{4} ═+╗$' ||
+    e2e_fail "the clock's row after [$wrecker]"
+  shell_e2e_key a "Write the date to a file"
+  shell_e2e_key Escape "Main Menu"
+  e2e_key Escape
+  e2e_wait_exit
+done
 
 # A hang-up while a program runs (the terminal closed under it) ends the
 # program and the shell both, the shell as its session's leader, as when it is
