@@ -885,7 +885,7 @@ TEST(ShellStart, ASetupFileThatGivesNoSetupEndsTheStartSayingWhy) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->status, 1);
     EXPECT_EQ(ended->message, "tarvo: the setup tarvo.cfg in " + s.w.dir.path() + " " + c.fault +
-                                  "; tarvo2 keeps it as tarvo.cfg.bad and writes a new one; tarvo-tree check tells more.");
+                                  "; tarvo2 keeps it as tarvo.cfg.bad and writes a new one (start it here: printf 2 >tarvo.kbd; tarvo2); tarvo-tree check tells more.");
     EXPECT_FALSE(s.w.console.screen_started);
     EXPECT_TRUE(test::HoldsInvalidSetup(s.w.dir.path(), "tarvo.cfg", c)) << "the shell changes nothing";
   }

@@ -98,7 +98,7 @@ class Shell {
     if (setup_fault == kSetupUnreadable) app_.console().Exit(1, setup + setup_fault + ".");
     if (!setup_fault.empty())
       app_.console().Exit(1, setup + setup_fault + "; tarvo2 keeps it as " + std::string(kKeptSetupName) +
-                                 " and writes a new one; tarvo-tree check tells more.");
+                                 " and writes a new one (start it here: printf 2 >tarvo.kbd; tarvo2); tarvo-tree check tells more.");
     if (options_.login && !app_.files().Exists(MenuFileName(kMainMenuName)))
       app_.console().Exit(1, name + ": there are no menus in " + MenuDirectory() + " (no " +
                                  MenuFileName(kMainMenuName) + "); the session ends.");

@@ -21,7 +21,7 @@ shell_refuses() {
   e2e_start "$E2E_BUILD/tarvo"
   e2e_wait_exit
   e2e_assert_eq 1 "$(e2e_status)" "exit status of the shell"
-  e2e_assert_eq "tarvo: the setup tarvo.cfg in $E2E_DIR $1; tarvo2 keeps it as tarvo.cfg.bad and writes a new one; tarvo-tree check tells more." \
+  e2e_assert_eq "tarvo: the setup tarvo.cfg in $E2E_DIR $1; tarvo2 keeps it as tarvo.cfg.bad and writes a new one (start it here: printf 2 >tarvo.kbd; tarvo2); tarvo-tree check tells more." \
     "$(e2e_stderr)" "the shell's message"
 }
 
