@@ -327,6 +327,32 @@ TEST(TerminalCapabilities, MouseModeOnlyWhereTheTerminalHasAMouse) {
   }
 }
 
+// GNU screen holds a lone Escape while the mouse is reported: the mouse is off
+// by default there, and only there, whatever screen's type is called.
+TEST(TerminalCapabilities, MouseHoldsEscapeUnderGnuScreenOnly) {
+  struct Case {
+    const char *term, *sty, *tmux;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"screen", "4711.pts-0.host", nullptr, true},          // screen's own window
+      {"screen.xterm-256color", "1.x", nullptr, true},       // its type for an xterm outside
+      {"xterm-256color", "1.x", nullptr, true},              // screen told to call itself xterm
+      {"screen", "1.x", "/tmp/tmux-0/default,1,0", true},    // screen inside tmux
+      {"tmux-256color", "1.x", "/tmp/tmux-0/default,1,0", false},  // tmux inside screen
+      {"screen", nullptr, nullptr, true},                    // screen over ssh
+      {"screen-256color", nullptr, "/tmp/tmux-0/default,1,0", false},  // tmux naming itself screen
+      {"tmux-256color", nullptr, nullptr, false},
+      {"xterm-256color", nullptr, nullptr, false},
+      {"xterm-256color", "", "", false},
+      {nullptr, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MouseHoldsEscape(c.term, c.sty, c.tmux), c.holds)
+        << (c.term ? c.term : "no TERM") << " STY=" << (c.sty ? c.sty : "unset") << " TMUX=" << (c.tmux ? c.tmux : "unset");
+  }
+}
+
 // Without UTF-8 each byte is a character of the locale's set, or nothing.
 TEST(KeyDecoder, SingleByteLocaleDropsOnlyTheByteWithoutACharacter) {
   const std::string before = std::setlocale(LC_ALL, nullptr);

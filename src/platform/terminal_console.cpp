@@ -71,7 +71,8 @@ class TerminalConsole : public Console {
     std::setlocale(LC_CTYPE, "");
     out_fd_ = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
     caps_ = ReadTerminalCapabilities(nullptr, out_fd_);
-    mouse_ = options.mouse && UseMouse(caps_);
+    const bool held_escape = MouseHoldsEscape(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+    mouse_ = options.mouse && (options.mouse_asked || !held_escape) && UseMouse(caps_);
     missing_terminal_ = MissingTerminal(in_fd_, caps_);
   }
   ~TerminalConsole() override { LeaveScreen(); }
