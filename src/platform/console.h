@@ -51,13 +51,13 @@ struct ConsoleOptions {
   // Mouse reports are asked for where the terminal has a mouse; off, the
   // terminal keeps the mouse for selecting text.
   bool mouse = true;
-  // Asked for outright (TARVO_MOUSE=1): on even where it is off by default,
-  // under GNU screen, which holds a lone Escape while the mouse is reported.
-  bool mouse_asked = false;
   // For a screen reader or braille display: nothing changes on the screen
   // while nobody types (no clock ticking, no blinking), the cursor is always
   // shown where the focus is, and the highlighted choice is marked with a character.
   bool screen_reader = false;
+  // Asked for outright (TARVO_MOUSE=1): on even where it is off by default,
+  // under GNU screen, which holds a lone Escape while the mouse is reported.
+  bool mouse_asked = false;
 };
 
 // Scan codes of the extended keys the programs use.
