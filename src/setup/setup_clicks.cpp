@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/keys.h"
+#include "shared/status_line.h"
+
 namespace tarvo {
 
 std::optional<SetupField> SetupFieldAt(int row, int column) {
@@ -14,6 +17,17 @@ std::optional<SetupField> SetupFieldAt(int row, int column) {
     if (column <= last) return entry.field;
   }
   return std::nullopt;
+}
+
+std::optional<Key> SetupKeyLabelAt(const TextScreen& screen, const MouseEvent& click) {
+  static constexpr KeyLabel kLabels[] = {
+      {"Esc to Exit/Save", Plain(keys::kEscape)},
+      {"F1 for Help", Extended(scan::kF1)},
+      {"F10 to Restore Original Colors", Extended(scan::kF10)},
+  };
+  constexpr int kKeyLineRow = 22;
+  if (click.row != kKeyLineRow) return std::nullopt;
+  return KeyOfLabelAt(screen.ReadScreenText(kKeyLineRow, 1, kScreenColumns), kLabels, click.column);
 }
 
 }  // namespace tarvo

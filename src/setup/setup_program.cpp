@@ -16,7 +16,9 @@
 namespace tarvo {
 
 SetupSession::SetupSession(Platform& platform)
-    : app(platform, Program::kSetup), keys(app, [this] { ShowSetupHelp(*this); }) {
+    : app(platform, Program::kSetup),
+      keys(app, [this] { ShowSetupHelp(*this); },
+           [this](const MouseEvent& click) { return SetupKeyLabelAt(app.screen(), click); }) {
   // The help and error windows wait with the setup's own key wait; a window
   // that is open takes F1 like any other key.
   popup.wait_for_key = [this] { keys.WaitPlain(); };

@@ -71,14 +71,18 @@ InputEvent ReadInputWithClock(AppContext& app, PasteTyping& paste, bool drop_quo
 
 bool IsFunctionKey(uint8_t scan_code) { return scan_code >= scan::kF1 && scan_code <= scan::kF10; }
 
+// A click on a key's label on the screen's line of keys is that key.
+void TakeLabelClick(InputEvent& event, const MenuKeyWait::LabelKey& label_key) {
+  if (!event.mouse || event.mouse->action != MouseAction::kClick || !label_key) return;
+  if (auto key = label_key(*event.mouse)) event = InputEvent{*key};
+}
+
 }  // namespace
 
 KeyPress MenuKeyWait::Wait() {
   for (;;) {
     InputEvent event = ReadInputWithClock(app_, paste_, true);
-    if (event.mouse && event.mouse->action == MouseAction::kClick && label_key_) {
-      if (auto key = label_key_(*event.mouse)) event = InputEvent{*key};
-    }
+    TakeLabelClick(event, label_key_);
     const KeyPress press = PressOf(event);
     const Key key = event.key;
     if (event.mouse || !key.extended()) return press;
@@ -94,7 +98,8 @@ KeyPress MenuKeyWait::Wait() {
 }
 
 KeyPress SetupKeyWait::WaitPlain() {
-  const InputEvent event = ReadInputWithClock(app_, paste_, false);
+  InputEvent event = ReadInputWithClock(app_, paste_, false);
+  TakeLabelClick(event, label_key_);
   if (!event.mouse && event.key.extended() && event.key.scan >= 128) return KeyPress{};
   return PressOf(event);
 }

@@ -68,12 +68,15 @@ class MenuKeyWait : public KeyWait {
 
 // The key wait of the program setup: every extended key below 128 is returned,
 // no double-quote filter. F1 runs `help` (which itself does nothing while a
-// Yes/No prompt is open) and the wait returns an empty key.
+// Yes/No prompt is open) and the wait returns an empty key. A click on a
+// key's label (`label_key`, as the menu editor's) is that key.
 class SetupKeyWait : public KeyWait {
  public:
   using HelpHook = std::function<void()>;
+  using LabelKey = MenuKeyWait::LabelKey;
 
-  SetupKeyWait(AppContext& app, HelpHook help) : app_(app), help_(std::move(help)) {}
+  SetupKeyWait(AppContext& app, HelpHook help, LabelKey label_key = {})
+      : app_(app), help_(std::move(help)), label_key_(std::move(label_key)) {}
 
   KeyPress Wait() override;
   // The wait of a window that is itself open: F1 is a key like any other.
@@ -82,6 +85,7 @@ class SetupKeyWait : public KeyWait {
  private:
   AppContext& app_;
   HelpHook help_;
+  LabelKey label_key_;
   PasteTyping paste_;
 };
 
