@@ -299,6 +299,31 @@ TEST(KeyDecoder, MouseReportsBecomeMouseEventsNeverKeys) {
   }
 }
 
+// With the grid centred on a larger terminal (3 rows above it, 10 columns
+// left of it) a report's cell is the grid's; the margins around it are no cell.
+TEST(KeyDecoder, MouseReportsOfACentredGridCountFromItsCorner) {
+  struct Case {
+    std::string bytes;
+    std::vector<InputEvent> events;
+  };
+  const Case cases[] = {
+      {"\x1b[<0;11;4M", {Click(1, 1)}},
+      {"\x1b[<0;90;28M", {Click(25, 80)}},
+      {"\x1b[<65;50;10M", {Wheel(MouseAction::kWheelDown, 7, 40)}},
+      {"\x1b[M +$", {Click(1, 1)}},                          // X10: column 11, row 4
+      {"\x1b[<0;10;4M\x1b[<0;11;3M\x1b[<0;91;28M\x1b[<0;90;29M", {}},  // in the margins
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder({}, Utf8());
+    decoder.AcceptMouse(true);
+    decoder.SetGridOrigin(3, 10);
+    std::vector<DecodedKey> out;
+    decoder.Feed(c.bytes, out);
+    decoder.Flush(out);
+    EXPECT_EQ(out, c.events) << testing::PrintToString(c.bytes);
+  }
+}
+
 // A terminal may report the mouse unasked (left on by a program before): the
 // report is dropped whole, and none of its bytes lands in a field as text.
 TEST(KeyDecoder, MouseReportsNotAskedForAreDroppedWhole) {

@@ -78,10 +78,14 @@ void AppendJoined(std::string& out, const std::string* const* pieces, size_t cou
 
 size_t DigitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+// The rows or columns up to which the one-axis moves are kept expanded.
+constexpr int kLargestTerminal = 1000;
+
 }  // namespace
 
 const std::string& TerminalOutput::MoveTable::operator()(int n) {
   const size_t i = static_cast<size_t>(n);
+  if (n < 0 || i >= expanded_.size()) return none_;
   if (!done_[i]) {
     expanded_[i] = ExpandCapability(capability_, n);
     done_[i] = true;
@@ -92,13 +96,13 @@ const std::string& TerminalOutput::MoveTable::operator()(int n) {
 TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool for_screen_reader)
     : caps_(caps),
       for_screen_reader_(for_screen_reader),
-      right_(caps.cursor_right),
-      left_(caps.cursor_left),
-      down_(caps.cursor_down),
-      up_(caps.cursor_up),
-      erase_(caps.erase_chars),
-      to_column_(caps.column_address),
-      to_row_(caps.row_address) {
+      right_(caps.cursor_right, kScreenColumns),
+      left_(caps.cursor_left, kScreenColumns),
+      down_(caps.cursor_down, kScreenColumns),
+      up_(caps.cursor_up, kScreenColumns),
+      erase_(caps.erase_chars, kScreenColumns),
+      to_column_(caps.column_address, kLargestTerminal),
+      to_row_(caps.row_address, kLargestTerminal) {
   colors_ = caps.foreground.empty() || caps.background.empty() ? 0 : caps.colors;
   if (colors_ >= 8) {
     for (int c = 0; c < 16 && c < colors_; ++c) foreground_[c] = ExpandCapability(caps.foreground, c);
@@ -143,6 +147,13 @@ void TerminalOutput::BuildGlyphs(bool utf8) {
   }
 }
 
+void TerminalOutput::SetOrigin(int rows_above, int columns_left) {
+  if (rows_above == rows_above_ && columns_left == columns_left_) return;
+  rows_above_ = rows_above;
+  columns_left_ = columns_left;
+  Invalidate();
+}
+
 void TerminalOutput::Invalidate() {
   valid_ = false;
   row_ = column_ = -1;
@@ -154,7 +165,7 @@ void TerminalOutput::Invalidate() {
 
 std::string_view TerminalOutput::Address(int row, int column, char (&buffer)[24]) {
   if (!ansi_address_) {
-    address_ = ExpandCapability(caps_.cursor_address, row, column);
+    address_ = ExpandCapability(caps_.cursor_address, row + rows_above_, column + columns_left_);
     return address_;
   }
   // ESC [ row ; column H, by hand: it is the one move made on nearly every update.
@@ -166,9 +177,9 @@ std::string_view TerminalOutput::Address(int row, int column, char (&buffer)[24]
   };
   buffer[n++] = '\x1b';
   buffer[n++] = '[';
-  number(row + 1);
+  number(row + rows_above_ + 1);
   buffer[n++] = ';';
-  number(column + 1);
+  number(column + columns_left_ + 1);
   buffer[n++] = 'H';
   return std::string_view(buffer, n);
 }
@@ -208,8 +219,8 @@ std::string_view TerminalOutput::AlongRow(int column) {
     }
     consider(left_(column_ - column));
   }
-  if (column == 0) consider(caps_.carriage_return);
-  consider(to_column_(column));
+  if (column == 0 && columns_left_ == 0) consider(caps_.carriage_return);
+  consider(to_column_(column + columns_left_));
   return best;
 }
 
@@ -241,7 +252,7 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
       column_ = column;
       return;
     }
-    if (column == column_) consider(to_row_(row));
+    if (column == column_) consider(to_row_(row + rows_above_));
   }
   out += best;
   row_ = row;
@@ -405,8 +416,9 @@ void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::str
     out += caps_.attributes_off;
     out += caps_.clear_screen;
     pen_.known = false;
-    // The usual clear homes the cursor first.
-    row_ = column_ = caps_.clear_screen.starts_with("\x1b[H") ? 0 : -1;
+    // The usual clear homes the cursor first: the grid's first cell, unless it is centred.
+    const bool home = caps_.clear_screen.starts_with("\x1b[H") && rows_above_ == 0 && columns_left_ == 0;
+    row_ = column_ = home ? 0 : -1;
   }
   // Hidden before anything is drawn, so that it does not run over the screen.
   if (!CursorShown(screen.cursor) && cursor_visible_ != 0) {

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/terminal_capabilities.h"
 #include "platform/terminal_cells.h"
@@ -25,6 +25,9 @@ class TerminalOutput {
 
   // The next update repaints everything (after a resize, a continue, a command).
   void Invalidate();
+  // Where the grid stands on a larger terminal (centred there): the rows above
+  // it and the columns left of it. Repaints at the next update.
+  void SetOrigin(int rows_above, int columns_left);
   // Appends the bytes that bring the terminal from what it showed to screen,
   // and takes the screen's marks of written cells.
   // bottom_right_safe: writing the last cell cannot scroll the terminal.
@@ -65,16 +68,19 @@ class TerminalOutput {
   bool PenShows(uint8_t attr) const { return pen_.known && (attr == pen_.attr || style_of_[attr] == pen_.style); }
   // The absolute move, written into buffer (or address_ for a template of another form).
   std::string_view Address(int row, int column, char (&buffer)[24]);
-  // The moves by 0..80 of one template, each expanded when first needed.
+  // The moves by 0..largest of one template, each expanded when first needed;
+  // empty beyond (the absolute move serves there).
   class MoveTable {
    public:
-    explicit MoveTable(const std::string& capability) : capability_(capability) {}
+    MoveTable(const std::string& capability, int largest)
+        : capability_(capability), expanded_(static_cast<size_t>(largest) + 1), done_(expanded_.size()) {}
     const std::string& operator()(int n);
 
    private:
     const std::string& capability_;
-    std::array<std::string, kScreenColumns + 1> expanded_;
-    std::bitset<kScreenColumns + 1> done_;
+    std::vector<std::string> expanded_;
+    std::vector<bool> done_;
+    const std::string none_;
   };
   size_t BridgeCost(const Cell* cells, int row, int from, int to) const;
   void WriteCursor(const TextScreen& screen, std::string& out);
@@ -93,6 +99,7 @@ class TerminalOutput {
   std::string left_steps_;  // a few one-column moves left
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
   std::string address_;
+  int rows_above_ = 0, columns_left_ = 0;  // the grid's place on the terminal
 
   Cell shown_[kScreenRows][kScreenColumns];
   bool valid_ = false;
