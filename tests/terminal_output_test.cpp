@@ -300,6 +300,38 @@ TEST(TerminalOutput, RandomUpdatesShowTheGridCentredOnALargerTerminal) {
   }
 }
 
+// A screen reader that counts bytes, not characters (yasr), follows the
+// cursor all the same: past a character of several bytes every move is
+// absolute. Played as a terminal that takes each byte for a character.
+TEST(TerminalOutput, AReaderCountingBytesFindsTheCursor) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  for (const char* name : {"linux", "xterm-256color"}) {
+    SCOPED_TRACE(name);
+    const TerminalCapabilities caps = ReadTerminalCapabilities(name, -1);
+    if (!caps.known) continue;
+    TerminalOutput output(caps, true);
+    PlayedTerminal reader(false);
+    TextScreen screen;
+    std::mt19937 random(777);
+    for (int update = 0; update < 200; ++update) {
+      const int row = 1 + static_cast<int>(random() % 25), column = 1 + static_cast<int>(random() % 70);
+      // Box pieces, shades and arrows (several bytes each) among plain letters.
+      std::string text;
+      for (int n = 0; n < 1 + static_cast<int>(random() % 10); ++n)
+        text.push_back(random() % 2 ? static_cast<char>("\xBA\xCD\xB1\x10\xC4"[random() % 5]) : 'a');
+      screen.PutText(row, column, text, static_cast<int>(random() % 256));
+      screen.cursor.row = 1 + static_cast<int>(random() % 25);
+      screen.cursor.column = 1 + static_cast<int>(random() % 80);
+      screen.cursor.visible = true;
+      std::string bytes;
+      output.Render(screen, true, bytes);
+      reader.Play(bytes);
+      ASSERT_EQ(reader.row + 1, screen.cursor.row) << "update " << update;
+      ASSERT_EQ(reader.column + 1, screen.cursor.column) << "update " << update;
+    }
+  }
+}
+
 TEST(TerminalOutput, ByteBudgets) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   const TerminalCapabilities caps = ReadTerminalCapabilities("xterm-256color", -1);

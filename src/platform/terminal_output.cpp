@@ -1,5 +1,6 @@
 #include "platform/terminal_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -157,6 +158,7 @@ void TerminalOutput::SetOrigin(int rows_above, int columns_left) {
 void TerminalOutput::Invalidate() {
   valid_ = false;
   row_ = column_ = -1;
+  past_wide_bytes_ = false;
   pen_.known = false;
   line_drawing_on_ = false;  // whoever had the terminal left it with the set off
   cursor_visible_ = -1;
@@ -194,6 +196,7 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
     if (!(shown_[row][c] == cell)) return SIZE_MAX;
     const Glyph& glyph = glyphs_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
+    if (glyph.bytes.size() > 1) return SIZE_MAX;  // a reader counting bytes would lose the column
     cost += glyph.bytes.size();
   }
   return cost;
@@ -225,6 +228,10 @@ std::string_view TerminalOutput::AlongRow(int column) {
 }
 
 void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string& out) {
+  if (past_wide_bytes_) {
+    row_ = column_ = -1;
+    past_wide_bytes_ = false;
+  }
   if (row == row_ && column == column_) return;
   char address[24];
   std::string_view best = Address(row, column, address);
@@ -369,6 +376,9 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     if (!repaint && shown_[row][c] == cell) break;
     const Glyph& glyph = glyphs_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !PenShows(cell.attr)) break;
+    // Text after wide bytes starts with an absolute move, so that a reader
+    // counting bytes puts it in its column.
+    if (past_wide_bytes_ && glyph.bytes.size() == 1) break;
     if (glyph.blank && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
@@ -381,10 +391,12 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     }
     shown_[row][c] = cell;
     if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) return c + 1;
-    if (glyph.bytes.size() == 1)
+    if (glyph.bytes.size() == 1) {
       out.push_back(glyph.bytes[0]);
-    else
+    } else {
       out += glyph.bytes;
+      past_wide_bytes_ = true;
+    }
     ++c;
     // At the right margin terminals differ (wrap pending or not): the next move is absolute.
     column_ = c < kScreenColumns ? c : -1;
@@ -408,8 +420,32 @@ void TerminalOutput::RenderRow(const Cell* cells, int row, DirtySpan span, bool 
   }
 }
 
+void TerminalOutput::RenderFocusRow(const TextScreen& screen, int row, bool repaint, bool bottom_right_safe,
+                                    std::string& out) {
+  const Cell* cells = screen.RowCells(row + 1);
+  const DirtySpan dirty = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
+  const FocusSpan& focus = screen.focus;
+  const bool has_focus = focus.row == row + 1 && focus.first >= 1 && focus.first <= focus.last &&
+                         focus.last <= kScreenColumns;
+  if (!has_focus) {
+    if (!dirty.empty()) RenderRow(cells, row, dirty, repaint, bottom_right_safe, out);
+    return;
+  }
+  const int first = focus.first - 1, last = focus.last - 1;
+  if (dirty.first < first) RenderRow(cells, row, {dirty.first, std::min(dirty.last, first - 1)}, repaint, bottom_right_safe, out);
+  if (dirty.last > last) RenderRow(cells, row, {std::max(dirty.first, last + 1), dirty.last}, repaint, bottom_right_safe, out);
+  // Written whole where the focus came to, else only what changed in it.
+  const bool moved = repaint || !(focus == shown_focus_);
+  const DirtySpan inside{std::max(dirty.first, first), std::min(dirty.last, last)};
+  if (moved) {
+    RenderRow(cells, row, {first, last}, true, bottom_right_safe, out);
+  } else if (!inside.empty()) {
+    RenderRow(cells, row, inside, repaint, bottom_right_safe, out);
+  }
+}
+
 void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::string& out) {
-  if (valid_ && !screen.HasDirty() && screen.cursor == shown_cursor_) return;
+  if (valid_ && !screen.HasDirty() && screen.cursor == shown_cursor_ && screen.focus == shown_focus_) return;
   shown_cursor_ = screen.cursor;
   const bool repaint = !valid_;
   if (repaint) {
@@ -426,16 +462,17 @@ void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::str
     cursor_visible_ = 0;
   }
   // The cursor's row goes last: the pen is left at the colours around the
-  // cursor, where the next key most likely types, and the cursor's move back is short.
+  // cursor, where the next key most likely types, and the cursor's move back
+  // is short; a screen reader speaks the focus text written there last.
   // (Hidden too: it is moved there all the same, for a screen reader.)
   const int cursor_row = screen.cursor.row - 1;
-  auto render = [&](int row) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (row == cursor_row) continue;
     const DirtySpan span = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
     if (!span.empty()) RenderRow(screen.RowCells(row + 1), row, span, repaint, bottom_right_safe, out);
-  };
-  for (int row = 0; row < kScreenRows; ++row)
-    if (row != cursor_row) render(row);
-  if (cursor_row >= 0 && cursor_row < kScreenRows) render(cursor_row);
+  }
+  if (cursor_row >= 0 && cursor_row < kScreenRows) RenderFocusRow(screen, cursor_row, repaint, bottom_right_safe, out);
+  shown_focus_ = screen.focus;
   screen.ClearDirty();
   valid_ = true;
   // Placed last, after every cell: what comes after the cells (the cursor, its shape) is added here.

@@ -52,6 +52,9 @@ class TerminalOutput {
   void MoveTo(const Cell* cells, int row, int column, std::string& out);
   std::string_view AlongRow(int column);
   void RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe, std::string& out);
+  // The cursor's row last, and on it the focus text after the rest, written
+  // again when the focus moved.
+  void RenderFocusRow(const TextScreen& screen, int row, bool repaint, bool bottom_right_safe, std::string& out);
   int WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                std::string& out);
   int BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const;
@@ -98,12 +101,16 @@ class TerminalOutput {
   MoveTable right_, left_, down_, up_, erase_, to_column_, to_row_;
   std::string left_steps_;  // a few one-column moves left
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
+  // Past a character of more than one byte a screen reader that counts bytes
+  // (yasr) no longer knows the column: the next move is absolute.
+  bool past_wide_bytes_ = false;
   std::string address_;
   int rows_above_ = 0, columns_left_ = 0;  // the grid's place on the terminal
 
   Cell shown_[kScreenRows][kScreenColumns];
   bool valid_ = false;
   CursorState shown_cursor_;  // the grid's cursor when last sent
+  FocusSpan shown_focus_;     // the focus written last
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1: not known
   Pen pen_;
   std::unordered_map<uint32_t, PenChangeBytes> pen_changes_;  // by (pen's attribute, new attribute)
