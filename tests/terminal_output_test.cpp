@@ -332,6 +332,73 @@ TEST(TerminalOutput, AReaderCountingBytesFindsTheCursor) {
   }
 }
 
+// The text a screen reader speaks last: where the focus moves, its span is
+// written again after everything else of the update, even unchanged; the
+// cursor's move back over it is no backspace (a reader takes one for deleting
+// what it was about to say). The same focus again sends nothing.
+TEST(TerminalOutput, TheFocusTextIsWrittenLastWhereTheFocusMoves) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const TerminalCapabilities caps = ReadTerminalCapabilities("linux", -1);
+  if (!caps.known) GTEST_SKIP() << "no terminfo entry for linux";
+  TerminalOutput output(caps, true);
+  TextScreen screen;
+  screen.Clear(0x1F);
+  screen.PutText(5, 4, "Menu Banner Title....[TARVO]", 0x1F);
+  screen.PutText(6, 4, "Exit command.........[ ]", 0x1F);
+  screen.PutText(8, 30, "Menu    Program", 0x1F);
+  screen.cursor = CursorState{5, 26, true, 6, 7};
+  screen.focus = FocusSpan{5, 4, 31};
+  std::string bytes;
+  output.Render(screen, true, bytes);
+  // Printable text after the last escape or control sequence: what a reader says last.
+  auto last_text = [](const std::string& b) {
+    std::string text, word;
+    for (size_t i = 0; i < b.size(); ++i) {
+      if (b[i] == '\x1b') {
+        while (++i < b.size() && !(b[i] >= '@' && b[i] <= '~' && b[i] != '[')) {}
+        if (!word.empty()) text = word;
+        word.clear();
+      } else if (static_cast<unsigned char>(b[i]) < 32) {
+        if (!word.empty()) text = word;
+        word.clear();
+      } else {
+        word += b[i];
+      }
+    }
+    return word.empty() ? text : word;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string said_last;  // empty: nothing sent
+  };
+  const std::vector<Step> steps = {
+      {"Down, nothing else changed", [&] {
+         screen.cursor = CursorState{6, 26, true, 6, 7};
+         screen.focus = FocusSpan{6, 4, 27};
+       }, "Exit command.........[ ]"},
+      {"the same focus again", [] {}, ""},
+      {"a key typed in the field: only it", [&] { screen.PutText(6, 26, "x", 0x1F); screen.cursor.column = 27; }, "x"},
+      {"the first of two answers current, both redrawn: it goes after the second", [&] {
+         screen.SetRectAttr(8, 30, 8, 33, 0x70);
+         screen.SetRectAttr(8, 38, 8, 44, 0x1E);
+         screen.cursor = CursorState{8, 30, true, 6, 7};
+         screen.focus = FocusSpan{8, 30, 33};
+       }, "Menu"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    bytes.clear();
+    output.Render(screen, true, bytes);
+    if (step.said_last.empty()) {
+      EXPECT_EQ(bytes, "") << step.what;
+      continue;
+    }
+    EXPECT_EQ(last_text(bytes), step.said_last) << step.what << ": " << testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find('\b'), std::string::npos) << step.what << ": " << testing::PrintToString(bytes);
+  }
+}
+
 TEST(TerminalOutput, ByteBudgets) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   const TerminalCapabilities caps = ReadTerminalCapabilities("xterm-256color", -1);

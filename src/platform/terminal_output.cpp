@@ -202,6 +202,14 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
   return cost;
 }
 
+// Whether the cells from..to-1 of the cursor's row show blanks.
+bool TerminalOutput::ShownBlank(int from, int to) const {
+  if (row_ < 0) return false;
+  for (int c = from; c < to; ++c)
+    if (!glyphs_[shown_[row_][c].ch].blank) return false;
+  return true;
+}
+
 // The shortest move along the row from column_ to column, bridging aside;
 // empty when the terminal has none.
 std::string_view TerminalOutput::AlongRow(int column) {
@@ -213,9 +221,13 @@ std::string_view TerminalOutput::AlongRow(int column) {
     if (column - column_ == 1) consider(caps_.cursor_right1);
     consider(right_(column - column_));
   } else if (column < column_) {
-    // One backspace, or a few, is shorter than any sequence.
+    // One step left, or a few, is shorter than any sequence. But the cursor's
+    // last move does not backspace over text: a screen reader would take it
+    // for deleting what it was about to say (a run's move is followed by the
+    // text written over the cells, which the reader then says).
     const size_t back = static_cast<size_t>(column_ - column);
-    if (!caps_.cursor_left1.empty() && back <= 4) {
+    const bool backspace_ok = !placing_cursor_ || caps_.cursor_left1 != "\b" || ShownBlank(column, column_);
+    if (!caps_.cursor_left1.empty() && back <= 4 && backspace_ok) {
       left_steps_.clear();
       for (size_t i = 0; i < back; ++i) left_steps_ += caps_.cursor_left1;
       consider(left_steps_);
@@ -321,7 +333,9 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
   const bool on_grid = cursor.row >= 1 && cursor.row <= kScreenRows && cursor.column >= 1 &&
                        cursor.column <= kScreenColumns;
   const int visible = CursorShown(cursor) && on_grid ? 1 : 0;
+  placing_cursor_ = true;
   if (on_grid) MoveTo(screen.RowCells(cursor.row), cursor.row - 1, cursor.column - 1, out);
+  placing_cursor_ = false;
   if (visible != cursor_visible_) {
     out += visible ? caps_.cursor_normal : caps_.cursor_invisible;
     cursor_visible_ = visible;

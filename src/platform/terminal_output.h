@@ -51,6 +51,7 @@ class TerminalOutput {
   // Rows and columns from 0; cells: the grid's row, for bridging a short gap.
   void MoveTo(const Cell* cells, int row, int column, std::string& out);
   std::string_view AlongRow(int column);
+  bool ShownBlank(int from, int to) const;
   void RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe, std::string& out);
   // The cursor's row last, and on it the focus text after the rest, written
   // again when the focus moved.
@@ -104,6 +105,7 @@ class TerminalOutput {
   // Past a character of more than one byte a screen reader that counts bytes
   // (yasr) no longer knows the column: the next move is absolute.
   bool past_wide_bytes_ = false;
+  bool placing_cursor_ = false;  // the last move of an update, after the cells
   std::string address_;
   int rows_above_ = 0, columns_left_ = 0;  // the grid's place on the terminal
 

@@ -165,6 +165,8 @@ void EditSetup(SetupSession& session) {
       s.changed_shown = true;
     }
     MoveMarker(session, s.marker_drawn);
+    // What a screen reader speaks on reaching the field: its label and value.
+    app.screen().focus = SetupFieldSpan(RowOf(s.field));
     if (IsTyped(RowOf(s.field).kind)) {
       editing = ActOnExit(session, EditTextField(session));
       continue;
