@@ -486,7 +486,9 @@ void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::str
     if (!span.empty()) RenderRow(screen.RowCells(row + 1), row, span, repaint, bottom_right_safe, out);
   }
   if (cursor_row >= 0 && cursor_row < kScreenRows) RenderFocusRow(screen, cursor_row, repaint, bottom_right_safe, out);
-  shown_focus_ = screen.focus;
+  // A focus off the cursor's row was not written: when the cursor comes back
+  // to it (a question answered, a window closed) it is written again.
+  shown_focus_ = screen.focus.row == screen.cursor.row ? screen.focus : FocusSpan{};
   screen.ClearDirty();
   valid_ = true;
   // Placed last, after every cell: what comes after the cells (the cursor, its shape) is added here.

@@ -46,6 +46,7 @@ FieldResult EditTextField(SetupSession& session) {
   request.value = stored;
   request.width = entry.width;
   request.attr = EditAttr(app);
+  request.focus = SetupFieldSpan(entry);
   request.options.upper_case = password;
   request.options.mask_input = password;
   request.restore_colors = [&session] {
