@@ -132,5 +132,24 @@ TEST(SetupInput, AClickGoesToAColourCellAndAnotherTurnsItsColourOn) {
   EXPECT_NE(colors.Foreground(ScreenElement::kBanner), DefaultColors(7).Foreground(ScreenElement::kBanner));
 }
 
+// tarvo2's key line: a click on a key's label is that key, between the labels nothing.
+TEST(SetupInput, AKeyLineLabelActsAsItsKey) {
+  World world;
+  auto row = [&world](int r) { return world.Row(r); };
+  world.platform.keyboard.StuffKeys({Plain('2')});
+  world.console.Click(22, 28);  // between "/Save" and "F1": nothing
+  world.console.Then([&] { EXPECT_EQ(row(23).find("( / )"), std::string::npos); });
+  world.console.Click(22, 36);  // "F1 for Help"
+  world.console.Then([&] { EXPECT_NE(world.ScreenText().find("Press any key"), std::string::npos) << world.ScreenText(); });
+  world.console.Type(" ");
+  world.console.Click(22, 60);  // "F10 to Restore Original Colors"
+  world.console.Then([&] { EXPECT_NE(row(23).find("Restore Original Colors (Y/N)?"), std::string::npos) << row(23); });
+  world.console.Type("n");
+  world.console.Click(22, 24);  // "/Save", part of "Esc to Exit/Save": nothing changed, so it ends
+  const std::optional<ProgramEnded> ended = RunUntilEnded([&] { RunSetupProgram(world.platform); });
+  EXPECT_TRUE(ended.has_value()) << "the click on Esc's label did not end the program";
+  EXPECT_TRUE(world.console.ScriptDone());
+}
+
 }  // namespace
 }  // namespace tarvo::test

@@ -299,6 +299,31 @@ TEST(KeyDecoder, MouseReportsBecomeMouseEventsNeverKeys) {
   }
 }
 
+// With the grid centred on a larger terminal (3 rows above it, 10 columns
+// left of it) a report's cell is the grid's; the margins around it are no cell.
+TEST(KeyDecoder, MouseReportsOfACentredGridCountFromItsCorner) {
+  struct Case {
+    std::string bytes;
+    std::vector<InputEvent> events;
+  };
+  const Case cases[] = {
+      {"\x1b[<0;11;4M", {Click(1, 1)}},
+      {"\x1b[<0;90;28M", {Click(25, 80)}},
+      {"\x1b[<65;50;10M", {Wheel(MouseAction::kWheelDown, 7, 40)}},
+      {"\x1b[M +$", {Click(1, 1)}},                          // X10: column 11, row 4
+      {"\x1b[<0;10;4M\x1b[<0;11;3M\x1b[<0;91;28M\x1b[<0;90;29M", {}},  // in the margins
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder({}, Utf8());
+    decoder.AcceptMouse(true);
+    decoder.SetGridOrigin(3, 10);
+    std::vector<DecodedKey> out;
+    decoder.Feed(c.bytes, out);
+    decoder.Flush(out);
+    EXPECT_EQ(out, c.events) << testing::PrintToString(c.bytes);
+  }
+}
+
 // A terminal may report the mouse unasked (left on by a program before): the
 // report is dropped whole, and none of its bytes lands in a field as text.
 TEST(KeyDecoder, MouseReportsNotAskedForAreDroppedWhole) {
@@ -324,6 +349,32 @@ TEST(TerminalCapabilities, MouseModeOnlyWhereTheTerminalHasAMouse) {
     EXPECT_EQ(mouse, std::string_view(term) != "vt220");
     EXPECT_EQ(caps.EnterSequence().find(on) != std::string::npos, mouse);
     EXPECT_EQ(caps.LeaveSequence().find(off) != std::string::npos, mouse);
+  }
+}
+
+// GNU screen holds a lone Escape while the mouse is reported: the mouse is off
+// by default there, and only there, whatever screen's type is called.
+TEST(TerminalCapabilities, MouseHoldsEscapeUnderGnuScreenOnly) {
+  struct Case {
+    const char *term, *sty, *tmux;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"screen", "4711.pts-0.host", nullptr, true},          // screen's own window
+      {"screen.xterm-256color", "1.x", nullptr, true},       // its type for an xterm outside
+      {"xterm-256color", "1.x", nullptr, true},              // screen told to call itself xterm
+      {"screen", "1.x", "/tmp/tmux-0/default,1,0", true},    // screen inside tmux
+      {"tmux-256color", "1.x", "/tmp/tmux-0/default,1,0", false},  // tmux inside screen
+      {"screen", nullptr, nullptr, true},                    // screen over ssh
+      {"screen-256color", nullptr, "/tmp/tmux-0/default,1,0", false},  // tmux naming itself screen
+      {"tmux-256color", nullptr, nullptr, false},
+      {"xterm-256color", nullptr, nullptr, false},
+      {"xterm-256color", "", "", false},
+      {nullptr, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MouseHoldsEscape(c.term, c.sty, c.tmux), c.holds)
+        << (c.term ? c.term : "no TERM") << " STY=" << (c.sty ? c.sty : "unset") << " TMUX=" << (c.tmux ? c.tmux : "unset");
   }
 }
 

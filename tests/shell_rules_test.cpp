@@ -277,15 +277,16 @@ TEST(StandardArguments, HelpAndVersionEndWellTerminalOptionsGoOnAnythingElseIsAn
 TEST(StandardArguments, TheEnvironmentTurnsTheMouseOffOnlyWithZeroAndTheScreenReaderOnOnlyWithOne) {
   struct Case {
     const char *mouse, *screen_reader;
-    bool mouse_on, screen_reader_on;
+    bool mouse_on, mouse_asked, screen_reader_on;
   };
   const Case cases[] = {
-      {nullptr, nullptr, true, false}, {"0", nullptr, false, false}, {"1", "1", true, true},
-      {"", "0", true, false},          {"no", "yes", true, false},
+      {nullptr, nullptr, true, false, false}, {"0", nullptr, false, false, false}, {"1", "1", true, true, true},
+      {"", "0", true, false, false},          {"no", "yes", true, false, false},
   };
   for (const Case& c : cases) {
     const ConsoleOptions options = ConsoleOptionsOfEnvironment(c.mouse, c.screen_reader);
     EXPECT_EQ(options.mouse, c.mouse_on) << (c.mouse ? c.mouse : "unset");
+    EXPECT_EQ(options.mouse_asked, c.mouse_asked) << (c.mouse ? c.mouse : "unset");
     EXPECT_EQ(options.screen_reader, c.screen_reader_on) << (c.screen_reader ? c.screen_reader : "unset");
   }
 }

@@ -31,8 +31,21 @@ TEST(TerminalColors, AttributeStylesOnEachKindOfTerminal) {
       // No colours: the monochrome screen's attributes.
       {0, 7, 0, {7, 0, false, false, true, false}},        // reverse video
       {15, 0, 0, {7, 0, true, false, false, false}},       // bright
+      {7, 0, 0, {7, 0, false, false, false, false}},       // plain
       {1, 0, 0, {7, 0, false, false, false, true}},        // underline
+      {9, 0, 0, {7, 0, true, false, false, true}},         // bright underline
       {23, 0, 0, {7, 0, false, true, false, false}},       // blinking
+      // A colour scheme on it: a window's colours plain or bright, the same
+      // colours swapped (the current field, the highlighted choice) reverse.
+      {15, 1, 0, {7, 0, true, false, false, false}},       // bright white on blue: a window
+      {1, 7, 0, {7, 0, false, false, true, false}},        // blue on white: its field
+      {15, 5, 0, {7, 0, true, false, false, false}},       // the banner
+      {15, 7, 0, {7, 0, true, false, false, false}},       // bright white on white
+      {7, 4, 0, {7, 0, false, false, false, false}},       // white on red
+      {4, 7, 0, {7, 0, false, false, true, false}},        // red on white
+      {0, 2, 0, {7, 0, false, false, true, false}},        // black on green
+      {9, 6, 0, {7, 0, true, false, false, false}},        // light blue on brown: about as light
+      {1, 1, 0, {7, 0, false, false, false, false}},       // text as its background: plain
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StyleOfAttribute(PackColor(c.fg, c.bg), c.colors), c.style)

@@ -75,11 +75,14 @@ struct ShownCell {
 
 class PlayedTerminal {
  public:
-  explicit PlayedTerminal(bool utf8) : utf8_(utf8) {}
+  // A terminal of rows by columns (80x25 unless larger).
+  explicit PlayedTerminal(bool utf8, int rows = 25, int columns = 80)
+      : utf8_(utf8), rows_(rows), columns_(columns),
+        cells_(static_cast<size_t>(rows), std::vector<ShownCell>(static_cast<size_t>(columns))) {}
   void Play(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) i += Step(bytes, i);
   }
-  ShownCell At(int row, int column) const { return cells_[row][column]; }
+  ShownCell At(int row, int column) const { return Cell(row, column); }
   int row = 0, column = 0;
   bool cursor_visible = true;
   int cursor_shape = 0;
@@ -90,7 +93,7 @@ class PlayedTerminal {
     const unsigned char c = static_cast<unsigned char>(b[i]);
     if (c == 0x1b) return Escape(b, i);
     if (c == '\r') { column = 0; return 1; }
-    if (c == '\n') { row = std::min(row + 1, 24); return 1; }
+    if (c == '\n') { row = std::min(row + 1, rows_ - 1); return 1; }
     if (c == 0x0e) { shifted_ = true; return 1; }
     if (c == 0x0f) { shifted_ = false; return 1; }
     if (c == '\a') return 1;
@@ -104,8 +107,8 @@ class PlayedTerminal {
       for (size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(b[i + k]) & 0x3F);
     }
     if (shifted_ || g0_line_drawing_) ch = 0x10000 + ch;  // marks a character of the line-drawing set
-    cells_[row][column] = ShownCell{ch, pen_};
-    if (column < 79) ++column;  // wrapping is off
+    Cell(row, column) = ShownCell{ch, pen_};
+    if (column < columns_ - 1) ++column;  // wrapping is off
     return length;
   }
   size_t Escape(std::string_view b, size_t i) {
@@ -147,13 +150,13 @@ class PlayedTerminal {
       case 'd': row = n0 - 1; break;
       case 'J': if (n[0] == 2) for (auto& r : cells_) for (auto& cell : r) cell = ShownCell{U' ', pen_}; break;
       // Erased cells take the pen's colours (bce); the cursor stays.
-      case 'X': for (int k = column; k < std::min(80, column + n0); ++k) cells_[row][k] = ShownCell{U' ', pen_}; break;
+      case 'X': for (int k = column; k < std::min(columns_, column + n0); ++k) Cell(row, k) = ShownCell{U' ', pen_}; break;
       case 'm': Sgr(n); break;
       case 'h': case 'l': case 't': break;  // modes and window operations a terminal may ignore
       default: ++unknown_sequences;
     }
-    row = std::clamp(row, 0, 24);
-    column = std::clamp(column, 0, 79);
+    row = std::clamp(row, 0, rows_ - 1);
+    column = std::clamp(column, 0, columns_ - 1);
   }
   void Sgr(const std::vector<int>& n) {
     for (int code : n) {
@@ -171,10 +174,14 @@ class PlayedTerminal {
     }
   }
 
+  ShownCell& Cell(int r, int c) { return cells_[static_cast<size_t>(r)][static_cast<size_t>(c)]; }
+  const ShownCell& Cell(int r, int c) const { return cells_[static_cast<size_t>(r)][static_cast<size_t>(c)]; }
+
   bool utf8_;
+  int rows_, columns_;
   bool shifted_ = false, g0_line_drawing_ = false;
   CellStyle pen_;
-  ShownCell cells_[25][80];
+  std::vector<std::vector<ShownCell>> cells_;
 };
 
 // What a cell of the grid must look like on that terminal.
@@ -191,13 +198,14 @@ ShownCell Expected(const TerminalCapabilities& caps, bool utf8, Cell cell) {
   return shown;
 }
 
+// The grid shown from row rows_above and column columns_left of the terminal (counted from 0).
 void ExpectShows(const PlayedTerminal& term, const TerminalCapabilities& caps, bool utf8, const TextScreen& screen,
-                 const std::string& when) {
+                 const std::string& when, int rows_above = 0, int columns_left = 0) {
   int wrong = 0;
   for (int r = 0; r < 25 && wrong < 3; ++r) {
     for (int c = 0; c < 80 && wrong < 3; ++c) {
       const ShownCell want = Expected(caps, utf8, screen.At(r + 1, c + 1));
-      const ShownCell got = term.At(r, c);
+      const ShownCell got = term.At(r + rows_above, c + columns_left);
       const bool same_char = want.ch == 0 ? got.ch >= 0x10000 || got.ch < 0x80 : want.ch == got.ch;
       if (!same_char || !(want.style == got.style)) {
         ++wrong;
@@ -210,8 +218,8 @@ void ExpectShows(const PlayedTerminal& term, const TerminalCapabilities& caps, b
   }
   EXPECT_EQ(term.cursor_visible, screen.cursor.visible) << when;
   // Shown or hidden, the cursor ends where the focus is: a screen reader follows it.
-  EXPECT_EQ(term.row + 1, screen.cursor.row) << when;
-  EXPECT_EQ(term.column + 1, screen.cursor.column) << when;
+  EXPECT_EQ(term.row - rows_above + 1, screen.cursor.row) << when;
+  EXPECT_EQ(term.column - columns_left + 1, screen.cursor.column) << when;
   EXPECT_EQ(term.unknown_sequences, 0) << when;
 }
 
@@ -220,49 +228,174 @@ struct TermSetup {
   bool utf8;
 };
 
+// Random updates played on a terminal of rows by columns, the grid centred on it.
+void PlayRandomUpdates(const TermSetup& setup, int rows, int columns) {
+  SCOPED_TRACE(std::string(setup.term) + " " + std::to_string(columns) + "x" + std::to_string(rows));
+  const TerminalCapabilities caps = ReadTerminalCapabilities(setup.term, -1);
+  if (!caps.known) {
+    std::printf("note: no terminfo entry for %s is installed: not tested\n", setup.term);
+    return;
+  }
+  const int rows_above = (rows - 25) / 2, columns_left = (columns - 80) / 2;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalOutput output(caps, setup.utf8);
+  output.SetOrigin(rows_above, columns_left);
+  PlayedTerminal term(setup.utf8, rows, columns);
+  TextScreen screen;
+  std::mt19937 random(12345);
+  for (int update = 0; update < 60; ++update) {
+    // A few rectangles, some text, cursor changes; now and then a full repaint.
+    const int changes = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < changes; ++k) {
+      const int top = 1 + static_cast<int>(random() % 25), left = 1 + static_cast<int>(random() % 80);
+      const int bottom = std::min(25, top + static_cast<int>(random() % 4));
+      const int right = std::min(80, left + static_cast<int>(random() % 30));
+      if (random() % 2) {
+        screen.FillRect(top, left, bottom, right, static_cast<int>(random() % 256));
+      } else {
+        std::string text;
+        for (int n = 0; n <= right - left; ++n) text.push_back(static_cast<char>(random() % 256));
+        screen.PutText(top, left, text, static_cast<int>(random() % 256));
+      }
+    }
+    screen.cursor.visible = random() % 3 != 0;
+    screen.cursor.row = 1 + static_cast<int>(random() % 25);
+    screen.cursor.column = 1 + static_cast<int>(random() % 80);
+    screen.cursor.first_line = random() % 2 ? 6 : 1;
+    if (update % 20 == 19) output.Invalidate();
+    std::string bytes;
+    output.Render(screen, true, bytes);
+    term.Play(pty.Carry(bytes));
+    ExpectShows(term, caps, setup.utf8, screen, "update " + std::to_string(update), rows_above, columns_left);
+    // Around the grid the terminal stays blank.
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        if (r >= rows_above && r < rows_above + 25 && c >= columns_left && c < columns_left + 80) continue;
+        ASSERT_EQ(term.At(r, c).ch, U' ') << "update " << update << ": outside the grid at " << r << "," << c;
+      }
+    }
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
 TEST(TerminalOutput, RandomUpdatesShowExactlyTheGrid) {
   const char* locale = std::setlocale(LC_CTYPE, "C.UTF-8");
   ASSERT_NE(locale, nullptr);
   for (const TermSetup setup : {TermSetup{"xterm-256color", true}, TermSetup{"tmux-256color", true}, TermSetup{"linux", true},
                             TermSetup{"screen-256color", false}, TermSetup{"xterm", false}}) {
-    SCOPED_TRACE(setup.term);
-    const TerminalCapabilities caps = ReadTerminalCapabilities(setup.term, -1);
-    if (!caps.known) {
-      std::printf("note: no terminfo entry for %s is installed: not tested\n", setup.term);
-      continue;
-    }
-    Pty pty;
-    ASSERT_TRUE(pty.ok());
-    TerminalOutput output(caps, setup.utf8);
-    PlayedTerminal term(setup.utf8);
+    PlayRandomUpdates(setup, 25, 80);
+    if (HasFailure()) return;
+  }
+}
+
+// On a larger terminal the grid stands in its middle, every move made there.
+TEST(TerminalOutput, RandomUpdatesShowTheGridCentredOnALargerTerminal) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  for (const TermSetup setup : {TermSetup{"xterm-256color", true}, TermSetup{"screen-256color", false},
+                                TermSetup{"vt220", false}}) {
+    PlayRandomUpdates(setup, 31, 101);
+    PlayRandomUpdates(setup, 26, 81);
+    if (HasFailure()) return;
+  }
+}
+
+// A screen reader that counts bytes, not characters (yasr), follows the
+// cursor all the same: past a character of several bytes every move is
+// absolute. Played as a terminal that takes each byte for a character.
+TEST(TerminalOutput, AReaderCountingBytesFindsTheCursor) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  for (const char* name : {"linux", "xterm-256color"}) {
+    SCOPED_TRACE(name);
+    const TerminalCapabilities caps = ReadTerminalCapabilities(name, -1);
+    if (!caps.known) continue;
+    TerminalOutput output(caps, true);
+    PlayedTerminal reader(false);
     TextScreen screen;
-    std::mt19937 random(12345);
-    for (int update = 0; update < 60; ++update) {
-      // A few rectangles, some text, cursor changes; now and then a full repaint.
-      const int changes = 1 + static_cast<int>(random() % 6);
-      for (int k = 0; k < changes; ++k) {
-        const int top = 1 + static_cast<int>(random() % 25), left = 1 + static_cast<int>(random() % 80);
-        const int bottom = std::min(25, top + static_cast<int>(random() % 4));
-        const int right = std::min(80, left + static_cast<int>(random() % 30));
-        if (random() % 2) {
-          screen.FillRect(top, left, bottom, right, static_cast<int>(random() % 256));
-        } else {
-          std::string text;
-          for (int n = 0; n <= right - left; ++n) text.push_back(static_cast<char>(random() % 256));
-          screen.PutText(top, left, text, static_cast<int>(random() % 256));
-        }
-      }
-      screen.cursor.visible = random() % 3 != 0;
+    std::mt19937 random(777);
+    for (int update = 0; update < 200; ++update) {
+      const int row = 1 + static_cast<int>(random() % 25), column = 1 + static_cast<int>(random() % 70);
+      // Box pieces, shades and arrows (several bytes each) among plain letters.
+      std::string text;
+      for (int n = 0; n < 1 + static_cast<int>(random() % 10); ++n)
+        text.push_back(random() % 2 ? static_cast<char>("\xBA\xCD\xB1\x10\xC4"[random() % 5]) : 'a');
+      screen.PutText(row, column, text, static_cast<int>(random() % 256));
       screen.cursor.row = 1 + static_cast<int>(random() % 25);
       screen.cursor.column = 1 + static_cast<int>(random() % 80);
-      screen.cursor.first_line = random() % 2 ? 6 : 1;
-      if (update % 20 == 19) output.Invalidate();
+      screen.cursor.visible = true;
       std::string bytes;
       output.Render(screen, true, bytes);
-      term.Play(pty.Carry(bytes));
-      ExpectShows(term, caps, setup.utf8, screen, "update " + std::to_string(update));
-      if (HasFailure()) return;
+      reader.Play(bytes);
+      ASSERT_EQ(reader.row + 1, screen.cursor.row) << "update " << update;
+      ASSERT_EQ(reader.column + 1, screen.cursor.column) << "update " << update;
     }
+  }
+}
+
+// The text a screen reader speaks last: where the focus moves, its span is
+// written again after everything else of the update, even unchanged; the
+// cursor's move back over it is no backspace (a reader takes one for deleting
+// what it was about to say). The same focus again sends nothing.
+TEST(TerminalOutput, TheFocusTextIsWrittenLastWhereTheFocusMoves) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const TerminalCapabilities caps = ReadTerminalCapabilities("linux", -1);
+  if (!caps.known) GTEST_SKIP() << "no terminfo entry for linux";
+  TerminalOutput output(caps, true);
+  TextScreen screen;
+  screen.Clear(0x1F);
+  screen.PutText(5, 4, "Menu Banner Title....[TARVO]", 0x1F);
+  screen.PutText(6, 4, "Exit command.........[ ]", 0x1F);
+  screen.PutText(8, 30, "Menu    Program", 0x1F);
+  screen.cursor = CursorState{5, 26, true, 6, 7};
+  screen.focus = FocusSpan{5, 4, 31};
+  std::string bytes;
+  output.Render(screen, true, bytes);
+  // Printable text after the last escape or control sequence: what a reader says last.
+  auto last_text = [](const std::string& b) {
+    std::string text, word;
+    for (size_t i = 0; i < b.size(); ++i) {
+      if (b[i] == '\x1b') {
+        while (++i < b.size() && !(b[i] >= '@' && b[i] <= '~' && b[i] != '[')) {}
+        if (!word.empty()) text = word;
+        word.clear();
+      } else if (static_cast<unsigned char>(b[i]) < 32) {
+        if (!word.empty()) text = word;
+        word.clear();
+      } else {
+        word += b[i];
+      }
+    }
+    return word.empty() ? text : word;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string said_last;  // empty: nothing sent
+  };
+  const std::vector<Step> steps = {
+      {"Down, nothing else changed", [&] {
+         screen.cursor = CursorState{6, 26, true, 6, 7};
+         screen.focus = FocusSpan{6, 4, 27};
+       }, "Exit command.........[ ]"},
+      {"the same focus again", [] {}, ""},
+      {"a key typed in the field: only it", [&] { screen.PutText(6, 26, "x", 0x1F); screen.cursor.column = 27; }, "x"},
+      {"the first of two answers current, both redrawn: it goes after the second", [&] {
+         screen.SetRectAttr(8, 30, 8, 33, 0x70);
+         screen.SetRectAttr(8, 38, 8, 44, 0x1E);
+         screen.cursor = CursorState{8, 30, true, 6, 7};
+         screen.focus = FocusSpan{8, 30, 33};
+       }, "Menu"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    bytes.clear();
+    output.Render(screen, true, bytes);
+    if (step.said_last.empty()) {
+      EXPECT_EQ(bytes, "") << step.what;
+      continue;
+    }
+    EXPECT_EQ(last_text(bytes), step.said_last) << step.what << ": " << testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find('\b'), std::string::npos) << step.what << ": " << testing::PrintToString(bytes);
   }
 }
 

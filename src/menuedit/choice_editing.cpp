@@ -171,10 +171,14 @@ class SelectionWindow {
     return true;
   }
 
-  // The (hidden) cursor on the selected answer, where a screen reader looks.
+  // The (hidden) cursor on the selected answer, where a screen reader looks,
+  // and the answer the focus it is given to say.
   void PlaceCursorOnAnswer() {
+    const int offset = first_selected_ ? text_.first_answer_offset : text_.second_answer_offset;
+    const int width = first_selected_ ? text_.first_answer_width : text_.second_answer_width;
     screen_.cursor.row = QuestionRow();
-    screen_.cursor.column = g_.left + (first_selected_ ? text_.first_answer_offset : text_.second_answer_offset);
+    screen_.cursor.column = g_.left + offset;
+    screen_.focus = FocusSpan{QuestionRow(), g_.left + offset, g_.left + offset + width - 1};
   }
 
   // The answer keys: the space bar toggles; Y and N (in the Kind column also M and P) choose.

@@ -55,6 +55,9 @@ struct ConsoleOptions {
   // while nobody types (no clock ticking, no blinking), the cursor is always
   // shown where the focus is, and the highlighted choice is marked with a character.
   bool screen_reader = false;
+  // Asked for outright (TARVO_MOUSE=1): on even where it is off by default,
+  // under GNU screen, which holds a lone Escape while the mouse is reported.
+  bool mouse_asked = false;
 };
 
 // Scan codes of the extended keys the programs use.

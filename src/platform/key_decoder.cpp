@@ -354,7 +354,7 @@ size_t KeyDecoder::DecodeMouse(std::string_view rest, std::vector<DecodedKey>& o
   if (rest.starts_with(kX10Mouse)) {
     if (rest.size() < kX10Length) return 0;
     auto number = [&](size_t k) { return static_cast<unsigned char>(rest[kX10Mouse.size() + k]) - kX10Offset; };
-    event = MouseEventOf(number(0), number(1), number(2));
+    event = MouseEventOf(number(0), number(1) - columns_left_, number(2) - rows_above_);
     taken = kX10Length;
   } else {
     // ESC [ < button ; column ; row, then M for a press, m for a release.
@@ -372,7 +372,7 @@ size_t KeyDecoder::DecodeMouse(std::string_view rest, std::vector<DecodedKey>& o
     }
     if (j == rest.size()) return 0;
     if (j >= kLongestSequence || (rest[j] != 'M' && rest[j] != 'm')) return j;  // not a report: dropped
-    if (rest[j] == 'M' && field == 2) event = MouseEventOf(numbers[0], numbers[1], numbers[2]);
+    if (rest[j] == 'M' && field == 2) event = MouseEventOf(numbers[0], numbers[1] - columns_left_, numbers[2] - rows_above_);
     taken = j + 1;
   }
   if (event && accept_mouse_) out.push_back({Key{}, 0, event});

@@ -56,6 +56,12 @@ class KeyDecoder {
 
   // Mouse reports become events (the program turned the terminal's mouse on).
   void AcceptMouse(bool accept) { accept_mouse_ = accept; }
+  // Where the grid stands on a larger terminal: the rows above it and the
+  // columns left of it. A report's cell is turned into the grid's.
+  void SetGridOrigin(int rows_above, int columns_left) {
+    rows_above_ = rows_above;
+    columns_left_ = columns_left;
+  }
 
   // Decodes what was read; a sequence cut at the end of the bytes is kept
   // until more bytes come or Flush.
@@ -89,6 +95,7 @@ class KeyDecoder {
   bool paste_cr_ = false;        // the paste's last character was CR: an LF after it is the same line end
   bool dropping_paste_ = false;  // the rest of this paste is dropped (DropRestOfPaste)
   bool accept_mouse_ = false;
+  int rows_above_ = 0, columns_left_ = 0;
 };
 
 // The mouse event of a report's button byte (as SGR gives it: the button in

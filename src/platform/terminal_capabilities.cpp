@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 // The description's own names for its strings are macros; ours are members.
@@ -170,6 +171,13 @@ bool UseMouse(TerminalCapabilities& caps) {
   caps.mouse_on = "\x1b[?1000h\x1b[?1006h";
   caps.mouse_off = "\x1b[?1006l\x1b[?1000l";
   return true;
+}
+
+bool MouseHoldsEscape(const char* term, const char* screen_session, const char* tmux) {
+  const std::string_view type = term ? term : "";
+  if (type.starts_with("tmux")) return false;
+  if (screen_session && *screen_session != '\0') return true;
+  return type.starts_with("screen") && !(tmux && *tmux != '\0');
 }
 
 std::string TerminalCapabilities::EnterSequence() const {

@@ -81,6 +81,16 @@ std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows);
 // each time the program takes the terminal (EnterSequence).
 std::string OriginModeReset(const TerminalCapabilities& caps);
 
+// Whether the terminal is GNU screen, which, while a program has the mouse
+// reported (in any mode: 9, 1000, 1002, 1003, with 1005, 1006 or 1015), holds
+// a lone Escape until the next key comes: Escape would act only with the key
+// after it. Told from the environment (the values of TERM, STY and TMUX, null
+// when unset): screen sets STY in its windows and names its type "screen...";
+// tmux sets TMUX (and its own type is "tmux..."). A tmux run inside screen
+// under the type "screen" cannot be told from screen, nor screen's type over
+// ssh from a tmux using that type: there the mouse is off too, the safe side.
+bool MouseHoldsEscape(const char* term, const char* screen_session, const char* tmux);
+
 // Reads the description of term_name (null: $TERM). fd only serves the
 // library's size query.
 TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd);

@@ -23,10 +23,19 @@ struct CellStyle {
   bool operator==(const CellStyle&) const = default;
 };
 
+// How light each PC colour looks (its luma on a VGA screen, 0-255): a
+// terminal without colours tells the text from its background by it.
+constexpr int LightnessOf(int dos_color) {
+  constexpr int kLuma[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 205, 136, 155, 235, 255};
+  return kLuma[dos_color & 15];
+}
+
 // terminal_colors: the number of colours the terminal has (0 for none). With 16
 // or more the bright foregrounds 8-15 are colours of their own; with 8 they are
-// bold. Without colours the monochrome screen's way is followed: a light
-// background is reverse video, bright is bold, blue on black is underlined.
+// bold. Without colours a monochrome screen's attributes stand for the pair:
+// text on a background lighter than itself is reverse video (the current
+// field and the highlighted choice are the window's colours swapped), bright
+// text is bold, blue on black is underlined; the rest is plain.
 constexpr CellStyle StyleOfAttribute(uint8_t attr, int terminal_colors) {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
@@ -35,9 +44,9 @@ constexpr CellStyle StyleOfAttribute(uint8_t attr, int terminal_colors) {
   if (terminal_colors < 8) {
     style.foreground = 7;
     style.background = 0;
-    style.reverse = bg != 0;
+    style.reverse = LightnessOf(bg) > LightnessOf(fg);
     style.bold = (fg & 8) != 0;
-    style.underline = !style.reverse && (fg & 7) == 1;
+    style.underline = bg == 0 && (fg & 7) == 1;
     return style;
   }
   style.background = DosToAnsiColor(bg);

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -71,7 +72,8 @@ class TerminalConsole : public Console {
     std::setlocale(LC_CTYPE, "");
     out_fd_ = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
     caps_ = ReadTerminalCapabilities(nullptr, out_fd_);
-    mouse_ = options.mouse && UseMouse(caps_);
+    const bool held_escape = MouseHoldsEscape(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+    mouse_ = options.mouse && (options.mouse_asked || !held_escape) && UseMouse(caps_);
     missing_terminal_ = MissingTerminal(in_fd_, caps_);
   }
   ~TerminalConsole() override { LeaveScreen(); }
@@ -179,6 +181,11 @@ void TerminalConsole::UpdateSize() {
     rows_ = size.ws_row;
     columns_ = size.ws_col;
   }
+  // On a larger terminal the grid stands in the middle, as a window would.
+  const int rows_above = std::max(0, (rows_ - kScreenRows) / 2);
+  const int columns_left = std::max(0, (columns_ - kScreenColumns) / 2);
+  if (output_) output_->SetOrigin(rows_above, columns_left);
+  if (reader_) reader_->SetGridOrigin(rows_above, columns_left);
 }
 
 void TerminalConsole::Flush() {
@@ -215,7 +222,7 @@ void TerminalConsole::Present() {
     notice_shown_ = false;
     // Writing the last cell of the last row scrolls a terminal that wraps at once.
     const bool bottom_right_safe =
-        rows_ > kScreenRows || !caps_.auto_margins || caps_.eats_newline || !caps_.wrap_off.empty();
+        rows_ > kScreenRows || columns_ > kScreenColumns || !caps_.auto_margins || caps_.eats_newline || !caps_.wrap_off.empty();
     output_->Render(screen_, bottom_right_safe, out_);
   }
   Flush();

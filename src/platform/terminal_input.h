@@ -44,6 +44,8 @@ class TerminalReader {
 
   std::optional<InputEvent> Next() { return keys_.Next(); }
   bool HasKeys() const { return !keys_.empty(); }
+  // Where the grid stands on the terminal, for the mouse (see KeyDecoder).
+  void SetGridOrigin(int rows_above, int columns_left) { decoder_.SetGridOrigin(rows_above, columns_left); }
   // Drops the keys read and not yet taken; with keep_paste, those of a paste stay.
   void Drop(bool keep_paste);
   // Reads what the terminal has waiting, without sleeping, and drops it: keys

@@ -1,5 +1,6 @@
 #include "platform/terminal_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -78,10 +79,14 @@ void AppendJoined(std::string& out, const std::string* const* pieces, size_t cou
 
 size_t DigitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+// The rows or columns up to which the one-axis moves are kept expanded.
+constexpr int kLargestTerminal = 1000;
+
 }  // namespace
 
 const std::string& TerminalOutput::MoveTable::operator()(int n) {
   const size_t i = static_cast<size_t>(n);
+  if (n < 0 || i >= expanded_.size()) return none_;
   if (!done_[i]) {
     expanded_[i] = ExpandCapability(capability_, n);
     done_[i] = true;
@@ -92,13 +97,13 @@ const std::string& TerminalOutput::MoveTable::operator()(int n) {
 TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool for_screen_reader)
     : caps_(caps),
       for_screen_reader_(for_screen_reader),
-      right_(caps.cursor_right),
-      left_(caps.cursor_left),
-      down_(caps.cursor_down),
-      up_(caps.cursor_up),
-      erase_(caps.erase_chars),
-      to_column_(caps.column_address),
-      to_row_(caps.row_address) {
+      right_(caps.cursor_right, kScreenColumns),
+      left_(caps.cursor_left, kScreenColumns),
+      down_(caps.cursor_down, kScreenColumns),
+      up_(caps.cursor_up, kScreenColumns),
+      erase_(caps.erase_chars, kScreenColumns),
+      to_column_(caps.column_address, kLargestTerminal),
+      to_row_(caps.row_address, kLargestTerminal) {
   colors_ = caps.foreground.empty() || caps.background.empty() ? 0 : caps.colors;
   if (colors_ >= 8) {
     for (int c = 0; c < 16 && c < colors_; ++c) foreground_[c] = ExpandCapability(caps.foreground, c);
@@ -143,9 +148,17 @@ void TerminalOutput::BuildGlyphs(bool utf8) {
   }
 }
 
+void TerminalOutput::SetOrigin(int rows_above, int columns_left) {
+  if (rows_above == rows_above_ && columns_left == columns_left_) return;
+  rows_above_ = rows_above;
+  columns_left_ = columns_left;
+  Invalidate();
+}
+
 void TerminalOutput::Invalidate() {
   valid_ = false;
   row_ = column_ = -1;
+  past_wide_bytes_ = false;
   pen_.known = false;
   line_drawing_on_ = false;  // whoever had the terminal left it with the set off
   cursor_visible_ = -1;
@@ -154,7 +167,7 @@ void TerminalOutput::Invalidate() {
 
 std::string_view TerminalOutput::Address(int row, int column, char (&buffer)[24]) {
   if (!ansi_address_) {
-    address_ = ExpandCapability(caps_.cursor_address, row, column);
+    address_ = ExpandCapability(caps_.cursor_address, row + rows_above_, column + columns_left_);
     return address_;
   }
   // ESC [ row ; column H, by hand: it is the one move made on nearly every update.
@@ -166,9 +179,9 @@ std::string_view TerminalOutput::Address(int row, int column, char (&buffer)[24]
   };
   buffer[n++] = '\x1b';
   buffer[n++] = '[';
-  number(row + 1);
+  number(row + rows_above_ + 1);
   buffer[n++] = ';';
-  number(column + 1);
+  number(column + columns_left_ + 1);
   buffer[n++] = 'H';
   return std::string_view(buffer, n);
 }
@@ -183,9 +196,18 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
     if (!(shown_[row][c] == cell)) return SIZE_MAX;
     const Glyph& glyph = glyphs_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
+    if (glyph.bytes.size() > 1) return SIZE_MAX;  // a reader counting bytes would lose the column
     cost += glyph.bytes.size();
   }
   return cost;
+}
+
+// Whether the cells from..to-1 of the cursor's row show blanks.
+bool TerminalOutput::ShownBlank(int from, int to) const {
+  if (row_ < 0) return false;
+  for (int c = from; c < to; ++c)
+    if (!glyphs_[shown_[row_][c].ch].blank) return false;
+  return true;
 }
 
 // The shortest move along the row from column_ to column, bridging aside;
@@ -199,21 +221,29 @@ std::string_view TerminalOutput::AlongRow(int column) {
     if (column - column_ == 1) consider(caps_.cursor_right1);
     consider(right_(column - column_));
   } else if (column < column_) {
-    // One backspace, or a few, is shorter than any sequence.
+    // One step left, or a few, is shorter than any sequence. But the cursor's
+    // last move does not backspace over text: a screen reader would take it
+    // for deleting what it was about to say (a run's move is followed by the
+    // text written over the cells, which the reader then says).
     const size_t back = static_cast<size_t>(column_ - column);
-    if (!caps_.cursor_left1.empty() && back <= 4) {
+    const bool backspace_ok = !placing_cursor_ || caps_.cursor_left1 != "\b" || ShownBlank(column, column_);
+    if (!caps_.cursor_left1.empty() && back <= 4 && backspace_ok) {
       left_steps_.clear();
       for (size_t i = 0; i < back; ++i) left_steps_ += caps_.cursor_left1;
       consider(left_steps_);
     }
     consider(left_(column_ - column));
   }
-  if (column == 0) consider(caps_.carriage_return);
-  consider(to_column_(column));
+  if (column == 0 && columns_left_ == 0) consider(caps_.carriage_return);
+  consider(to_column_(column + columns_left_));
   return best;
 }
 
 void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string& out) {
+  if (past_wide_bytes_) {
+    row_ = column_ = -1;
+    past_wide_bytes_ = false;
+  }
   if (row == row_ && column == column_) return;
   char address[24];
   std::string_view best = Address(row, column, address);
@@ -241,7 +271,7 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
       column_ = column;
       return;
     }
-    if (column == column_) consider(to_row_(row));
+    if (column == column_) consider(to_row_(row + rows_above_));
   }
   out += best;
   row_ = row;
@@ -303,7 +333,9 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
   const bool on_grid = cursor.row >= 1 && cursor.row <= kScreenRows && cursor.column >= 1 &&
                        cursor.column <= kScreenColumns;
   const int visible = CursorShown(cursor) && on_grid ? 1 : 0;
+  placing_cursor_ = true;
   if (on_grid) MoveTo(screen.RowCells(cursor.row), cursor.row - 1, cursor.column - 1, out);
+  placing_cursor_ = false;
   if (visible != cursor_visible_) {
     out += visible ? caps_.cursor_normal : caps_.cursor_invisible;
     cursor_visible_ = visible;
@@ -358,6 +390,9 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     if (!repaint && shown_[row][c] == cell) break;
     const Glyph& glyph = glyphs_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !PenShows(cell.attr)) break;
+    // Text after wide bytes starts with an absolute move, so that a reader
+    // counting bytes puts it in its column.
+    if (past_wide_bytes_ && glyph.bytes.size() == 1) break;
     if (glyph.blank && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
@@ -370,10 +405,12 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     }
     shown_[row][c] = cell;
     if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) return c + 1;
-    if (glyph.bytes.size() == 1)
+    if (glyph.bytes.size() == 1) {
       out.push_back(glyph.bytes[0]);
-    else
+    } else {
       out += glyph.bytes;
+      past_wide_bytes_ = true;
+    }
     ++c;
     // At the right margin terminals differ (wrap pending or not): the next move is absolute.
     column_ = c < kScreenColumns ? c : -1;
@@ -397,16 +434,41 @@ void TerminalOutput::RenderRow(const Cell* cells, int row, DirtySpan span, bool 
   }
 }
 
+void TerminalOutput::RenderFocusRow(const TextScreen& screen, int row, bool repaint, bool bottom_right_safe,
+                                    std::string& out) {
+  const Cell* cells = screen.RowCells(row + 1);
+  const DirtySpan dirty = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
+  const FocusSpan& focus = screen.focus;
+  const bool has_focus = focus.row == row + 1 && focus.first >= 1 && focus.first <= focus.last &&
+                         focus.last <= kScreenColumns;
+  if (!has_focus) {
+    if (!dirty.empty()) RenderRow(cells, row, dirty, repaint, bottom_right_safe, out);
+    return;
+  }
+  const int first = focus.first - 1, last = focus.last - 1;
+  if (dirty.first < first) RenderRow(cells, row, {dirty.first, std::min(dirty.last, first - 1)}, repaint, bottom_right_safe, out);
+  if (dirty.last > last) RenderRow(cells, row, {std::max(dirty.first, last + 1), dirty.last}, repaint, bottom_right_safe, out);
+  // Written whole where the focus came to, else only what changed in it.
+  const bool moved = repaint || !(focus == shown_focus_);
+  const DirtySpan inside{std::max(dirty.first, first), std::min(dirty.last, last)};
+  if (moved) {
+    RenderRow(cells, row, {first, last}, true, bottom_right_safe, out);
+  } else if (!inside.empty()) {
+    RenderRow(cells, row, inside, repaint, bottom_right_safe, out);
+  }
+}
+
 void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::string& out) {
-  if (valid_ && !screen.HasDirty() && screen.cursor == shown_cursor_) return;
+  if (valid_ && !screen.HasDirty() && screen.cursor == shown_cursor_ && screen.focus == shown_focus_) return;
   shown_cursor_ = screen.cursor;
   const bool repaint = !valid_;
   if (repaint) {
     out += caps_.attributes_off;
     out += caps_.clear_screen;
     pen_.known = false;
-    // The usual clear homes the cursor first.
-    row_ = column_ = caps_.clear_screen.starts_with("\x1b[H") ? 0 : -1;
+    // The usual clear homes the cursor first: the grid's first cell, unless it is centred.
+    const bool home = caps_.clear_screen.starts_with("\x1b[H") && rows_above_ == 0 && columns_left_ == 0;
+    row_ = column_ = home ? 0 : -1;
   }
   // Hidden before anything is drawn, so that it does not run over the screen.
   if (!CursorShown(screen.cursor) && cursor_visible_ != 0) {
@@ -414,16 +476,19 @@ void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::str
     cursor_visible_ = 0;
   }
   // The cursor's row goes last: the pen is left at the colours around the
-  // cursor, where the next key most likely types, and the cursor's move back is short.
+  // cursor, where the next key most likely types, and the cursor's move back
+  // is short; a screen reader speaks the focus text written there last.
   // (Hidden too: it is moved there all the same, for a screen reader.)
   const int cursor_row = screen.cursor.row - 1;
-  auto render = [&](int row) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (row == cursor_row) continue;
     const DirtySpan span = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
     if (!span.empty()) RenderRow(screen.RowCells(row + 1), row, span, repaint, bottom_right_safe, out);
-  };
-  for (int row = 0; row < kScreenRows; ++row)
-    if (row != cursor_row) render(row);
-  if (cursor_row >= 0 && cursor_row < kScreenRows) render(cursor_row);
+  }
+  if (cursor_row >= 0 && cursor_row < kScreenRows) RenderFocusRow(screen, cursor_row, repaint, bottom_right_safe, out);
+  // A focus off the cursor's row was not written: when the cursor comes back
+  // to it (a question answered, a window closed) it is written again.
+  shown_focus_ = screen.focus.row == screen.cursor.row ? screen.focus : FocusSpan{};
   screen.ClearDirty();
   valid_ = true;
   // Placed last, after every cell: what comes after the cells (the cursor, its shape) is added here.

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/terminal_capabilities.h"
 #include "platform/terminal_cells.h"
@@ -25,6 +25,9 @@ class TerminalOutput {
 
   // The next update repaints everything (after a resize, a continue, a command).
   void Invalidate();
+  // Where the grid stands on a larger terminal (centred there): the rows above
+  // it and the columns left of it. Repaints at the next update.
+  void SetOrigin(int rows_above, int columns_left);
   // Appends the bytes that bring the terminal from what it showed to screen,
   // and takes the screen's marks of written cells.
   // bottom_right_safe: writing the last cell cannot scroll the terminal.
@@ -48,7 +51,11 @@ class TerminalOutput {
   // Rows and columns from 0; cells: the grid's row, for bridging a short gap.
   void MoveTo(const Cell* cells, int row, int column, std::string& out);
   std::string_view AlongRow(int column);
+  bool ShownBlank(int from, int to) const;
   void RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe, std::string& out);
+  // The cursor's row last, and on it the focus text after the rest, written
+  // again when the focus moved.
+  void RenderFocusRow(const TextScreen& screen, int row, bool repaint, bool bottom_right_safe, std::string& out);
   int WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                std::string& out);
   int BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const;
@@ -65,16 +72,19 @@ class TerminalOutput {
   bool PenShows(uint8_t attr) const { return pen_.known && (attr == pen_.attr || style_of_[attr] == pen_.style); }
   // The absolute move, written into buffer (or address_ for a template of another form).
   std::string_view Address(int row, int column, char (&buffer)[24]);
-  // The moves by 0..80 of one template, each expanded when first needed.
+  // The moves by 0..largest of one template, each expanded when first needed;
+  // empty beyond (the absolute move serves there).
   class MoveTable {
    public:
-    explicit MoveTable(const std::string& capability) : capability_(capability) {}
+    MoveTable(const std::string& capability, int largest)
+        : capability_(capability), expanded_(static_cast<size_t>(largest) + 1), done_(expanded_.size()) {}
     const std::string& operator()(int n);
 
    private:
     const std::string& capability_;
-    std::array<std::string, kScreenColumns + 1> expanded_;
-    std::bitset<kScreenColumns + 1> done_;
+    std::vector<std::string> expanded_;
+    std::vector<bool> done_;
+    const std::string none_;
   };
   size_t BridgeCost(const Cell* cells, int row, int from, int to) const;
   void WriteCursor(const TextScreen& screen, std::string& out);
@@ -92,11 +102,17 @@ class TerminalOutput {
   MoveTable right_, left_, down_, up_, erase_, to_column_, to_row_;
   std::string left_steps_;  // a few one-column moves left
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
+  // Past a character of more than one byte a screen reader that counts bytes
+  // (yasr) no longer knows the column: the next move is absolute.
+  bool past_wide_bytes_ = false;
+  bool placing_cursor_ = false;  // the last move of an update, after the cells
   std::string address_;
+  int rows_above_ = 0, columns_left_ = 0;  // the grid's place on the terminal
 
   Cell shown_[kScreenRows][kScreenColumns];
   bool valid_ = false;
   CursorState shown_cursor_;  // the grid's cursor when last sent
+  FocusSpan shown_focus_;     // the focus written last
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1: not known
   Pen pen_;
   std::unordered_map<uint32_t, PenChangeBytes> pen_changes_;  // by (pen's attribute, new attribute)

@@ -35,6 +35,14 @@ struct CursorState {
   bool operator==(const CursorState&) const = default;
 };
 
+// The text a screen reader speaks for what has the focus, on the cursor's row:
+// a field's label and value, the current answer of a window, a colour's name.
+// Columns from 1; row 0: none.
+struct FocusSpan {
+  int row = 0, first = 0, last = 0;
+  bool operator==(const FocusSpan&) const = default;
+};
+
 // The columns of one row written since the presenter last took them, counted
 // from 0; first > last: none.
 struct DirtySpan {
@@ -77,6 +85,9 @@ class TextScreen {
   const Cell* RowCells(int row) const { return cells_[row - 1]; }
 
   CursorState cursor;
+  // Where the focus moves, the presenter writes this text again, last of all:
+  // a screen reader speaks what was written last (see FocusSpan).
+  FocusSpan focus;
 
   // Bumped by every change of a cell, so a presenter can skip an unchanged grid.
   uint64_t generation() const { return generation_; }

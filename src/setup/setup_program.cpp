@@ -16,7 +16,10 @@
 namespace tarvo {
 
 SetupSession::SetupSession(Platform& platform)
-    : app(platform, Program::kSetup), keys(app, KeyFilter::kSetup, {.help = [this] { ShowSetupHelp(*this); }}) {
+    : app(platform, Program::kSetup),
+      keys(app, KeyFilter::kSetup,
+           {.help = [this] { ShowSetupHelp(*this); },
+            .label_key = [this](const MouseEvent& click) { return SetupKeyLabelAt(app.screen(), click); }}) {
   // The help and error windows wait with the setup's own key wait; a window
   // that is open takes F1 like any other key.
   popup.wait_for_key = [this] { keys.WaitPlain(); };
@@ -44,6 +47,7 @@ FieldResult EditTextField(SetupSession& session) {
   request.value = stored;
   request.width = entry.width;
   request.attr = EditAttr(app);
+  request.focus = SetupFieldSpan(entry);
   request.options.upper_case = password;
   request.options.mask_input = password;
   request.restore_colors = [&session] {
@@ -163,6 +167,8 @@ void EditSetup(SetupSession& session) {
       s.changed_shown = true;
     }
     MoveMarker(session, s.marker_drawn);
+    // What a screen reader speaks on reaching the field: its label and value.
+    app.screen().focus = SetupFieldSpan(RowOf(s.field));
     if (IsTyped(RowOf(s.field).kind)) {
       editing = ActOnExit(session, EditTextField(session));
       continue;

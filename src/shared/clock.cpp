@@ -138,8 +138,21 @@ int WeekdayOf(long day_number) {
   return static_cast<int>(r) + 1;
 }
 
-Wake UpdateClock(AppContext& app) {
+namespace {
+
+// For a screen reader the top line changes only with the minute: a colon that
+// blinks, or seconds, would be read out on every key, or change under review.
+int ShownTimeFormat(AppContext& app) {
   const int format = static_cast<int>(NumberOfText(app.setup.time_format));
+  if (!app.console().Options().screen_reader) return format;
+  return format == 2 || format == 4 ? format - 1 : format;
+}
+
+}  // namespace
+
+Wake UpdateClock(AppContext& app) {
+  const int format = ShownTimeFormat(app);
+  const bool steady = app.console().Options().screen_reader;
   // Nothing to show: the time is not even read.
   if (!ClockShown(app, format)) {
     PutFieldCursorBack(app);
@@ -155,7 +168,7 @@ Wake UpdateClock(AppContext& app) {
   const std::string shown = FormatTime(format, now.hour, now.minute, now.second);
   if (!shown.empty()) {
     screen.PutText(1, 5, shown, attr);
-    if ((format == 1 || format == 3) && now.second % 2 == 0) {
+    if ((format == 1 || format == 3) && now.second % 2 == 0 && !steady) {
       const bool one_digit_hour = shown[2] == ':';
       screen.PutText(1, one_digit_hour ? 7 : 8, " ", kKeepColors);
     }

@@ -31,6 +31,7 @@ std::string VersionText(std::string_view program) { return std::string(program) 
 ConsoleOptions ConsoleOptionsOfEnvironment(const char* mouse, const char* screen_reader) {
   ConsoleOptions options;
   options.mouse = !(mouse && std::string_view(mouse) == "0");
+  options.mouse_asked = mouse && std::string_view(mouse) == "1";
   options.screen_reader = screen_reader && std::string_view(screen_reader) == "1";
   return options;
 }

@@ -20,8 +20,9 @@ std::string UsageText(std::string_view program, std::string_view description);
 std::string VersionText(std::string_view program);
 
 // The options the environment sets (the values of TARVO_MOUSE and
-// TARVO_SCREEN_READER, null when unset): "0" turns the mouse off, "1" the
-// screen reader's ways on.
+// TARVO_SCREEN_READER, null when unset): "0" turns the mouse off, "1" turns
+// it on even under GNU screen (see MouseHoldsEscape); "1" turns the screen
+// reader's ways on.
 ConsoleOptions ConsoleOptionsOfEnvironment(const char* mouse, const char* screen_reader);
 
 // "tarvo3: unknown option --bogus" for an argument that starts with '-', else

@@ -391,6 +391,7 @@ FieldResult FieldSession::Leave() {
 }
 
 FieldResult FieldSession::Run(KeyWait& keys) {
+  screen_.focus = request_.focus.row != 0 ? request_.focus : FocusSpan{row_, column_, column_ + width_ - 1};
   Enter();
   if (!exit_) {
     for (;;) {

@@ -93,6 +93,9 @@ struct FieldRequest {
   bool shows_mode = true;
   // Program setup, F10: runs the colour restore prompt and returns the new field attribute.
   std::function<int()> restore_colors;
+  // What a screen reader is given to say for the field (see FocusSpan); row 0:
+  // the field's own cells.
+  FocusSpan focus;
 };
 
 struct FieldResult {

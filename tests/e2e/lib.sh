@@ -299,6 +299,30 @@ e2e_wait_change() {
 }
 _e2e_screen_differs() { [ "$(e2e_screen)" != "$1" ]; }
 
+# e2e_style ROW COLUMN: how the cell shows (counted from 1): the words of
+# "bold blink reverse underline" that apply, or "plain"
+e2e_style() {
+  e2e_tmux capture-pane -p -e -t "$E2E_SESSION" -S $(($1 - 1)) -E $(($1 - 1)) | perl -CSD -e '
+    my ($want, %on) = ($ARGV[0]);
+    my %set = (1 => "bold", 5 => "blink", 7 => "reverse", 4 => "underline");
+    my %unset = (22 => "bold", 25 => "blink", 27 => "reverse", 24 => "underline");
+    my ($line, $column) = (scalar <STDIN>, 0);
+    while ($line =~ /\G(?:\e\[([0-9;]*)m|([^\n]))/gc) {
+      if (defined $1) {
+        for my $p (split /;/, $1 eq "" ? "0" : $1) {
+          %on = () if $p == 0;
+          $on{$set{$p}} = 1 if $set{$p};
+          delete $on{$unset{$p}} if $unset{$p};
+        }
+        next;
+      }
+      next unless ++$column == $want;
+      my @words = sort keys %on;
+      print @words ? "@words" : "plain";
+      last;
+    }' "$2"
+}
+
 # e2e_cursor: the cursor's place as "COLUMN,ROW", counted from 1
 e2e_cursor() {
   local place

@@ -14,6 +14,22 @@ idle_bytes() {
   echo $(($(e2e_output_size) - before))
 }
 
+# steady_top_line KEY...: sends the keys 0.7 s apart; the top line (a clock
+# whose colon would blink) is the same after each, but where the minute changed.
+steady_top_line() {
+  local key top minute
+  top=$(e2e_row 1) minute=$(date +%H%M)
+  for key in "$@"; do
+    sleep 0.7
+    e2e_key "$key"
+    sleep 0.2
+    if [ "$(date +%H%M)" != "$minute" ]; then
+      top=$(e2e_row 1) minute=$(date +%H%M)
+    fi
+    e2e_assert_eq "$top" "$(e2e_row 1)" "the top line after $key"
+  done
+}
+
 e2e_start "$E2E_BUILD/tarvo" --screen-reader
 e2e_wait_for "Main Menu"
 e2e_wait_row 13 " >A  Tools"
@@ -21,6 +37,7 @@ e2e_wait_cursor 26 13
 e2e_assert_eq 1 "$(e2e_pane '#{cursor_flag}')" "cursor shown"
 bytes=$(idle_bytes 3)
 e2e_assert_eq 0 "$bytes" "bytes sent in 3 idle seconds"
+steady_top_line Down Up Down Up
 # A walk: Down, Down, Up, into Tools, Down, back; the cursor on each highlighted letter.
 for step in "Down 26 14" "Down 26 15" "Up 26 14" "Home 26 13" "a 26 13" "Down 26 14" "Escape 26 13"; do
   read -r key column row <<<"$step"
@@ -71,6 +88,7 @@ for step in "Up 53 20" "Up 53 19" "Down 53 20" "Down 57 5"; do
 done
 bytes=$(idle_bytes 3)
 e2e_assert_eq 0 "$bytes" "tarvo2's bytes in 3 idle seconds"
+steady_top_line Up Down Up Down
 e2e_key Escape
 e2e_wait_exit
 echo "screen reader: ok"

@@ -1,6 +1,6 @@
 # The shell with the mouse (SGR reports sent to the pane as a terminal sends
 # them): a click highlights a choice, a second click opens it, the wheel moves
-# the highlight, a click on a key-line label is that key. With --no-mouse or
+# the highlight, a click on a key-line label is that key, in tarvo2 too. With --no-mouse or
 # TARVO_MOUSE=0 the terminal's mouse mode stays off, so the terminal keeps
 # the mouse for selecting text.
 source "$(dirname "$0")/lib.sh"
@@ -28,6 +28,18 @@ e2e_click 25 27                        # "F1: Help"
 e2e_wait_for "Press any key to return to the menu"
 e2e_click 6 5                          # closes it as a key does
 e2e_wait_row_is 14 "                      ║  B  List the files              ║"  # the keys window is gone
+# tarvo2's key line: each label is its key.
+shell_e2e_key F2 "P R O G R A M   S E T U P"
+e2e_click 22 35                        # "F1 for Help"
+e2e_wait_for "Press any key"
+e2e_key Space
+e2e_wait_row 22 "Esc to Exit/Save"
+e2e_click 22 60                        # "F10 to Restore Original Colors"
+e2e_wait_row 23 "Restore Original Colors (Y/N)?"
+e2e_key n
+e2e_wait_row_is 23 "║                                                                             ║"
+e2e_click 22 12                        # "Esc to Exit/Save"
+e2e_wait_row 25 "Esc: Leave"
 # Off while a program runs, on again after it.
 printf 'sleep 0.5\r\n' >"$E2E_DIR/C.SCR"
 e2e_key c
