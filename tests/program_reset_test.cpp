@@ -28,24 +28,25 @@ const std::vector<std::string> kNowhere = {"\x1b]110", "\x1b]111", "\x1b[0 q", "
 
 const ResetCase kCases[] = {
     {"xterm-256color", 25,
-     {"\x1b[?6l", "\x1b[1;25r", "\x1b[4l", "\x1b[?5l", "\x1b[?69l", "\x1b[?7h", "\x1b[?1l\x1b>", "\x1b[?1000l",
+     {"\x1b[!p", "\x1b[?6l", "\x1b[1;25r", "\x1b[4l", "\x1b[?5l", "\x1b[?69l", "\x1b[?7h", "\x1b[?1l\x1b>", "\x1b[?1000l",
       "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?2004l", "\x1b[?25h", "\x1b]104\a", "\x1b(B"},
      {"\x1b[?66l", "\x1b[?9l", "\x1b[?1001l"}},
     {"xterm-256color", 40, {"\x1b[1;40r"}, {"\x1b[1;25r"}},
+    {"xterm", 25, {"\x1b[!p", "\x1b[?6l", "\x1b[1;25r", "\x1b[?7h", "\x1b(B"}, {"\x1b]104"}},
     {"tmux-256color", 25,
      {"\x1b[?6l", "\x1b[1;25r", "\x1b[4l", "\x1b[?7h", "\x1b[?1l\x1b>", "\x1b[?1000l", "\x1b[?1002l", "\x1b[?1006l",
       "\x1b[?2004l", "\x1b[?25h", "\x1b(B"},
-     {"\x1b]104", "\x1b[?5l", "\x1b[?69l", "\x1b[?66l", "\x1b[?9l"}},
+     {"\x1b]104", "\x1b[?5l", "\x1b[?69l", "\x1b[?66l", "\x1b[?9l", "\x1b[!p"}},
     {"screen", 25,
      {"\x1b[?6l", "\x1b[1;25r", "\x1b[4l", "\x1b[?7h", "\x1b[?1000l", "\x1b[?25h", "\x0f"},
-     {"\x1b]", " q", "\x1b[?2004", "\x1b[?5l", "\x1b[?66l"}},
+     {"\x1b]", " q", "\x1b[?2004", "\x1b[?5l", "\x1b[?66l", "\x1b[!p"}},
     {"linux", 25,
      {"\x1b[?6l", "\x1b[1;25r", "\x1b[4l", "\x1b[?7h", "\x1b[?5l", "\x1b[?1000l", "\x1b[?25h", "\x1b]R", "\x1b(B"},
      {"\x1b]1", " q", "\x1b[?2004", "\x1b[?1002", "\x1b[?1003", "\x1b[?66l", "\x1b[?9l", "\x1b>"}},
     {"st-256color", 25,
      {"\x1b[?6l", "\x1b[1;25r", "\x1b[4l", "\x1b[?5l", "\x1b[?7h", "\x1b[?1000l", "\x1b[?1006l", "\x1b[?2004l",
       "\x1b(B"},
-     {"\x1b[?66l", "\x1b[?1001l"}},
+     {"\x1b[?66l", "\x1b[?1001l", "\x1b[!p"}},
     {"xterm-kitty", 25,
      {"\x1b[?6l", "\x1b[1;25r", "\x1b[4l", "\x1b[?5l", "\x1b[?7h", "\x1b[?1l", "\x1b[?1000l", "\x1b[?1006l"},
      {"\x1b[?9l", "\x1b[?1001l", "\x1b[?66l"}},
@@ -88,7 +89,10 @@ TEST(ProgramReset, SaysOnlyWhatEachTerminalKnowsAndPutsBackWhatSpoilsTheMenu) {
     for (const std::string& bytes : kNowhere) EXPECT_EQ(reset.find(bytes), std::string::npos) << Visible(bytes);
     // On the normal screen the cursor stays where the command's output ended:
     // the region's reset is wrapped in the saved cursor, and origin mode
-    // (which a saved cursor brings back) is turned off on the alternate screen.
+    // (which a saved cursor brings back) is turned off on the alternate screen,
+    // and on the normal one only by the soft reset, which keeps the cursor in
+    // place; that goes first, so the explicit resets after it have the last word.
+    EXPECT_EQ(reset.find("\x1b[!p"), modes.starts_with("\x1b[!p") ? 0 : std::string::npos) << "soft reset first";
     EXPECT_EQ((modes + margins).find("\x1b[?6l"), std::string::npos) << "origin mode's reset moves the cursor";
     EXPECT_EQ(modes.find("\x1b[1;"), std::string::npos) << "the scroll region's reset moves the cursor";
     EXPECT_TRUE(margins.starts_with("\x1b" "7") && margins.ends_with("\x1b" "8")) << Visible(margins);

@@ -133,6 +133,15 @@ std::vector<int> PrivateModesOfDescription() {
   return modes;
 }
 
+// Whether the description resets or initialises the terminal with the soft
+// reset (ESC [ ! p), which xterm has: modes to their defaults, the cursor in place.
+bool HasSoftReset() {
+  for (const char* name : {"rs1", "rs2", "is1", "is2", "is3"}) {
+    if (StringCapability(name).find("\x1b[!p") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
@@ -150,6 +159,7 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term_name, int fd) {
   ReadStrings(caps);
   caps.keys = KeySequences();
   caps.private_modes = PrivateModesOfDescription();
+  caps.soft_reset = HasSoftReset();
   // Everything is copied out; the description is not needed again.
   del_curterm(cur_term);
   return caps;
@@ -276,7 +286,10 @@ std::string ResetStrings(const TerminalCapabilities& caps) {
 
 std::string ProgramModesReset(const TerminalCapabilities& caps) {
   const std::string strings = ResetStrings(caps);
-  std::string out;
+  // Origin mode left on by a program would stay in the normal screen's saved
+  // cursor (sc, smcup) and come back with it; the soft reset turns it off
+  // without moving the cursor. The explicit resets after it still apply.
+  std::string out = caps.soft_reset ? "\x1b[!p" : "";
   for (const ModeReset& reset : kModeResets) {
     if (!HasMode(caps, reset)) continue;
     const std::string bytes = "\x1b[?" + std::to_string(reset.mode) + reset.final;

@@ -41,6 +41,7 @@ struct TerminalCapabilities {
   std::string original_pair, original_colors, reset_cursor_color;   // op oc Cr
   std::string focus_off;                                             // fd (focus reports off)
   std::string save_cursor, restore_cursor;                           // sc rc
+  bool soft_reset = false;  // a reset or initialisation string sends ESC [ ! p (DECSTR)
   // The DEC private modes (ESC [ ? n h / l) that the description's own strings
   // set or reset: evidence that the terminal has them.
   std::vector<int> private_modes;
@@ -68,7 +69,8 @@ bool UseMouse(TerminalCapabilities& caps);
 //
 // The modes that leave the cursor where it is: mouse, wrapping, insert mode,
 // reverse video, left and right margins, keypad, paste, cursor, colours,
-// character set.
+// character set; first the soft reset where the description has one (xterm's),
+// the one way to turn origin mode off on the normal screen in place.
 std::string ProgramModesReset(const TerminalCapabilities& caps);
 
 // The whole screen (rows high) as the scroll region, the cursor left where it
@@ -78,7 +80,9 @@ std::string ProgramMarginsReset(const TerminalCapabilities& caps, int rows);
 // Origin mode off, where the terminal has VT100 scroll margins. It moves the
 // cursor home, and a saved cursor (sc/rc, the normal screen's around the
 // alternate one) brings it back on, so it is sent on the alternate screen,
-// each time the program takes the terminal (EnterSequence).
+// each time the program takes the terminal (EnterSequence). A terminal with a
+// soft reset has it off on the normal screen too (ProgramModesReset), so the
+// cursor saved there does not bring it back into the user's shell.
 std::string OriginModeReset(const TerminalCapabilities& caps);
 
 // Whether the terminal is GNU screen, which, while a program has the mouse
