@@ -10,7 +10,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
-#include "formats/tree_replace.h"
+#include "changes/tree_replace.h"
 #include "formats/text.h"
 #include "platform/dos_names.h"
 #include "tree/tree_check.h"

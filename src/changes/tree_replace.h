@@ -37,12 +37,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/tree_names.h"
 #include "platform/file_system.h"
 
 namespace tarvo {
 
-inline constexpr std::string_view kTreeKeepFile = ".tarvo-keep-tree";
-inline constexpr std::string_view kNewFilePrefix = ".tarvo-new-";
 inline constexpr std::string_view kTreeReplaceHeader = "tarvo tree replace 1";
 
 enum class TreeReplaceStep {

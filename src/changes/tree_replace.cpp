@@ -1,4 +1,4 @@
-#include "formats/tree_replace.h"
+#include "changes/tree_replace.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
