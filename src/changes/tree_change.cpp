@@ -709,8 +709,9 @@ bool TreeChange::FinishStep(std::chrono::steady_clock::duration budget) {
       break;
   }
   pending_ = false;
-  // The journal goes last, once the removals are on disk: files put aside never outlive it.
-  if (all_removed_ && files_->SyncDirectory() == FileError::kNone) {
+  // The journal goes last, once the removals are on disk: files put aside never
+  // outlive it. With nothing put aside the names are on disk already.
+  if (all_removed_ && (removed_ == 0 || files_->SyncDirectory() == FileError::kNone)) {
     files_->Delete(kTreeChangeJournal);
     lock_.Release();
     return false;

@@ -334,20 +334,38 @@ bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file, FileError 
   return false;
 }
 
-// The former contents of every file that stays, in one synced file.
+// Reads every file that stays; one that already holds its new contents is left
+// out of the change (nothing of it is written or synced).
+bool TreeReplace::LeaveOutUnchanged() {
+  former_bytes_.clear();
+  for (size_t i = 0; i < journal_.rewrites.size();) {
+    auto bytes = files_->Read(journal_.rewrites[i].name);
+    if (!bytes) return Fail(TreeReplaceStep::kRead, journal_.rewrites[i].name);
+    if (*bytes == rewrite_bytes_[i]) {
+      journal_.rewrites.erase(journal_.rewrites.begin() + static_cast<std::ptrdiff_t>(i));
+      rewrite_bytes_.erase(rewrite_bytes_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    former_bytes_.push_back(std::move(*bytes));
+    ++i;
+  }
+  return true;
+}
+
+// The former contents of every file that stays, in one synced file (none when no file is rewritten).
 bool TreeReplace::KeepFormerContents() {
   std::string keep;
-  for (Rewrite& r : journal_.rewrites) {
-    const auto bytes = files_->Read(r.name);
-    if (!bytes) return Fail(TreeReplaceStep::kRead, r.name);
+  for (size_t i = 0; i < journal_.rewrites.size(); ++i) {
+    Rewrite& r = journal_.rewrites[i];
     r.offset = keep.size();
-    r.before = ContentFingerprint(*bytes);
+    r.before = ContentFingerprint(former_bytes_[i]);
     r.identity = files_->IdentityOf(r.name);
-    keep += *bytes;
+    keep += former_bytes_[i];
   }
   journal_.keep = ContentFingerprint(keep);
   // One left by a replace whose journal never got written holds nothing of use.
   files_->Delete(kTreeKeepFile);
+  if (journal_.rewrites.empty()) return true;
   if (const FileError error = files_->CreateSynced(kTreeKeepFile, keep); error != FileError::kNone)
     return Fail(TreeReplaceStep::kJournal, std::string(kTreeKeepFile), error);
   keep_written_ = true;
@@ -361,6 +379,9 @@ bool TreeReplace::Commit() {
   put_back_ = true;
   if (Present(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeReplaceStep::kEarlierUnfinished, std::string(kTreeChangeJournal));
+  if (!LeaveOutUnchanged()) return false;
+  // A change that changes nothing writes nothing, and syncs nothing.
+  if (journal_.rewrites.empty() && journal_.additions.empty() && journal_.asides.empty()) return true;
   for (const Rewrite& r : journal_.rewrites)
     if (files_->ReadOnly(r.name)) return Fail(TreeReplaceStep::kWriteProtected, r.name);
   for (const std::string& name : journal_.asides)

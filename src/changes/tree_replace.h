@@ -106,11 +106,12 @@ class TreeReplace {
 
  private:
   bool Fail(TreeReplaceStep step, const std::string& file, FileError error = FileError::kNone);
+  bool LeaveOutUnchanged();
   bool KeepFormerContents();
 
   FileSystem* files_;
   Journal journal_;
-  std::vector<std::string> rewrite_bytes_, addition_bytes_;
+  std::vector<std::string> rewrite_bytes_, addition_bytes_, former_bytes_;
   bool keep_written_ = false, journal_written_ = false, pending_ = false;
   TreeReplaceStep failed_step_ = TreeReplaceStep::kNone;
   std::string failed_file_;
