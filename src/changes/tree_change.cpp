@@ -409,8 +409,9 @@ JournalLook LookAtJournal(FileSystem& files) {
   look.replace = IsTreeReplaceJournal(look.text);
   bool sound = false;
   if (look.replace) {
-    sound = ParseTreeReplace(look.text).has_value();
-    look.what = kTreeReplaceWhat;
+    const auto replace = ParseTreeReplace(look.text);
+    sound = replace.has_value();
+    look.what = replace ? replace->what : std::string(kTreeReplaceWhat);
   } else {
     look.journal = ParseJournal(look.text);
     sound = look.journal.readable && Shaped(look.journal);

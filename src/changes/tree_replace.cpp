@@ -12,8 +12,6 @@
 namespace tarvo {
 namespace {
 
-constexpr std::string_view kWhat = kTreeReplaceWhat;
-
 std::string AsideOf(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
 std::string StagedOf(std::string_view name) { return std::string(kNewFilePrefix) + std::string(name); }
 
@@ -52,6 +50,8 @@ size_t SizeOf(const std::string& fingerprint) { return std::strtoull(fingerprint
 
 std::string JournalText(const TreeReplace::Journal& j) {
   std::string text = std::string(kTreeReplaceHeader) + "\n";
+  // An import's journal reads as the previous version wrote it.
+  if (j.what != kTreeReplaceWhat) text += "what\t" + j.what + "\n";
   text += "keep\t" + j.keep + "\n";
   for (const auto& r : j.rewrites) {
     text += "rewrite\t" + r.name + "\t" + std::to_string(r.offset) + "\t" + r.before + "\t" + r.after;
@@ -105,6 +105,11 @@ std::optional<std::string> FingerprintField(const std::vector<std::string>& f, s
 // One line of the journal into j; false when it is no line a replace writes.
 bool ParseLine(const std::vector<std::string>& f, TreeReplace::Journal& j, bool& has_keep) {
   const std::string& kind = f[0];
+  // Only the one other change through a replace, once, and before anything else.
+  if (kind == "what" && f.size() == 2 && f[1] == kTreeMergeWhat && !has_keep && j.what == kTreeReplaceWhat) {
+    j.what = f[1];
+    return true;
+  }
   if (kind == "keep" && f.size() == 3 && !has_keep) {
     auto keep = FingerprintField(f, 1);
     j.keep = keep.value_or("");
@@ -305,7 +310,9 @@ std::string Shown(const std::string& name) {
 
 }  // namespace
 
-TreeReplace::TreeReplace(FileSystem& files) : files_(&files) {}
+TreeReplace::TreeReplace(FileSystem& files, std::string_view what) : files_(&files) {
+  journal_.what = std::string(what);
+}
 
 void TreeReplace::Write(std::string name, std::string bytes, bool exists) {
   const std::string after = ContentFingerprint(bytes);
@@ -445,13 +452,13 @@ std::string TreeReplaceText(const TreeReplace::Journal& journal) { return Journa
 
 std::string DescribeTreeReplace(std::string_view text) {
   const auto journal = ParseJournal(text);
-  return "The interrupted " + std::string(kWhat) + " is unfinished (" +
+  return "The interrupted " + (journal ? journal->what : std::string(kTreeReplaceWhat)) + " is unfinished (" +
          (journal && journal->committed ? "to complete" : "to undo") + ")";
 }
 
 std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished, std::string& in_the_way) {
-  const std::string what = "The interrupted " + std::string(kWhat);
   const auto journal = ParseJournal(text);
+  const std::string what = "The interrupted " + (journal ? journal->what : std::string(kTreeReplaceWhat));
   if (!journal) {
     unfinished = true;
     return what + " stays unfinished: " + std::string(kTreeChangeJournal);
