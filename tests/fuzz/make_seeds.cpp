@@ -132,6 +132,8 @@ std::vector<std::string> ReplaceJournalSeeds() {
   std::vector<std::string> seeds = {TreeReplaceText(journal)};
   journal.committed = true;
   seeds.push_back(TreeReplaceText(journal));
+  journal.what = std::string(kTreeMergeWhat);  // a merge's says so
+  seeds.push_back(TreeReplaceText(journal));
   return seeds;
 }
 
