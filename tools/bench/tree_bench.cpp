@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "changes/tree_change.h"
 #include "formats/menu_file.h"
-#include "formats/tree_change.h"
 #include "full_tree.h"
 #include "menuedit/subtree.h"
 #include "platform/posix_file_system.h"
