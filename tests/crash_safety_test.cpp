@@ -19,7 +19,7 @@
 #include <map>
 
 #include "formats/menu_file.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "menuedit/subtree.h"
 #include "platform/posix_file_system.h"
 #include "support/headless.h"

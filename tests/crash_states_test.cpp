@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "formats/menu_file.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/posix_directory.h"
 #include "support/faulty_file_system.h"
 #include "support/forwarding_file_system.h"

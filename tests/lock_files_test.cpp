@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/posix_file_system.h"
 #include "platform/system_log.h"
 #include "support/headless.h"

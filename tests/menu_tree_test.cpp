@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "formats/text.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "menuedit/delete_choice.h"
 #include "menuedit/menu_session.h"
 #include "support/faulty_file_system.h"

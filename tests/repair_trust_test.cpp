@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
-#include "formats/tree_change.h"
-#include "formats/tree_replace.h"
+#include "changes/tree_change.h"
+#include "changes/tree_replace.h"
 #include "support/headless.h"
 #include "support/tree_tool_run.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -203,6 +204,26 @@ TEST_F(ScriptEditorTest, ScriptOfAScriptChoiceOpensAsSaved) {
   Edit();
   EXPECT_EQ(world.dir.Read("dc.scr"), "dir /w\r\nver\r\n");
   EXPECT_FALSE(world.dir.Has("DC.SCR"));
+}
+
+// A script saved from a choice that already ran one: the menu file holds the
+// menu already and is not written again; with another change of the menu in
+// memory it is.
+TEST_F(ScriptEditorTest, TheMenuIsWrittenWithTheScriptOnlyWhenItChanges) {
+  for (const bool other_change : {false, true}) {
+    SCOPED_TRACE(other_change ? "another choice retitled" : "the menu as on disk");
+    std::filesystem::remove(world.dir.path() + "/DC.SCR");
+    OpenMenu(1, "D", kWordRecord + kToolsRecord + kMarkedLotus, 3, kTitleColumn);
+    if (other_change) session.m.choices[0].title = "Words";
+    const int menu_writes = files.calls(test::FileOp::kWriteAtomic);
+    Do({X(kUp), T("dir"), T(kEsc), T("Y")});
+    Edit();
+    EXPECT_EQ(FileOf("DC.SCR"), "dir\r\n");
+    // The script's own write, and the menu's when it changed.
+    EXPECT_EQ(files.calls(test::FileOp::kWriteAtomic) - menu_writes, other_change ? 2 : 1);
+    EXPECT_EQ(ParseMenuFile(*FileOf("D.VAR")), session.m.choices);
+    EXPECT_FALSE(session.m.menu_changed);
+  }
 }
 
 // --- The screen -------------------------------------------------------------

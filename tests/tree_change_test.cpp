@@ -1,7 +1,7 @@
 // All-or-nothing tree changes stopped at every step: whatever the journal and
 // the files hold when the program dies, the repair leaves exactly the old tree
 // or exactly the new one, and nothing of ours behind.
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "formats/menu_file.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/posix_file_system.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"

@@ -18,10 +18,10 @@
 #include <random>
 #include <sstream>
 
+#include "changes/tree_change.h"
+#include "changes/tree_replace.h"
 #include "formats/menu_file.h"
 #include "formats/script_file.h"
-#include "formats/tree_change.h"
-#include "formats/tree_replace.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"
@@ -282,6 +282,54 @@ TEST(TreeReplaceTest, AnUndoThatFailsIsFinishedByTheNextStart) {
   PosixFileSystem next_start(dir.path());
   EXPECT_EQ(FindUnfinishedChange(next_start), "The interrupted import of a menu tree is unfinished (to undo).");
   EXPECT_EQ(RepairUnfinishedChange(next_start), "The interrupted import of a menu tree was undone.");
+  EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+// A replace cut short is told as what it was: an import, or a merge.
+TEST(TreeReplaceTest, AnUnfinishedReplaceIsToldAsTheImportOrMergeItWas) {
+  for (const std::string what : {"import", "merge"}) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    WriteFormerTree(dir);
+    const auto before = Snapshot(dir.path());
+    {
+      PosixFileSystem disk(dir.path());
+      FaultyFileSystem files(disk);
+      files.FailNth(FileOp::kRewriteInPlace, 2);
+      files.FailAll(FileOp::kDelete);
+      std::string why;
+      EXPECT_FALSE(ReplaceTreeFiles(files, {{"A.VAR", ChoiceRecord("New A", 'P'), true}, {"BA.SCR", "new\r\n", false},
+                                            {"tarvo.cfg", std::string(93, 'n'), true}},
+                                    {"Z.SCR"}, what, why));
+      EXPECT_NE(why.find("the " + what + " stays unfinished"), std::string::npos) << why;
+    }
+    PosixFileSystem next_start(dir.path());
+    const std::string told = "The interrupted " + what + " of a menu tree ";
+    EXPECT_EQ(FindUnfinishedChange(next_start), told + "is unfinished (to undo).");
+    EXPECT_EQ(RepairUnfinishedChange(next_start), told + "was undone.");
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+// A replace that changes no file (an import of the tree as it is) touches nothing: no write, no sync.
+TEST(TreeReplaceTest, AReplaceThatChangesNothingWritesNothing) {
+  TempDir dir;
+  WriteFormerTree(dir);
+  {
+    PosixFileSystem files(dir.path());
+    std::string why;
+    ASSERT_TRUE(WriteImport(files, NewPlan(), kFormerTreeFiles, why)) << why;
+  }
+  const auto before = Snapshot(dir.path());
+  PosixFileSystem disk(dir.path());
+  FaultyFileSystem files(disk);
+  std::vector<RecordedOp> changed;
+  files.recorder = &changed;
+  std::string why;
+  std::vector<std::string> now = {"A.VAR", "B.VAR", "BA.SCR", "MAINMENU.VAR", "tarvo.cfg"};
+  ASSERT_TRUE(WriteImport(files, NewPlan(), now, why)) << why;
+  // The recorder sees every write, rename, removal and sync that succeeded.
+  EXPECT_TRUE(changed.empty()) << changed.size() << " calls changed the directory, the first on " << changed[0].name;
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 

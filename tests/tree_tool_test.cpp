@@ -24,7 +24,7 @@
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
 #include "formats/text.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "full_tree.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"

@@ -5,7 +5,7 @@
 #include "formats/menu_file.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
-#include "formats/tree_change.h"
+#include "formats/tree_names.h"
 
 namespace tarvo {
 

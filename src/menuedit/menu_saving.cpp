@@ -45,6 +45,16 @@ bool WriteMenu(MenuSession& session, WriteDurability durability) {
   return true;
 }
 
+bool MenuOnDiskHolds(MenuSession& session) {
+  MenuEditorState& m = session.m;
+  if (session.look_only) return false;
+  const std::string bytes = PackMenuFile(m.choices);
+  const std::optional<std::string> on_disk = session.app.files().Read(MenuFileName(m.menu_name));
+  if (bytes.empty() || on_disk != bytes) return false;
+  m.menu_seen = SnapshotOfWrite(bytes, kMenuFileBytes);
+  return true;
+}
+
 bool ConfirmOverwrite(MenuSession& session, const std::string& file_name) {
   AppContext& app = session.app;
   TextScreen& screen = app.screen();

@@ -15,6 +15,9 @@ namespace tarvo {
 // Writes the menu to its file and recounts choice_count. On failure the former
 // file stays whole, the user is told, and false is returned.
 bool SaveMenu(MenuSession& session);
+// True when the menu file holds exactly the menu in memory, so that a save
+// would write the same bytes again (the menu then counts as seen as it is).
+bool MenuOnDiskHolds(MenuSession& session);
 // Asked before a save writes over a menu or script file that was changed on disk
 // since it was read: "<name> was changed on disk. Overwrite ( / )? " on row 25,
 // in the style of the screen under it. True for Y; any other key keeps the file,

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "menuedit/menu_editor_state.h"
 #include "scripts/script_editor_state.h"
 #include "shared/app_context.h"

@@ -68,6 +68,12 @@ bool SaveScript(MenuSession& session) {
   MenuChoice& choice = m.current();
   const MenuChoice before = choice;
   SetKind(choice, ChoiceKind::kScript);
+  // A script of a choice that already ran one leaves the menu as it is: it is not written again.
+  if (choice == before && MenuOnDiskHolds(session)) {
+    session.script.row_repaint = true;
+    m.menu_changed = false;
+    return true;
+  }
   if (!SaveMenu(session)) {
     // The menu on disk still holds the program fields; so must the menu in memory.
     choice = before;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/file_system.h"
 
 namespace tarvo {

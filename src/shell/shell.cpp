@@ -8,7 +8,7 @@
 #include "formats/key_file.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/keys.h"
 #include "platform/program_paths.h"
 #include "shared/app_context.h"

@@ -6,8 +6,8 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
-#include "formats/tree_change.h"
-#include "formats/tree_replace.h"
+#include "changes/tree_change.h"
+#include "changes/tree_replace.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/file_system.h"
 #include "platform/posix_directory.h"
 #include "tree/tree_files.h"

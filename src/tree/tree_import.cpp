@@ -10,7 +10,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
-#include "formats/tree_replace.h"
+#include "changes/tree_replace.h"
 #include "formats/text.h"
 #include "platform/dos_names.h"
 #include "tree/tree_check.h"
@@ -670,7 +670,7 @@ std::optional<std::string> ReadTreeFile(std::istream& in) {
 
 bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
                       const std::vector<std::string>& removes, std::string_view what, std::string& why) {
-  TreeReplace change(files);
+  TreeReplace change(files, what == "merge" ? kTreeMergeWhat : kTreeReplaceWhat);
   for (const TreeFileWrite& file : writes) change.Write(file.name, file.bytes, file.exists);
   for (const std::string& name : removes) change.Remove(name);
   if (!change.Commit()) {

@@ -50,7 +50,7 @@ std::vector<std::string> ExistingTreeFiles(const PosixDirectory& dir);
 
 // Writes the plan over the directory's former tree (former: the stored names
 // of its tree files, empty for a directory without any), all or nothing, as
-// one replace of the whole tree (formats/tree_replace.h): afterwards the tree
+// one replace of the whole tree (changes/tree_replace.h): afterwards the tree
 // files are exactly the plan's; a former file of the same stored name is
 // rewritten in place, keeping all a save keeps, and the former files the plan
 // lacks are removed. A failure leaves the directory as it was (or, when even
@@ -63,7 +63,7 @@ struct TreeFileWrite {
   bool exists;
 };
 // Writes and removes the files as one replace of the tree, all or nothing
-// (formats/tree_replace.h), under the tree's lock the caller holds. what
+// (changes/tree_replace.h), under the tree's lock the caller holds. what
 // names the change in the reason ("import", "merge"). False with the reason in why.
 bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
                       const std::vector<std::string>& removes, std::string_view what, std::string& why);

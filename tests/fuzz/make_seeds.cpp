@@ -10,8 +10,8 @@
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "formats/key_file.h"
-#include "formats/tree_change.h"
-#include "formats/tree_replace.h"
+#include "changes/tree_change.h"
+#include "changes/tree_replace.h"
 #include "scripts/script_lines.h"
 #include "shell/sample_tree.h"
 #include "tree/tree_export.h"
@@ -131,6 +131,8 @@ std::vector<std::string> ReplaceJournalSeeds() {
   journal.asides = {"Z.SCR"};
   std::vector<std::string> seeds = {TreeReplaceText(journal)};
   journal.committed = true;
+  seeds.push_back(TreeReplaceText(journal));
+  journal.what = std::string(kTreeMergeWhat);  // a merge's says so
   seeds.push_back(TreeReplaceText(journal));
   return seeds;
 }

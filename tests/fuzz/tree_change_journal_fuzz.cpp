@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace tarvo;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/cp437.h"
 
 namespace tarvo::test {

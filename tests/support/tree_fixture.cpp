@@ -1,6 +1,6 @@
 #include "support/tree_fixture.h"
 
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "menuedit/subtree.h"
 
 namespace tarvo::test {

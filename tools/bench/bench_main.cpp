@@ -5,6 +5,7 @@
 //   tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH [--strace PATH]
 //               [--work DIR] [--tree-runs N]
 //   tarvo_bench --tree-only [--work DIR] [--tree-runs N]
+//   tarvo_bench --costs-only [--work DIR] [--tree-runs N]
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "change_cost_bench.h"
 #include "stats.h"
 #include "terminal_bench.h"
 #include "tree_bench.h"
@@ -33,6 +35,7 @@ struct Arguments {
   std::string work = "/tmp";
   int tree_runs = 5;
   bool tree_only = false;
+  bool costs_only = false;  // the syncs and times of a small tree's changes alone
   bool start_only = false;
   bool input_only = false;  // tarvo3 beside the floor: processor time per key in turns, the script burst
 };
@@ -41,6 +44,11 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
+    if (flag == "--costs-only") {
+      args.costs_only = true;
+      --i;
+      continue;
+    }
     if (flag == "--tree-only" || flag == "--start-only" || flag == "--input-only") {
       (flag == "--tree-only" ? args.tree_only : flag == "--start-only" ? args.start_only : args.input_only) = true;
       --i;
@@ -64,12 +72,13 @@ Arguments ParseArguments(int argc, char** argv) {
   for (std::string* path : {&args.tarvo3, &args.tarvo2, &args.dialog, &args.nano, &args.vim, &args.floor, &args.strace})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   const bool input_ready = args.input_only && !args.tarvo3.empty() && !args.floor.empty();
-  if (!args.tree_only && !input_ready && !args.start_only &&
+  if (!args.tree_only && !args.costs_only && !input_ready && !args.start_only &&
       (args.tarvo3.empty() || args.tarvo2.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
     std::fprintf(stderr,
                  "usage: tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
                  "                   [--strace PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --tree-only [--tarvo3 PATH] [--work DIR] [--tree-runs N]\n"
+                 "       tarvo_bench --costs-only [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --start-only --tarvo3 PATH [--work DIR]\n"
                  "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--tarvo2 PATH] [--base3 PATH]... [--base2 PATH]...\n"
                  "                   [--rounds N] [--work DIR]\n");
@@ -287,6 +296,19 @@ std::vector<Row> TreeRows(const TreeFigures& f) {
   return rows;
 }
 
+void AddChangeCostRows(std::vector<Row>& rows, const ChangeCosts& c) {
+  const std::pair<const char*, const ChangeCost*> kinds[] = {
+      {"move of a sub-menu choice to a free letter (nothing put aside), made durable", &c.move},
+      {"delete of a script choice, made durable", &c.remove},
+      {"import --force of its own export (nothing changes)", &c.no_op_import},
+      {"merge of one retitled choice", &c.small_merge},
+  };
+  for (const auto& [what, cost] : kinds) {
+    rows.push_back({std::string("small tree (5 files): ") + what + ", syncs", double(cost->syncs), {}, {}, 0});
+    rows.push_back({std::string("small tree:   the same, ms, median"), cost->ms, {}, {}, 2});
+  }
+}
+
 std::vector<Row> CompareRows(const CompareFigures& f) {
   const std::string changes = std::to_string(f.changes);
   return {
@@ -309,11 +331,19 @@ int Run(const Arguments& args) {
   std::printf("machine: %ld processors, %s; load average at start %s\n\n", sysconf(_SC_NPROCESSORS_ONLN),
               CpuModel().c_str(), LoadAverage().c_str());
   std::fflush(stdout);
+  if (args.costs_only) {
+    std::vector<Row> rows;
+    AddChangeCostRows(rows, MeasureChangeCosts(root, std::max(args.tree_runs, 5)));
+    std::filesystem::remove_all(root);
+    PrintTable(rows);
+    return 0;
+  }
   if (args.tree_only) {
     const TreeFigures tree = MeasureTree(root, args.tree_runs);
     const CompareFigures compare = MeasureCompare(root, args.tree_runs);
     std::vector<Row> rows = TreeRows(tree);
     for (Row& row : CompareRows(compare)) rows.push_back(row);
+    AddChangeCostRows(rows, MeasureChangeCosts(root, std::max(args.tree_runs, 5)));
     if (!args.tarvo3.empty()) {
       TerminalBenchOptions options;
       options.work_root = root;
@@ -394,6 +424,7 @@ int Run(const Arguments& args) {
   const TreeFigures tree = MeasureTree(root, args.tree_runs);
   const CompareFigures compare = MeasureCompare(root, args.tree_runs);
   const KeyAfterDelete key_after_delete = MeasureKeyAfterDelete(args.tarvo3, options, 20);
+  const ChangeCosts change_costs = MeasureChangeCosts(root, std::max(args.tree_runs, 5));
   std::filesystem::remove_all(root);
 
   Peers peers;
@@ -402,6 +433,7 @@ int Run(const Arguments& args) {
   for (Row& row : InTurnsRows(cpu)) rows.push_back(row);
   for (Row& row : TreeRows(tree)) rows.push_back(row);
   for (Row& row : CompareRows(compare)) rows.push_back(row);
+  AddChangeCostRows(rows, change_costs);
   AddKeyAfterDeleteRows(rows, key_after_delete);
   PrintTable(rows);
   std::printf("\ntree: %d menu files, %d script files; %d runs, each on a freshly built tree.\n", tree.menu_files,

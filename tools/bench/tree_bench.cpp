@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "changes/tree_change.h"
 #include "formats/menu_file.h"
-#include "formats/tree_change.h"
 #include "full_tree.h"
 #include "menuedit/subtree.h"
 #include "platform/posix_file_system.h"
@@ -146,6 +146,8 @@ class TimedFiles : public tarvo::FileSystem {
     return inner_.RewriteRecorded(n, b, recorded);
   }
   tarvo::FileError ReplaceEntry(std::string_view n, std::string_view b) override { return inner_.ReplaceEntry(n, b); }
+  tarvo::EntryKind KindOf(std::string_view n) override { return inner_.KindOf(n); }
+  tarvo::FileError KeepAside(std::string_view n, std::string_view k) override { return inner_.KeepAside(n, k); }
   bool ReadOnly(std::string_view n) override {
     bool result = false;
     check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });

@@ -61,57 +61,11 @@
 #include <utility>
 #include <vector>
 
+#include "changes/tree_lock.h"
+#include "formats/tree_names.h"
 #include "platform/file_system.h"
 
 namespace tarvo {
-
-inline constexpr std::string_view kTreeChangeJournal = ".tarvo-change";
-inline constexpr std::string_view kAsidePrefix = ".tarvo-aside-";
-// Every hidden file of ours starts so: the atomic writes' temporaries too.
-inline constexpr std::string_view kTemporaryPrefix = ".tarvo-";
-// The writability probe's name (the file layer's Writable).
-inline constexpr std::string_view kProbeName = "TARVOPRB.$$$";
-// The lock of the one writer, and the mark of each editor that has the tree open.
-inline constexpr std::string_view kTreeLockFile = ".tarvo-lock";
-inline constexpr std::string_view kTreeOpenFile = ".tarvo-open";
-// How long a move or a delete waits for another program's change to end.
-inline constexpr int kTreeLockWaitMs = 1000;
-
-// The exclusive lock of a directory's tree, held while this lives.
-class TreeLock {
- public:
-  TreeLock() = default;
-  // Tries for the lock, again every few milliseconds for up to wait_ms.
-  static TreeLock Take(FileSystem& files, int wait_ms);
-
-  bool held() const { return lock_ != nullptr; }
-  // Not held because another holds it (holder() says who).
-  bool held_by_other() const { return error_ == FileError::kExists; }
-  const LockHeld& holder() const { return holder_; }
-  FileError error() const { return error_; }
-  // The one line telling the user another program is changing the tree.
-  std::string Refusal() const;
-  // Neither held nor held by another: why the lock file cannot be used, and the fix (LockFileProblem).
-  std::string Problem() const;
-  void Release() { lock_.reset(); }
-
- private:
-  std::unique_ptr<FileLock> lock_;
-  FileError error_ = FileError::kNone;
-  LockHeld holder_;
-  std::string file_kind_;
-};
-
-// The one line for a change refused because another holds the tree's lock:
-// the holder's process when it is known to be one that may change the tree,
-// otherwise the lock file, its owner, and what to do.
-std::string LockRefusal(const LockHeld& holder);
-// Why the tree's lock file cannot be used (error and file_kind as LockAttempt
-// gives them), naming it and the fix: a clause for the caller's sentence.
-std::string LockFileProblem(FileError error, const std::string& file_kind, const std::string& file_owner);
-
-// True for kTreeLockFile and kTreeOpenFile: made once and kept, never removed.
-bool IsTreeLockName(std::string_view name);
 
 // "<size in bytes>\t<FNV-1a 64, 16 hex digits>": what a journal records of a
 // file's contents, to tell later whether the file holds them.
@@ -119,10 +73,6 @@ std::string ContentFingerprint(std::string_view bytes);
 
 // The TAB-separated fields of one journal line.
 std::vector<std::string> JournalFields(std::string_view line);
-
-// True for the names our programs create as temporaries: the journal, files put
-// aside, the atomic writes' temporary files and the writability probe.
-bool IsOwnTemporaryFile(std::string_view name);
 
 // One line describing an unfinished move or delete, or our temporary files left
 // behind, without changing anything; none when the directory is clean. A change

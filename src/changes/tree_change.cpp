@@ -1,11 +1,11 @@
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
 
-#include "formats/tree_replace.h"
+#include "changes/tree_replace.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
@@ -365,8 +365,6 @@ bool Shaped(const Journal& journal) {
   return journal.what == what;
 }
 
-constexpr std::string_view kRefusedJournal = ".tarvo-change.refused";
-
 // Sets the journal aside under a name nothing acts on; the name it got, empty when it could not be moved.
 std::string RefuseJournal(FileSystem& files) {
   for (int n = 1; n < 100; ++n) {
@@ -411,8 +409,9 @@ JournalLook LookAtJournal(FileSystem& files) {
   look.replace = IsTreeReplaceJournal(look.text);
   bool sound = false;
   if (look.replace) {
-    sound = ParseTreeReplace(look.text).has_value();
-    look.what = kTreeReplaceWhat;
+    const auto replace = ParseTreeReplace(look.text);
+    sound = replace.has_value();
+    look.what = replace ? replace->what : std::string(kTreeReplaceWhat);
   } else {
     look.journal = ParseJournal(look.text);
     sound = look.journal.readable && Shaped(look.journal);
@@ -479,65 +478,6 @@ std::vector<std::string> JournalFields(std::string_view line) {
     if (tab == std::string_view::npos) return fields;
     start = tab + 1;
   }
-}
-
-TreeLock TreeLock::Take(FileSystem& files, int wait_ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  TreeLock lock;
-  for (;;) {
-    LockAttempt attempt = files.LockExclusive(kTreeLockFile);
-    lock.lock_ = std::move(attempt.lock);
-    lock.error_ = attempt.error;
-    lock.file_kind_ = std::move(attempt.file_kind);
-    // Keep the last id seen: a holder may not have written its id yet at the latest look.
-    if (attempt.holder.process != 0 || lock.holder_.process == 0) lock.holder_ = std::move(attempt.holder);
-    if (lock.held() || !lock.held_by_other() || std::chrono::steady_clock::now() >= until) return lock;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-std::string TreeLock::Refusal() const { return LockRefusal(holder_); }
-
-std::string TreeLock::Problem() const { return LockFileProblem(error_, file_kind_, holder_.file_owner); }
-
-namespace {
-
-std::string OwnedBy(const std::string& owner) { return owner.empty() ? "" : " (owned by " + owner + ")"; }
-
-}  // namespace
-
-std::string LockRefusal(const LockHeld& holder) {
-  if (holder.process > 0)
-    return "Another program (process " + std::to_string(holder.process) + ") is changing these menus; try again in a moment.";
-  // Held by a process not known to be one of the tree's writers: a stranger's, or one not yet written its id.
-  return "The lock file " + std::string(kTreeLockFile) + OwnedBy(holder.file_owner) +
-         " is held, but by no program known to change these menus; try again in a moment, and remove the file if it "
-         "stays held.";
-}
-
-std::string LockFileProblem(FileError error, const std::string& file_kind, const std::string& file_owner) {
-  const std::string file(kTreeLockFile);
-  switch (error) {
-    case FileError::kNotRegular:
-      return file + " is " + file_kind + (file_kind.starts_with("not ") ? "" : ", not a plain file of its own") +
-             "; remove it, and the next change makes it anew";
-    case FileError::kDenied:
-      if (file_owner.empty())
-        return "this user may not make " + file + " here; change these menus as a user who may write this directory";
-      return "this user may not write " + file + OwnedBy(file_owner) +
-             "; change these menus as a user who may write this directory, or remove the file if this user is one";
-    case FileError::kNoSpace: return file + " cannot be made: the disk is full";
-    default: return file + " cannot be opened or locked";
-  }
-}
-
-bool IsTreeLockName(std::string_view name) { return name == kTreeLockFile || name == kTreeOpenFile; }
-
-bool IsOwnTemporaryFile(std::string_view name) {
-  // A refused journal is kept for the user to look at, not cleaned away.
-  if (name.rfind(kRefusedJournal, 0) == 0) return false;
-  return (name.size() > kTemporaryPrefix.size() && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) ||
-         UpperAscii(name) == kProbeName;
 }
 
 std::optional<LockHeld> ChangeInProgress(FileSystem& files) {
@@ -770,8 +710,9 @@ bool TreeChange::FinishStep(std::chrono::steady_clock::duration budget) {
       break;
   }
   pending_ = false;
-  // The journal goes last, once the removals are on disk: files put aside never outlive it.
-  if (all_removed_ && files_->SyncDirectory() == FileError::kNone) {
+  // The journal goes last, once the removals are on disk: files put aside never
+  // outlive it. With nothing put aside the names are on disk already.
+  if (all_removed_ && (removed_ == 0 || files_->SyncDirectory() == FileError::kNone)) {
     files_->Delete(kTreeChangeJournal);
     lock_.Release();
     return false;

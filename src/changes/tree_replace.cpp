@@ -1,4 +1,4 @@
-#include "formats/tree_replace.h"
+#include "changes/tree_replace.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,13 +6,11 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
-#include "formats/tree_change.h"
+#include "changes/tree_change.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
 namespace {
-
-constexpr std::string_view kWhat = kTreeReplaceWhat;
 
 std::string AsideOf(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
 std::string StagedOf(std::string_view name) { return std::string(kNewFilePrefix) + std::string(name); }
@@ -52,6 +50,8 @@ size_t SizeOf(const std::string& fingerprint) { return std::strtoull(fingerprint
 
 std::string JournalText(const TreeReplace::Journal& j) {
   std::string text = std::string(kTreeReplaceHeader) + "\n";
+  // An import's journal reads as the previous version wrote it.
+  if (j.what != kTreeReplaceWhat) text += "what\t" + j.what + "\n";
   text += "keep\t" + j.keep + "\n";
   for (const auto& r : j.rewrites) {
     text += "rewrite\t" + r.name + "\t" + std::to_string(r.offset) + "\t" + r.before + "\t" + r.after;
@@ -105,6 +105,11 @@ std::optional<std::string> FingerprintField(const std::vector<std::string>& f, s
 // One line of the journal into j; false when it is no line a replace writes.
 bool ParseLine(const std::vector<std::string>& f, TreeReplace::Journal& j, bool& has_keep) {
   const std::string& kind = f[0];
+  // Only the one other change through a replace, once, and before anything else.
+  if (kind == "what" && f.size() == 2 && f[1] == kTreeMergeWhat && !has_keep && j.what == kTreeReplaceWhat) {
+    j.what = f[1];
+    return true;
+  }
   if (kind == "keep" && f.size() == 3 && !has_keep) {
     auto keep = FingerprintField(f, 1);
     j.keep = keep.value_or("");
@@ -305,7 +310,9 @@ std::string Shown(const std::string& name) {
 
 }  // namespace
 
-TreeReplace::TreeReplace(FileSystem& files) : files_(&files) {}
+TreeReplace::TreeReplace(FileSystem& files, std::string_view what) : files_(&files) {
+  journal_.what = std::string(what);
+}
 
 void TreeReplace::Write(std::string name, std::string bytes, bool exists) {
   const std::string after = ContentFingerprint(bytes);
@@ -334,20 +341,38 @@ bool TreeReplace::Fail(TreeReplaceStep step, const std::string& file, FileError 
   return false;
 }
 
-// The former contents of every file that stays, in one synced file.
+// Reads every file that stays; one that already holds its new contents is left
+// out of the change (nothing of it is written or synced).
+bool TreeReplace::LeaveOutUnchanged() {
+  former_bytes_.clear();
+  for (size_t i = 0; i < journal_.rewrites.size();) {
+    auto bytes = files_->Read(journal_.rewrites[i].name);
+    if (!bytes) return Fail(TreeReplaceStep::kRead, journal_.rewrites[i].name);
+    if (*bytes == rewrite_bytes_[i]) {
+      journal_.rewrites.erase(journal_.rewrites.begin() + static_cast<std::ptrdiff_t>(i));
+      rewrite_bytes_.erase(rewrite_bytes_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    former_bytes_.push_back(std::move(*bytes));
+    ++i;
+  }
+  return true;
+}
+
+// The former contents of every file that stays, in one synced file (none when no file is rewritten).
 bool TreeReplace::KeepFormerContents() {
   std::string keep;
-  for (Rewrite& r : journal_.rewrites) {
-    const auto bytes = files_->Read(r.name);
-    if (!bytes) return Fail(TreeReplaceStep::kRead, r.name);
+  for (size_t i = 0; i < journal_.rewrites.size(); ++i) {
+    Rewrite& r = journal_.rewrites[i];
     r.offset = keep.size();
-    r.before = ContentFingerprint(*bytes);
+    r.before = ContentFingerprint(former_bytes_[i]);
     r.identity = files_->IdentityOf(r.name);
-    keep += *bytes;
+    keep += former_bytes_[i];
   }
   journal_.keep = ContentFingerprint(keep);
   // One left by a replace whose journal never got written holds nothing of use.
   files_->Delete(kTreeKeepFile);
+  if (journal_.rewrites.empty()) return true;
   if (const FileError error = files_->CreateSynced(kTreeKeepFile, keep); error != FileError::kNone)
     return Fail(TreeReplaceStep::kJournal, std::string(kTreeKeepFile), error);
   keep_written_ = true;
@@ -361,6 +386,9 @@ bool TreeReplace::Commit() {
   put_back_ = true;
   if (Present(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeReplaceStep::kEarlierUnfinished, std::string(kTreeChangeJournal));
+  if (!LeaveOutUnchanged()) return false;
+  // A change that changes nothing writes nothing, and syncs nothing.
+  if (journal_.rewrites.empty() && journal_.additions.empty() && journal_.asides.empty()) return true;
   for (const Rewrite& r : journal_.rewrites)
     if (files_->ReadOnly(r.name)) return Fail(TreeReplaceStep::kWriteProtected, r.name);
   for (const std::string& name : journal_.asides)
@@ -424,13 +452,13 @@ std::string TreeReplaceText(const TreeReplace::Journal& journal) { return Journa
 
 std::string DescribeTreeReplace(std::string_view text) {
   const auto journal = ParseJournal(text);
-  return "The interrupted " + std::string(kWhat) + " is unfinished (" +
+  return "The interrupted " + (journal ? journal->what : std::string(kTreeReplaceWhat)) + " is unfinished (" +
          (journal && journal->committed ? "to complete" : "to undo") + ")";
 }
 
 std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished, std::string& in_the_way) {
-  const std::string what = "The interrupted " + std::string(kWhat);
   const auto journal = ParseJournal(text);
+  const std::string what = "The interrupted " + (journal ? journal->what : std::string(kTreeReplaceWhat));
   if (!journal) {
     unfinished = true;
     return what + " stays unfinished: " + std::string(kTreeChangeJournal);

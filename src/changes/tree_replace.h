@@ -18,6 +18,7 @@
 //
 // The journal is a text file of lines, fields separated by a TAB:
 //   tarvo tree replace 1
+//   what     merge of a menu tree                   only for a merge (none: an import)
 //   keep     <size> <hash>                          of the keep file
 //   rewrite  <file> <offset in the keep file> <former size> <hash> <new size> <hash> <device>:<inode>
 //   add      <file> <size> <hash>                   written as .tarvo-new-<file>
@@ -37,12 +38,15 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/tree_names.h"
 #include "platform/file_system.h"
 
 namespace tarvo {
 
-inline constexpr std::string_view kTreeKeepFile = ".tarvo-keep-tree";
-inline constexpr std::string_view kNewFilePrefix = ".tarvo-new-";
+// What the user is told such a change is: an import, or a merge.
+inline constexpr std::string_view kTreeReplaceWhat = "import of a menu tree";
+inline constexpr std::string_view kTreeMergeWhat = "merge of a menu tree";
+
 inline constexpr std::string_view kTreeReplaceHeader = "tarvo tree replace 1";
 
 enum class TreeReplaceStep {
@@ -60,7 +64,8 @@ enum class TreeReplaceStep {
 
 class TreeReplace {
  public:
-  explicit TreeReplace(FileSystem& files);
+  // what: kTreeReplaceWhat or kTreeMergeWhat, as the repair tells the user of it.
+  explicit TreeReplace(FileSystem& files, std::string_view what = kTreeReplaceWhat);
 
   // The file holds bytes afterwards. exists: a file of exactly this stored name
   // is there now (it is rewritten in place); otherwise it is a new file.
@@ -97,6 +102,7 @@ class TreeReplace {
     bool operator==(const Addition&) const = default;
   };
   struct Journal {
+    std::string what = std::string(kTreeReplaceWhat);
     std::string keep;  // fingerprint of the keep file
     std::vector<Rewrite> rewrites;
     std::vector<Addition> additions;
@@ -107,11 +113,12 @@ class TreeReplace {
 
  private:
   bool Fail(TreeReplaceStep step, const std::string& file, FileError error = FileError::kNone);
+  bool LeaveOutUnchanged();
   bool KeepFormerContents();
 
   FileSystem* files_;
   Journal journal_;
-  std::vector<std::string> rewrite_bytes_, addition_bytes_;
+  std::vector<std::string> rewrite_bytes_, addition_bytes_, former_bytes_;
   bool keep_written_ = false, journal_written_ = false, pending_ = false;
   TreeReplaceStep failed_step_ = TreeReplaceStep::kNone;
   std::string failed_file_;
@@ -131,8 +138,6 @@ bool IsTreeReplaceJournal(std::string_view text);
 // none otherwise. TreeReplaceText writes it so.
 std::optional<TreeReplace::Journal> ParseTreeReplace(std::string_view text);
 std::string TreeReplaceText(const TreeReplace::Journal& journal);
-// What the user is told such a change is.
-inline constexpr std::string_view kTreeReplaceWhat = "import of a menu tree";
 // One line on the unfinished replace of a sound journal, without changing anything.
 std::string DescribeTreeReplace(std::string_view text);
 // Completes or undoes the replace of a sound journal of the running user's own; the one line to tell
