@@ -18,10 +18,6 @@ void PosixSystemLog::Record(LogLevel level, std::string_view text) {
   ::syslog(priority, "%s", line.c_str());
 }
 
-void RecordingSystemLog::Record(LogLevel level, std::string_view text) {
-  records.push_back((level == LogLevel::kNotice ? "notice: " : "info: ") + std::string(text));
-}
-
 std::string RunningUserName() { return UserNameOf(::geteuid()); }
 
 std::string UserNameOf(unsigned uid) {
