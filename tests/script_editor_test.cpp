@@ -61,9 +61,9 @@ class Files : public test::FaultyFileSystem {
  public:
   using FaultyFileSystem::FaultyFileSystem;
   bool unreadable_scripts = false;
-  std::optional<std::string> Read(std::string_view name) override {
+  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
     if (unreadable_scripts && DosWildcardMatch("*.SCR", UpperAscii(name))) return std::nullopt;
-    return FaultyFileSystem::Read(name);
+    return FaultyFileSystem::ReadStart(name, max_bytes);
   }
 };
 

@@ -912,9 +912,6 @@ TEST(ShellEditors, ASetupFileLeftInvalidByAChildEditorKeepsTheSetupReadBefore) {
 class UnreadableSetup : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  std::optional<std::string> Read(std::string_view name) override {
-    return name == kSetupFileName ? std::nullopt : ForwardingFileSystem::Read(name);
-  }
   std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
     return name == kSetupFileName ? std::nullopt : ForwardingFileSystem::ReadStart(name, max_bytes);
   }

@@ -28,16 +28,15 @@ class StoppedFileSystem : public ForwardingFileSystem {
   StoppedFileSystem(FileSystem& inner, int budget) : ForwardingFileSystem(inner), budget_(budget) {}
   int steps() const { return steps_; }
 
-  FileError WriteAtomic(std::string_view name, std::string_view bytes) override {
-    return Step() ? inner_.WriteAtomic(name, bytes) : FileError::kOther;
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
+    return Step() ? inner_.ReplaceFile(name, bytes, durability) : FileError::kOther;
   }
-  FileError CreateEmpty(std::string_view name) override { return Step() ? inner_.CreateEmpty(name) : FileError::kOther; }
+  FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
+    return Step() ? inner_.CreateFile(name, bytes, how) : FileError::kOther;
+  }
   FileError Delete(std::string_view name) override { return Step() ? inner_.Delete(name) : FileError::kOther; }
-  FileError Rename(std::string_view old_name, std::string_view new_name) override {
-    return Step() ? inner_.Rename(old_name, new_name) : FileError::kOther;
-  }
-  FileError CreateSynced(std::string_view name, std::string_view bytes) override {
-    return Step() ? inner_.CreateSynced(name, bytes) : FileError::kOther;
+  FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) override {
+    return Step() ? inner_.RenameEntry(from, to, onto) : FileError::kOther;
   }
 
  private:

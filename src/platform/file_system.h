@@ -93,23 +93,110 @@ enum class EntryKind { kAbsent, kRegular, kDirectory, kFifo, kBrokenLink, kOther
 // later (kDeferred: WriteDeferred).
 enum class WriteDurability { kSynced, kDeferred };
 
+// How a new file is made: synced with its name (a change's journal), left for
+// a later sync (the files of an import), or empty with the mode the umask gives.
+enum class NewFile { kSynced, kUnsynced, kEmpty };
+
+// Whether a rename may find the new name taken by the very file it renames (a
+// change of letter case alone, on a file system that ignores letter case).
+enum class RenameOnto { kNothing, kItself };
+
+// The file layer in two parts. The virtual calls are its primitives: each is
+// one step on the disk (or one look at it) that a test layer can fail or
+// record. The rest is built on them here, once, and is the same code for the
+// real directory and for every test layer.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // ---- Built on the primitives ----
+
   // True when a file matches (wildcards allowed). Empty or over 64 characters: false.
-  virtual bool Exists(std::string_view pattern) = 0;
-  // Names (as stored on disk) of the files matching, in directory order.
-  virtual std::vector<std::string> List(std::string_view pattern) = 0;
-  // Size in bytes; none when absent.
-  virtual std::optional<long> Size(std::string_view name) = 0;
+  bool Exists(std::string_view pattern);
   // Whole contents; none when absent, unreadable, not a regular file (a FIFO or a
   // device is never waited on) or larger than kLargestFileRead.
-  virtual std::optional<std::string> Read(std::string_view name) = 0;
+  std::optional<std::string> Read(std::string_view name);
+  // Full path of the file in the current directory, for starting it; none when absent.
+  std::optional<std::string> PathOf(std::string_view name);
+  // Replaces the file whole through a temporary file and a rename; a failure
+  // leaves the former file as it was (ReplaceFile says how, and what is kept).
+  FileError WriteAtomic(std::string_view name, std::string_view bytes);
+  // WriteAtomic without waiting for the disk: neither the new content nor its
+  // name need have reached it when this returns, so a power loss may leave the
+  // former file, or the new name with part of the new content. Only for a write
+  // that something else on disk (a change's journal) can put right; SyncFile
+  // and SyncDirectory make it durable.
+  FileError WriteDeferred(std::string_view name, std::string_view bytes);
+  // Creates an empty file when none exists; an existing one is left alone
+  // (kNone), and a name held by something else than a file is kNotRegular.
+  FileError CreateEmpty(std::string_view name);
+  // For changes that must survive a kill or a power loss. Hidden names (starting
+  // with a dot) are never seen by the lookups through a wildcard: they are
+  // not 8.3 names. Nor are they looked up in any other letter case: the
+  // programs make them in one case, and find them only so.
+  //
+  // Creates a new file of exactly this name holding bytes, written and synced
+  // to disk with the directory entry, or nothing at all (kExists when a file of
+  // that name is there).
+  FileError CreateSynced(std::string_view name, std::string_view bytes);
+  // For a change of many files at once (an import of a whole tree), synced
+  // together by one SyncFiles instead of one sync each: creates a new file of
+  // exactly this name holding bytes, not yet synced (kExists when a file of
+  // that name is there).
+  FileError CreateUnsynced(std::string_view name, std::string_view bytes);
+  // Makes the content of the file durable (not its name: SyncDirectory does that).
+  FileError SyncFile(std::string_view name);
+  // Renames the file (found in any letter case) to new_name. kExists when
+  // another file has the new name in any letter case (RenameUnder's rule).
+  FileError Rename(std::string_view old_name, std::string_view new_name);
+  // Renames each (old, new) pair in order, as Rename does, and stops at the
+  // first that fails; returns how many were renamed (a count, since the caller
+  // undoes that many). The old names are as stored.
+  size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames);
+  // Renames each (old, new) pair in order, old and new taken exactly as given:
+  // never over a file of exactly the new name, while one of another letter case
+  // may stay beside it (a tree may hold both on purpose). Stops at the first
+  // that fails; returns how many were renamed.
+  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames);
+
+  // ---- Primitives: looks ----
+
+  // The name as stored on disk of the regular file the name finds: the name
+  // as given or in upper case first, else any letter case (a hidden name only
+  // as given); none when there is none, or the name is no plain file name.
+  virtual std::optional<std::string> StoredName(std::string_view name) = 0;
+  // Names (as stored on disk) of the files matching, in directory order.
+  virtual std::vector<std::string> List(std::string_view pattern) = 0;
+  // Names of the regular files whose name starts with prefix (a dot, and
+  // more), as stored, sorted.
+  virtual std::vector<std::string> ListHidden(std::string_view prefix) = 0;
   // The first max_bytes bytes (all of a smaller file); none as for Read.
   virtual std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) = 0;
-  // Replaces the file whole through a temporary file and a rename; a failure
-  // leaves the former file as it was. A new file gets the name as given (the
+  // Size in bytes; none when absent.
+  virtual std::optional<long> Size(std::string_view name) = 0;
+  // True when the file exists and is write-protected, so that Delete refuses it.
+  virtual bool ReadOnly(std::string_view name) = 0;
+  // What holds the name, whatever it is (the other looks see regular files
+  // only), found in any letter case; nothing is opened, so a FIFO never waits.
+  virtual EntryKind KindOf(std::string_view name) = 0;
+  // The directory these files are in.
+  virtual std::string Directory() const = 0;
+  // The hidden file of exactly this name, never through a symlink; its
+  // contents up to max_bytes.
+  virtual RecordFile ReadRecord(std::string_view name, size_t max_bytes) = 0;
+  // The file a RewriteInPlace of the name reaches (through the user's symlinks);
+  // none when there is none.
+  virtual std::optional<FileIdentity> IdentityOf(std::string_view name) = 0;
+
+  // ---- Primitives: changes ----
+
+  // Makes a new file of exactly this name holding bytes, as `how` says; never
+  // over anything of the name (kExists). kSynced: the file appears whole with
+  // its name, synced, or not at all. kUnsynced: mode 0644 whatever the umask.
+  virtual FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) = 0;
+  // Replaces the file whole through a temporary file and a rename, synced when
+  // asked (WriteAtomic) or left for later (WriteDeferred); a failure leaves the
+  // former file as it was. A new file gets the name as given (the
   // programs give menu and script names in upper case); an existing one keeps
   // the name it has on disk, and its owner, group, mode and extended attributes.
   // A symlink of the user's stays a link: the file it leads to is replaced. A
@@ -117,51 +204,7 @@ class FileSystem {
   // rewritten in place beside a synced copy of its former content, which the next
   // read puts back if the rewrite was cut short. Nothing but a regular file is
   // replaced (kNotRegular), and no write-protected one (kDenied).
-  virtual FileError WriteAtomic(std::string_view name, std::string_view bytes) = 0;
-  // Creates an empty file when none exists; an existing one is left alone (kNone).
-  virtual FileError CreateEmpty(std::string_view name) = 0;
-  // kNotFound when there is no such file; kDenied for a write-protected one.
-  virtual FileError Delete(std::string_view name) = 0;
-  // kExists when a file of the new name exists (a change of letter case alone
-  // is no clash).
-  virtual FileError Rename(std::string_view old_name, std::string_view new_name) = 0;
-  // Creates and deletes a probe file; silent.
-  virtual FileError Writable() = 0;
-  // Full path of the file in the current directory, for starting it; none when absent.
-  virtual std::optional<std::string> PathOf(std::string_view name) = 0;
-  // The directory these files are in.
-  virtual std::string Directory() const = 0;
-
-  // For changes that must survive a kill or a power loss. Hidden names (starting
-  // with a dot) are never seen by the lookups above through a wildcard: they are
-  // not 8.3 names. Nor are they looked up in any other letter case: the
-  // programs make them in one case, and find them only so.
-  //
-  // Creates a new file of exactly this name holding bytes, written and synced
-  // to disk with the directory entry, or nothing at all (kExists when a file of
-  // that name is there).
-  virtual FileError CreateSynced(std::string_view name, std::string_view bytes) = 0;
-  // Makes the renames and deletions made so far in the directory durable.
-  virtual FileError SyncDirectory() = 0;
-  // WriteAtomic without waiting for the disk: neither the new content nor its
-  // name need have reached it when this returns, so a power loss may leave the
-  // former file, or the new name with part of the new content. Only for a write
-  // that something else on disk (a change's journal) can put right; SyncFile
-  // and SyncDirectory make it durable.
-  virtual FileError WriteDeferred(std::string_view name, std::string_view bytes) { return WriteAtomic(name, bytes); }
-  // Makes the content of the file durable (not its name: SyncDirectory does that).
-  virtual FileError SyncFile(std::string_view name) { return Exists(name) ? FileError::kNone : FileError::kNotFound; }
-  // Names of the regular files whose name starts with prefix (a dot, and
-  // more), as stored, sorted.
-  virtual std::vector<std::string> ListHidden(std::string_view prefix) = 0;
-  // True when the file exists and is write-protected, so that Delete refuses it.
-  virtual bool ReadOnly(std::string_view name) = 0;
-  // For a change of many files at once (an import of a whole tree), synced
-  // together by one SyncFiles instead of one sync each:
-  //
-  // Creates a new file of exactly this name holding bytes, not yet synced
-  // (kExists when a file of that name is there).
-  virtual FileError CreateUnsynced(std::string_view name, std::string_view bytes) = 0;
+  virtual FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) = 0;
   // Writes bytes over the file's own content, not yet synced: the file stays the
   // same file, so it keeps its owner, group, mode, extended attributes, ACLs and
   // every hard link; a symlink of the user's is followed as WriteAtomic follows
@@ -169,36 +212,8 @@ class FileSystem {
   // write-protected file or an untrusted link, kNotRegular for anything but a
   // regular file, kNotFound when there is none.
   virtual FileError RewriteInPlace(std::string_view name, std::string_view bytes) = 0;
-  // Makes the content of these files durable (not their names: SyncDirectory
-  // does that); the first error, if any. Each file's own sync by default.
-  virtual FileError SyncFiles(const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-      if (const FileError error = SyncFile(name); error != FileError::kNone) return error;
-    return FileError::kNone;
-  }
-  // Renames each (old, new) pair in order, old and new taken exactly as given:
-  // never over a file of exactly the new name, while one of another letter case
-  // may stay beside it (a tree may hold both on purpose). Stops at the first
-  // that fails; returns how many were renamed.
-  virtual size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) = 0;
-  // Takes the exclusive lock of the hidden file of this name, without waiting,
-  // and writes this process's id into the file for whoever finds it held. Made
-  // when absent, readable and writable by those who may write the directory
-  // alone; one found is never re-moded. The lock belongs to the open file, not
-  // to the process: a second lock of the same name in one process is refused as well.
-  virtual LockAttempt LockExclusive(std::string_view name) = 0;
-  // Marks this process as one of those that have the directory open, through
-  // the hidden file of this name (made as LockExclusive's); holder.process
-  // tells one other process marked so (0: none known). Many may hold it at once.
-  virtual LockAttempt MarkPresence(std::string_view name) = 0;
-  // The hidden file of exactly this name, never through a symlink; its
-  // contents up to max_bytes.
-  virtual RecordFile ReadRecord(std::string_view name, size_t max_bytes) = 0;
   // For a repair, which writes only what it made and never through a symlink:
   //
-  // The file a RewriteInPlace of the name reaches (through the user's symlinks);
-  // none when there is none.
-  virtual std::optional<FileIdentity> IdentityOf(std::string_view name) = 0;
   // RewriteInPlace of the file under the name itself: kSymlink when the name is
   // a symbolic link, kChanged when the file has other names too and is not the
   // one recorded (a file of this one name is the tree's alone, whichever it is).
@@ -210,20 +225,6 @@ class FileSystem {
   // it can be given, its group, mode and extended attributes. kSymlink when the
   // name is a symbolic link (it is left as it is).
   virtual FileError ReplaceEntry(std::string_view name, std::string_view bytes) = 0;
-  // Whether any open file (of this process too: each open file is apart) holds
-  // a write lock on the hidden file of this name, looked at without taking one
-  // or making the file: none when not (or no such file, or none this user may
-  // read); otherwise who holds it, as LockAttempt tells. A read lock, which
-  // anyone who may read the file can take and these programs never do, is no
-  // hold. A temporary file of an atomic write is locked so by its writer until
-  // it has its name: one found locked belongs to a save going on.
-  virtual std::optional<LockHeld> LockHolder(std::string_view name) {
-    (void)name;
-    return std::nullopt;
-  }
-  // What holds the name, whatever it is (the lookups above see regular files
-  // only), found in any letter case; nothing is opened, so a FIFO never waits.
-  virtual EntryKind KindOf(std::string_view name) = 0;
   // Keeps what holds the name under keep_name, a new name, before the name is
   // given to a new file: a regular file that can be read as a copy with its
   // owner, group and mode (never readable by more than the file), so that the
@@ -231,14 +232,48 @@ class FileSystem {
   // that cannot be read, a directory, a FIFO, a link to nothing) moved there as
   // it is, unread. kExists when keep_name is taken, kNotFound when nothing holds the name.
   virtual FileError KeepAside(std::string_view name, std::string_view keep_name) = 0;
-  // Renames each (old, new) pair in order, as Rename does, and stops at the
-  // first that fails; returns how many were renamed (a count, since the caller
-  // undoes that many). The old names are as stored.
-  virtual size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) {
-    size_t done = 0;
-    while (done < renames.size() && Rename(renames[done].first, renames[done].second) == FileError::kNone) ++done;
-    return done;
-  }
+  // kNotFound when there is no such file; kDenied for a write-protected one.
+  virtual FileError Delete(std::string_view name) = 0;
+  // Renames the entry of exactly the name from to exactly to, never over
+  // another entry; onto itself only where `onto` allows it.
+  virtual FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) = 0;
+  // Makes the content of these files durable (not their names: SyncDirectory
+  // does that); the first error, if any.
+  virtual FileError SyncFiles(const std::vector<std::string>& names) = 0;
+  // Makes the renames and deletions made so far in the directory durable.
+  virtual FileError SyncDirectory() = 0;
+  // Creates and deletes a probe file; silent.
+  virtual FileError Writable() = 0;
+
+  // ---- Primitives: locks ----
+
+  // Takes the exclusive lock of the hidden file of this name, without waiting,
+  // and writes this process's id into the file for whoever finds it held. Made
+  // when absent, readable and writable by those who may write the directory
+  // alone; one found is never re-moded. The lock belongs to the open file, not
+  // to the process: a second lock of the same name in one process is refused as well.
+  virtual LockAttempt LockExclusive(std::string_view name) = 0;
+  // Marks this process as one of those that have the directory open, through
+  // the hidden file of this name (made as LockExclusive's); holder.process
+  // tells one other process marked so (0: none known). Many may hold it at once.
+  virtual LockAttempt MarkPresence(std::string_view name) = 0;
+  // Whether any open file (of this process too: each open file is apart) holds
+  // a write lock on the hidden file of this name, looked at without taking one
+  // or making the file: none when not (or no such file, or none this user may
+  // read); otherwise who holds it, as LockAttempt tells. A read lock, which
+  // anyone who may read the file can take and these programs never do, is no
+  // hold. A temporary file of an atomic write is locked so by its writer until
+  // it has its name: one found locked belongs to a save going on.
+  virtual std::optional<LockHeld> LockHolder(std::string_view name) = 0;
+
+ private:
+  // The one rule of a rename here (Rename, RenameEach and PlaceEach): never
+  // over another file of exactly the new name; with kAnyLetterCase, not beside
+  // one whose name differs only in letter case either, unless it is the file itself.
+  enum class NameClash { kExactName, kAnyLetterCase };
+  FileError RenameUnder(std::string_view stored, std::string_view to, NameClash rule);
+  // Each pair under the rule, in order, up to the first that fails: how many were renamed.
+  size_t RenameInTurn(const std::vector<std::pair<std::string, std::string>>& renames, NameClash rule);
 };
 
 // No file of the menu system comes near this; a larger one is not read whole,

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix_file_system.h"
+#include "platform/posix_io.h"
 
 namespace tarvo {
 
@@ -55,6 +56,18 @@ int CopyWithAccessOf(const std::string& original, const std::string& copy, std::
 
 int MoveEntryAside(const std::string& from, const std::string& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+FileError PosixFileSystem::KeepAside(std::string_view name, std::string_view keep_name) {
+  if (!IsPlainFileName(keep_name)) return FileError::kBadName;
+  const std::optional<std::string> stored = FindEntry(name);
+  if (!stored) return FileError::kNotFound;
+  // Read never opens anything but a regular file, nor waits on one.
+  const std::optional<std::string> bytes = Read(*stored);
+  const int error = bytes ? CopyWithAccessOf(Full(*stored), Full(keep_name), *bytes)
+                          : MoveEntryAside(Full(*stored), Full(keep_name));
+  NoteChange(false, "", "");
+  return error == 0 ? FileError::kNone : posix_io::ErrorOf(error);
 }
 
 }  // namespace tarvo

@@ -29,40 +29,37 @@ class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory, IndexScope scope = {});
 
-  bool Exists(std::string_view pattern) override;
+  // Looks (posix_name_index.cpp; Size, ReadOnly and ReadRecord here).
+  std::optional<std::string> StoredName(std::string_view name) override;
   std::vector<std::string> List(std::string_view pattern) override;
-  std::optional<long> Size(std::string_view name) override;
-  std::optional<std::string> Read(std::string_view name) override;
-  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override;
-  FileError WriteAtomic(std::string_view name, std::string_view bytes) override;
-  FileError WriteDeferred(std::string_view name, std::string_view bytes) override;
-  FileError SyncFile(std::string_view name) override;
-  FileError CreateEmpty(std::string_view name) override;
-  FileError Delete(std::string_view name) override;
-  FileError Rename(std::string_view old_name, std::string_view new_name) override;
-  FileError Writable() override;
-  std::optional<std::string> PathOf(std::string_view name) override;
-  std::string Directory() const override { return directory_; }
-  FileError CreateSynced(std::string_view name, std::string_view bytes) override;
-  FileError SyncDirectory() override;
   std::vector<std::string> ListHidden(std::string_view prefix) override;
+  std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override;
+  std::optional<long> Size(std::string_view name) override;
   bool ReadOnly(std::string_view name) override;
-  FileError CreateUnsynced(std::string_view name, std::string_view bytes) override;
-  FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
-  FileError SyncFiles(const std::vector<std::string>& names) override;
-  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
-  LockAttempt LockExclusive(std::string_view name) override;
-  LockAttempt MarkPresence(std::string_view name) override;
+  EntryKind KindOf(std::string_view name) override;
+  std::string Directory() const override { return directory_; }
   RecordFile ReadRecord(std::string_view name, size_t max_bytes) override;
   std::optional<FileIdentity> IdentityOf(std::string_view name) override;
+  // Writes (posix_file_writes.cpp).
+  FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override;
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override;
+  FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
   FileError RewriteRecorded(std::string_view name, std::string_view bytes,
                             const std::optional<FileIdentity>& recorded) override;
   FileError ReplaceEntry(std::string_view name, std::string_view bytes) override;
-  std::optional<LockHeld> LockHolder(std::string_view name) override;
-  EntryKind KindOf(std::string_view name) override;
+  // More than 256 files: one sync of the whole file system.
+  FileError SyncFiles(const std::vector<std::string>& names) override;
+  // Entries of any kind (posix_entry.cpp).
   FileError KeepAside(std::string_view name, std::string_view keep_name) override;
-  // One directory handle and one look at the directory for the whole list.
-  size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
+  // Changes of names, the directory's sync, the probe (posix_file_system.cpp).
+  FileError Delete(std::string_view name) override;
+  FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) override;
+  FileError SyncDirectory() override;
+  FileError Writable() override;
+  // Locks (lock_files.cpp).
+  LockAttempt LockExclusive(std::string_view name) override;
+  LockAttempt MarkPresence(std::string_view name) override;
+  std::optional<LockHeld> LockHolder(std::string_view name) override;
 
  private:
   // The name as stored on disk of the regular file matching name case-insensitively.
@@ -93,8 +90,10 @@ class PosixFileSystem : public FileSystem {
   std::vector<NameIndex::Entry> ReadEntries() const;
   bool IsFileEntry(const NameIndex::Entry& entry) const;
   const NameIndex& CurrentIndex() const;
-  FileError Write(std::string_view name, std::string_view bytes, bool synced);
-  // After a change of ours: keeps the index current when it was before.
+  FileError CreateSyncedFile(std::string_view name, std::string_view bytes);
+  FileError CreateUnsyncedFile(std::string_view name, std::string_view bytes, NewFile how);
+  // After a change of ours: keeps the index current when it was before (a
+  // rename is the old name removed and the new one added).
   void NoteChange(bool index_was_current, const std::string& removed, const std::string& added) const;
 
   std::string directory_;

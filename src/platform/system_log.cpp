@@ -18,17 +18,14 @@ void PosixSystemLog::Record(LogLevel level, std::string_view text) {
   ::syslog(priority, "%s", line.c_str());
 }
 
-void RecordingSystemLog::Record(LogLevel level, std::string_view text) {
-  records.push_back((level == LogLevel::kNotice ? "notice: " : "info: ") + std::string(text));
-}
-
 std::string RunningUserName() { return UserNameOf(::geteuid()); }
 
 std::string UserNameOf(unsigned uid) {
   passwd entry{};
   passwd* found = nullptr;
   char buffer[4096];
-  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr && found->pw_name[0] != '\0')
+    return found->pw_name;
   return std::to_string(uid);
 }
 

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarvo {
 
@@ -29,13 +28,6 @@ class PosixSystemLog : public SystemLog {
 
  private:
   std::string identity_;  // syslog keeps the pointer, so the text lives here
-};
-
-// For tests: keeps the records, "info: text" or "notice: text".
-class RecordingSystemLog : public SystemLog {
- public:
-  void Record(LogLevel level, std::string_view text) override;
-  std::vector<std::string> records;
 };
 
 // The name of the user the program runs as, from the user database; the

@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "formats/key_file.h"
-#include "platform/headless_console.h"
+#include "support/headless_console.h"
 #include "platform/keyboard.h"
 
 using namespace tarvo;

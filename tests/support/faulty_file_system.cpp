@@ -90,49 +90,39 @@ FileError FaultyFileSystem::Fail(const Rule& rule, std::string_view name) {
   return ErrorOf(rule.fault);
 }
 
-FileError FaultyFileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
+FileError FaultyFileSystem::ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) {
   const Rule* rule = Strike(FileOp::kWriteAtomic, name);
   if (rule) return Fail(*rule, name);
-  // The layer writes and syncs a temporary file, renames it over the name and syncs the directory.
-  return Note(inner_.WriteAtomic(name, bytes),
-              {RecordedOp::kWrite, std::string(name), "", std::string(bytes), true, true});
+  // A synced write syncs a temporary file, renames it over the name and syncs
+  // the directory; a deferred one leaves both to later syncs.
+  const bool synced = durability == WriteDurability::kSynced;
+  return Note(inner_.ReplaceFile(name, bytes, durability),
+              {RecordedOp::kWrite, std::string(name), "", std::string(bytes), synced, synced});
 }
 
-FileError FaultyFileSystem::WriteDeferred(std::string_view name, std::string_view bytes) {
-  const Rule* rule = Strike(FileOp::kWriteAtomic, name);
-  if (rule) return Fail(*rule, name);
-  return Note(inner_.WriteDeferred(name, bytes),
-              {RecordedOp::kWrite, std::string(name), "", std::string(bytes), false, false});
+FileError FaultyFileSystem::SyncFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> reached;
+  const Rule* rule = nullptr;
+  for (const std::string& name : names) {
+    if ((rule = Strike(FileOp::kSyncFile, name))) break;
+    reached.push_back(name);
+  }
+  if (!reached.empty()) {
+    if (const FileError error = inner_.SyncFiles(reached); error != FileError::kNone) return error;
+    for (const std::string& name : reached) Note(FileError::kNone, {RecordedOp::kSyncFile, name, "", "", true, false});
+  }
+  return rule ? ErrorOf(rule->fault) : FileError::kNone;
 }
 
-FileError FaultyFileSystem::SyncFile(std::string_view name) {
-  const Rule* rule = Strike(FileOp::kSyncFile, name);
-  if (rule) return ErrorOf(rule->fault);
-  return Note(inner_.SyncFile(name), {RecordedOp::kSyncFile, std::string(name), "", "", true, false});
-}
-
-FileError FaultyFileSystem::CreateEmpty(std::string_view name) {
-  const Rule* rule = Strike(FileOp::kCreateEmpty, name);
-  if (rule) return Fail(*rule, name);
-  const bool existed = inner_.Exists(name);
-  const FileError result = inner_.CreateEmpty(name);
-  if (existed) return result;
-  return Note(result, {RecordedOp::kCreate, std::string(name), "", "", true, false});
-}
-
-FileError FaultyFileSystem::CreateSynced(std::string_view name, std::string_view bytes) {
-  // Nothing to vanish: the file is new.
-  const Rule* rule = Strike(FileOp::kCreateSynced, name);
-  if (rule) return ErrorOf(rule->fault);
-  return Note(inner_.CreateSynced(name, bytes),
-              {RecordedOp::kCreate, std::string(name), "", std::string(bytes), true, true});
-}
-
-FileError FaultyFileSystem::CreateUnsynced(std::string_view name, std::string_view bytes) {
-  const Rule* rule = Strike(FileOp::kCreateUnsynced, name);
-  if (rule) return ErrorOf(rule->fault);
-  return Note(inner_.CreateUnsynced(name, bytes),
-              {RecordedOp::kCreate, std::string(name), "", std::string(bytes), false, false});
+FileError FaultyFileSystem::CreateFile(std::string_view name, std::string_view bytes, NewFile how) {
+  const FileOp op = how == NewFile::kSynced     ? FileOp::kCreateSynced
+                    : how == NewFile::kUnsynced ? FileOp::kCreateUnsynced
+                                                : FileOp::kCreateEmpty;
+  const Rule* rule = Strike(op, name);
+  // Nothing to vanish for a file that is to be new, but an empty file's name may have been taken meanwhile.
+  if (rule) return how == NewFile::kEmpty ? Fail(*rule, name) : ErrorOf(rule->fault);
+  return Note(inner_.CreateFile(name, bytes, how), {RecordedOp::kCreate, std::string(name), "", std::string(bytes),
+                                                    how != NewFile::kUnsynced, how == NewFile::kSynced});
 }
 
 FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_view bytes) {
@@ -145,27 +135,17 @@ FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_vi
   return Fail(*rule, name);
 }
 
-size_t FaultyFileSystem::PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) {
-  size_t done = 0;
-  while (done < renames.size() && !Strike(FileOp::kRename, renames[done].first) &&
-         inner_.PlaceEach({renames[done]}) == 1) {
-    Note(FileError::kNone, {RecordedOp::kRename, renames[done].first, renames[done].second, "", true, false});
-    ++done;
-  }
-  return done;
-}
-
 FileError FaultyFileSystem::Delete(std::string_view name) {
   const Rule* rule = Strike(FileOp::kDelete, name);
   if (rule) return Fail(*rule, name);
   return Note(inner_.Delete(name), {RecordedOp::kDelete, std::string(name), "", "", true, false});
 }
 
-FileError FaultyFileSystem::Rename(std::string_view old_name, std::string_view new_name) {
-  const Rule* rule = Strike(FileOp::kRename, old_name);
-  if (rule) return Fail(*rule, old_name);
-  return Note(inner_.Rename(old_name, new_name),
-              {RecordedOp::kRename, std::string(old_name), std::string(new_name), "", true, false});
+FileError FaultyFileSystem::RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) {
+  const Rule* rule = Strike(FileOp::kRename, from);
+  if (rule) return Fail(*rule, from);
+  return Note(inner_.RenameEntry(from, to, onto),
+              {RecordedOp::kRename, std::string(from), std::string(to), "", true, false});
 }
 
 FileError FaultyFileSystem::SyncDirectory() {

@@ -26,14 +26,16 @@
 //   kFileVanished: the file is first deleted through the wrapped file system,
 //     then the call gives kNotFound.
 //   CreateSynced and CreateUnsynced fail as WriteAtomic does, but no file
-//     vanishes: no file is made.
+//     vanishes: no file is made. CreateEmpty of a name a file has already
+//     makes nothing, so no rule of kCreateEmpty counts it.
 //   RewriteInPlace struck by kDiskFull first writes the first half of the bytes
 //     over the file, as a disk filling up part-way leaves it; the other faults
 //     change nothing.
 //   LockExclusive (kLock) gives no lock: kLockHeld as held by kFaultLockHolder
 //     (kExists), any other fault with that fault's error.
-// Read, ReadStart, Exists, List, Size, PathOf, SyncDirectory, ListHidden and
-// ReadOnly always pass through.
+// The calls built on the primitives (file_system.h) are not this layer's: they
+// run as for the programs, and meet these faults in the primitives they call.
+// The looks (StoredName, List, ReadStart, ...) and SyncDirectory always pass through.
 #pragma once
 
 #include <string>
@@ -101,21 +103,20 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // While set, every successful call that changes the directory is appended here.
   std::vector<RecordedOp>* recorder = nullptr;
 
-  FileError WriteAtomic(std::string_view name, std::string_view bytes) override;
-  FileError CreateEmpty(std::string_view name) override;
+  // The primitives alone: WriteAtomic and WriteDeferred reach ReplaceFile
+  // (kWriteAtomic's rules), Rename, RenameEach and PlaceEach each pair's
+  // RenameEntry (kRename's, by the old name), SyncFile SyncFiles (kSyncFile's,
+  // each name), CreateEmpty, CreateSynced and CreateUnsynced CreateFile.
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override;
+  FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override;
   FileError Delete(std::string_view name) override;
-  FileError Rename(std::string_view old_name, std::string_view new_name) override;
+  FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) override;
   FileError Writable() override { return writable ? inner_.Writable() : FileError::kDenied; }
-  FileError CreateSynced(std::string_view name, std::string_view bytes) override;
-  FileError CreateUnsynced(std::string_view name, std::string_view bytes) override;
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
-  // Each pair counts as a Rename of its old name.
-  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override;
   LockAttempt LockExclusive(std::string_view name) override;
   FileError SyncDirectory() override;
-  // Fails as WriteAtomic does (its rules apply), recorded as not synced.
-  FileError WriteDeferred(std::string_view name, std::string_view bytes) override;
-  FileError SyncFile(std::string_view name) override;
+  // Stops at the first name struck; the names before it are synced.
+  FileError SyncFiles(const std::vector<std::string>& names) override;
 
  private:
   struct Rule {

@@ -13,44 +13,30 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  bool Exists(std::string_view pattern) override { return inner_.Exists(pattern); }
+  // Only the primitives: what is built on them (WriteAtomic, RenameEach,
+  // PlaceEach, SyncFile, ...) runs here as it runs for the programs, its every
+  // step through these, so that a layer changing one sees each call.
+  std::optional<std::string> StoredName(std::string_view name) override { return inner_.StoredName(name); }
   std::vector<std::string> List(std::string_view pattern) override { return inner_.List(pattern); }
-  std::optional<long> Size(std::string_view name) override { return inner_.Size(name); }
-  std::optional<std::string> Read(std::string_view name) override { return inner_.Read(name); }
+  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   std::optional<std::string> ReadStart(std::string_view name, size_t max_bytes) override {
     return inner_.ReadStart(name, max_bytes);
   }
-  FileError WriteAtomic(std::string_view name, std::string_view bytes) override {
-    return inner_.WriteAtomic(name, bytes);
-  }
-  FileError CreateEmpty(std::string_view name) override { return inner_.CreateEmpty(name); }
-  FileError Delete(std::string_view name) override { return inner_.Delete(name); }
-  FileError Rename(std::string_view old_name, std::string_view new_name) override {
-    return inner_.Rename(old_name, new_name);
-  }
-  FileError Writable() override { return inner_.Writable(); }
-  std::optional<std::string> PathOf(std::string_view name) override { return inner_.PathOf(name); }
-  std::string Directory() const override { return inner_.Directory(); }
-  FileError CreateSynced(std::string_view name, std::string_view bytes) override {
-    return inner_.CreateSynced(name, bytes);
-  }
-  FileError SyncDirectory() override { return inner_.SyncDirectory(); }
-  FileError SyncFile(std::string_view name) override { return inner_.SyncFile(name); }
-  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
+  std::optional<long> Size(std::string_view name) override { return inner_.Size(name); }
   bool ReadOnly(std::string_view name) override { return inner_.ReadOnly(name); }
-  FileError CreateUnsynced(std::string_view name, std::string_view bytes) override {
-    return inner_.CreateUnsynced(name, bytes);
+  EntryKind KindOf(std::string_view name) override { return inner_.KindOf(name); }
+  std::string Directory() const override { return inner_.Directory(); }
+  RecordFile ReadRecord(std::string_view name, size_t max_bytes) override { return inner_.ReadRecord(name, max_bytes); }
+  std::optional<FileIdentity> IdentityOf(std::string_view name) override { return inner_.IdentityOf(name); }
+  FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
+    return inner_.CreateFile(name, bytes, how);
+  }
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
+    return inner_.ReplaceFile(name, bytes, durability);
   }
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
     return inner_.RewriteInPlace(name, bytes);
   }
-  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
-    return inner_.PlaceEach(renames);
-  }
-  LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
-  LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
-  RecordFile ReadRecord(std::string_view name, size_t max_bytes) override { return inner_.ReadRecord(name, max_bytes); }
-  std::optional<FileIdentity> IdentityOf(std::string_view name) override { return inner_.IdentityOf(name); }
   FileError RewriteRecorded(std::string_view name, std::string_view bytes,
                             const std::optional<FileIdentity>& recorded) override {
     return inner_.RewriteRecorded(name, bytes, recorded);
@@ -58,14 +44,19 @@ class ForwardingFileSystem : public FileSystem {
   FileError ReplaceEntry(std::string_view name, std::string_view bytes) override {
     return inner_.ReplaceEntry(name, bytes);
   }
-  std::optional<LockHeld> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
-  EntryKind KindOf(std::string_view name) override { return inner_.KindOf(name); }
   FileError KeepAside(std::string_view name, std::string_view keep_name) override {
     return inner_.KeepAside(name, keep_name);
   }
-  // RenameEach, WriteDeferred and SyncFiles are not passed on: the base class's
-  // go through Rename, WriteAtomic and SyncFile, so that a layer changing those
-  // sees every call.
+  FileError Delete(std::string_view name) override { return inner_.Delete(name); }
+  FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) override {
+    return inner_.RenameEntry(from, to, onto);
+  }
+  FileError SyncFiles(const std::vector<std::string>& names) override { return inner_.SyncFiles(names); }
+  FileError SyncDirectory() override { return inner_.SyncDirectory(); }
+  FileError Writable() override { return inner_.Writable(); }
+  LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
+  LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
+  std::optional<LockHeld> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }
 
  protected:
   FileSystem& inner_;

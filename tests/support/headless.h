@@ -1,5 +1,5 @@
 // A program's world for tests: a headless console, a temporary directory and
-// the platform over both.
+// the platform over both; a system log that keeps its records.
 #pragma once
 
 #include <functional>
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "support/headless_console.h"
+#include "support/recording_system_log.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless_console.h"
+#include "support/headless_console.h"
 
 namespace tarvo::test {
 

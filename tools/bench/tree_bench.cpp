@@ -68,53 +68,64 @@ class TimedFiles : public tarvo::FileSystem {
  public:
   explicit TimedFiles(tarvo::FileSystem& inner) : inner_(inner) {}
   double list_ms = 0, check_ms = 0, journal_ms = 0, rename_ms = 0, save_ms = 0, delete_ms = 0, lock_ms = 0;
-  
-  bool Exists(std::string_view p) override { return inner_.Exists(p); }
+
+  // The primitives: the calls built on them (RenameEach, WriteDeferred, ...) run here as for the programs.
+  std::optional<std::string> StoredName(std::string_view n) override {
+    // Asked by the renames of a change, each new name looked up before its rename.
+    std::optional<std::string> stored;
+    rename_ms += TimeMs([&] { stored = inner_.StoredName(n); });
+    return stored;
+  }
   std::vector<std::string> List(std::string_view p) override {
     std::vector<std::string> names;
     list_ms += TimeMs([&] { names = inner_.List(p); });
     return names;
   }
-  std::optional<long> Size(std::string_view n) override { return inner_.Size(n); }
-  std::optional<std::string> Read(std::string_view n) override { return inner_.Read(n); }
+  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
   std::optional<std::string> ReadStart(std::string_view n, size_t max) override { return inner_.ReadStart(n, max); }
-  tarvo::FileError WriteAtomic(std::string_view n, std::string_view b) override {
-    tarvo::FileError result{};
-    save_ms += TimeMs([&] { result = inner_.WriteAtomic(n, b); });
+  std::optional<long> Size(std::string_view n) override { return inner_.Size(n); }
+  bool ReadOnly(std::string_view n) override {
+    bool result = false;
+    check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
     return result;
   }
-  tarvo::FileError WriteDeferred(std::string_view n, std::string_view b) override {
+  tarvo::EntryKind KindOf(std::string_view n) override { return inner_.KindOf(n); }
+  std::string Directory() const override { return inner_.Directory(); }
+  tarvo::RecordFile ReadRecord(std::string_view n, size_t max) override { return inner_.ReadRecord(n, max); }
+  std::optional<tarvo::FileIdentity> IdentityOf(std::string_view n) override { return inner_.IdentityOf(n); }
+  tarvo::FileError CreateFile(std::string_view n, std::string_view b, tarvo::NewFile how) override {
     tarvo::FileError result{};
-    save_ms += TimeMs([&] { result = inner_.WriteDeferred(n, b); });
+    const double ms = TimeMs([&] { result = inner_.CreateFile(n, b, how); });
+    if (how == tarvo::NewFile::kSynced) journal_ms += ms;
     return result;
   }
-  tarvo::FileError SyncFile(std::string_view n) override {
+  tarvo::FileError ReplaceFile(std::string_view n, std::string_view b, tarvo::WriteDurability d) override {
     tarvo::FileError result{};
-    delete_ms += TimeMs([&] { result = inner_.SyncFile(n); });
+    save_ms += TimeMs([&] { result = inner_.ReplaceFile(n, b, d); });
     return result;
   }
-  tarvo::FileError CreateEmpty(std::string_view n) override { return inner_.CreateEmpty(n); }
+  tarvo::FileError RewriteInPlace(std::string_view n, std::string_view b) override {
+    return inner_.RewriteInPlace(n, b);
+  }
+  tarvo::FileError RewriteRecorded(std::string_view n, std::string_view b,
+                                   const std::optional<tarvo::FileIdentity>& recorded) override {
+    return inner_.RewriteRecorded(n, b, recorded);
+  }
+  tarvo::FileError ReplaceEntry(std::string_view n, std::string_view b) override { return inner_.ReplaceEntry(n, b); }
+  tarvo::FileError KeepAside(std::string_view n, std::string_view k) override { return inner_.KeepAside(n, k); }
   tarvo::FileError Delete(std::string_view n) override {
     tarvo::FileError result{};
     delete_ms += TimeMs([&] { result = inner_.Delete(n); });
     return result;
   }
-  tarvo::FileError Rename(std::string_view a, std::string_view b) override {
+  tarvo::FileError RenameEntry(std::string_view a, std::string_view b, tarvo::RenameOnto onto) override {
     tarvo::FileError result{};
-    rename_ms += TimeMs([&] { result = inner_.Rename(a, b); });
+    rename_ms += TimeMs([&] { result = inner_.RenameEntry(a, b, onto); });
     return result;
   }
-  size_t RenameEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
-    size_t done = 0;
-    rename_ms += TimeMs([&] { done = inner_.RenameEach(renames); });
-    return done;
-  }
-  tarvo::FileError Writable() override { return inner_.Writable(); }
-  std::optional<std::string> PathOf(std::string_view n) override { return inner_.PathOf(n); }
-  std::string Directory() const override { return inner_.Directory(); }
-  tarvo::FileError CreateSynced(std::string_view n, std::string_view b) override {
+  tarvo::FileError SyncFiles(const std::vector<std::string>& names) override {
     tarvo::FileError result{};
-    journal_ms += TimeMs([&] { result = inner_.CreateSynced(n, b); });
+    delete_ms += TimeMs([&] { result = inner_.SyncFiles(names); });
     return result;
   }
   tarvo::FileError SyncDirectory() override {
@@ -122,37 +133,14 @@ class TimedFiles : public tarvo::FileSystem {
     delete_ms += TimeMs([&] { result = inner_.SyncDirectory(); });
     return result;
   }
-  std::vector<std::string> ListHidden(std::string_view prefix) override { return inner_.ListHidden(prefix); }
-  tarvo::FileError CreateUnsynced(std::string_view n, std::string_view b) override {
-    return inner_.CreateUnsynced(n, b);
-  }
-  tarvo::FileError RewriteInPlace(std::string_view n, std::string_view b) override {
-    return inner_.RewriteInPlace(n, b);
-  }
-  tarvo::FileError SyncFiles(const std::vector<std::string>& names) override { return inner_.SyncFiles(names); }
-  size_t PlaceEach(const std::vector<std::pair<std::string, std::string>>& renames) override {
-    return inner_.PlaceEach(renames);
-  }
+  tarvo::FileError Writable() override { return inner_.Writable(); }
   tarvo::LockAttempt LockExclusive(std::string_view n) override {
     tarvo::LockAttempt result;
     lock_ms += TimeMs([&] { result = inner_.LockExclusive(n); });
     return result;
   }
   tarvo::LockAttempt MarkPresence(std::string_view n) override { return inner_.MarkPresence(n); }
-  tarvo::RecordFile ReadRecord(std::string_view n, size_t max) override { return inner_.ReadRecord(n, max); }
-  std::optional<tarvo::FileIdentity> IdentityOf(std::string_view n) override { return inner_.IdentityOf(n); }
-  tarvo::FileError RewriteRecorded(std::string_view n, std::string_view b,
-                                   const std::optional<tarvo::FileIdentity>& recorded) override {
-    return inner_.RewriteRecorded(n, b, recorded);
-  }
-  tarvo::FileError ReplaceEntry(std::string_view n, std::string_view b) override { return inner_.ReplaceEntry(n, b); }
-  tarvo::EntryKind KindOf(std::string_view n) override { return inner_.KindOf(n); }
-  tarvo::FileError KeepAside(std::string_view n, std::string_view k) override { return inner_.KeepAside(n, k); }
-  bool ReadOnly(std::string_view n) override {
-    bool result = false;
-    check_ms += TimeMs([&] { result = inner_.ReadOnly(n); });
-    return result;
-  }
+  std::optional<tarvo::LockHeld> LockHolder(std::string_view n) override { return inner_.LockHolder(n); }
 
  private:
   tarvo::FileSystem& inner_;
