@@ -1,5 +1,6 @@
 #include "tree/tree_merge.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -68,8 +69,9 @@ std::string LinesNote(const std::optional<Lines>& lines) {
 
 class Merger {
  public:
-  Merger(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs, const DiffOptions& options)
-      : base_(base), mine_(mine), theirs_(theirs), options_(options) {}
+  Merger(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs, const DiffOptions& options,
+         MergeSide take)
+      : base_(base), mine_(mine), theirs_(theirs), options_(options), take_(take) {}
 
   MergeOutcome Run() {
     SideView base_view;
@@ -92,6 +94,18 @@ class Merger {
     const SideChoice *base, *mine, *theirs;
   };
 
+  bool Taking() const { return take_ != MergeSide::kNeither; }
+  // Of the two sides' values, the one a settled conflict takes (mine's while none is taken).
+  template <class T>
+  const T& Pick(const T& mine, const T& theirs) const {
+    return take_ == MergeSide::kTheirs ? theirs : mine;
+  }
+  // The side taken has the choice at the letter it is merged at.
+  bool TakenAt(const Merged& merged) const {
+    const SideChoice* side = Pick(merged.mine, merged.theirs);
+    return side && side->path.back() == merged.letter;
+  }
+
   static const SideChoice* Find(const SideView& view, const Identity& id) {
     auto it = view.find(id);
     return it == view.end() ? nullptr : &it->second;
@@ -102,7 +116,7 @@ class Merger {
                 std::string mine, std::string theirs) {
     const SideChoice* at = m ? m : b ? b : t;
     const TreeModel& tree = m ? mine_ : b ? base_ : theirs_;
-    outcome_.conflicts.push_back(MergeConflict{at->path, ShownPath(at->path, tree), std::move(field),
+    (Taking() ? outcome_.settled : outcome_.conflicts).push_back(MergeConflict{at->path, ShownPath(at->path, tree), std::move(field),
                                                std::move(base), std::move(mine), std::move(theirs)});
   }
 
@@ -116,10 +130,17 @@ class Merger {
     if (!m && !t) return;
     if (b && (!m || !t)) {
       const SideChoice* kept = m ? m : t;
-      // Removed on one side, untouched on the other: it goes (its sub-tree is looked at choice by choice).
-      if (StateOf(b, kept) == "unchanged") return;
-      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), StateOf(b, m), StateOf(b, t));
-      return;
+      // Removed on one side, untouched on the other: it goes (its sub-tree is
+      // looked at choice by choice), unless the side taken keeps it with
+      // changes below it, which need it.
+      const bool changed_below = Taking() && Pick(m, t) == kept &&
+                                 !SameSubtree(base_, b->path, kept == m ? mine_ : theirs_, kept->path);
+      const auto state = [&](const SideChoice* side) {
+        return side == kept && changed_below && StateOf(b, side) == "unchanged" ? "changed below" : StateOf(b, side);
+      };
+      if (StateOf(b, kept) == "unchanged" && !changed_below) return;
+      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), state(m), state(t));
+      if (!Taking() || !Pick(m, t)) return;  // the side taken removed it
     }
     static const TreeNode kNothing;
     const TreeNode& base = b ? *b->node : kNothing;
@@ -133,7 +154,7 @@ class Merger {
       if (!letter)
         Conflict(b, m, t, std::string(kLetterField), b->path.substr(b->path.size() - 1),
                  m->path.substr(m->path.size() - 1), t->path.substr(t->path.size() - 1));
-      merged.letter = letter.value_or(b->path.back());
+      merged.letter = letter ? *letter : Pick(m->path.back(), t->path.back());
     } else {
       merged.letter = (m ? m : t)->path.back();
     }
@@ -152,6 +173,7 @@ class Merger {
       const bool password = field.member == &MenuChoice::password;
       Conflict(merged.base, merged.mine, merged.theirs, std::string(field.name), ShownValue(b, password, options_),
                ShownValue(m, password, options_), ShownValue(t, password, options_));
+      merged.node.choice.*field.member = Pick(m, t);
     }
   }
 
@@ -165,10 +187,13 @@ class Merger {
     if ((!base.script && merged.base) || !mine.script || !theirs.script) {
       Conflict(merged.base, merged.mine, merged.theirs, std::string(kScriptField), LinesNote(base.script),
                LinesNote(mine.script), LinesNote(theirs.script));
+      merged.node.script = Pick(mine.script, theirs.script);
+      merged.node.script_bytes = Pick(mine.script_bytes, theirs.script_bytes);
       return;
     }
     std::vector<LineConflict> lines;
-    merged.node.script = MergeLines(base.script.value_or(Lines{}), *mine.script, *theirs.script, lines);
+    merged.node.script = MergeLinesTaking(base.script.value_or(Lines{}), *mine.script, *theirs.script,
+                                          take_ == MergeSide::kTheirs, lines);
     merged.node.script_bytes.clear();
     for (const LineConflict& line : lines)
       Conflict(merged.base, merged.mine, merged.theirs, "script line " + std::to_string(line.line), line.base,
@@ -197,11 +222,22 @@ class Merger {
       if (outcome_.tree.nodes.count(path)) {
         Conflict(merged.base, merged.mine, merged.theirs, std::string(kLetterField), "", "",
                  std::string("two choices at letter ") + merged.letter);
-        continue;
+        if (!Taking() || !TakenAt(merged) || !Displace(path, placed)) continue;
       }
       placed[id] = path;
       outcome_.tree.nodes[path] = std::move(merged.node);
     }
+  }
+
+  // The choice placed at path, and its sub-tree, make way for the side
+  // taken's choice there; false when it is that side's own.
+  bool Displace(const ChoicePath& path, std::map<Identity, ChoicePath>& placed) {
+    auto holder = std::find_if(placed.begin(), placed.end(), [&](const auto& entry) { return entry.second == path; });
+    if (holder == placed.end() || TakenAt(merged_.at(holder->first))) return false;
+    auto& nodes = outcome_.tree.nodes;
+    nodes.erase(nodes.find(path), SubtreeEnd(outcome_.tree, path));
+    std::erase_if(placed, [&](const auto& entry) { return InSubtree(entry.second, path); });
+    return true;
   }
 
   void MergeSetup() {
@@ -215,7 +251,7 @@ class Merger {
       if (!whole)
         SetupConflict(std::string(kSetupName), b ? "present" : "missing", m ? "present" : "missing",
                       t ? "present" : "missing");
-      outcome_.tree.setup = whole.value_or(m);
+      outcome_.tree.setup = whole.value_or(Pick(m, t));
       return;
     }
     std::string merged = *m;
@@ -230,17 +266,19 @@ class Merger {
         return ShownValue(StoredFieldText(s, 0, s.size()), unit.password, options_);
       };
       SetupConflict(unit.name, shown(bv), shown(mv), shown(tv));
+      merged.replace(unit.offset, unit.width, Pick(mv, tv));
     }
     outcome_.tree.setup = merged;
   }
 
   void SetupConflict(std::string field, std::string base, std::string mine, std::string theirs) {
-    outcome_.conflicts.push_back(MergeConflict{"", std::string(kSetupFileName), std::move(field), std::move(base),
+    (Taking() ? outcome_.settled : outcome_.conflicts).push_back(MergeConflict{"", std::string(kSetupFileName), std::move(field), std::move(base),
                                                std::move(mine), std::move(theirs)});
   }
 
   const TreeModel &base_, &mine_, &theirs_;
   const DiffOptions& options_;
+  const MergeSide take_;
   std::map<Identity, Merged> merged_;
   MergeOutcome outcome_;
 };
@@ -320,8 +358,8 @@ MergeFiles FilesOfMerge(const TreeSnapshot& mine, const TreeModel& mine_model, c
 }
 
 MergeOutcome MergeTrees(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs,
-                        const DiffOptions& options) {
-  return Merger(base, mine, theirs, options).Run();
+                        const DiffOptions& options, MergeSide take) {
+  return Merger(base, mine, theirs, options, take).Run();
 }
 
 std::string ConflictLine(const MergeConflict& c) {
