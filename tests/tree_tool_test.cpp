@@ -572,14 +572,6 @@ std::vector<DamageCase> DamageCases() {
 
 // The lines of a check without the warnings the sample tree gives of itself
 // (its commands pipe into less).
-std::vector<std::string> Findings(const std::string& out) {
-  std::vector<std::string> lines;
-  for (const std::string& line : Lines(out))
-    if (line.find(": warning: choice B ") == std::string::npos || line.find("|less\"") == std::string::npos)
-      lines.push_back(line);
-  return lines;
-}
-
 TEST(TreeCheckTest, DamagedTrees) {
   for (const DamageCase& c : DamageCases()) {
     SCOPED_TRACE(c.name);
@@ -589,7 +581,7 @@ TEST(TreeCheckTest, DamagedTrees) {
     const auto before = AllFiles(dir.path());
 
     const ToolRun check = Tool(dir.path(), {"check"});
-    EXPECT_EQ(Findings(check.out), c.check);
+    EXPECT_EQ(Lines(check.out), c.check);
     EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
     EXPECT_EQ(AllFiles(dir.path()), before) << "check changed a file";
 
@@ -603,7 +595,7 @@ TEST(TreeCheckTest, DamagedTrees) {
         if (line.find("--repair moves") == std::string::npos && line.find("--repair removes") == std::string::npos)
           expected.push_back(line);
     }
-    EXPECT_EQ(Findings(repair.out), expected);
+    EXPECT_EQ(Lines(repair.out), expected);
     const auto after = AllFiles(dir.path());
     EXPECT_EQ(Names(after), c.after);
     for (const auto& [name, bytes] : after) {
@@ -1039,7 +1031,7 @@ namespace {
 struct ChoiceCheckCase {
   std::string name;
   std::function<void(const TempDir&)> change;
-  std::vector<std::string> lines;  // besides the sample's own warnings
+  std::vector<std::string> lines;  // check's lines: the sample itself has none
   bool warnings_only;
 };
 
@@ -1076,9 +1068,13 @@ std::vector<ChoiceCheckCase> ChoiceCheckCases() {
        {"A.VAR: choice A \"Write the date to a file\": command \"./gone\" is not found in its Directory \\WORK"},
        false},
       {"shell code in script lines",
-       [](const TempDir& d) { d.Write("C.SCR", d.Read("C.SCR") + "ls; rm x\r\necho `date` $(id) &\r\n"); },
-       {"C.SCR: warning: line 7 \"ls; rm x\" holds shell code (;)" + shell_code,
+       [](const TempDir& d) { d.Write("C.SCR", d.Read("C.SCR") + "ls|sort; rm x\r\necho `date` $(id) &\r\n"); },
+       {"C.SCR: warning: line 7 \"ls|sort; rm x\" holds shell code (;)" + shell_code,
         "C.SCR: warning: line 8 \"echo `date` $(id) &\" holds shell code (& $( `)" + shell_code},
+       true},
+      {"a pipe and a redirection, as DOS had them",
+       [](const TempDir& d) { EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[1].command = "ls|sort>LIST"; }); },
+       {},
        true},
       {"a password without a title",
        [](const TempDir& d) {
@@ -1100,15 +1096,15 @@ TEST(TreeCheckTest, EachChoiceFindingOnceAndWarningsCountOnlyWithStrict) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
-    ASSERT_EQ(Tool(dir.path(), {"check"}).status, 0) << "the sample's own warnings do not count";
-    ASSERT_EQ(Tool(dir.path(), {"check", "--strict"}).status, 1) << "but do with --strict";
+    const ToolRun sample = Tool(dir.path(), {"check", "--strict"});
+    ASSERT_EQ(sample.status, 0) << "the sample, pipes and all, passes even --strict:\n" << sample.out;
     c.change(dir);
     const ToolRun check = Tool(dir.path(), {"check"});
-    EXPECT_EQ(Findings(check.out), c.lines);
+    EXPECT_EQ(Lines(check.out), c.lines);
     EXPECT_EQ(check.status, c.warnings_only ? 0 : 1);
     const ToolRun strict = Tool(dir.path(), {"check", "--strict"});
     EXPECT_EQ(strict.out, check.out);
-    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.status, c.lines.empty() ? 0 : 1);
   }
 }
 
