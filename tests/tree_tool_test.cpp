@@ -672,24 +672,30 @@ TEST(TreeImportTest, EveryErrorWithItsLineAndNothingWritten) {
       "\n"                                                 // 9
       "[[menu.choice]]\n"                                  // 10
       "letter = \"U\"\n"                                   // 11
-      "\n"                                                 // 12
-      "[[menu.choice]]\n"                                  // 13
-      "letter = \"A\"\n"                                   // 14
-      "\n"                                                 // 15
-      "[[menu.choice]]\n"                                  // 16
-      "letter = \"B\"\n"                                   // 17
-      "titel = \"typo\"\n"                                 // 18
-      "password = \"NINECHARS\"\n"                         // 19
-      "\n"                                                 // 20
-      "[[menu]]\n"                                         // 21
-      "name = \"MAINMENU\"\n"                              // 22
-      "\n"                                                 // 23
-      "[[script]]\n"                                       // 24
-      "name = \"C\"\n"                                     // 25
-      "lines = [\"ok\", \"euro \u20AC\"]\n"                // 26
-      "\n"                                                 // 27
-      "[[script]]\n"                                       // 28
-      "name = \"CAAA\"\n";                                 // 29
+      "titel = \"checked all the same\"\n"                 // 12
+      "\n"                                                 // 13
+      "[[menu.choice]]\n"                                  // 14
+      "letter = \"A\"\n"                                   // 15
+      "password = \"NINECHARS\"\n"                         // 16
+      "\n"                                                 // 17
+      "[[menu.choice]]\n"                                  // 18
+      "letter = \"B\"\n"                                   // 19
+      "titel = \"typo\"\n"                                 // 20
+      "password = \"NINECHARS\"\n"                         // 21
+      "\n"                                                 // 22
+      "[[menu]]\n"                                         // 23
+      "name = \"MAINMENU\"\n"                              // 24
+      "\n"                                                 // 25
+      "[[menu.choice]]\n"                                  // 26
+      "letter = \"C\"\n"                                   // 27
+      "kind = \"folder\"\n"                                // 28
+      "\n"                                                 // 29
+      "[[script]]\n"                                       // 30
+      "name = \"C\"\n"                                     // 31
+      "lines = [\"ok\", \"euro \u20AC\"]\n"                // 32
+      "\n"                                                 // 33
+      "[[script]]\n"                                       // 34
+      "name = \"CAAA\"\n";                                 // 35
   dir.Write("tree.toml", text);
   const std::string file = dir.path() + "/tree.toml";
   const ToolRun run = Tool(target.path(), {"import", file});
@@ -697,12 +703,15 @@ TEST(TreeImportTest, EveryErrorWithItsLineAndNothingWritten) {
   EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
                                 file + ":8: title of choice A of menu MAINMENU is 35 characters long; at most 25 fit",
                                 file + ":11: letter \"U\" of a choice in menu MAINMENU is not one of A-T",
-                                file + ":14: choice A of menu MAINMENU is given twice (first on line 7)",
-                                file + ":18: unknown key \"titel\" in choice B of menu MAINMENU",
-                                file + ":19: password of choice B of menu MAINMENU is 9 characters long; at most 8 fit",
-                                file + ":21: menu MAINMENU is given twice (first on line 3)",
-                                file + ":26: a line of script C holds the character U+20AC, which code page 437 lacks",
-                                file + ":29: script name \"CAAA\" is not one to three upper-case letters",
+                                file + ":12: unknown key \"titel\" in choice ? of menu MAINMENU",
+                                file + ":15: choice A of menu MAINMENU is given twice (first on line 7)",
+                                file + ":16: password of choice A of menu MAINMENU is 9 characters long; at most 8 fit",
+                                file + ":20: unknown key \"titel\" in choice B of menu MAINMENU",
+                                file + ":21: password of choice B of menu MAINMENU is 9 characters long; at most 8 fit",
+                                file + ":23: menu MAINMENU is given twice (first on line 3)",
+                                file + ":28: kind of choice C of menu MAINMENU is 6 characters long; at most 1 fit",
+                                file + ":32: a line of script C holds the character U+20AC, which code page 437 lacks",
+                                file + ":35: script name \"CAAA\" is not one to three upper-case letters",
                                 "tarvo-tree: nothing was written",
                             }));
   EXPECT_TRUE(AllFiles(target.path()).empty());
