@@ -170,6 +170,85 @@ TEST_F(TreeMergeTest, AChoiceAddedBelowAMenuTheOtherSideRemovedIsAConflict) {
   EXPECT_EQ(TreeFiles(mine.path()), before);
 }
 
+// --ours and --theirs: every conflict settled for that side, each listed as
+// settled, the rest merged as without them.
+TEST_F(TreeMergeTest, OursOrTheirsSettlesEveryConflictForThatSide) {
+  const Change mine_side = [](const TempDir& d) {
+    Retitle(d, "MAINMENU", 1, "Mine");
+    SampleScriptLine3(d, "date -R");
+    FirstColour(d, "9 ");
+    Retitle(d, "A", 0, "Only mine");
+    EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[3] = {}; });
+  };
+  const Change their_side = [](const TempDir& d) {
+    Retitle(d, "MAINMENU", 1, "Theirs");
+    SampleScriptLine3(d, "date -u");
+    FirstColour(d, "10");
+    Retitle(d, "AC", 0, "Only theirs");
+    EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[3].command = "true"; });
+  };
+  struct Case {
+    std::string option, taken;
+    Change winner;        // the side whose values the conflicts take
+    Change other_change;  // the other side's change without a conflict
+  };
+  const std::vector<Case> cases = {
+      {"--ours", "mine", mine_side, [](const TempDir& d) { Retitle(d, "AC", 0, "Only theirs"); }},
+      {"--theirs", "theirs", their_side, [](const TempDir& d) { Retitle(d, "A", 0, "Only mine"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    for (const TempDir* dir : {&mine, &theirs, &expected}) fs::remove_all(dir->path() + "/");
+    Sides({mine_side}, {their_side});
+    const ToolRun merged = Merge({c.option});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    const std::string settled = "settled for " + c.taken + ": ";
+    for (const std::string line :
+         {"B. Mine: title: base \"List the files\", mine \"Mine\", theirs \"Theirs\"",
+          "C. Date and files (script): script line 3: base \"date\", mine \"date -R\", theirs \"date -u\"",
+          "D. Guarded: note the date: choice: base \"program\", mine \"removed\", theirs \"changed\"",
+          "tarvo.cfg: colors[1]: base \"15\", mine \"9\", theirs \"10\""})
+      EXPECT_NE(merged.out.find(settled + line + "\n"), std::string::npos) << merged.out;
+    ExpectMineIs({c.winner, c.other_change});
+  }
+  EXPECT_EQ(Merge({"--ours", "--theirs"}).status, 2);
+}
+
+// The conflicts of the tree's shape: a menu removed on one side and added to
+// on the other (it stays whole, or goes whole), and a choice added at one
+// letter on both sides.
+TEST_F(TreeMergeTest, OursOrTheirsSettlesTheShapeOfTheTreeToo) {
+  const Change remove_tools = [](const TempDir& d) {
+    EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[0] = {}; });
+    fs::remove(d.path() + "/A.VAR");
+    fs::remove(d.path() + "/AC.VAR");
+  };
+  const auto add = [](const std::string& menu, size_t at, const std::string& title) -> Change {
+    return [=](const TempDir& d) {
+      EditMenu(d, menu, [&](MenuChoices& c) { c[at] = MenuChoice{title, "P", "N", ".", "", "true", "N", ""}; });
+    };
+  };
+  const Change mine_side = [&](const TempDir& d) { add("A", 3, "New in Tools")(d); add("MAINMENU", 5, "Mine F")(d); };
+  const Change their_side = [&](const TempDir& d) { remove_tools(d); add("MAINMENU", 5, "Theirs F")(d); };
+  struct Case {
+    std::string option;
+    std::vector<Change> result;  // base changed so
+  };
+  const std::vector<Case> cases = {{"--ours", {mine_side}}, {"--theirs", {their_side}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    for (const TempDir* dir : {&mine, &theirs, &expected}) fs::remove_all(dir->path() + "/");
+    Sides({mine_side}, {their_side});
+    ASSERT_EQ(Merge().status, 1) << "a conflict without a side taken";
+    const ToolRun merged = Merge({c.option});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.out.find(": F. Mine F: title: base \"\", mine \"Mine F\", theirs \"Theirs F\"\n"),
+              std::string::npos)
+        << merged.out;
+    ExpectMineIs(c.result);
+  }
+}
+
 TEST_F(TreeMergeTest, ADryRunPrintsAndWritesNothing) {
   Sides({}, {[](const TempDir& d) { Retitle(d, "MAINMENU", 1, "Theirs"); }});
   const auto before = TreeFiles(mine.path());

@@ -74,14 +74,14 @@ class Merger {
       : base_(base), mine_(mine), theirs_(theirs), options_(options), take_(take) {}
 
   MergeOutcome Run() {
-    SideView base_view;
-    for (const auto& [path, node] : base_.nodes) base_view[path] = SideChoice{&node, path};
-    const SideView mine_view = ViewOf(base_, mine_), theirs_view = ViewOf(base_, theirs_);
+    for (const auto& [path, node] : base_.nodes) base_view_[path] = SideChoice{&node, path};
+    mine_view_ = ViewOf(base_, mine_);
+    theirs_view_ = ViewOf(base_, theirs_);
     std::set<Identity> all;
-    for (const SideView* view : {&std::as_const(base_view), &mine_view, &theirs_view})
+    for (const SideView* view : {&base_view_, &mine_view_, &theirs_view_})
       for (const auto& [id, choice] : *view) all.insert(id);
     for (const Identity& id : all)
-      MergeChoice(id, Find(base_view, id), Find(mine_view, id), Find(theirs_view, id));
+      MergeChoice(id, Find(base_view_, id), Find(mine_view_, id), Find(theirs_view_, id));
     Place();
     MergeSetup();
     return std::move(outcome_);
@@ -128,20 +128,7 @@ class Merger {
 
   void MergeChoice(const Identity& id, const SideChoice* b, const SideChoice* m, const SideChoice* t) {
     if (!m && !t) return;
-    if (b && (!m || !t)) {
-      const SideChoice* kept = m ? m : t;
-      // Removed on one side, untouched on the other: it goes (its sub-tree is
-      // looked at choice by choice), unless the side taken keeps it with
-      // changes below it, which need it.
-      const bool changed_below = Taking() && Pick(m, t) == kept &&
-                                 !SameSubtree(base_, b->path, kept == m ? mine_ : theirs_, kept->path);
-      const auto state = [&](const SideChoice* side) {
-        return side == kept && changed_below && StateOf(b, side) == "unchanged" ? "changed below" : StateOf(b, side);
-      };
-      if (StateOf(b, kept) == "unchanged" && !changed_below) return;
-      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), state(m), state(t));
-      if (!Taking() || !Pick(m, t)) return;  // the side taken removed it
-    }
+    if (b && (!m || !t) && !KeptAgainstRemoval(id, b, m, t)) return;
     static const TreeNode kNothing;
     const TreeNode& base = b ? *b->node : kNothing;
     const TreeNode& mine = m ? *m->node : *t->node;
@@ -159,6 +146,33 @@ class Merger {
       merged.letter = (m ? m : t)->path.back();
     }
     merged_.emplace(id, std::move(merged));
+  }
+
+  // A choice removed on one side: it goes when the other left it as it was
+  // (its sub-tree is looked at choice by choice), else it is a conflict. The
+  // side taken keeps it when it changed it, or changed the sub-tree of it or of
+  // a removed choice above it, which needs it.
+  bool KeptAgainstRemoval(const Identity& id, const SideChoice* b, const SideChoice* m, const SideChoice* t) {
+    const SideChoice* kept = m ? m : t;
+    if (StateOf(b, kept) != "unchanged") {
+      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), StateOf(b, m), StateOf(b, t));
+      return Taking() && Pick(m, t);
+    }
+    if (!Taking() || Pick(m, t) != kept || !TakenChangedBelow(id)) return false;
+    if (!SameSubtree(base_, b->path, Pick(mine_, theirs_), kept->path))
+      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), m ? "changed below" : "removed",
+               t ? "changed below" : "removed");
+    return true;
+  }
+
+  // The side taken changed the sub-tree of the choice, or of one above it, that the other side removed.
+  bool TakenChangedBelow(Identity id) const {
+    const SideView &taken = Pick(mine_view_, theirs_view_), &other = Pick(theirs_view_, mine_view_);
+    for (; !id.empty(); id = ParentIdentity(id)) {
+      const SideChoice *b = Find(base_view_, id), *s = Find(taken, id);
+      if (b && s && !Find(other, id) && !SameSubtree(base_, b->path, Pick(mine_, theirs_), s->path)) return true;
+    }
+    return false;
   }
 
   void MergeFields(const TreeNode& base, const TreeNode& mine, const TreeNode& theirs, Merged& merged) {
@@ -279,6 +293,7 @@ class Merger {
   const TreeModel &base_, &mine_, &theirs_;
   const DiffOptions& options_;
   const MergeSide take_;
+  SideView base_view_, mine_view_, theirs_view_;
   std::map<Identity, Merged> merged_;
   MergeOutcome outcome_;
 };
