@@ -268,6 +268,79 @@ TEST_F(TreeMergeTest, BaseAndTheirsMayBeExportFiles) {
   ExpectMineIs({[](const TempDir& d) { Retitle(d, "A", 1, "Theirs"); }});
 }
 
+// After -C DIR every file named is taken from DIR, as git -C takes it; a
+// second -C from the first.
+TEST(TreeToolPathsTest, FileNamesAfterMinusCAreTakenFromItsDirectory) {
+  TempDir root;
+  fs::create_directories(root.path() + "/site");
+  fs::create_directories(root.path() + "/copy");
+  ASSERT_EQ(WriteSampleTree(root.path() + "/site"), SampleTreeOutcome::kWritten);
+  const std::string site_export = Tool(root.path() + "/site", {"export"}).out;
+  root.Write("site.toml", site_export);
+  root.Write("current.toml", site_export);
+  TempDir theirs;
+  fs::copy(root.path() + "/site", theirs.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Retitle(theirs, "MAINMENU", 1, "Theirs");
+  root.Write("theirs.toml", Tool(theirs.path(), {"export"}).out);
+  const std::string copy = root.path() + "/copy";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"import", "../site.toml"}, 0},
+      {{"diff", "../site"}, 0},
+      {{"diff", "../site.toml", "../site"}, 0},
+      {{"merge", "../site.toml", "../theirs.toml"}, 0},
+      {{"diff", "../theirs.toml"}, 0},
+      {{"merge-file", "../current.toml", "../site.toml", "../theirs.toml"}, 0},
+      {{"-C", "..", "diff", "theirs.toml", "current.toml"}, 0},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(copy, c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments.front() << " " << c.arguments.back() << ": " << run.err << run.out;
+  }
+  EXPECT_NE(root.Read("current.toml"), site_export) << "merge-file wrote no file in DIR's parent";
+}
+
+// merge-file: three export files merged into the first; with a conflict it is
+// left as it was, unless a side is taken.
+TEST_F(TreeMergeTest, MergeFileMergesExportsAndLeavesCurrentAsItWasOnAConflict) {
+  Sides({[](const TempDir& d) { Retitle(d, "MAINMENU", 1, "Mine"); }},
+        {[](const TempDir& d) {
+          Retitle(d, "MAINMENU", 1, "Theirs");
+          Retitle(d, "A", 0, "Only theirs");
+        }});
+  TempDir files;
+  files.Write("base.toml", Tool(base.path(), {"export"}).out);
+  files.Write("theirs.toml", Tool(theirs.path(), {"export"}).out);
+  const std::string mine_export = Tool(mine.path(), {"export"}).out;
+  files.Write("mine.toml", mine_export);
+  const std::vector<std::string> arguments = {"mine.toml", "base.toml", "theirs.toml"};
+  const auto merge_file = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), "merge-file");
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    return Tool(files.path(), options);
+  };
+  const ToolRun conflict = merge_file({});
+  EXPECT_EQ(conflict.status, 1);
+  EXPECT_EQ(conflict.out, "conflict: B. Mine: title: base \"List the files\", mine \"Mine\", theirs \"Theirs\"\n");
+  EXPECT_NE(conflict.err.find("mine.toml was left as it was; to settle it, merge again with --ours"),
+            std::string::npos)
+      << conflict.err;
+  EXPECT_EQ(files.Read("mine.toml"), mine_export);
+  const ToolRun ours = merge_file({"--ours"});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  EXPECT_EQ(ours.out,
+            "settled for mine: B. Mine: title: base \"List the files\", mine \"Mine\", theirs \"Theirs\"\n"
+            "A. Tools / A. Only theirs: title \"Write the date to a file\" -> \"Only theirs\"\n");
+  // The file now holds mine with theirs' other change: as the directory merged the same way.
+  ASSERT_EQ(Merge({"--ours"}).status, 0);
+  EXPECT_EQ(files.Read("mine.toml"), Tool(mine.path(), {"export"}).out);
+  EXPECT_EQ(Tool(files.path(), {"merge-file", files.path(), "base.toml", "theirs.toml"}).status, 2)
+      << "a directory is no tree file";
+}
+
 // --- a merge killed at random moments ------------------------------------------
 
 // A main menu of sub-menus A..T, each of twenty script choices: 421 files.
