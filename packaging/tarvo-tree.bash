@@ -1,9 +1,10 @@
 # Completion of tarvo-tree's commands and options in bash: a directory after
 # -C, a TOML file (or -) after import, a menu directory or an export file after
-# diff and merge; find's TEXT is the user's own, so nothing is offered there.
+# diff, merge and merge-file, looked for in the -C directory as tarvo-tree
+# looks for them there; find's TEXT is the user's own, so nothing is offered.
 _tarvo_tree() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local i command=
+  local i command= dir=
   if [ "$prev" = -C ] || [ "$prev" = --directory ]; then
     COMPREPLY=($(compgen -d -- "$cur"))
     compopt -o filenames 2>/dev/null
@@ -11,23 +12,35 @@ _tarvo_tree() {
   fi
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      -C | --directory) ((i++)) ;;
-      show | check | export | import | diff | merge | find) command=${COMP_WORDS[i]}; break ;;
+      -C | --directory)
+        ((i++))
+        case ${COMP_WORDS[i]} in
+          /*) dir=${COMP_WORDS[i]} ;;
+          *) dir=${dir:+$dir/}${COMP_WORDS[i]} ;;
+        esac
+        ;;
+      show | check | export | import | diff | merge | merge-file | find) command=${COMP_WORDS[i]}; break ;;
     esac
   done
   local options
   case $command in
-    "") options="show check export import diff merge find -C --directory --help --version" ;;
+    "") options="show check export import diff merge merge-file find -C --directory --help --version" ;;
     show) options="--passwords --json" ;;
     check) options="--repair --strict" ;;
     export) options="--no-setup" ;;
     import) options="--force" ;;
     diff) options="--passwords --json" ;;
-    merge) options="--dry-run --passwords" ;;
+    merge) options="--dry-run --passwords --ours --theirs" ;;
+    merge-file) options="--passwords --ours --theirs" ;;
     find) options="" ;;
   esac
-  if [[ $command =~ ^(import|diff|merge)$ ]] && [[ $cur != -* ]]; then
-    COMPREPLY=($(compgen -f -- "$cur"))
+  if [[ $command =~ ^(import|diff|merge|merge-file)$ ]] && [[ $cur != -* ]]; then
+    if [ -n "$dir" ] && [[ $cur != /* ]]; then
+      COMPREPLY=($(compgen -f -- "$dir/$cur"))
+      COMPREPLY=("${COMPREPLY[@]#"$dir/"}")
+    else
+      COMPREPLY=($(compgen -f -- "$cur"))
+    fi
     compopt -o filenames 2>/dev/null
     return
   fi

@@ -85,19 +85,29 @@ class TreeDiffTest : public ::testing::Test {
   TempDir old_tree;
 };
 
-TEST_F(TreeDiffTest, EachChangeOnItsLine) {
+// diff OLD runs from OLD to the tree, as git diff REV does from REV to the
+// working tree; diff OLD NEW between two others. Each change reads old -> new
+// in every form, from directories and export files alike.
+TEST_F(TreeDiffTest, EachChangeOnItsLineFromTheOldSideToTheNew) {
+  TempDir exports;
+  exports.Write("old.toml", Tool(old_tree.path(), {"export"}).out);
   for (const DiffCase& c : DiffCases()) {
     SCOPED_TRACE(c.name);
     TempDir new_tree;
     CopyTree(old_tree.path(), new_tree.path());
     c.change(new_tree);
-    const ToolRun diff = Tool(old_tree.path(), {"diff", new_tree.path()});
-    EXPECT_EQ(diff.out, c.expected);
-    EXPECT_EQ(diff.status, 1) << diff.err;
-    // The export of the changed tree reads the same.
-    TempDir exports;
     exports.Write("new.toml", Tool(new_tree.path(), {"export"}).out);
-    EXPECT_EQ(Tool(old_tree.path(), {"diff", exports.path() + "/new.toml"}).out, c.expected);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> forms = {
+        {new_tree.path(), {"diff", old_tree.path()}},
+        {new_tree.path(), {"diff", exports.path() + "/old.toml"}},
+        {exports.path(), {"diff", old_tree.path(), new_tree.path()}},
+        {exports.path(), {"diff", "old.toml", "new.toml"}},
+    };
+    for (const auto& [dir, arguments] : forms) {
+      const ToolRun diff = Tool(dir, arguments);
+      EXPECT_EQ(diff.out, c.expected) << arguments.back();
+      EXPECT_EQ(diff.status, 1) << diff.err;
+    }
   }
 }
 
@@ -120,10 +130,10 @@ TEST_F(TreeDiffTest, PasswordsAsStoredWhenAskedAndJsonForTools) {
     c[3].password = "OTHER";
     c[1].title = "List all files";
   });
-  EXPECT_EQ(Tool(old_tree.path(), {"diff", "--passwords", new_tree.path()}).out,
+  EXPECT_EQ(Tool(new_tree.path(), {"diff", "--passwords", old_tree.path()}).out,
             "B. List all files: title \"List the files\" -> \"List all files\"\n"
             "D. Guarded: note the date: password \"" + std::string(kSamplePassword) + "\" -> \"OTHER\"\n");
-  const ToolRun json = Tool(old_tree.path(), {"diff", "--json", new_tree.path()});
+  const ToolRun json = Tool(new_tree.path(), {"diff", "--json", old_tree.path()});
   EXPECT_EQ(json.status, 1);
   const auto parsed = nlohmann::json::parse(json.out);
   ASSERT_EQ(parsed.size(), 2u);

@@ -170,6 +170,85 @@ TEST_F(TreeMergeTest, AChoiceAddedBelowAMenuTheOtherSideRemovedIsAConflict) {
   EXPECT_EQ(TreeFiles(mine.path()), before);
 }
 
+// --ours and --theirs: every conflict settled for that side, each listed as
+// settled, the rest merged as without them.
+TEST_F(TreeMergeTest, OursOrTheirsSettlesEveryConflictForThatSide) {
+  const Change mine_side = [](const TempDir& d) {
+    Retitle(d, "MAINMENU", 1, "Mine");
+    SampleScriptLine3(d, "date -R");
+    FirstColour(d, "9 ");
+    Retitle(d, "A", 0, "Only mine");
+    EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[3] = {}; });
+  };
+  const Change their_side = [](const TempDir& d) {
+    Retitle(d, "MAINMENU", 1, "Theirs");
+    SampleScriptLine3(d, "date -u");
+    FirstColour(d, "10");
+    Retitle(d, "AC", 0, "Only theirs");
+    EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[3].command = "true"; });
+  };
+  struct Case {
+    std::string option, taken;
+    Change winner;        // the side whose values the conflicts take
+    Change other_change;  // the other side's change without a conflict
+  };
+  const std::vector<Case> cases = {
+      {"--ours", "mine", mine_side, [](const TempDir& d) { Retitle(d, "AC", 0, "Only theirs"); }},
+      {"--theirs", "theirs", their_side, [](const TempDir& d) { Retitle(d, "A", 0, "Only mine"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    for (const TempDir* dir : {&mine, &theirs, &expected}) fs::remove_all(dir->path() + "/");
+    Sides({mine_side}, {their_side});
+    const ToolRun merged = Merge({c.option});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    const std::string settled = "settled for " + c.taken + ": ";
+    for (const std::string line :
+         {"B. Mine: title: base \"List the files\", mine \"Mine\", theirs \"Theirs\"",
+          "C. Date and files (script): script line 3: base \"date\", mine \"date -R\", theirs \"date -u\"",
+          "D. Guarded: note the date: choice: base \"program\", mine \"removed\", theirs \"changed\"",
+          "tarvo.cfg: colors[1]: base \"15\", mine \"9\", theirs \"10\""})
+      EXPECT_NE(merged.out.find(settled + line + "\n"), std::string::npos) << merged.out;
+    ExpectMineIs({c.winner, c.other_change});
+  }
+  EXPECT_EQ(Merge({"--ours", "--theirs"}).status, 2);
+}
+
+// The conflicts of the tree's shape: a menu removed on one side and added to
+// on the other (it stays whole, or goes whole), and a choice added at one
+// letter on both sides.
+TEST_F(TreeMergeTest, OursOrTheirsSettlesTheShapeOfTheTreeToo) {
+  const Change remove_tools = [](const TempDir& d) {
+    EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[0] = {}; });
+    fs::remove(d.path() + "/A.VAR");
+    fs::remove(d.path() + "/AC.VAR");
+  };
+  const auto add = [](const std::string& menu, size_t at, const std::string& title) -> Change {
+    return [=](const TempDir& d) {
+      EditMenu(d, menu, [&](MenuChoices& c) { c[at] = MenuChoice{title, "P", "N", ".", "", "true", "N", ""}; });
+    };
+  };
+  const Change mine_side = [&](const TempDir& d) { add("A", 3, "New in Tools")(d); add("MAINMENU", 5, "Mine F")(d); };
+  const Change their_side = [&](const TempDir& d) { remove_tools(d); add("MAINMENU", 5, "Theirs F")(d); };
+  struct Case {
+    std::string option;
+    std::vector<Change> result;  // base changed so
+  };
+  const std::vector<Case> cases = {{"--ours", {mine_side}}, {"--theirs", {their_side}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    for (const TempDir* dir : {&mine, &theirs, &expected}) fs::remove_all(dir->path() + "/");
+    Sides({mine_side}, {their_side});
+    ASSERT_EQ(Merge().status, 1) << "a conflict without a side taken";
+    const ToolRun merged = Merge({c.option});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.out.find(": F. Mine F: title: base \"\", mine \"Mine F\", theirs \"Theirs F\"\n"),
+              std::string::npos)
+        << merged.out;
+    ExpectMineIs(c.result);
+  }
+}
+
 TEST_F(TreeMergeTest, ADryRunPrintsAndWritesNothing) {
   Sides({}, {[](const TempDir& d) { Retitle(d, "MAINMENU", 1, "Theirs"); }});
   const auto before = TreeFiles(mine.path());
@@ -187,6 +266,79 @@ TEST_F(TreeMergeTest, BaseAndTheirsMayBeExportFiles) {
   const ToolRun merged = Tool(mine.path(), {"merge", files.path() + "/base.toml", files.path() + "/theirs.toml"});
   EXPECT_EQ(merged.status, 0) << merged.err;
   ExpectMineIs({[](const TempDir& d) { Retitle(d, "A", 1, "Theirs"); }});
+}
+
+// After -C DIR every file named is taken from DIR, as git -C takes it; a
+// second -C from the first.
+TEST(TreeToolPathsTest, FileNamesAfterMinusCAreTakenFromItsDirectory) {
+  TempDir root;
+  fs::create_directories(root.path() + "/site");
+  fs::create_directories(root.path() + "/copy");
+  ASSERT_EQ(WriteSampleTree(root.path() + "/site"), SampleTreeOutcome::kWritten);
+  const std::string site_export = Tool(root.path() + "/site", {"export"}).out;
+  root.Write("site.toml", site_export);
+  root.Write("current.toml", site_export);
+  TempDir theirs;
+  fs::copy(root.path() + "/site", theirs.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Retitle(theirs, "MAINMENU", 1, "Theirs");
+  root.Write("theirs.toml", Tool(theirs.path(), {"export"}).out);
+  const std::string copy = root.path() + "/copy";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"import", "../site.toml"}, 0},
+      {{"diff", "../site"}, 0},
+      {{"diff", "../site.toml", "../site"}, 0},
+      {{"merge", "../site.toml", "../theirs.toml"}, 0},
+      {{"diff", "../theirs.toml"}, 0},
+      {{"merge-file", "../current.toml", "../site.toml", "../theirs.toml"}, 0},
+      {{"-C", "..", "diff", "theirs.toml", "current.toml"}, 0},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(copy, c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments.front() << " " << c.arguments.back() << ": " << run.err << run.out;
+  }
+  EXPECT_NE(root.Read("current.toml"), site_export) << "merge-file wrote no file in DIR's parent";
+}
+
+// merge-file: three export files merged into the first; with a conflict it is
+// left as it was, unless a side is taken.
+TEST_F(TreeMergeTest, MergeFileMergesExportsAndLeavesCurrentAsItWasOnAConflict) {
+  Sides({[](const TempDir& d) { Retitle(d, "MAINMENU", 1, "Mine"); }},
+        {[](const TempDir& d) {
+          Retitle(d, "MAINMENU", 1, "Theirs");
+          Retitle(d, "A", 0, "Only theirs");
+        }});
+  TempDir files;
+  files.Write("base.toml", Tool(base.path(), {"export"}).out);
+  files.Write("theirs.toml", Tool(theirs.path(), {"export"}).out);
+  const std::string mine_export = Tool(mine.path(), {"export"}).out;
+  files.Write("mine.toml", mine_export);
+  const std::vector<std::string> arguments = {"mine.toml", "base.toml", "theirs.toml"};
+  const auto merge_file = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), "merge-file");
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    return Tool(files.path(), options);
+  };
+  const ToolRun conflict = merge_file({});
+  EXPECT_EQ(conflict.status, 1);
+  EXPECT_EQ(conflict.out, "conflict: B. Mine: title: base \"List the files\", mine \"Mine\", theirs \"Theirs\"\n");
+  EXPECT_NE(conflict.err.find("mine.toml was left as it was; to settle it, merge again with --ours"),
+            std::string::npos)
+      << conflict.err;
+  EXPECT_EQ(files.Read("mine.toml"), mine_export);
+  const ToolRun ours = merge_file({"--ours"});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  EXPECT_EQ(ours.out,
+            "settled for mine: B. Mine: title: base \"List the files\", mine \"Mine\", theirs \"Theirs\"\n"
+            "A. Tools / A. Only theirs: title \"Write the date to a file\" -> \"Only theirs\"\n");
+  // The file now holds mine with theirs' other change: as the directory merged the same way.
+  ASSERT_EQ(Merge({"--ours"}).status, 0);
+  EXPECT_EQ(files.Read("mine.toml"), Tool(mine.path(), {"export"}).out);
+  EXPECT_EQ(Tool(files.path(), {"merge-file", files.path(), "base.toml", "theirs.toml"}).status, 2)
+      << "a directory is no tree file";
 }
 
 // --- a merge killed at random moments ------------------------------------------

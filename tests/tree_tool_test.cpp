@@ -572,14 +572,6 @@ std::vector<DamageCase> DamageCases() {
 
 // The lines of a check without the warnings the sample tree gives of itself
 // (its commands pipe into less).
-std::vector<std::string> Findings(const std::string& out) {
-  std::vector<std::string> lines;
-  for (const std::string& line : Lines(out))
-    if (line.find(": warning: choice B ") == std::string::npos || line.find("|less\"") == std::string::npos)
-      lines.push_back(line);
-  return lines;
-}
-
 TEST(TreeCheckTest, DamagedTrees) {
   for (const DamageCase& c : DamageCases()) {
     SCOPED_TRACE(c.name);
@@ -589,7 +581,7 @@ TEST(TreeCheckTest, DamagedTrees) {
     const auto before = AllFiles(dir.path());
 
     const ToolRun check = Tool(dir.path(), {"check"});
-    EXPECT_EQ(Findings(check.out), c.check);
+    EXPECT_EQ(Lines(check.out), c.check);
     EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
     EXPECT_EQ(AllFiles(dir.path()), before) << "check changed a file";
 
@@ -603,7 +595,7 @@ TEST(TreeCheckTest, DamagedTrees) {
         if (line.find("--repair moves") == std::string::npos && line.find("--repair removes") == std::string::npos)
           expected.push_back(line);
     }
-    EXPECT_EQ(Findings(repair.out), expected);
+    EXPECT_EQ(Lines(repair.out), expected);
     const auto after = AllFiles(dir.path());
     EXPECT_EQ(Names(after), c.after);
     for (const auto& [name, bytes] : after) {
@@ -680,24 +672,30 @@ TEST(TreeImportTest, EveryErrorWithItsLineAndNothingWritten) {
       "\n"                                                 // 9
       "[[menu.choice]]\n"                                  // 10
       "letter = \"U\"\n"                                   // 11
-      "\n"                                                 // 12
-      "[[menu.choice]]\n"                                  // 13
-      "letter = \"A\"\n"                                   // 14
-      "\n"                                                 // 15
-      "[[menu.choice]]\n"                                  // 16
-      "letter = \"B\"\n"                                   // 17
-      "titel = \"typo\"\n"                                 // 18
-      "password = \"NINECHARS\"\n"                         // 19
-      "\n"                                                 // 20
-      "[[menu]]\n"                                         // 21
-      "name = \"MAINMENU\"\n"                              // 22
-      "\n"                                                 // 23
-      "[[script]]\n"                                       // 24
-      "name = \"C\"\n"                                     // 25
-      "lines = [\"ok\", \"euro \u20AC\"]\n"                // 26
-      "\n"                                                 // 27
-      "[[script]]\n"                                       // 28
-      "name = \"CAAA\"\n";                                 // 29
+      "titel = \"checked all the same\"\n"                 // 12
+      "\n"                                                 // 13
+      "[[menu.choice]]\n"                                  // 14
+      "letter = \"A\"\n"                                   // 15
+      "password = \"NINECHARS\"\n"                         // 16
+      "\n"                                                 // 17
+      "[[menu.choice]]\n"                                  // 18
+      "letter = \"B\"\n"                                   // 19
+      "titel = \"typo\"\n"                                 // 20
+      "password = \"NINECHARS\"\n"                         // 21
+      "\n"                                                 // 22
+      "[[menu]]\n"                                         // 23
+      "name = \"MAINMENU\"\n"                              // 24
+      "\n"                                                 // 25
+      "[[menu.choice]]\n"                                  // 26
+      "letter = \"C\"\n"                                   // 27
+      "kind = \"folder\"\n"                                // 28
+      "\n"                                                 // 29
+      "[[script]]\n"                                       // 30
+      "name = \"C\"\n"                                     // 31
+      "lines = [\"ok\", \"euro \u20AC\"]\n"                // 32
+      "\n"                                                 // 33
+      "[[script]]\n"                                       // 34
+      "name = \"CAAA\"\n";                                 // 35
   dir.Write("tree.toml", text);
   const std::string file = dir.path() + "/tree.toml";
   const ToolRun run = Tool(target.path(), {"import", file});
@@ -705,12 +703,15 @@ TEST(TreeImportTest, EveryErrorWithItsLineAndNothingWritten) {
   EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
                                 file + ":8: title of choice A of menu MAINMENU is 35 characters long; at most 25 fit",
                                 file + ":11: letter \"U\" of a choice in menu MAINMENU is not one of A-T",
-                                file + ":14: choice A of menu MAINMENU is given twice (first on line 7)",
-                                file + ":18: unknown key \"titel\" in choice B of menu MAINMENU",
-                                file + ":19: password of choice B of menu MAINMENU is 9 characters long; at most 8 fit",
-                                file + ":21: menu MAINMENU is given twice (first on line 3)",
-                                file + ":26: a line of script C holds the character U+20AC, which code page 437 lacks",
-                                file + ":29: script name \"CAAA\" is not one to three upper-case letters",
+                                file + ":12: unknown key \"titel\" in choice ? of menu MAINMENU",
+                                file + ":15: choice A of menu MAINMENU is given twice (first on line 7)",
+                                file + ":16: password of choice A of menu MAINMENU is 9 characters long; at most 8 fit",
+                                file + ":20: unknown key \"titel\" in choice B of menu MAINMENU",
+                                file + ":21: password of choice B of menu MAINMENU is 9 characters long; at most 8 fit",
+                                file + ":23: menu MAINMENU is given twice (first on line 3)",
+                                file + ":28: kind of choice C of menu MAINMENU is 6 characters long; at most 1 fit",
+                                file + ":32: a line of script C holds the character U+20AC, which code page 437 lacks",
+                                file + ":35: script name \"CAAA\" is not one to three upper-case letters",
                                 "tarvo-tree: nothing was written",
                             }));
   EXPECT_TRUE(AllFiles(target.path()).empty());
@@ -1039,7 +1040,7 @@ namespace {
 struct ChoiceCheckCase {
   std::string name;
   std::function<void(const TempDir&)> change;
-  std::vector<std::string> lines;  // besides the sample's own warnings
+  std::vector<std::string> lines;  // check's lines: the sample itself has none
   bool warnings_only;
 };
 
@@ -1076,9 +1077,13 @@ std::vector<ChoiceCheckCase> ChoiceCheckCases() {
        {"A.VAR: choice A \"Write the date to a file\": command \"./gone\" is not found in its Directory \\WORK"},
        false},
       {"shell code in script lines",
-       [](const TempDir& d) { d.Write("C.SCR", d.Read("C.SCR") + "ls; rm x\r\necho `date` $(id) &\r\n"); },
-       {"C.SCR: warning: line 7 \"ls; rm x\" holds shell code (;)" + shell_code,
+       [](const TempDir& d) { d.Write("C.SCR", d.Read("C.SCR") + "ls|sort; rm x\r\necho `date` $(id) &\r\n"); },
+       {"C.SCR: warning: line 7 \"ls|sort; rm x\" holds shell code (;)" + shell_code,
         "C.SCR: warning: line 8 \"echo `date` $(id) &\" holds shell code (& $( `)" + shell_code},
+       true},
+      {"a pipe and a redirection, as DOS had them",
+       [](const TempDir& d) { EditMenu(d, "MAINMENU", [](MenuChoices& c) { c[1].command = "ls|sort>LIST"; }); },
+       {},
        true},
       {"a password without a title",
        [](const TempDir& d) {
@@ -1100,15 +1105,15 @@ TEST(TreeCheckTest, EachChoiceFindingOnceAndWarningsCountOnlyWithStrict) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     ASSERT_EQ(WriteSampleTree(dir.path()), SampleTreeOutcome::kWritten);
-    ASSERT_EQ(Tool(dir.path(), {"check"}).status, 0) << "the sample's own warnings do not count";
-    ASSERT_EQ(Tool(dir.path(), {"check", "--strict"}).status, 1) << "but do with --strict";
+    const ToolRun sample = Tool(dir.path(), {"check", "--strict"});
+    ASSERT_EQ(sample.status, 0) << "the sample, pipes and all, passes even --strict:\n" << sample.out;
     c.change(dir);
     const ToolRun check = Tool(dir.path(), {"check"});
-    EXPECT_EQ(Findings(check.out), c.lines);
+    EXPECT_EQ(Lines(check.out), c.lines);
     EXPECT_EQ(check.status, c.warnings_only ? 0 : 1);
     const ToolRun strict = Tool(dir.path(), {"check", "--strict"});
     EXPECT_EQ(strict.out, check.out);
-    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.status, c.lines.empty() ? 0 : 1);
   }
 }
 

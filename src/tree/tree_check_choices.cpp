@@ -24,8 +24,9 @@ constexpr std::string_view kShellBuiltins[] = {
     "return", "set", "shift", "test", "times", "trap", "true", "type", "ulimit", "umask", "unalias",
     "unset", "wait"};
 
-// What DOS's COMMAND.COM had no use for: "|" and "&" aside, shell code.
-constexpr std::string_view kMetacharacters[] = {";", "|", "&", "$(", "`"};
+// Shell code DOS's COMMAND.COM had no such use for. Its pipe "|" (DIR|MORE)
+// and redirections were everyday DOS and are not among them.
+constexpr std::string_view kMetacharacters[] = {";", "&", "$(", "`"};
 
 std::string Quoted(std::string_view cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
 

@@ -405,26 +405,39 @@ class Planner {
     ++plan_.menus;
   }
 
-  bool Choice(const toml::table& table, const std::string& menu, std::array<std::string, kChoicesPerMenu>& records,
-              std::map<int, int>& letter_lines) {
+  // The choice's number from its letter, once in its menu; 0 after the error
+  // when it has none, or one that is no letter A-T or given twice. shown: the
+  // letter when it is one of A-T.
+  int NumberOf(const toml::table& table, const std::string& menu, std::map<int, int>& letter_lines, char& shown) {
     const toml::node* letter_node = table.get("letter");
     if (!letter_node) {
       Error(LineOf(table), "a choice of " + menu + " has no letter");
-      return false;
+      return 0;
     }
     auto letter = Bytes(*letter_node, "letter of a choice in " + menu);
-    if (!letter) return false;
+    if (!letter) return 0;
     if (letter->size() != 1 || (*letter)[0] < 'A' || (*letter)[0] > 'T') {
       Error(LineOf(*letter_node), "letter \"" + *letter + "\" of a choice in " + menu + " is not one of A-T");
-      return false;
+      return 0;
     }
-    const int n = (*letter)[0] - 'A' + 1;
-    const std::string what = std::string("choice ") + (*letter)[0] + " of " + menu;
+    shown = (*letter)[0];
+    const int n = shown - 'A' + 1;
     auto [it, fresh] = letter_lines.emplace(n, LineOf(*letter_node));
     if (!fresh) {
-      Error(LineOf(*letter_node), what + " is given twice (first on line " + std::to_string(it->second) + ")");
-      return false;
+      Error(LineOf(*letter_node), std::string("choice ") + shown + " of " + menu + " is given twice (first on line " +
+                                      std::to_string(it->second) + ")");
+      return 0;
     }
+    return n;
+  }
+
+  // A choice whose letter is wrong is checked all the same: every error of
+  // the file is printed in one run.
+  bool Choice(const toml::table& table, const std::string& menu, std::array<std::string, kChoicesPerMenu>& records,
+              std::map<int, int>& letter_lines) {
+    char letter = '?';
+    const int n = NumberOf(table, menu, letter_lines, letter);
+    const std::string what = std::string("choice ") + letter + " of " + menu;
     std::string record(kChoiceRecordSize, ' ');
     bool ok = true;
     std::optional<ChoiceKind> kind;
@@ -444,8 +457,9 @@ class Planner {
                                             " choice by its fields, not a " + std::string(KindWord(*kind)));
       ok = false;
     }
-    if (ok) records[static_cast<size_t>(n - 1)] = std::move(record);
-    return ok;
+    if (!ok || n == 0) return false;
+    records[static_cast<size_t>(n - 1)] = std::move(record);
+    return true;
   }
 
   // The kind word of a choice, its fields put into the record as the kind implies

@@ -106,13 +106,14 @@ Lines UnifiedDiff(const Lines& a, const Lines& b, size_t context) {
   return out;
 }
 
-std::optional<Lines> MergeLines(const Lines& base, const Lines& mine, const Lines& theirs,
-                                std::vector<LineConflict>& conflicts) {
+namespace {
+
+// Both sides' lines, mine's where they collide.
+Lines MergedLines(const Lines& base, const Lines& mine, const Lines& theirs, std::vector<LineConflict>& conflicts) {
   if (mine == theirs || theirs == base) return mine;
   if (mine == base) return theirs;
   const SideChanges m = ChangesOf(base, mine), t = ChangesOf(base, theirs);
   Lines merged;
-  const size_t before = conflicts.size();
   for (size_t i = 0; i <= base.size(); ++i) {
     const Lines &ours = m.added[i], &other = t.added[i];
     if (!ours.empty() && !other.empty() && ours != other)
@@ -130,7 +131,25 @@ std::optional<Lines> MergeLines(const Lines& base, const Lines& mine, const Line
     }
     if (line) merged.push_back(*line);
   }
+  return merged;
+}
+
+}  // namespace
+
+std::optional<Lines> MergeLines(const Lines& base, const Lines& mine, const Lines& theirs,
+                                std::vector<LineConflict>& conflicts) {
+  const size_t before = conflicts.size();
+  Lines merged = MergedLines(base, mine, theirs, conflicts);
   if (conflicts.size() != before) return std::nullopt;
+  return merged;
+}
+
+Lines MergeLinesTaking(const Lines& base, const Lines& mine, const Lines& theirs, bool take_theirs,
+                       std::vector<LineConflict>& conflicts) {
+  if (!take_theirs) return MergedLines(base, mine, theirs, conflicts);
+  const size_t before = conflicts.size();
+  Lines merged = MergedLines(base, theirs, mine, conflicts);
+  for (size_t i = before; i < conflicts.size(); ++i) std::swap(conflicts[i].mine, conflicts[i].theirs);
   return merged;
 }
 

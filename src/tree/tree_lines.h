@@ -30,5 +30,9 @@ struct LineConflict {
 // changed differently, when they collide.
 std::optional<Lines> MergeLines(const Lines& base, const Lines& mine, const Lines& theirs,
                                 std::vector<LineConflict>& conflicts);
+// The same, every collision settled one way: the lines of mine there, or of
+// theirs when take_theirs. The collisions are listed all the same.
+Lines MergeLinesTaking(const Lines& base, const Lines& mine, const Lines& theirs, bool take_theirs,
+                       std::vector<LineConflict>& conflicts);
 
 }  // namespace tarvo

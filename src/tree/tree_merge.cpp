@@ -1,5 +1,6 @@
 #include "tree/tree_merge.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -68,18 +69,19 @@ std::string LinesNote(const std::optional<Lines>& lines) {
 
 class Merger {
  public:
-  Merger(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs, const DiffOptions& options)
-      : base_(base), mine_(mine), theirs_(theirs), options_(options) {}
+  Merger(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs, const DiffOptions& options,
+         MergeSide take)
+      : base_(base), mine_(mine), theirs_(theirs), options_(options), take_(take) {}
 
   MergeOutcome Run() {
-    SideView base_view;
-    for (const auto& [path, node] : base_.nodes) base_view[path] = SideChoice{&node, path};
-    const SideView mine_view = ViewOf(base_, mine_), theirs_view = ViewOf(base_, theirs_);
+    for (const auto& [path, node] : base_.nodes) base_view_[path] = SideChoice{&node, path};
+    mine_view_ = ViewOf(base_, mine_);
+    theirs_view_ = ViewOf(base_, theirs_);
     std::set<Identity> all;
-    for (const SideView* view : {&std::as_const(base_view), &mine_view, &theirs_view})
+    for (const SideView* view : {&base_view_, &mine_view_, &theirs_view_})
       for (const auto& [id, choice] : *view) all.insert(id);
     for (const Identity& id : all)
-      MergeChoice(id, Find(base_view, id), Find(mine_view, id), Find(theirs_view, id));
+      MergeChoice(id, Find(base_view_, id), Find(mine_view_, id), Find(theirs_view_, id));
     Place();
     MergeSetup();
     return std::move(outcome_);
@@ -92,6 +94,18 @@ class Merger {
     const SideChoice *base, *mine, *theirs;
   };
 
+  bool Taking() const { return take_ != MergeSide::kNeither; }
+  // Of the two sides' values, the one a settled conflict takes (mine's while none is taken).
+  template <class T>
+  const T& Pick(const T& mine, const T& theirs) const {
+    return take_ == MergeSide::kTheirs ? theirs : mine;
+  }
+  // The side taken has the choice at the letter it is merged at.
+  bool TakenAt(const Merged& merged) const {
+    const SideChoice* side = Pick(merged.mine, merged.theirs);
+    return side && side->path.back() == merged.letter;
+  }
+
   static const SideChoice* Find(const SideView& view, const Identity& id) {
     auto it = view.find(id);
     return it == view.end() ? nullptr : &it->second;
@@ -102,7 +116,7 @@ class Merger {
                 std::string mine, std::string theirs) {
     const SideChoice* at = m ? m : b ? b : t;
     const TreeModel& tree = m ? mine_ : b ? base_ : theirs_;
-    outcome_.conflicts.push_back(MergeConflict{at->path, ShownPath(at->path, tree), std::move(field),
+    (Taking() ? outcome_.settled : outcome_.conflicts).push_back(MergeConflict{at->path, ShownPath(at->path, tree), std::move(field),
                                                std::move(base), std::move(mine), std::move(theirs)});
   }
 
@@ -114,13 +128,7 @@ class Merger {
 
   void MergeChoice(const Identity& id, const SideChoice* b, const SideChoice* m, const SideChoice* t) {
     if (!m && !t) return;
-    if (b && (!m || !t)) {
-      const SideChoice* kept = m ? m : t;
-      // Removed on one side, untouched on the other: it goes (its sub-tree is looked at choice by choice).
-      if (StateOf(b, kept) == "unchanged") return;
-      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), StateOf(b, m), StateOf(b, t));
-      return;
-    }
+    if (b && (!m || !t) && !KeptAgainstRemoval(id, b, m, t)) return;
     static const TreeNode kNothing;
     const TreeNode& base = b ? *b->node : kNothing;
     const TreeNode& mine = m ? *m->node : *t->node;
@@ -133,11 +141,38 @@ class Merger {
       if (!letter)
         Conflict(b, m, t, std::string(kLetterField), b->path.substr(b->path.size() - 1),
                  m->path.substr(m->path.size() - 1), t->path.substr(t->path.size() - 1));
-      merged.letter = letter.value_or(b->path.back());
+      merged.letter = letter ? *letter : Pick(m->path.back(), t->path.back());
     } else {
       merged.letter = (m ? m : t)->path.back();
     }
     merged_.emplace(id, std::move(merged));
+  }
+
+  // A choice removed on one side: it goes when the other left it as it was
+  // (its sub-tree is looked at choice by choice), else it is a conflict. The
+  // side taken keeps it when it changed it, or changed the sub-tree of it or of
+  // a removed choice above it, which needs it.
+  bool KeptAgainstRemoval(const Identity& id, const SideChoice* b, const SideChoice* m, const SideChoice* t) {
+    const SideChoice* kept = m ? m : t;
+    if (StateOf(b, kept) != "unchanged") {
+      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), StateOf(b, m), StateOf(b, t));
+      return Taking() && Pick(m, t);
+    }
+    if (!Taking() || Pick(m, t) != kept || !TakenChangedBelow(id)) return false;
+    if (!SameSubtree(base_, b->path, Pick(mine_, theirs_), kept->path))
+      Conflict(b, m, t, std::string(kChoiceField), ChoiceSummary(base_, b->path), m ? "changed below" : "removed",
+               t ? "changed below" : "removed");
+    return true;
+  }
+
+  // The side taken changed the sub-tree of the choice, or of one above it, that the other side removed.
+  bool TakenChangedBelow(Identity id) const {
+    const SideView &taken = Pick(mine_view_, theirs_view_), &other = Pick(theirs_view_, mine_view_);
+    for (; !id.empty(); id = ParentIdentity(id)) {
+      const SideChoice *b = Find(base_view_, id), *s = Find(taken, id);
+      if (b && s && !Find(other, id) && !SameSubtree(base_, b->path, Pick(mine_, theirs_), s->path)) return true;
+    }
+    return false;
   }
 
   void MergeFields(const TreeNode& base, const TreeNode& mine, const TreeNode& theirs, Merged& merged) {
@@ -152,6 +187,7 @@ class Merger {
       const bool password = field.member == &MenuChoice::password;
       Conflict(merged.base, merged.mine, merged.theirs, std::string(field.name), ShownValue(b, password, options_),
                ShownValue(m, password, options_), ShownValue(t, password, options_));
+      merged.node.choice.*field.member = Pick(m, t);
     }
   }
 
@@ -165,10 +201,13 @@ class Merger {
     if ((!base.script && merged.base) || !mine.script || !theirs.script) {
       Conflict(merged.base, merged.mine, merged.theirs, std::string(kScriptField), LinesNote(base.script),
                LinesNote(mine.script), LinesNote(theirs.script));
+      merged.node.script = Pick(mine.script, theirs.script);
+      merged.node.script_bytes = Pick(mine.script_bytes, theirs.script_bytes);
       return;
     }
     std::vector<LineConflict> lines;
-    merged.node.script = MergeLines(base.script.value_or(Lines{}), *mine.script, *theirs.script, lines);
+    merged.node.script = MergeLinesTaking(base.script.value_or(Lines{}), *mine.script, *theirs.script,
+                                          take_ == MergeSide::kTheirs, lines);
     merged.node.script_bytes.clear();
     for (const LineConflict& line : lines)
       Conflict(merged.base, merged.mine, merged.theirs, "script line " + std::to_string(line.line), line.base,
@@ -197,11 +236,22 @@ class Merger {
       if (outcome_.tree.nodes.count(path)) {
         Conflict(merged.base, merged.mine, merged.theirs, std::string(kLetterField), "", "",
                  std::string("two choices at letter ") + merged.letter);
-        continue;
+        if (!Taking() || !TakenAt(merged) || !Displace(path, placed)) continue;
       }
       placed[id] = path;
       outcome_.tree.nodes[path] = std::move(merged.node);
     }
+  }
+
+  // The choice placed at path, and its sub-tree, make way for the side
+  // taken's choice there; false when it is that side's own.
+  bool Displace(const ChoicePath& path, std::map<Identity, ChoicePath>& placed) {
+    auto holder = std::find_if(placed.begin(), placed.end(), [&](const auto& entry) { return entry.second == path; });
+    if (holder == placed.end() || TakenAt(merged_.at(holder->first))) return false;
+    auto& nodes = outcome_.tree.nodes;
+    nodes.erase(nodes.find(path), SubtreeEnd(outcome_.tree, path));
+    std::erase_if(placed, [&](const auto& entry) { return InSubtree(entry.second, path); });
+    return true;
   }
 
   void MergeSetup() {
@@ -215,7 +265,7 @@ class Merger {
       if (!whole)
         SetupConflict(std::string(kSetupName), b ? "present" : "missing", m ? "present" : "missing",
                       t ? "present" : "missing");
-      outcome_.tree.setup = whole.value_or(m);
+      outcome_.tree.setup = whole.value_or(Pick(m, t));
       return;
     }
     std::string merged = *m;
@@ -230,17 +280,20 @@ class Merger {
         return ShownValue(StoredFieldText(s, 0, s.size()), unit.password, options_);
       };
       SetupConflict(unit.name, shown(bv), shown(mv), shown(tv));
+      merged.replace(unit.offset, unit.width, Pick(mv, tv));
     }
     outcome_.tree.setup = merged;
   }
 
   void SetupConflict(std::string field, std::string base, std::string mine, std::string theirs) {
-    outcome_.conflicts.push_back(MergeConflict{"", std::string(kSetupFileName), std::move(field), std::move(base),
+    (Taking() ? outcome_.settled : outcome_.conflicts).push_back(MergeConflict{"", std::string(kSetupFileName), std::move(field), std::move(base),
                                                std::move(mine), std::move(theirs)});
   }
 
   const TreeModel &base_, &mine_, &theirs_;
   const DiffOptions& options_;
+  const MergeSide take_;
+  SideView base_view_, mine_view_, theirs_view_;
   std::map<Identity, Merged> merged_;
   MergeOutcome outcome_;
 };
@@ -320,8 +373,8 @@ MergeFiles FilesOfMerge(const TreeSnapshot& mine, const TreeModel& mine_model, c
 }
 
 MergeOutcome MergeTrees(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs,
-                        const DiffOptions& options) {
-  return Merger(base, mine, theirs, options).Run();
+                        const DiffOptions& options, MergeSide take) {
+  return Merger(base, mine, theirs, options, take).Run();
 }
 
 std::string ConflictLine(const MergeConflict& c) {

@@ -24,10 +24,18 @@ struct MergeConflict {
 struct MergeOutcome {
   TreeModel tree;  // the merged tree, when there is no conflict
   std::vector<MergeConflict> conflicts;
+  std::vector<MergeConflict> settled;  // when a side is taken: every conflict, each settled for it
 };
 
+// The side every conflict is settled for: none (they stay conflicts), mine or theirs.
+enum class MergeSide { kNeither, kMine, kTheirs };
+
+// With a side taken, each unit both changed gets that side's value: a field,
+// a letter, a script line, a setup field; a choice removed on one side and
+// changed on the other (or below it) stays or goes as that side has it; of two
+// choices at one letter that side's stays; a choice left without its menu goes.
 MergeOutcome MergeTrees(const TreeModel& base, const TreeModel& mine, const TreeModel& theirs,
-                        const DiffOptions& options);
+                        const DiffOptions& options, MergeSide take = MergeSide::kNeither);
 
 // "D. Games / C. Chess: title: base "Chess", mine "Chess 2", theirs "Chess 3"".
 std::string ConflictLine(const MergeConflict& conflict);

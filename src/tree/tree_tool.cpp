@@ -33,6 +33,19 @@ struct Arguments {
   std::vector<std::string> operands;
 };
 
+// A path given on the command line as seen from DIR: -C changes where every
+// relative path starts, as it does for git and make. A later -C is taken
+// from the earlier one's directory.
+std::string Within(const std::string& directory, const std::string& path) {
+  if (directory == "." || path.empty() || path == "-" || path.front() == '/') return path;
+  return directory + "/" + path;
+}
+
+// The commands whose operands name files or directories.
+bool TakesPaths(std::string_view command) {
+  return command == "import" || command == "diff" || command == "merge" || command == "merge-file";
+}
+
 // None after writing the complaint to err.
 std::optional<Arguments> Parse(const std::vector<std::string>& arguments, std::ostream& err) {
   Arguments args;
@@ -43,9 +56,9 @@ std::optional<Arguments> Parse(const std::vector<std::string>& arguments, std::o
         err << kTreeToolName << ": " << a << " needs a directory\n";
         return std::nullopt;
       }
-      args.directory = arguments[++i];
+      args.directory = Within(args.directory, arguments[++i]);
     } else if (a.rfind("--directory=", 0) == 0) {
-      args.directory = a.substr(12);
+      args.directory = Within(args.directory, a.substr(12));
     } else if (a.size() > 1 && a[0] == '-') {
       args.options.push_back(a);
     } else if (args.command.empty()) {
@@ -54,6 +67,8 @@ std::optional<Arguments> Parse(const std::vector<std::string>& arguments, std::o
       args.operands.push_back(a);
     }
   }
+  if (TakesPaths(args.command))
+    for (std::string& operand : args.operands) operand = Within(args.directory, operand);
   return args;
 }
 
@@ -239,15 +254,18 @@ std::optional<TreeModel> ModelAt(const std::string& path, std::ostream& err) {
   return ModelOfTree(*tree);
 }
 
-// As diff(1): 0 the same, 1 different, 2 trouble.
+// As diff(1): 0 the same, 1 different, 2 trouble. With one operand it is the
+// old side and DIR the new one, as git diff REV shows REV to the working tree.
 int Diff(const Arguments& args, std::ostream& out, std::ostream& err) {
-  if (!OnlyOptions(args, {"--passwords", "--json"}, 1, err, "needs the other tree (a menu directory or a tree file)"))
+  const size_t operands = args.operands.size() == 2 ? 2 : 1;
+  if (!OnlyOptions(args, {"--passwords", "--json"}, operands, err,
+                   "needs OLD, or OLD and NEW (menu directories or tree files)"))
     return 2;
-  const auto mine = ModelAt(args.directory, err);
-  if (!mine) return 2;
-  const auto other = ModelAt(args.operands[0], err);
-  if (!other) return 2;
-  const auto differences = DiffTrees(*mine, *other, DiffOptions{Has(args, "--passwords")});
+  const auto old_tree = ModelAt(args.operands[0], err);
+  if (!old_tree) return 2;
+  const auto new_tree = ModelAt(args.operands.size() == 2 ? args.operands[1] : args.directory, err);
+  if (!new_tree) return 2;
+  const auto differences = DiffTrees(*old_tree, *new_tree, DiffOptions{Has(args, "--passwords")});
   out << (Has(args, "--json") ? DiffJson(differences) : DiffText(differences));
   return differences.empty() ? 0 : 1;
 }
@@ -262,17 +280,41 @@ int Find(const Arguments& args, std::ostream& out, std::ostream& err) {
   return found.empty() ? 1 : 0;
 }
 
-void PrintConflicts(const std::vector<MergeConflict>& conflicts, std::ostream& out, std::ostream& err) {
-  for (const MergeConflict& conflict : conflicts) out << "conflict: " << ConflictLine(conflict) << "\n";
-  err << kTreeToolName << ": " << conflicts.size() << (conflicts.size() == 1 ? " conflict" : " conflicts")
-      << "; nothing was written\n";
+// The side --ours or --theirs takes for every conflict; none, after saying
+// why, when both are given.
+std::optional<MergeSide> SideTaken(const Arguments& args, std::ostream& err) {
+  const bool ours = Has(args, "--ours"), theirs = Has(args, "--theirs");
+  if (ours && theirs) {
+    err << kTreeToolName << " " << args.command << ": --ours and --theirs take opposite sides; give one\n"
+        << TreeToolUsage();
+    return std::nullopt;
+  }
+  return ours ? MergeSide::kMine : theirs ? MergeSide::kTheirs : MergeSide::kNeither;
+}
+
+// Each conflict settled for a side, or each conflict left with how to settle
+// it (nothing was written then, as kept says). False when there are conflicts.
+bool NoConflicts(const MergeOutcome& merged, MergeSide side, std::string_view kept, std::ostream& out,
+                 std::ostream& err) {
+  const char* taken = side == MergeSide::kTheirs ? "settled for theirs: " : "settled for mine: ";
+  for (const MergeConflict& conflict : merged.settled) out << taken << ConflictLine(conflict) << "\n";
+  if (merged.conflicts.empty()) return true;
+  for (const MergeConflict& conflict : merged.conflicts) out << "conflict: " << ConflictLine(conflict) << "\n";
+  const size_t count = merged.conflicts.size();
+  const bool one = count == 1;
+  err << kTreeToolName << ": " << count << (one ? " conflict; " : " conflicts; ") << kept << "; to settle "
+      << (one ? "it" : "them") << ", merge again with --ours (mine's " << (one ? "value" : "values")
+      << ") or --theirs (theirs'), or after changing mine to the " << (one ? "value" : "values") << " wanted\n";
+  return false;
 }
 
 // 0 merged (or nothing to carry), 1 conflicts or the write failed, 2 trouble.
 int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
-  if (!OnlyOptions(args, {"--dry-run", "--passwords"}, 2, err,
+  if (!OnlyOptions(args, {"--dry-run", "--passwords", "--ours", "--theirs"}, 2, err,
                    "needs BASE and THEIRS (menu directories or tree files)"))
     return 2;
+  const auto side = SideTaken(args, err);
+  if (!side) return 2;
   // Base and theirs are read while mine is: most of a merge's time is reading the three trees.
   std::ostringstream base_err, their_err;
   auto base_read = std::async(std::launch::async, [&] { return ModelAt(args.operands[0], base_err); });
@@ -298,11 +340,8 @@ int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
   err << base_err.str() << their_err.str();
   if (!base || !theirs) return 2;
   const DiffOptions options{Has(args, "--passwords")};
-  const MergeOutcome merged = MergeTrees(*base, mine_model, *theirs, options);
-  if (!merged.conflicts.empty()) {
-    PrintConflicts(merged.conflicts, out, err);
-    return 1;
-  }
+  const MergeOutcome merged = MergeTrees(*base, mine_model, *theirs, options, *side);
+  if (!NoConflicts(merged, *side, "nothing was written", out, err)) return 1;
   out << DiffText(DiffTrees(mine_model, merged.tree, options));
   const MergeFiles changed = FilesOfMerge(*mine, mine_model, merged.tree);
   if (dry_run || (changed.writes.empty() && changed.removes.empty())) return 0;
@@ -314,6 +353,55 @@ int Merge(const Arguments& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// The files of a tree file's snapshot with a merge's writes and removes made.
+TreeSnapshot WithMerge(const TreeSnapshot& tree, const MergeFiles& changed) {
+  std::map<std::string, std::string> files;
+  for (const TreeFile& file : tree.files) files[file.stored] = file.bytes.value_or("");
+  if (tree.setup_stored) files[*tree.setup_stored] = tree.setup_bytes.value_or("");
+  for (const TreeFileWrite& write : changed.writes) files[write.name] = write.bytes;
+  for (const std::string& name : changed.removes) files.erase(name);
+  return SnapshotOfFiles({files.begin(), files.end()});
+}
+
+// The merged tree written over the file at path, whole or not at all.
+bool WriteTreeFile(const std::string& path, const TreeSnapshot& tree, std::ostream& err) {
+  const auto text = ExportTree(tree, ExportOptions{});
+  const size_t slash = path.rfind('/');
+  PosixFileSystem files(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+  if (text && files.WriteAtomic(path.substr(slash + 1), *text) == FileError::kNone) return true;
+  err << kTreeToolName << ": cannot write " << path << "; it was left as it was\n";
+  return false;
+}
+
+// As a merge driver of git: 0 merged into CURRENT, 1 conflicts (CURRENT left
+// as it was) or the write failed, 2 trouble.
+int MergeFile(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {"--passwords", "--ours", "--theirs"}, 3, err, "needs CURRENT, BASE and OTHER (tree files)"))
+    return 2;
+  const auto side = SideTaken(args, err);
+  if (!side) return 2;
+  const std::string& path = args.operands[0];
+  if (PosixDirectory(path).IsOpen()) {
+    err << kTreeToolName << ": " << path << " is a directory; merge-file merges into a tree file, merge into a "
+        << "menu directory\n";
+    return 2;
+  }
+  std::string why;
+  const auto current = ReadTreeAt(path, why);
+  if (!current) err << kTreeToolName << ": " << why << "\n";
+  const auto base = ModelAt(args.operands[1], err);
+  const auto other = ModelAt(args.operands[2], err);
+  if (!current || !base || !other) return 2;
+  const TreeModel current_model = ModelOfTree(*current);
+  const DiffOptions options{Has(args, "--passwords")};
+  const MergeOutcome merged = MergeTrees(*base, current_model, *other, options, *side);
+  if (!NoConflicts(merged, *side, path + " was left as it was", out, err)) return 1;
+  out << DiffText(DiffTrees(current_model, merged.tree, options));
+  const MergeFiles changed = FilesOfMerge(*current, current_model, merged.tree);
+  if (changed.writes.empty() && changed.removes.empty()) return 0;
+  return WriteTreeFile(path, WithMerge(*current, changed), err) ? 0 : 1;
+}
+
 }  // namespace
 
 std::string TreeToolUsage() {
@@ -321,8 +409,11 @@ std::string TreeToolUsage() {
          "       tarvo-tree [-C DIR] check [--repair] [--strict]\n"
          "       tarvo-tree [-C DIR] export [--no-setup] > tree.toml\n"
          "       tarvo-tree [-C DIR] import [--force] tree.toml\n"
-         "       tarvo-tree [-C DIR] diff [--passwords] [--json] OTHER\n"
-         "       tarvo-tree [-C DIR] merge [--dry-run] [--passwords] BASE THEIRS\n"
+         "       tarvo-tree [-C DIR] diff [--passwords] [--json] OLD [NEW]\n"
+         "       tarvo-tree [-C DIR] merge [--dry-run] [--passwords] [--ours|--theirs]\n"
+         "                           BASE THEIRS\n"
+         "       tarvo-tree [-C DIR] merge-file [--passwords] [--ours|--theirs]\n"
+         "                           CURRENT BASE OTHER\n"
          "       tarvo-tree [-C DIR] find TEXT\n"
          "       tarvo-tree --help | --version\n";
 }
@@ -331,9 +422,10 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (arguments.size() == 1 && arguments[0] == "--help") {
     out << TreeToolUsage()
         << "\nShows, checks, repairs, exports, imports, compares, merges and searches the\n"
-           "whole menu tree of DIR (the current directory unless -C gives another). It\n"
-           "never writes outside DIR but through the symbolic links there, as the\n"
-           "editors' saves do.\n\n"
+           "whole menu tree of DIR (the current directory unless -C gives another; the\n"
+           "file names given are then taken from DIR, as git -C takes them). Besides\n"
+           "merge-file's CURRENT it never writes outside DIR but through the symbolic\n"
+           "links there, as the editors' saves do.\n\n"
            "  show           the tree as an outline; passwords as ******** unless\n"
            "                 --passwords; --json: the same as JSON\n"
            "  check          every problem, one line each with the file and what to do;\n"
@@ -348,11 +440,17 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
            "                 no menu, script or setup file unless --force: then the tree\n"
            "                 there is replaced whole (files the import lacks are removed;\n"
            "                 tarvo.cfg stays when the import holds no setup)\n"
-           "  diff OTHER     every difference from OTHER (a directory or a tree file), one\n"
-           "                 line each in tree order; exit status 1 when there is any\n"
+           "  diff OLD [NEW]  every difference from OLD (a directory or a tree file) to NEW\n"
+           "                 (DIR when not given), one line each in tree order, as\n"
+           "                 \"old\" -> \"new\"; exit status 1 when there is any\n"
            "  merge BASE THEIRS\n"
            "                 carries the changes THEIRS made since BASE into DIR, all or\n"
-           "                 nothing; conflicts are listed and nothing is written\n"
+           "                 nothing; conflicts are listed and nothing is written, unless\n"
+           "                 --ours or --theirs settles each for mine or for theirs\n"
+           "  merge-file CURRENT BASE OTHER\n"
+           "                 the same for three tree files, the result written over\n"
+           "                 CURRENT; with conflicts CURRENT is left as it was (a merge\n"
+           "                 driver for git: see tarvo-tree(1))\n"
            "  find TEXT      every choice whose title, command, directory or script lines\n"
            "                 hold TEXT, letter case aside\n";
     return 0;
@@ -369,6 +467,7 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "import") return Import(*args, in, out, err);
   if (args->command == "diff") return Diff(*args, out, err);
   if (args->command == "merge") return Merge(*args, out, err);
+  if (args->command == "merge-file") return MergeFile(*args, out, err);
   if (args->command == "find") return Find(*args, out, err);
   // An option before any command is named first: it is what the user typed wrong.
   std::string complaint = "no command given";

@@ -83,7 +83,7 @@ complete_words() {
     _ "$root/usr/share/bash-completion/completions/tarvo-tree" "$@" | sort | tr '\n' ' '
 }
 mkdir -p "$work/menus-dir" && : >"$work/tree.toml"
-got=$(complete_words tarvo-tree "") && [ "$got" = "--directory --help --version -C check diff export find import merge show " ] ||
+got=$(complete_words tarvo-tree "") && [ "$got" = "--directory --help --version -C check diff export find import merge merge-file show " ] ||
   fail "completion of a first word gave '$got'"
 got=$(complete_words tarvo-tree -C "$work/menus-d") && [ "$got" = "$work/menus-dir " ] ||
   fail "completion after -C gave '$got', not the directory"
@@ -92,7 +92,11 @@ got=$(complete_words tarvo-tree import "$work/tree.t") && [ "$got" = "$work/tree
   fail "completion after import gave '$got', not the file"
 got=$(complete_words tarvo-tree merge "$work/menus-d") && [ "$got" = "$work/menus-dir " ] ||
   fail "completion after merge gave '$got', not the tree directory"
-got=$(complete_words tarvo-tree merge --) && [ "$got" = "--dry-run --passwords " ] || fail "completion of merge's options gave '$got'"
+got=$(complete_words tarvo-tree merge --) && [ "$got" = "--dry-run --ours --passwords --theirs " ] ||
+  fail "completion of merge's options gave '$got'"
+# After -C the file names are DIR's, as tarvo-tree takes them.
+got=$(complete_words tarvo-tree -C "$work" merge-file tree.t) && [ "$got" = "tree.toml " ] ||
+  fail "completion after -C DIR merge-file gave '$got', not the file in DIR"
 
 # The sample tree tool works from the installed package.
 "$root/usr/bin/tarvo-sample" "$work/menus" >/dev/null || fail "tarvo-sample failed"
