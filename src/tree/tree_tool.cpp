@@ -468,10 +468,10 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (arguments.size() == 1 && arguments[0] == "--help") {
     out << TreeToolUsage()
         << "\nShows, checks, repairs, exports, imports, compares, merges and searches the\n"
-           "whole menu tree of DIR (the current directory unless -C gives another; the\n"
-           "file names given are then taken from DIR, as git -C takes them). Besides\n"
-           "merge-file's CURRENT it never writes outside DIR but through the symbolic\n"
-           "links there, as the editors' saves do.\n\n"
+           "whole menu tree of DIR, and moves and copies its choices (DIR is the current\n"
+           "directory unless -C gives another; the file names given are then taken from\n"
+           "DIR, as git -C takes them). Besides merge-file's CURRENT it never writes\n"
+           "outside DIR but through the symbolic links there, as the editors' saves do.\n\n"
            "  show           the tree as an outline; passwords as ******** unless\n"
            "                 --passwords; --json: the same as JSON\n"
            "  check          every problem, one line each with the file and what to do;\n"
