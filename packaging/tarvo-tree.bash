@@ -1,7 +1,8 @@
 # Completion of tarvo-tree's commands and options in bash: a directory after
 # -C, a TOML file (or -) after import, a menu directory or an export file after
 # diff, merge and merge-file, looked for in the -C directory as tarvo-tree
-# looks for them there; find's TEXT is the user's own, so nothing is offered.
+# looks for them there; find's TEXT and the choices' letters of move and copy
+# (FROM, TO) are no files, so nothing is offered for them.
 _tarvo_tree() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local i command= dir=
@@ -19,12 +20,12 @@ _tarvo_tree() {
           *) dir=${dir:+$dir/}${COMP_WORDS[i]} ;;
         esac
         ;;
-      show | check | export | import | diff | merge | merge-file | find) command=${COMP_WORDS[i]}; break ;;
+      show | check | export | import | diff | merge | merge-file | find | move | copy) command=${COMP_WORDS[i]}; break ;;
     esac
   done
   local options
   case $command in
-    "") options="show check export import diff merge merge-file find -C --directory --help --version" ;;
+    "") options="show check export import diff merge merge-file find move copy -C --directory --help --version" ;;
     show) options="--passwords --json" ;;
     check) options="--repair --strict" ;;
     export) options="--no-setup" ;;
@@ -32,7 +33,7 @@ _tarvo_tree() {
     diff) options="--passwords --json" ;;
     merge) options="--dry-run --passwords --ours --theirs" ;;
     merge-file) options="--passwords --ours --theirs" ;;
-    find) options="" ;;
+    find | move | copy) options="" ;;
   esac
   if [[ $command =~ ^(import|diff|merge|merge-file)$ ]] && [[ $cur != -* ]]; then
     if [ -n "$dir" ] && [[ $cur != /* ]]; then

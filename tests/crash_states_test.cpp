@@ -1,8 +1,8 @@
 // Power loss, not only kills: the directory operations of a move, a delete, a
-// move followed by saves, an import --force and a merge's replace of the tree
-// are recorded through the fault-injecting file layer, then every state a power
-// loss may leave on the disk is built in a scratch directory and repaired as the
-// next start would. Each must come out as a tree
+// move followed by saves, an import --force, a merge's replace of the tree and
+// a move of tarvo-tree are recorded through the fault-injecting file layer,
+// then every state a power loss may leave on the disk is built in a scratch
+// directory and repaired as the next start would. Each must come out as a tree
 // the user saw whole (old or new), with a line that tells the truth about it.
 //
 // The models of what may be on disk after a power loss at any moment:
@@ -48,6 +48,7 @@
 #include "tree/tree_import.h"
 #include "tree/tree_merge.h"
 #include "tree/tree_model.h"
+#include "tree/tree_move.h"
 
 namespace tarvo::test {
 namespace {
@@ -429,6 +430,20 @@ Recorded RecordMerge() {
   });
 }
 
+// tarvo-tree move of the Office menu C to F: C's sub-tree renamed after F (FA.VAR,
+// a leftover, written over) and the main menu rewritten, as one replace of the tree.
+Recorded RecordToolMove() {
+  return RecordChange(WriteTree, [](FileSystem& files, const std::function<void()>& whole) {
+    const auto tree = ReadTreeSnapshot(PosixDirectory(files.Directory()));
+    ASSERT_TRUE(tree);
+    std::string refusal, why;
+    const auto plan = PlanTransfer(*tree, ModelOfTree(*tree), ChoiceTransfer::kMove, "C", "F", refusal);
+    ASSERT_TRUE(plan) << refusal;
+    EXPECT_TRUE(WriteTransfer(files, *plan, ChoiceTransfer::kMove, why)) << why;
+    whole();
+  });
+}
+
 // The operations that change the directory (all but the syncs): a power loss after each leaves a tree of its
 // own, but a rewrite whose data did not reach the disk leaves the tree before it, so that is the floor.
 size_t Changes(const Recorded& r) {
@@ -529,6 +544,7 @@ TEST(CrashStates, EveryStateAPowerLossMayLeaveIsRepairedToAWholeTreeAndTrulyTold
       {"delete", [] { return Record(false, 0); }},
       {"move, then two saves", [] { return Record(true, 2); }},
       {"import --force", RecordReplacingImport},
+      {"tarvo-tree move", RecordToolMove},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -622,6 +638,7 @@ TEST(CrashStates, EachSyncTakenAwayInTurn) {
       {"move", [] { return Record(true, 1); }},
       {"delete", [] { return Record(false, 1); }},
       {"import --force", RecordReplacingImport},
+      {"tarvo-tree move", RecordToolMove},
   };
   for (const auto& [name, record] : changes) {
     const Recorded r = record();

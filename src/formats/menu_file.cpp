@@ -1,6 +1,7 @@
 #include "formats/menu_file.h"
 
 #include "formats/text.h"
+#include "platform/dos_names.h"
 
 namespace tarvo {
 char ChoiceLetter(int choice) { return static_cast<char>('A' + choice - 1); }
@@ -150,6 +151,14 @@ std::string NameForLevel(int level, std::string_view previous_name, int choice) 
 
 std::string SubMenuName(int level, std::string_view menu_name, int choice) {
   return NameForLevel(level + 1, menu_name, choice);
+}
+
+bool IsSubtreeStem(std::string_view stem, std::string_view base, size_t max_length) {
+  if (stem.size() < base.size() || stem.size() > max_length) return false;
+  if (UpperAscii(stem.substr(0, base.size())) != UpperAscii(base)) return false;
+  for (char c : stem.substr(base.size()))
+    if (c < 'A' || c > 'T') return false;
+  return true;
 }
 
 bool SaveMenuFile(FileSystem& files, std::string_view menu_name, const MenuChoices& choices,

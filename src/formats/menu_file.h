@@ -101,6 +101,14 @@ std::string NameForLevel(int level, std::string_view previous_name, int choice);
 // The base name of the sub-menu (and script) of a choice of the menu at level.
 std::string SubMenuName(int level, std::string_view menu_name, int choice);
 
+// How long the base names below the main menu can be: menus are at most two
+// letters deep (a choice of a two-letter menu opens none), scripts three.
+constexpr size_t kLongestMenuName = 2;
+constexpr size_t kLongestScriptName = 3;
+// True when stem is base followed by letters A-T only, at most max_length long
+// in all: a file of the sub-tree whose base name is base (base itself included).
+bool IsSubtreeStem(std::string_view stem, std::string_view base, size_t max_length);
+
 // Writes the menu atomically; a menu without a titled choice has its file deleted.
 // False when the write or the deletion failed: the former file is then as it was.
 // Deferred: not waiting for the disk, for a save within a tree change whose journal holds the bytes.

@@ -4,13 +4,11 @@
 #include <set>
 #include <utility>
 
+#include "formats/menu_file.h"
 #include "platform/dos_names.h"
 
 namespace tarvo {
 namespace {
-
-constexpr size_t kMenuDepth = 2;    // MAINMENU, then one- and two-letter menus
-constexpr size_t kScriptDepth = 3;  // a script belongs to a choice of a two-letter menu at most
 
 std::string StemOf(const std::string& name) { return UpperAscii(name.substr(0, name.find('.'))); }
 
@@ -39,16 +37,8 @@ std::optional<std::pair<std::string, std::string>> FindCasePair(const std::vecto
 
 }  // namespace
 
-bool IsSubtreeStem(std::string_view stem, std::string_view base, size_t max_length) {
-  if (stem.size() < base.size() || stem.size() > max_length) return false;
-  if (UpperAscii(stem.substr(0, base.size())) != UpperAscii(base)) return false;
-  for (char c : stem.substr(base.size()))
-    if (c < 'A' || c > 'T') return false;
-  return true;
-}
-
 SubtreeFiles ListSubtree(FileSystem& files, std::string_view base) {
-  return SubtreeFiles{ListKind(files, base, "VAR", kMenuDepth), ListKind(files, base, "SCR", kScriptDepth)};
+  return SubtreeFiles{ListKind(files, base, "VAR", kLongestMenuName), ListKind(files, base, "SCR", kLongestScriptName)};
 }
 
 SubtreePlan PlanDeletion(FileSystem& files, std::string_view base) {

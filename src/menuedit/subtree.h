@@ -17,9 +17,6 @@ struct SubtreeFiles {
   std::vector<std::string> scripts;
 };
 
-// True when stem is base followed by letters A-T only, at most max_length long in all.
-bool IsSubtreeStem(std::string_view stem, std::string_view base, size_t max_length);
-
 // The files of the sub-tree whose base name is base (SubMenuName of the choice):
 // base + nothing or letters A-T. Names are matched exactly, never by a wildcard
 // alone, so that another menu's files (DATA.VAR beside D.VAR) are never caught.

@@ -21,6 +21,7 @@
 #include "tree/tree_import.h"
 #include "tree/tree_merge.h"
 #include "tree/tree_model.h"
+#include "tree/tree_move.h"
 #include "tree/tree_show.h"
 
 namespace tarvo {
@@ -402,6 +403,49 @@ int MergeFile(const Arguments& args, std::ostream& out, std::ostream& err) {
   return WriteTreeFile(path, WithMerge(*current, changed), err) ? 0 : 1;
 }
 
+// 0 moved or copied, 1 refused or the write failed, 2 trouble.
+int Transfer(const Arguments& args, ChoiceTransfer how, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {}, 2, err, "needs FROM and TO, each a choice's letters (AC: choice C of menu A)")) return 2;
+  const std::string refused = std::string(kTreeToolName) + " " + args.command + ": ";
+  const auto from = ParseChoicePath(args.operands[0]), to = ParseChoicePath(args.operands[1]);
+  if (!from || !to) {
+    err << refused << (from ? args.operands[1] : args.operands[0])
+        << " is no choice's path: one to three letters A-T (AC: choice C of menu A)\n";
+    return 2;
+  }
+  const PosixDirectory dir(args.directory);
+  if (!dir.IsOpen()) {
+    err << kTreeToolName << ": cannot read the directory " << dir.Path() << "\n";
+    return 2;
+  }
+  PosixFileSystem files(args.directory);
+  const TreeLock lock = TreeLock::Take(files, 0);
+  if (!lock.held()) return Unlocked(lock, err);
+  // Which menu an editor has open, and whether it holds changes not saved, its mark does not tell.
+  if (files.LockHolder(kTreeOpenFile)) {
+    err << refused << "a tarvo3 has these menus open and may hold changes of them not yet saved; try again "
+        << "when it has ended\n";
+    return 1;
+  }
+  if (!Settled(files, lock, out, err)) return 1;
+  const auto tree = Snapshot(dir, err);
+  if (!tree) return 2;
+  std::string refusal, why;
+  const auto plan = PlanTransfer(*tree, ModelOfTree(*tree), how, *from, *to, refusal);
+  if (!plan) {
+    err << refused << refusal << "\n";
+    return 1;
+  }
+  if (!WriteTransfer(files, *plan, how, why)) {
+    err << kTreeToolName << ": " << why << "\n";
+    return 1;
+  }
+  out << (how == ChoiceTransfer::kMove ? "moved " : "copied ") << *from << " to " << *to;
+  if (plan->below > 0) out << " with " << plan->below << (plan->below == 1 ? " file" : " files") << " below it";
+  out << "\n";
+  return 0;
+}
+
 }  // namespace
 
 std::string TreeToolUsage() {
@@ -415,6 +459,8 @@ std::string TreeToolUsage() {
          "       tarvo-tree [-C DIR] merge-file [--passwords] [--ours|--theirs]\n"
          "                           CURRENT BASE OTHER\n"
          "       tarvo-tree [-C DIR] find TEXT\n"
+         "       tarvo-tree [-C DIR] move FROM TO\n"
+         "       tarvo-tree [-C DIR] copy FROM TO\n"
          "       tarvo-tree --help | --version\n";
 }
 
@@ -422,10 +468,10 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (arguments.size() == 1 && arguments[0] == "--help") {
     out << TreeToolUsage()
         << "\nShows, checks, repairs, exports, imports, compares, merges and searches the\n"
-           "whole menu tree of DIR (the current directory unless -C gives another; the\n"
-           "file names given are then taken from DIR, as git -C takes them). Besides\n"
-           "merge-file's CURRENT it never writes outside DIR but through the symbolic\n"
-           "links there, as the editors' saves do.\n\n"
+           "whole menu tree of DIR, and moves and copies its choices (DIR is the current\n"
+           "directory unless -C gives another; the file names given are then taken from\n"
+           "DIR, as git -C takes them). Besides merge-file's CURRENT it never writes\n"
+           "outside DIR but through the symbolic links there, as the editors' saves do.\n\n"
            "  show           the tree as an outline; passwords as ******** unless\n"
            "                 --passwords; --json: the same as JSON\n"
            "  check          every problem, one line each with the file and what to do;\n"
@@ -452,7 +498,12 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
            "                 CURRENT; with conflicts CURRENT is left as it was (a merge\n"
            "                 driver for git: see tarvo-tree(1))\n"
            "  find TEXT      every choice whose title, command, directory or script lines\n"
-           "                 hold TEXT, letter case aside\n";
+           "                 hold TEXT, letter case aside\n"
+           "  move FROM TO   puts the choice FROM (its letters: AC is choice C of menu A)\n"
+           "                 at the free letter TO of any menu, every file below it\n"
+           "                 renamed after its new path (AC.VAR becomes E.VAR), all or\n"
+           "                 nothing; refused while a tarvo3 has the menus open\n"
+           "  copy FROM TO   the same, the choice and its files also left where they are\n";
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
@@ -469,6 +520,8 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "merge") return Merge(*args, out, err);
   if (args->command == "merge-file") return MergeFile(*args, out, err);
   if (args->command == "find") return Find(*args, out, err);
+  if (args->command == "move") return Transfer(*args, ChoiceTransfer::kMove, out, err);
+  if (args->command == "copy") return Transfer(*args, ChoiceTransfer::kCopy, out, err);
   // An option before any command is named first: it is what the user typed wrong.
   std::string complaint = "no command given";
   if (!args->command.empty())

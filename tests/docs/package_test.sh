@@ -83,10 +83,12 @@ complete_words() {
     _ "$root/usr/share/bash-completion/completions/tarvo-tree" "$@" | sort | tr '\n' ' '
 }
 mkdir -p "$work/menus-dir" && : >"$work/tree.toml"
-got=$(complete_words tarvo-tree "") && [ "$got" = "--directory --help --version -C check diff export find import merge merge-file show " ] ||
+got=$(complete_words tarvo-tree "") && [ "$got" = "--directory --help --version -C check copy diff export find import merge merge-file move show " ] ||
   fail "completion of a first word gave '$got'"
 got=$(complete_words tarvo-tree -C "$work/menus-d") && [ "$got" = "$work/menus-dir " ] ||
   fail "completion after -C gave '$got', not the directory"
+got=$(complete_words tarvo-tree -C "$work" move "") && [ "$got" = " " ] ||
+  fail "completion after move gave '$got', not nothing: a choice's letters are no file"
 got=$(complete_words tarvo-tree show --) && [ "$got" = "--json --passwords " ] || fail "completion of show's options gave '$got'"
 got=$(complete_words tarvo-tree import "$work/tree.t") && [ "$got" = "$work/tree.toml " ] ||
   fail "completion after import gave '$got', not the file"
