@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,6 +87,12 @@ Counts CountSession(const TerminalProgram& program, const TerminalBenchOptions& 
   Control(control, "--dump", session.pid());
   const Counts counts = ReadDump(out + ".1");
   session.Finish();
+  // TARVO_BENCH_KEEP_DUMPS=1 keeps the dump of the keys' window, for callgrind_annotate.
+  if (keys > 0 && std::getenv("TARVO_BENCH_KEEP_DUMPS")) {
+    const std::string kept = "/tmp/callgrind." + program.name + (typing ? ".typing" : ".moves");
+    std::filesystem::copy_file(out + ".1", kept, std::filesystem::copy_options::overwrite_existing);
+    std::fprintf(stderr, "%s: %s\n", program.name.c_str(), kept.c_str());
+  }
   std::filesystem::remove(out + ".1");
   std::filesystem::remove(out);
   return counts;
