@@ -205,8 +205,8 @@ class Shell {
         last_key = Now();
         continue;
       }
-      // The blanking is counted in seconds as well as the clock.
-      app_.console().WaitForInput(delay > 0 ? Wake::kKeyOrSecond : clock);
+      // Without a clock the wait ends when the blanking is due, and not before.
+      app_.console().WaitForInput(clock, delay > 0 ? delay - (now - last_key) : -1);
     }
   }
 
