@@ -756,6 +756,27 @@ TEST(ShellBlanking, AfterTheSetupsMinutesTheScreenBlanksAndTheWakingKeyDoesNothi
   EXPECT_EQ(s.w.console.commands.size(), 1u) << "the next key acts";
 }
 
+// With no clock on the screen nothing changes before the blanking: the shell
+// sleeps until it is due, not from second to second (each sleep presents once).
+TEST(ShellBlanking, WithoutAClockTheWaitSleepsUntilTheBlankingIsDue) {
+  ShellWorld s;
+  s.SetSetup([](SetupRecord& r) {
+    r.blanking_minutes = "2";
+    r.time_format = "0";
+    r.date_format = "0";
+  });
+  int before = 0;
+  s.Check([&] { before = s.w.console.presents; });
+  s.w.console.Pause(119);
+  s.Check([&] {
+    EXPECT_FALSE(ScreenIsBlank(s.w.screen()));
+    EXPECT_LE(s.w.console.presents - before, 2) << "one sleep for the 119 seconds, not one a second";
+  });
+  s.w.console.Pause(1.5);
+  s.Check([&] { EXPECT_TRUE(ScreenIsBlank(s.w.screen())) << "blank when the two minutes are up"; });
+  s.Run();
+}
+
 TEST(ShellBlanking, OffWhenTheSetupSaysOffOrThereIsNoSetupFile) {
   for (const std::string stored : {"Of", "0", ""}) {
     ShellWorld s;

@@ -123,8 +123,9 @@ class Console {
   virtual void DiscardTypedInput() { DropTypeAhead(); }
   // Presents the grid, then sleeps until a key arrives, and with
   // Wake::kKeyOrSecond until the next clock second as well (for a clock on
-  // the screen, or time counted to a blanking). Never spins.
-  void WaitForInput(Wake wake = Wake::kKeyOrSecond) { SleepUntilInput(wake); }
+  // the screen). With Wake::kKeyOnly and a limit_ms of 0 or more, until that
+  // many milliseconds have passed (time counted to a blanking). Never spins.
+  void WaitForInput(Wake wake = Wake::kKeyOrSecond, long limit_ms = -1) { SleepUntilInput(wake, limit_ms); }
   // Takes in what input has come, without waiting: for a loop with other work
   // to do between looks at the keyboard (PollKey gives only what was taken in).
   virtual void CheckInput() {}
@@ -160,7 +161,7 @@ class Console {
  protected:
   explicit Console(ConsoleOptions options = {}) : options_(options) {}
   // WaitForInput's work: each backend's way to sleep.
-  virtual void SleepUntilInput(Wake wake) = 0;
+  virtual void SleepUntilInput(Wake wake, long limit_ms) = 0;
 
  private:
   ConsoleOptions options_;

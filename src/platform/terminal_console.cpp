@@ -101,7 +101,7 @@ class TerminalConsole : public Console {
   int RunCommand(const CommandRun& run) override;
 
  private:
-  void SleepUntilInput(Wake wake) override;
+  void SleepUntilInput(Wake wake, long limit_ms) override;
   bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
   bool WaitKeepsClock() const;
   void TakeTerminal();
@@ -247,7 +247,7 @@ bool TerminalConsole::WaitKeepsClock() const {
   return !TooSmall() && !Options().screen_reader;
 }
 
-void TerminalConsole::SleepUntilInput(Wake wake) {
+void TerminalConsole::SleepUntilInput(Wake wake, long limit_ms) {
   Present();
   if (!started_) {
     SleepFor(timespec{0, static_cast<long>(MillisecondsToNextSecond()) * 1'000'000});
@@ -255,7 +255,9 @@ void TerminalConsole::SleepUntilInput(Wake wake) {
   }
   if (reader_->HasKeys()) return;
   for (;;) {
-    const auto outcome = reader_->WaitForKey(wake == Wake::kKeyOrSecond && WaitKeepsClock());
+    // What keeps no clock (a screen reader's) keeps no time limit either.
+    const bool timed = WaitKeepsClock();
+    const auto outcome = reader_->WaitForKey(wake == Wake::kKeyOrSecond && timed, timed ? limit_ms : -1);
     if (outcome == TerminalReader::Outcome::kEnd) EndAsHangUp();
     if (outcome == TerminalReader::Outcome::kInterrupted) Present();
     if (!TooSmall()) return;

@@ -117,8 +117,12 @@ TerminalReader::Outcome TerminalReader::Wait(int timeout_ms) {
   return Outcome::kInput;
 }
 
-TerminalReader::Outcome TerminalReader::WaitForKey(bool clock) {
-  SetClockTicks(clock);
+TerminalReader::Outcome TerminalReader::WaitForKey(bool clock, long limit_ms) {
+  if (!clock && limit_ms >= 0) {
+    SetOneTick(limit_ms);
+  } else {
+    SetClockTicks(clock);
+  }
   const KeyWaitStart start = BeginKeyWait();
   if (start != KeyWaitStart::kRead) {
     EndKeyWait();

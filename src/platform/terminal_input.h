@@ -37,8 +37,9 @@ class TerminalReader {
   Outcome Wait(int timeout_ms);
   // The same in one read, with the signal handlers of terminal_signals.h
   // installed: sleeps until input comes, a resize, stop or continue signal
-  // (kInterrupted), or with clock, the clock's next second (kTimeout).
-  Outcome WaitForKey(bool clock);
+  // (kInterrupted), or with clock, the clock's next second (kTimeout); with
+  // no clock and a limit_ms of 0 or more, that many milliseconds (kTimeout).
+  Outcome WaitForKey(bool clock, long limit_ms = -1);
   // Reads what is there without sleeping.
   Outcome CheckForKey();
 

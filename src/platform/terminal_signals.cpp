@@ -37,7 +37,8 @@ struct SignalRestore {
   struct sigaction start_alarm {};  // SIGALRM is not ours to reset: a child gets it as we did
   timer_t clock_timer{};
   bool clock_timer_made = false;
-  bool clock_running = false;
+  bool clock_running = false;  // ticking each second
+  bool one_tick = false;       // set for one tick (SetOneTick)
 };
 
 SignalRestore g_restore;
@@ -220,9 +221,22 @@ void InstallTerminalSignalHandlers() {
   g_restore.clock_timer_made = timer_create(CLOCK_MONOTONIC, &tick, &g_restore.clock_timer) == 0;
 }
 
+void SetOneTick(long milliseconds) {
+  if (!g_restore.clock_timer_made) return;
+  g_restore.clock_running = false;
+  g_restore.one_tick = true;
+  g_restore.ticked = 0;
+  itimerspec once{};
+  milliseconds = std::max(milliseconds, 1L);
+  once.it_value.tv_sec = milliseconds / 1000;
+  once.it_value.tv_nsec = milliseconds % 1000 * 1'000'000L;
+  timer_settime(g_restore.clock_timer, 0, &once, nullptr);
+}
+
 void SetClockTicks(bool on) {
-  if (!g_restore.clock_timer_made || on == g_restore.clock_running) return;
+  if (!g_restore.clock_timer_made || (on == g_restore.clock_running && !g_restore.one_tick)) return;
   g_restore.clock_running = on;
+  g_restore.one_tick = false;
   if (on) {
     StartClockTimer();
   } else {

@@ -32,6 +32,9 @@ void InstallTerminalSignalHandlers();
 // The timer of the clock's second: on while a screen with the clock waits for
 // keys, off while it waits without a time limit or the terminal is given back.
 void SetClockTicks(bool on);
+// Instead, one tick after milliseconds (at least 1): a wait with no clock but
+// a time limit (the shell's blanking) sleeps until then, not from second to second.
+void SetOneTick(long milliseconds);
 
 // The key wait sleeps in read(): the terminal's raw modes make a read wait for
 // the first byte. Between BeginKeyWait and EndKeyWait a signal's handler

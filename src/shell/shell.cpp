@@ -144,12 +144,12 @@ class Shell {
   void LoadMenu() {
     auto bytes = app_.files().ReadStart(MenuFileName(state_.menu_name), kChoicesPerMenu * kChoiceRecordSize);
     state_.choices = bytes ? ParseMenuFile(*bytes) : MenuChoices{};
-    const std::vector<int> titled = TitledChoices(state_.choices);
+    state_.rows = MakeChoiceRows(state_.choices);
     int& cursor = Cursor();
-    if (titled.empty()) {
+    if (state_.rows.count == 0) {
       cursor = 0;
     } else if (cursor < 1 || cursor > kChoicesPerMenu || Choice(cursor).title.empty()) {
-      cursor = titled.front();
+      cursor = state_.rows.numbers[0];
     }
   }
 
@@ -205,8 +205,8 @@ class Shell {
         last_key = Now();
         continue;
       }
-      // The blanking is counted in seconds as well as the clock.
-      app_.console().WaitForInput(delay > 0 ? Wake::kKeyOrSecond : clock);
+      // Without a clock the wait ends when the blanking is due, and not before.
+      app_.console().WaitForInput(clock, delay > 0 ? delay - (now - last_key) : -1);
     }
   }
 
@@ -244,8 +244,7 @@ class Shell {
       Select(number);
       return;
     }
-    Cursor() = number;
-    DrawChoiceRows(app_, state_);
+    HighlightChoice(number);
   }
 
   void BlankUntilKey() {
@@ -293,8 +292,7 @@ class Shell {
         app_.console().Beep();
         return;
       }
-      Cursor() = number;
-      DrawChoiceRows(app_, state_);
+      HighlightChoice(number);
       Select(number);
     }
   }
@@ -302,12 +300,9 @@ class Shell {
   // Up and Down step through the titled choices, round from the last to the first;
   // Home and End go to the ends.
   void MoveCursor(int step) {
-    const std::vector<int> titled = TitledChoices(state_.choices);
-    if (titled.empty()) return;
-    int index = 0;
-    for (size_t i = 0; i < titled.size(); ++i)
-      if (titled[i] == Cursor()) index = static_cast<int>(i);
-    const int count = static_cast<int>(titled.size());
+    const int count = state_.rows.count;
+    if (count == 0) return;
+    int index = std::max(HighlightedIndex(state_), 0);
     if (step == -kChoicesPerMenu) {
       index = 0;
     } else if (step == kChoicesPerMenu) {
@@ -315,19 +310,22 @@ class Shell {
     } else {
       index = (index + step + count) % count;
     }
-    Cursor() = titled[static_cast<size_t>(index)];
-    DrawChoiceRows(app_, state_);
+    HighlightChoice(state_.rows.numbers[static_cast<size_t>(index)]);
   }
 
   // Left and Right go to the choice beside the highlighted one in the other
   // column of a two-column menu.
   void MoveAcross(int step) {
-    const std::vector<int> titled = TitledChoices(state_.choices);
-    const auto at = std::find(titled.begin(), titled.end(), Cursor());
-    if (at == titled.end()) return;
-    const int index = ColumnNeighbour(static_cast<int>(at - titled.begin()), static_cast<int>(titled.size()), step);
-    Cursor() = titled[static_cast<size_t>(index)];
-    DrawChoiceRows(app_, state_);
+    const int at = HighlightedIndex(state_);
+    if (at < 0) return;
+    HighlightChoice(state_.rows.numbers[static_cast<size_t>(ColumnNeighbour(at, state_.rows.count, step))]);
+  }
+
+  // The highlight to choice number: only the two rows it changes are drawn.
+  void HighlightChoice(int number) {
+    const int previous = Cursor();
+    Cursor() = number;
+    MoveChoiceHighlight(app_, state_, previous);
   }
 
   // --- Small windows.

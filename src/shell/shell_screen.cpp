@@ -12,7 +12,7 @@
 namespace tarvo {
 namespace {
 
-constexpr int kItemWidth = 33;      // "  A  " + title (25) + " " + marker + " "
+constexpr int kItemWidth = kChoiceRowWidth;
 constexpr int kOneColumnMost = 16;  // more than this and the choices go in two columns
 constexpr int kDesktopTop = 4, kDesktopBottom = 24;
 constexpr char kSubMenuMarker = 16;  // "►"
@@ -30,8 +30,8 @@ int HighlightAttr(const AppContext& app) {
   return bg == 7 ? PackColor(7, 0) : PackColor(bg, fg);
 }
 
-std::string ItemText(const MenuChoice& choice, int number, bool marked) {
-  std::string text = marked ? std::string(" ") + kScreenReaderMark : "  ";
+std::string ItemText(const MenuChoice& choice, int number) {
+  std::string text = "  ";
   text.push_back(ChoiceLetter(number));
   text += "  " + FitWidth(choice.title, 25) + " ";
   text.push_back(KindOf(choice) == ChoiceKind::kMenu ? kSubMenuMarker : ' ');
@@ -108,53 +108,81 @@ std::optional<Key> KeyLineLabelAt(int menu_level, int column) {
   return KeyOfLabelAt(KeyLine(menu_level), labels, column);
 }
 
+ChoiceRows MakeChoiceRows(const MenuChoices& choices) {
+  ChoiceRows rows;
+  for (const int number : TitledChoices(choices)) {
+    const std::string text = ItemText(choices[static_cast<size_t>(number - 1)], number);
+    std::copy(text.begin(), text.end(), rows.texts[static_cast<size_t>(rows.count)].begin());
+    rows.numbers[static_cast<size_t>(rows.count++)] = number;
+  }
+  return rows;
+}
+
+int HighlightedIndex(const ShellState& state) {
+  const int current = state.cursor[static_cast<size_t>(state.menu_level)];
+  for (int i = 0; i < state.rows.count; ++i)
+    if (state.rows.numbers[static_cast<size_t>(i)] == current) return i;
+  return -1;
+}
+
 int ChoiceAt(const ShellState& state, int row, int column) {
-  const std::vector<int> titled = TitledChoices(state.choices);
-  const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(titled.size()));
-  for (size_t i = 0; i < titled.size(); ++i) {
-    const CellPlace item = ItemPlace(layout, static_cast<int>(i));
-    if (row == item.row && column >= item.column && column < item.column + kItemWidth) return titled[i];
+  const MenuWindowLayout layout = LayoutForChoices(state.rows.count);
+  for (int i = 0; i < state.rows.count; ++i) {
+    const CellPlace item = ItemPlace(layout, i);
+    if (row == item.row && column >= item.column && column < item.column + kItemWidth)
+      return state.rows.numbers[static_cast<size_t>(i)];
   }
   return 0;
 }
 
 CellPlace HighlightedLetter(const ShellState& state) {
-  const std::vector<int> titled = TitledChoices(state.choices);
-  const int current = state.cursor[static_cast<size_t>(state.menu_level)];
-  const auto at = std::find(titled.begin(), titled.end(), current);
-  if (at == titled.end()) return {};
-  CellPlace place = ItemPlace(LayoutForChoices(static_cast<int>(titled.size())), static_cast<int>(at - titled.begin()));
+  const int index = HighlightedIndex(state);
+  if (index < 0) return {};
+  CellPlace place = ItemPlace(LayoutForChoices(state.rows.count), index);
   place.column += kLetterOffset;
   return place;
 }
 
+namespace {
+
+// The index-th titled choice's row, highlighted or not; the highlighted one
+// marked for a screen reader.
+void DrawChoiceRow(AppContext& app, const ShellState& state, int index, bool highlighted) {
+  std::array<char, kChoiceRowWidth> text = state.rows.texts[static_cast<size_t>(index)];
+  if (highlighted && app.console().Options().screen_reader) text[1] = kScreenReaderMark;
+  const CellPlace item = ItemPlace(LayoutForChoices(state.rows.count), index);
+  app.screen().PutText(item.row, item.column, std::string_view(text.data(), text.size()),
+                       highlighted ? HighlightAttr(app) : Attr(app, ScreenElement::kMenu));
+}
+
+void PlaceOnHighlightedLetter(TextScreen& screen, const ShellState& state) {
+  const CellPlace letter = HighlightedLetter(state);
+  if (letter.row != 0) PlaceCursor(screen, letter.row, letter.column);
+}
+
+}  // namespace
+
 void DrawChoiceRows(AppContext& app, const ShellState& state) {
   TextScreen& screen = app.screen();
-  const std::vector<int> titled = TitledChoices(state.choices);
-  const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(titled.size()));
-  const int menu_attr = Attr(app, ScreenElement::kMenu);
-  const CellPlace first = ItemPlace(layout, 0);
-  if (titled.empty()) {
-    screen.PutText(first.row, first.column, FitWidth("  This menu has no choices yet.", kItemWidth), menu_attr);
-    screen.cursor.row = first.row;
-    screen.cursor.column = first.column + kLetterOffset;
+  if (state.rows.count == 0) {
+    const CellPlace first = ItemPlace(LayoutForChoices(0), 0);
+    screen.PutText(first.row, first.column, FitWidth("  This menu has no choices yet.", kItemWidth),
+                   Attr(app, ScreenElement::kMenu));
+    PlaceCursor(screen, first.row, first.column + kLetterOffset);
     return;
   }
-  const int current = state.cursor[static_cast<size_t>(state.menu_level)];
-  const bool mark = app.console().Options().screen_reader;
-  for (size_t i = 0; i < titled.size(); ++i) {
-    const int number = titled[i];
-    const CellPlace item = ItemPlace(layout, static_cast<int>(i));
-    const bool highlighted = number == current;
-    screen.PutText(item.row, item.column,
-                   ItemText(state.choices[static_cast<size_t>(number - 1)], number, highlighted && mark),
-                   highlighted ? HighlightAttr(app) : menu_attr);
-  }
-  const CellPlace letter = HighlightedLetter(state);
-  if (letter.row != 0) {
-    screen.cursor.row = letter.row;
-    screen.cursor.column = letter.column;
-  }
+  const int current = HighlightedIndex(state);
+  for (int i = 0; i < state.rows.count; ++i) DrawChoiceRow(app, state, i, i == current);
+  PlaceOnHighlightedLetter(screen, state);
+}
+
+void MoveChoiceHighlight(AppContext& app, const ShellState& state, int previous) {
+  const int current = HighlightedIndex(state);
+  if (state.rows.count == 0 || current < 0) return DrawChoiceRows(app, state);
+  for (int i = 0; i < state.rows.count; ++i)
+    if (state.rows.numbers[static_cast<size_t>(i)] == previous && i != current) DrawChoiceRow(app, state, i, false);
+  DrawChoiceRow(app, state, current, true);
+  PlaceOnHighlightedLetter(app.screen(), state);
 }
 
 void DrawShellScreen(AppContext& app, const ShellState& state) {
@@ -166,7 +194,7 @@ void DrawShellScreen(AppContext& app, const ShellState& state) {
   CenterPrint(app, 2, app.setup.banner_title.substr(0, 76));
   screen.FillRect(kDesktopTop, 1, kDesktopBottom, kScreenColumns, Attr(app, ScreenElement::kDesktop));
 
-  const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(TitledChoices(state.choices).size()));
+  const MenuWindowLayout layout = LayoutForChoices(state.rows.count);
   const int menu_fg = app.colors.Foreground(ScreenElement::kMenu), menu_bg = app.colors.Background(ScreenElement::kMenu);
   DrawWindow(app, WindowLayout{menu_fg, menu_bg, layout.top, layout.left, layout.width, layout.height, 2, true, 0, 0});
   const int menu_attr = PackColor(menu_fg, menu_bg);

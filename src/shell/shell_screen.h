@@ -28,6 +28,10 @@ int ColumnNeighbour(int index, int count, int step);
 
 // The numbers (1..20) of the titled choices, in letter order.
 std::vector<int> TitledChoices(const MenuChoices& choices);
+// The titled choices' numbers and rows, for ShellState::rows.
+ChoiceRows MakeChoiceRows(const MenuChoices& choices);
+// Where the highlighted choice stands among the titled ones; -1 when nowhere.
+int HighlightedIndex(const ShellState& state);
 // The title the menu window shows: "Main Menu", or the title of the sub-menu.
 std::string MenuWindowTitle(const ShellState& state);
 // The key line of row 25.
@@ -51,6 +55,9 @@ void DrawShellScreen(AppContext& app, const ShellState& state);
 // (hidden) cursor goes to the highlighted choice's letter. For a screen reader
 // the highlighted choice has a ">" before its letter, as colours are not read.
 void DrawChoiceRows(AppContext& app, const ShellState& state);
+// The same after the highlight moved from the choice previous (1..20): only
+// its row and the highlighted one's are drawn again, the others being as they were.
+void MoveChoiceHighlight(AppContext& app, const ShellState& state, int previous);
 
 // A window in the middle of the screen with one line of text; returns what it covers.
 SavedRect ShowNotice(AppContext& app, std::string_view text);

@@ -10,12 +10,25 @@
 
 namespace tarvo {
 
+// The width of a choice's row in the menu window: "  A  " + title (25) + " " + marker + " ".
+inline constexpr int kChoiceRowWidth = 33;
+
+// The menu's titled choices in letter order and each one's row of the menu
+// window as it shows without the highlight: made once as the menu is loaded,
+// so that a key only copies the rows it changes.
+struct ChoiceRows {
+  std::array<int, kChoicesPerMenu> numbers{};  // the titled choices (1..20), count of them
+  int count = 0;
+  std::array<std::array<char, kChoiceRowWidth>, kChoicesPerMenu> texts{};  // by index in numbers
+};
+
 struct ShellState {
   int menu_level = 0;                    // 0 main menu, 1 and 2 sub-menus
   std::string menu_name{kMainMenuName};  // MAINMENU, D, DE
   std::array<std::string, 3> path_titles;  // [1] title of the level-1 menu, [2] of the level-2 menu
   std::array<int, 3> cursor{};           // highlighted choice (1..20, 0: none) per level
   MenuChoices choices;
+  ChoiceRows rows;                       // of choices, made again whenever they change
   std::string notice;                    // shown over the menu until the next key
 };
 

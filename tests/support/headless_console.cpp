@@ -59,7 +59,7 @@ void HeadlessConsole::Then(std::function<void()> action) {
   script_.push_back(Event{Event::kAction, {}, {}, std::move(action)});
 }
 
-void HeadlessConsole::SleepUntilInput(Wake wake) {
+void HeadlessConsole::SleepUntilInput(Wake wake, long limit_ms) {
   ++presents;
   if (!available_.empty()) return;
   while (!script_.empty() && script_.front().kind == Event::kAction) {
@@ -74,6 +74,9 @@ void HeadlessConsole::SleepUntilInput(Wake wake) {
     auto into_second = now_.time_since_epoch() % std::chrono::seconds(1);
     milliseconds step = std::chrono::seconds(1) - into_second;
     if (step > event.pause || wake == Wake::kKeyOnly || Options().screen_reader) step = event.pause;
+    // A time limit, as the terminal backend keeps it (not for a screen reader).
+    if (wake == Wake::kKeyOnly && limit_ms >= 0 && !Options().screen_reader)
+      step = std::min(step, milliseconds(std::max(limit_ms, 1L)));
     Advance(step);
     event.pause -= step;
     if (event.pause <= milliseconds(0)) script_.pop_front();

@@ -86,7 +86,7 @@ class HeadlessConsole : public Console {
   }
 
  private:
-  void SleepUntilInput(Wake wake) override;
+  void SleepUntilInput(Wake wake, long limit_ms) override;
 
   struct Event {
     enum Kind { kInput, kPause, kAction } kind;

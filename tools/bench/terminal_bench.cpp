@@ -90,6 +90,12 @@ void PrepareSetupProgram(const std::string& dir) {
   WriteFile(dir + "/TARVO.EXE", "#!/bin/sh\nexit 0\n", 0755);
 }
 
+// The menu shell on the same main menu and setup record, clock and date off.
+void PrepareShell(const std::string& dir) {
+  WriteFile(dir + "/MAINMENU.VAR", TwentyProgramChoices());
+  WriteFile(dir + "/tarvo.cfg", SetupRecordBytes('0', '0'));
+}
+
 Answer SendAndSettle(PtySession& session, const std::string& key, milliseconds quiet = kSettleQuiet) {
   session.Send(key);
   return session.Settle(quiet);
@@ -284,6 +290,12 @@ TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_sec
                          "\x1bOB"};
 }
 
+TerminalProgram ShellProgram(const std::string& tarvo) {
+  TerminalProgram program{"tarvo", {tarvo}, PrepareShell, "\x1bOB"};
+  program.typing_keys.clear();  // nothing to type into
+  return program;
+}
+
 TerminalProgram SetupProgram(const std::string& tarvo2) {
   return TerminalProgram{"tarvo2", {tarvo2}, PrepareSetupProgram, "\x1bOB"};
 }
@@ -413,6 +425,17 @@ TerminalProgram VimProgram(const std::string& vim) {
                           WritePlainTextFile,
                           "\x1bOB"};
   program.typing_start = "i";
+  return program;
+}
+
+TerminalProgram WhiptailMenuProgram(const std::string& whiptail) {
+  std::vector<std::string> argv = {whiptail, "--menu", "Twenty programs", "25", "60", "20"};
+  for (int n = 1; n <= 20; ++n) {
+    const std::string letter(1, static_cast<char>('A' + n - 1));
+    argv.insert(argv.end(), {letter, "Program " + letter});
+  }
+  TerminalProgram program{"whiptail", argv, [](const std::string&) {}, "\x1bOB"};
+  program.typing_keys.clear();
   return program;
 }
 

@@ -100,6 +100,10 @@ void MeasureScriptBurst(const std::string& tarvo3, const TerminalBenchOptions& o
 TerminalProgram MenuEditorProgram(const std::string& tarvo3, bool clock_with_seconds);
 // The program setup, started with its key; its clock and date off.
 TerminalProgram SetupProgram(const std::string& tarvo2);
+// The menu shell on the main menu of twenty programs, its clock and date off.
+TerminalProgram ShellProgram(const std::string& tarvo);
+// A menu of twenty items, the shell's peer (no typing).
+TerminalProgram WhiptailMenuProgram(const std::string& whiptail);
 TerminalProgram DialogFormProgram(const std::string& dialog);
 TerminalProgram NanoProgram(const std::string& nano);
 TerminalProgram VimProgram(const std::string& vim);
