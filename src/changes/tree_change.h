@@ -61,18 +61,13 @@
 #include <utility>
 #include <vector>
 
+#include "changes/change_plan.h"
+#include "changes/settle_plan.h"
 #include "changes/tree_lock.h"
 #include "formats/tree_names.h"
 #include "platform/file_system.h"
 
 namespace tarvo {
-
-// "<size in bytes>\t<FNV-1a 64, 16 hex digits>": what a journal records of a
-// file's contents, to tell later whether the file holds them.
-std::string ContentFingerprint(std::string_view bytes);
-
-// The TAB-separated fields of one journal line.
-std::vector<std::string> JournalFields(std::string_view line);
 
 // One line describing an unfinished move or delete, or our temporary files left
 // behind, without changing anything; none when the directory is clean. A change
@@ -91,9 +86,6 @@ JournalOutcome RepairOutcome(FileSystem& files);
 // delete these programs could have written; none otherwise. Whose the journal
 // is, is not looked at here.
 std::optional<std::string> SoundTreeChange(std::string_view text);
-// Why a repair's write was not made, after the file's name: " is a symbolic
-// link, which ..." for kSymlink and kChanged; "" for any other error.
-std::string RepairWontWrite(FileError error);
 // A change recorded and its lock held: who holds it; none otherwise.
 std::optional<LockHeld> ChangeInProgress(FileSystem& files);
 // "A change of these menus is in progress in another program (process N)".
@@ -168,6 +160,8 @@ class TreeChange {
   TreeChangeStep failed_step() const { return failed_step_; }
   const std::string& failed_file() const { return failed_file_; }
   bool put_back() const { return put_back_; }
+  // The plan the change carries out, once Commit has made it (a test prints it).
+  const ChangePlan& plan() const { return plan_; }
   const LockHeld& lock_holder() const { return lock_.holder(); }
   // With kLocked: another program holds the lock (else none could be had at all: lock_problem() tells why).
   bool lock_held_by_other() const { return lock_.held_by_other(); }
@@ -176,11 +170,12 @@ class TreeChange {
  private:
   bool Fail(TreeChangeStep step, const std::string& file, size_t asides_done, size_t renames_done);
   bool Abandon();
+  void MakePlan();
   enum class FinishStage { kMakeDurable, kRemove, kForget };
 
   FileSystem* files_;
   std::string what_, menu_file_, menu_after_;
-  std::string before_;  // the menu's fingerprint before the change, as the journal records it
+  ChangePlan plan_;  // made by Commit
   std::vector<std::pair<std::string, std::string>> asides_;   // (name, hidden name)
   std::vector<std::pair<std::string, std::string>> renames_;  // (old, new)
   bool journal_written_ = false;
