@@ -16,18 +16,11 @@
 // kill or a power loss finds the journal and, by the same rule, completes or
 // undoes the change.
 //
-// The journal is a text file of lines, fields separated by a TAB:
-//   tarvo tree change 1
-//   what    <what the change is, for the user: "deletion of choice C in MAINMENU.VAR">
-//   menu    <the menu file whose save decides>
-//   before  <size in bytes> <FNV-1a 64 of the menu before>                   (or: before none, there was none)
-//   after   <size in bytes> <FNV-1a 64 of the new contents, 16 hex digits>   (or: after none, the file goes)
-//   content <the new contents, two hex digits a byte>   (absent when the file goes)
-//   aside   <file> <its hidden name>           one per file that goes, in order
-//   rename  <old name> <new name>              one per file that moves, in order
-//   committed                                  only when the change is known to have happened
-//   end
-// All asides are made before the renames; undoing goes backwards.
+// The journal is the change's plan (change_plan.h), decided by the menu: the
+// asides, the renames, and the menu created from the bytes the journal holds
+// (or removed). All asides are made before the renames; undoing goes
+// backwards. A failure within Commit settles back (settle_plan.h) the steps
+// made so far; the repair settles the plan the same way.
 //
 // One writer at a time: every change of a directory's tree holds its TreeLock
 // (an exclusive lock of kTreeLockFile) from before its journal is written until
@@ -38,12 +31,11 @@
 // Another kind of change (an import replacing the tree, say) uses the same
 // pair: take a TreeLock (TreeLock::Take; refuse with Refusal() when another
 // holds it), run SettleTreeChange with that lock so that an earlier unfinished change
-// is settled first, write its own journal with CreateSynced under
-// kTreeChangeJournal, and delete the journal, after a SyncDirectory, before the
-// lock goes. A TreeChange can be handed the lock already held (Adopt) so that
-// one lock covers several steps. The repair obeys only journals whose every
-// line it knows and trusts (see SettleTreeChange): a new kind of step needs its rules
-// there.
+// is settled first, write its plan with CreateSynced under kTreeChangeJournal,
+// and delete the journal, after a SyncDirectory, before the lock goes. A
+// TreeChange can be handed the lock already held (Adopt) so that one lock
+// covers several steps. The repair obeys only plans these programs could have
+// written (PlanTrusted): a new kind of change needs its rule there.
 //
 // Whose journal: the repair acts on a journal, a keep file or a file put aside
 // only when it is the running user's own regular file (RecordFile::UsersOwn),
