@@ -208,6 +208,12 @@ ChangeStep MakeStep(StepKind kind, std::string file, std::string name, std::stri
 std::string AsideName(std::string_view name) { return std::string(kAsidePrefix) + std::string(name); }
 std::string StagedName(std::string_view name) { return std::string(kNewFilePrefix) + std::string(name); }
 
+std::string ShownName(const std::string& name) {
+  for (std::string_view prefix : {kAsidePrefix, kNewFilePrefix})
+    if (name.rfind(prefix, 0) == 0) return name.substr(prefix.size());
+  return name;
+}
+
 std::string StepLine(const ChangeStep& s) {
   switch (s.kind) {
     case StepKind::kPutAside: return "aside\t" + s.file + "\t" + s.name;

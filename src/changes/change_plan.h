@@ -115,5 +115,7 @@ bool PlanTrusted(const ChangePlan& plan);
 // The hidden names a change gives a file it puts aside, and a new file before it is in place.
 std::string AsideName(std::string_view name);
 std::string StagedName(std::string_view name);
+// The name a file is told by: a hidden name's file's own name, any other as it is.
+std::string ShownName(const std::string& name);
 
 }  // namespace tarvo

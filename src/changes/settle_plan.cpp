@@ -222,12 +222,6 @@ void WalkBack(Settling& s) {
   if (!s.rewritten.empty() && s.files.SyncFiles(s.rewritten) != FileError::kNone) Block(s, std::string(kTreeKeepFile));
 }
 
-std::string Shown(const std::string& name) {
-  for (std::string_view prefix : {kAsidePrefix, kNewFilePrefix})
-    if (name.rfind(prefix, 0) == 0) return name.substr(prefix.size());
-  return name;
-}
-
 }  // namespace
 
 Direction Decide(FileSystem& files, const ChangePlan& plan) {
@@ -302,7 +296,7 @@ PlanRepair RepairPlan(FileSystem& files, const ChangePlan& plan) {
                           : !forward              ? " cannot be put back"
                           : StoredNames(plan)     ? " cannot be removed"
                                                   : " cannot be completed";
-  repair.line += Shown(blocked.file) + why;
+  repair.line += ShownName(blocked.file) + why;
   return repair;
 }
 

@@ -11,12 +11,6 @@ bool HasExactly(FileSystem& files, const std::string& name) {
   return !found.empty() && found.front() == name;
 }
 
-std::string Shown(const std::string& name) {
-  for (std::string_view prefix : {kAsidePrefix, kNewFilePrefix})
-    if (name.rfind(prefix, 0) == 0) return name.substr(prefix.size());
-  return name;
-}
-
 }  // namespace
 
 TreeReplace::TreeReplace(FileSystem& files, std::string_view what) : files_(&files), what_(what) {}
@@ -117,7 +111,7 @@ bool TreeReplace::PutInPlace() {
   const size_t renamed = files_->PlaceEach(renames);
   if (renamed < renames.size())
     return Fail(renamed < asides_.size() ? TreeReplaceStep::kPutAside : TreeReplaceStep::kRename,
-                Shown(renames[renamed].first));
+                ShownName(renames[renamed].first));
   // The renames are on disk before the journal says they happened.
   if (const FileError error = files_->SyncDirectory(); error != FileError::kNone)
     return Fail(TreeReplaceStep::kSync, "", error);
