@@ -148,9 +148,9 @@ bool DecideLine(const std::vector<std::string>& f, ChangePlan& plan) {
   if (f.size() == 2) return f[1] == "committed";
   if (f[1] != "menu" || !IsPlainFileName(f[2]) || f.size() > 5) return false;
   plan.decided_by = f[2];
-  if (f.size() == 4) plan.before = f[3];
+  if (f.size() == 4) plan.before = f[3] == "none" ? f[3] : "";
   if (f.size() == 5) plan.before = FingerprintField(f, 3).value_or("");
-  return f.size() == 3 || plan.before == "none" || !plan.before.empty();
+  return f.size() == 3 || !plan.before.empty();
 }
 
 // One line of a journal of this version into plan; false when it is no line one holds.

@@ -15,13 +15,6 @@ using namespace tarvo;
 
 namespace {
 
-bool Plain(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name)
-    if (c < 32 || c == '/' || c == 127) return false;
-  return true;
-}
-
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
@@ -34,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(plan->decided_by.empty() || IsPlainFileName(plan->decided_by));
   for (const ChangeStep& step : plan->steps) {
     FUZZ_CHECK(IsPlainFileName(step.file) && (step.name.empty() || IsPlainFileName(step.name)));
-    if (PlanTrusted(*plan)) FUZZ_CHECK(Plain(step.file) && (step.name.empty() || Plain(step.name)));
+    if (PlanTrusted(*plan)) FUZZ_CHECK(PlainName(step.file) && (step.name.empty() || PlainName(step.name)));
     if (step.content) FUZZ_CHECK(ContentFingerprint(*step.content) == step.after);
   }
   const auto again = ParseJournal(WriteJournal(*plan));
