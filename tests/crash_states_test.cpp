@@ -528,8 +528,11 @@ std::vector<SyncTakenAway> EachSyncTakenAway(const std::vector<RecordedOp>& ops)
 std::vector<RecordedOp> WithoutOldFingerprint(std::vector<RecordedOp> ops) {
   for (RecordedOp& op : ops)
     if (op.name == kTreeChangeJournal && op.kind == RecordedOp::kCreate) {
-      const size_t at = op.bytes.find("before\t");
-      op.bytes.erase(at, op.bytes.find('\n', at) + 1 - at);
+      auto plan = ParseJournal(op.bytes);
+      EXPECT_TRUE(plan.has_value()) << op.bytes;
+      if (!plan) continue;
+      plan->before.clear();
+      op.bytes = WriteJournal(*plan);
     }
   return ops;
 }

@@ -16,18 +16,11 @@
 // kill or a power loss finds the journal and, by the same rule, completes or
 // undoes the change.
 //
-// The journal is a text file of lines, fields separated by a TAB:
-//   tarvo tree change 1
-//   what    <what the change is, for the user: "deletion of choice C in MAINMENU.VAR">
-//   menu    <the menu file whose save decides>
-//   before  <size in bytes> <FNV-1a 64 of the menu before>                   (or: before none, there was none)
-//   after   <size in bytes> <FNV-1a 64 of the new contents, 16 hex digits>   (or: after none, the file goes)
-//   content <the new contents, two hex digits a byte>   (absent when the file goes)
-//   aside   <file> <its hidden name>           one per file that goes, in order
-//   rename  <old name> <new name>              one per file that moves, in order
-//   committed                                  only when the change is known to have happened
-//   end
-// All asides are made before the renames; undoing goes backwards.
+// The journal is the change's plan (change_plan.h), decided by the menu: the
+// asides, the renames, and the menu created from the bytes the journal holds
+// (or removed). All asides are made before the renames; undoing goes
+// backwards. A failure within Commit settles back (settle_plan.h) the steps
+// made so far; the repair settles the plan the same way.
 //
 // One writer at a time: every change of a directory's tree holds its TreeLock
 // (an exclusive lock of kTreeLockFile) from before its journal is written until
@@ -38,12 +31,11 @@
 // Another kind of change (an import replacing the tree, say) uses the same
 // pair: take a TreeLock (TreeLock::Take; refuse with Refusal() when another
 // holds it), run SettleTreeChange with that lock so that an earlier unfinished change
-// is settled first, write its own journal with CreateSynced under
-// kTreeChangeJournal, and delete the journal, after a SyncDirectory, before the
-// lock goes. A TreeChange can be handed the lock already held (Adopt) so that
-// one lock covers several steps. The repair obeys only journals whose every
-// line it knows and trusts (see SettleTreeChange): a new kind of step needs its rules
-// there.
+// is settled first, write its plan with CreateSynced under kTreeChangeJournal,
+// and delete the journal, after a SyncDirectory, before the lock goes. A
+// TreeChange can be handed the lock already held (Adopt) so that one lock
+// covers several steps. The repair obeys only plans these programs could have
+// written (PlanTrusted): a new kind of change needs its rule there.
 //
 // Whose journal: the repair acts on a journal, a keep file or a file put aside
 // only when it is the running user's own regular file (RecordFile::UsersOwn),
@@ -61,18 +53,13 @@
 #include <utility>
 #include <vector>
 
+#include "changes/change_plan.h"
+#include "changes/settle_plan.h"
 #include "changes/tree_lock.h"
 #include "formats/tree_names.h"
 #include "platform/file_system.h"
 
 namespace tarvo {
-
-// "<size in bytes>\t<FNV-1a 64, 16 hex digits>": what a journal records of a
-// file's contents, to tell later whether the file holds them.
-std::string ContentFingerprint(std::string_view bytes);
-
-// The TAB-separated fields of one journal line.
-std::vector<std::string> JournalFields(std::string_view line);
 
 // One line describing an unfinished move or delete, or our temporary files left
 // behind, without changing anything; none when the directory is clean. A change
@@ -91,9 +78,6 @@ JournalOutcome RepairOutcome(FileSystem& files);
 // delete these programs could have written; none otherwise. Whose the journal
 // is, is not looked at here.
 std::optional<std::string> SoundTreeChange(std::string_view text);
-// Why a repair's write was not made, after the file's name: " is a symbolic
-// link, which ..." for kSymlink and kChanged; "" for any other error.
-std::string RepairWontWrite(FileError error);
 // A change recorded and its lock held: who holds it; none otherwise.
 std::optional<LockHeld> ChangeInProgress(FileSystem& files);
 // "A change of these menus is in progress in another program (process N)".
@@ -168,6 +152,8 @@ class TreeChange {
   TreeChangeStep failed_step() const { return failed_step_; }
   const std::string& failed_file() const { return failed_file_; }
   bool put_back() const { return put_back_; }
+  // The plan the change carries out, once Commit has made it (a test prints it).
+  const ChangePlan& plan() const { return plan_; }
   const LockHeld& lock_holder() const { return lock_.holder(); }
   // With kLocked: another program holds the lock (else none could be had at all: lock_problem() tells why).
   bool lock_held_by_other() const { return lock_.held_by_other(); }
@@ -176,11 +162,12 @@ class TreeChange {
  private:
   bool Fail(TreeChangeStep step, const std::string& file, size_t asides_done, size_t renames_done);
   bool Abandon();
+  void MakePlan();
   enum class FinishStage { kMakeDurable, kRemove, kForget };
 
   FileSystem* files_;
   std::string what_, menu_file_, menu_after_;
-  std::string before_;  // the menu's fingerprint before the change, as the journal records it
+  ChangePlan plan_;  // made by Commit
   std::vector<std::pair<std::string, std::string>> asides_;   // (name, hidden name)
   std::vector<std::pair<std::string, std::string>> renames_;  // (old, new)
   bool journal_written_ = false;

@@ -16,38 +16,23 @@
 // contents is rewritten from the keep file, the new files go, the ones put
 // aside come back.
 //
-// The journal is a text file of lines, fields separated by a TAB:
-//   tarvo tree replace 1
-//   what     merge of a menu tree                   only for a merge (none: an import)
-//   keep     <size> <hash>                          of the keep file
-//   rewrite  <file> <offset in the keep file> <former size> <hash> <new size> <hash> <device>:<inode>
-//   add      <file> <size> <hash>                   written as .tarvo-new-<file>
-//   aside    <file>                                 put aside as .tarvo-aside-<file>
-//   committed                                       only once every step is done
-//   end
-// (hash: FNV-1a 64 of the contents, 16 hex digits; device and inode: the
-// file the rewrite reached, in decimal, absent in a journal of an earlier
-// version.) Every file is a menu, script or setup file name; a journal naming
-// anything else is not obeyed. The repair writes a file back only under its
-// own name, never through a symlink, and a file with other names only when it
-// is the one recorded.
+// The journal is the change's plan (change_plan.h): the files put aside, the
+// files rewritten (with their former contents' place in the keep file), the
+// new files staged, decided by its committed line. Every file is a menu,
+// script or setup file name; a journal naming anything else is not obeyed.
+// The repair writes a file back only under its own name, never through a
+// symlink, and a file with other names only when it is the one recorded.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "changes/change_plan.h"
 #include "formats/tree_names.h"
 #include "platform/file_system.h"
 
 namespace tarvo {
-
-// What the user is told such a change is: an import, or a merge.
-inline constexpr std::string_view kTreeReplaceWhat = "import of a menu tree";
-inline constexpr std::string_view kTreeMergeWhat = "merge of a menu tree";
-
-inline constexpr std::string_view kTreeReplaceHeader = "tarvo tree replace 1";
 
 enum class TreeReplaceStep {
   kNone,
@@ -89,36 +74,29 @@ class TreeReplace {
   FileError failed_error() const { return failed_error_; }
   bool put_back() const { return put_back_; }
 
-  struct Rewrite {
-    std::string name;
-    size_t offset = 0;
-    std::string before, after;  // fingerprints of the former and the new contents
-    std::optional<FileIdentity> identity;  // the file rewritten, when recorded
-    bool operator==(const Rewrite&) const = default;
-  };
-  struct Addition {
-    std::string name;
-    std::string after;
-    bool operator==(const Addition&) const = default;
-  };
-  struct Journal {
-    std::string what = std::string(kTreeReplaceWhat);
-    std::string keep;  // fingerprint of the keep file
-    std::vector<Rewrite> rewrites;
-    std::vector<Addition> additions;
-    std::vector<std::string> asides;
-    bool committed = false;
-    bool operator==(const Journal&) const = default;
-  };
+  // The plan the change carries out, once Commit has made it (a test prints it).
+  const ChangePlan& plan() const { return plan_; }
 
  private:
   bool Fail(TreeReplaceStep step, const std::string& file, FileError error = FileError::kNone);
   bool LeaveOutUnchanged();
   bool KeepFormerContents();
 
+  bool WriteContents();
+  bool PutInPlace();
+
+  struct Rewrite {
+    std::string name, bytes, former;
+  };
+  struct Addition {
+    std::string name, bytes;
+  };
   FileSystem* files_;
-  Journal journal_;
-  std::vector<std::string> rewrite_bytes_, addition_bytes_, former_bytes_;
+  std::string what_;
+  std::vector<Rewrite> rewrites_;
+  std::vector<Addition> additions_;
+  std::vector<std::string> asides_;
+  ChangePlan plan_;
   bool keep_written_ = false, journal_written_ = false, pending_ = false;
   TreeReplaceStep failed_step_ = TreeReplaceStep::kNone;
   std::string failed_file_;
@@ -129,21 +107,5 @@ class TreeReplace {
 // True for the hidden files a replace keeps until it is settled: the keep file
 // and its new files not yet in place.
 bool IsTreeReplaceFile(std::string_view name);
-
-// True when a journal's text is a replace journal (the start-up repair then
-// hands it to the ones below, unless it refuses it as not ours).
-bool IsTreeReplaceJournal(std::string_view text);
-// The journal's text read, when it is whole, sound and names only tree files
-// (whose it is the start-up repair looks at beside: see SettleTreeChange);
-// none otherwise. TreeReplaceText writes it so.
-std::optional<TreeReplace::Journal> ParseTreeReplace(std::string_view text);
-std::string TreeReplaceText(const TreeReplace::Journal& journal);
-// One line on the unfinished replace of a sound journal, without changing anything.
-std::string DescribeTreeReplace(std::string_view text);
-// Completes or undoes the replace of a sound journal of the running user's own; the one line to tell
-// the user. unfinished: a step could not be done, and the journal stays;
-// in_the_way then names a file made since under a name the repair needs
-// (which it never removes), when that is what stopped it.
-std::string RepairTreeReplace(FileSystem& files, std::string_view text, bool& unfinished, std::string& in_the_way);
 
 }  // namespace tarvo

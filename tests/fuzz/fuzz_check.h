@@ -12,3 +12,14 @@
       std::abort();                                                                    \
     }                                                                                  \
   } while (0)
+
+#include <string>
+
+// A name a change's journal may give and a terminal shows as it is: one file
+// of the directory, no control character, no path.
+inline bool PlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 32 || c == '/' || c == 127) return false;
+  return true;
+}

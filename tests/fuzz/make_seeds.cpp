@@ -122,18 +122,24 @@ std::vector<std::string> ChangeJournalSeeds() {
                  "aside\tCD.VAR\t.tarvo-aside-CD.VAR\nrename\tCB.VAR\tCD.VAR\nend\n"};
 }
 
+// As the previous version's import and merge wrote them.
 std::vector<std::string> ReplaceJournalSeeds() {
-  TreeReplace::Journal journal;
-  journal.keep = ContentFingerprint("former A former setup");
-  journal.rewrites = {{"A.VAR", 0, ContentFingerprint("former A"), ContentFingerprint("new A"), FileIdentity{2049, 131}},
-                      {"tarvo.cfg", 8, ContentFingerprint(" former setup"), ContentFingerprint("new"), std::nullopt}};
-  journal.additions = {{"B.VAR", ContentFingerprint("new B")}};
-  journal.asides = {"Z.SCR"};
-  std::vector<std::string> seeds = {TreeReplaceText(journal)};
-  journal.committed = true;
-  seeds.push_back(TreeReplaceText(journal));
-  journal.what = std::string(kTreeMergeWhat);  // a merge's says so
-  seeds.push_back(TreeReplaceText(journal));
+  const std::string body = "keep\t" + ContentFingerprint("former A former setup") + "\nrewrite\tA.VAR\t0\t" +
+                           ContentFingerprint("former A") + "\t" + ContentFingerprint("new A") + "\t2049:131\n" +
+                           "rewrite\ttarvo.cfg\t8\t" + ContentFingerprint(" former setup") + "\t" +
+                           ContentFingerprint("new") + "\nadd\tB.VAR\t" + ContentFingerprint("new B") +
+                           "\naside\tZ.SCR\n";
+  const std::string head = std::string(kTreeReplaceHeader) + "\n";
+  return {head + body + "end\n", head + body + "committed\nend\n",
+          head + "what\t" + std::string(kTreeMergeWhat) + "\n" + body + "committed\nend\n"};
+}
+
+// The journals of this version: the plans of all of the above.
+std::vector<std::string> PlanJournalSeeds() {
+  std::vector<std::string> seeds;
+  for (const auto& texts : {ChangeJournalSeeds(), ReplaceJournalSeeds()})
+    for (const std::string& text : texts)
+      if (const auto plan = ReadJournal(text)) seeds.push_back(WriteJournal(*plan));
   return seeds;
 }
 
@@ -155,5 +161,6 @@ int main(int argc, char** argv) {
   WriteSeeds(root, "tree_file_fuzz", TreeSeeds());
   WriteSeeds(root, "tree_change_journal_fuzz", ChangeJournalSeeds());
   WriteSeeds(root, "tree_replace_journal_fuzz", ReplaceJournalSeeds());
+  WriteSeeds(root, "change_plan_journal_fuzz", PlanJournalSeeds());
   return 0;
 }

@@ -1,10 +1,12 @@
-// Any bytes as the journal of a move or a delete: the parser never crashes; a
-// journal it takes says in plain text one change of one choice, and no journal
-// cut short (a torn write) or with anything after its end is taken.
+// Any bytes as the previous version's journal of a move or a delete: the
+// reader never crashes; a journal it takes says in plain text one change of
+// one choice, is written in this version's format as one that reads the same,
+// and no journal cut short (a torn write) or with anything after its end is taken.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "changes/change_plan.h"
 #include "changes/tree_change.h"
 #include "fuzz/fuzz_check.h"
 
@@ -35,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t last_line = text.rfind('\n', text.size() - 2);
   if (last_line != std::string::npos) FUZZ_CHECK(!SoundTreeChange(text.substr(0, last_line + 1)));
   FUZZ_CHECK(!SoundTreeChange(text + "end\n"));
+  const auto plan = ReadJournal(text);
+  FUZZ_CHECK(plan.has_value() && !plan->decided_by.empty() && plan->what == *what);
+  const auto again = ParseJournal(WriteJournal(*plan));
+  FUZZ_CHECK(again.has_value() && *again == *plan);
   return 0;
 }
