@@ -285,9 +285,14 @@ TEST(TreeReplaceTest, AnUndoThatFailsIsFinishedByTheNextStart) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
-// A replace cut short is told as what it was: an import, or a merge.
+// A replace cut short is told as what it was: an import, a merge, or a
+// tarvo-tree move or copy of a choice.
 TEST(TreeReplaceTest, AnUnfinishedReplaceIsToldAsTheImportOrMergeItWas) {
-  for (const std::string what : {"import", "merge"}) {
+  const std::pair<std::string, std::string> kinds[] = {{"import", "import of a menu tree"},
+                                                       {"merge", "merge of a menu tree"},
+                                                       {"move", "move of a choice to another menu"},
+                                                       {"copy", "copy of a choice to another menu"}};
+  for (const auto& [what, change] : kinds) {
     SCOPED_TRACE(what);
     TempDir dir;
     WriteFormerTree(dir);
@@ -304,7 +309,7 @@ TEST(TreeReplaceTest, AnUnfinishedReplaceIsToldAsTheImportOrMergeItWas) {
       EXPECT_NE(why.find("the " + what + " stays unfinished"), std::string::npos) << why;
     }
     PosixFileSystem next_start(dir.path());
-    const std::string told = "The interrupted " + what + " of a menu tree ";
+    const std::string told = "The interrupted " + change + " ";
     EXPECT_EQ(FindUnfinishedChange(next_start), told + "is unfinished (to undo).");
     EXPECT_EQ(RepairUnfinishedChange(next_start), told + "was undone.");
     EXPECT_EQ(Snapshot(dir.path()), before);

@@ -475,9 +475,11 @@ bool ReplaceStepTrusted(const ChangeStep& step, const std::string& keep) {
   return false;
 }
 
-// An import or a merge: each file once, every rewrite's former contents inside the keep file.
+// An import, a merge, or a tarvo-tree move or copy: each file once, every rewrite's former contents inside the keep file.
 bool ReplaceTrusted(const ChangePlan& plan) {
-  if ((plan.what != kTreeReplaceWhat && plan.what != kTreeMergeWhat) || plan.keep.empty()) return false;
+  const bool ours = plan.what == kTreeReplaceWhat || plan.what == kTreeMergeWhat || plan.what == kTreeMoveWhat ||
+                    plan.what == kTreeCopyWhat;
+  if (!ours || plan.keep.empty()) return false;
   std::set<std::string> written, aside;
   for (const ChangeStep& step : plan.steps) {
     if (!ReplaceStepTrusted(step, plan.keep)) return false;

@@ -55,6 +55,8 @@ inline constexpr std::string_view kTreeReplaceHeader = "tarvo tree replace 1";
 // What the user is told an import's or a merge's change is.
 inline constexpr std::string_view kTreeReplaceWhat = "import of a menu tree";
 inline constexpr std::string_view kTreeMergeWhat = "merge of a menu tree";
+inline constexpr std::string_view kTreeMoveWhat = "move of a choice to another menu";
+inline constexpr std::string_view kTreeCopyWhat = "copy of a choice to another menu";
 
 enum class StepKind { kPutAside, kRename, kCreate, kRewrite, kRemove };
 

@@ -684,7 +684,11 @@ std::optional<std::string> ReadTreeFile(std::istream& in) {
 
 bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
                       const std::vector<std::string>& removes, std::string_view what, std::string& why) {
-  TreeReplace change(files, what == "merge" ? kTreeMergeWhat : kTreeReplaceWhat);
+  const std::string_view told = what == "merge" ? kTreeMergeWhat
+                                : what == "move"  ? kTreeMoveWhat
+                                : what == "copy"  ? kTreeCopyWhat
+                                                  : kTreeReplaceWhat;
+  TreeReplace change(files, told);
   for (const TreeFileWrite& file : writes) change.Write(file.name, file.bytes, file.exists);
   for (const std::string& name : removes) change.Remove(name);
   if (!change.Commit()) {

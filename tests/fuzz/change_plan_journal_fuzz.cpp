@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!ParseJournal(text + "end\n"));
   if (PlanTrusted(*plan))
     FUZZ_CHECK(plan->decided_by.empty()
-                   ? plan->what == kTreeReplaceWhat || plan->what == kTreeMergeWhat
+                   ? plan->what == kTreeReplaceWhat || plan->what == kTreeMergeWhat ||
+                         plan->what == kTreeMoveWhat || plan->what == kTreeCopyWhat
                    : StartsWith(plan->what, "deletion of choice ") || StartsWith(plan->what, "move of choice "));
   return 0;
 }
