@@ -15,18 +15,19 @@ idle_bytes() {
 }
 
 # steady_top_line KEY...: sends the keys 0.7 s apart; the top line (a clock
-# whose colon would blink) is the same after each, but where the minute changed.
+# whose colon would blink) is the same after each. Its numbers and the frame's
+# runs of lines around them are left out of the comparison, so that a minute
+# or an hour that changes between two looks is no fault, while a blinking colon
+# (":" against " ") still is.
+steady_part_of_row() { e2e_row "$1" | sed -E 's/[0-9]+/N/g; s/═+/═/g'; }
 steady_top_line() {
-  local key top minute
-  top=$(e2e_row 1) minute=$(date +%H%M)
+  local key top
+  top=$(steady_part_of_row 1)
   for key in "$@"; do
     sleep 0.7
     e2e_key "$key"
     sleep 0.2
-    if [ "$(date +%H%M)" != "$minute" ]; then
-      top=$(e2e_row 1) minute=$(date +%H%M)
-    fi
-    e2e_assert_eq "$top" "$(e2e_row 1)" "the top line after $key"
+    e2e_assert_eq "$top" "$(steady_part_of_row 1)" "the top line after $key"
   done
 }
 
