@@ -145,5 +145,34 @@ TEST(RenameRule, ABatchStopsAtAClashAndLeavesTheRestWhereTheyAre) {
   }
 }
 
+TEST(RenameRule, ABatchSeesTheNamesItsOwnPairsTookAndFreed) {
+  struct Case {
+    const char* what;
+    Renames batch;
+    size_t rename_each, place_each;  // pairs made
+  };
+  const std::vector<Case> cases = {
+      {"a new name taken by an earlier pair, in another letter case", {{"A.VAR", "B.VAR"}, {"C.VAR", "b.var"}}, 1, 2},
+      {"a new name freed by an earlier pair, in another letter case", {{"A.VAR", "B.VAR"}, {"C.VAR", "a.var"}}, 2, 2},
+      {"a new name taken by an earlier pair, exactly", {{"A.VAR", "B.VAR"}, {"C.VAR", "B.VAR"}}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    for (const Call call : {Call::kRenameEach, Call::kPlaceEach}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + CallName(call));
+      World world;
+      for (const char* name : {"A.VAR", "C.VAR"}) world.dir.Write(name, name);
+      const size_t done = call == Call::kRenameEach ? world.files.RenameEach(c.batch) : world.files.PlaceEach(c.batch);
+      EXPECT_EQ(done, call == Call::kRenameEach ? c.rename_each : c.place_each);
+      std::map<std::string, std::string> expected = {{"A.VAR", "A.VAR"}, {"C.VAR", "C.VAR"}};
+      for (size_t i = 0; i < done; ++i) {
+        expected.erase(c.batch[i].first);
+        expected[c.batch[i].second] = c.batch[i].first;
+      }
+      EXPECT_EQ(OnDisk(world.dir), expected);
+      ExpectIndexAsOnDisk(world.files, world.dir, {"A.VAR", "a.var", "B.VAR", "b.var", "C.VAR"});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::test

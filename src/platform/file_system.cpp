@@ -67,7 +67,25 @@ FileError FileSystem::Rename(std::string_view old_name, std::string_view new_nam
   return RenameUnder(*stored, new_name, NameClash::kAnyLetterCase);
 }
 
+namespace {
+
+// The batch ended however the renames end.
+class RenameBatch {
+ public:
+  explicit RenameBatch(FileSystem& files) : files_(files) { files_.BeginRenames(); }
+  ~RenameBatch() { files_.EndRenames(); }
+  RenameBatch(const RenameBatch&) = delete;
+  RenameBatch& operator=(const RenameBatch&) = delete;
+
+ private:
+  FileSystem& files_;
+};
+
+}  // namespace
+
 size_t FileSystem::RenameInTurn(const std::vector<std::pair<std::string, std::string>>& renames, NameClash rule) {
+  if (renames.empty()) return 0;
+  const RenameBatch batch(*this);
   size_t done = 0;
   while (done < renames.size() && RenameUnder(renames[done].first, renames[done].second, rule) == FileError::kNone)
     ++done;

@@ -245,6 +245,16 @@ class FileSystem {
   // Creates and deletes a probe file; silent.
   virtual FileError Writable() = 0;
 
+  // ---- Primitives: a batch of renames ----
+
+  // Bracket the renames of a RenameEach or a PlaceEach (each Begin with one
+  // End, in the same layer). Nothing on disk changes: while the batch
+  // lasts, the layer may keep the directory open and answer the look-ups of new
+  // names from what it knows of the directory, so that a batch of hundreds of
+  // pairs costs about one rename each.
+  virtual void BeginRenames() = 0;
+  virtual void EndRenames() = 0;
+
   // ---- Primitives: locks ----
 
   // Takes the exclusive lock of the hidden file of this name, without waiting,

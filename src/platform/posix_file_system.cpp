@@ -59,7 +59,8 @@ FileError PosixFileSystem::Delete(std::string_view name) {
 FileError PosixFileSystem::RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) {
   if (!IsPlainFileName(from) || !IsPlainFileName(to)) return FileError::kBadName;
   const bool index_current = IndexIsCurrent();
-  if (::renameat2(AT_FDCWD, Full(from).c_str(), AT_FDCWD, Full(to).c_str(),
+  // RENAME_NOREPLACE: the kernel itself refuses a file of exactly the new name, however it came there.
+  if (::renameat2(RenameAt(), RenamePath(from).c_str(), RenameAt(), RenamePath(to).c_str(),
                   onto == RenameOnto::kItself ? 0 : RENAME_NOREPLACE) != 0) {
     const FileError error = LastError();
     NoteChange(index_current, "", "");
@@ -67,6 +68,23 @@ FileError PosixFileSystem::RenameEntry(std::string_view from, std::string_view t
   }
   NoteChange(index_current, std::string(from), std::string(to));
   return FileError::kNone;
+}
+
+void PosixFileSystem::BeginRenames() {
+  if (batch_.depth++ > 0) return;
+  // O_PATH: held for the renames alone, so a directory this user may not list still serves.
+  batch_.directory_fd = ::open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  batch_.index_trusted = false;
+}
+
+void PosixFileSystem::EndRenames() {
+  if (batch_.depth == 0 || --batch_.depth > 0) return;
+  if (batch_.directory_fd >= 0) ::close(batch_.directory_fd);
+  batch_.directory_fd = -1;
+  const bool kept_up = batch_.index_trusted;
+  batch_.index_trusted = false;
+  // The batch's changes are in the index: it now takes the directory's time.
+  if (kept_up) NoteChange(index_.valid, "", "");
 }
 
 FileError PosixFileSystem::Writable() {

@@ -2,6 +2,7 @@
 // test's temporary one).
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -56,6 +57,8 @@ class PosixFileSystem : public FileSystem {
   FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) override;
   FileError SyncDirectory() override;
   FileError Writable() override;
+  void BeginRenames() override;
+  void EndRenames() override;
   // Locks (lock_files.cpp).
   LockAttempt LockExclusive(std::string_view name) override;
   LockAttempt MarkPresence(std::string_view name) override;
@@ -66,6 +69,8 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> Find(std::string_view name) const;
   // The same for an entry of any kind.
   std::optional<std::string> FindEntry(std::string_view name) const;
+  // Find answered from the index alone, in the same order of letter cases.
+  std::optional<std::string> FindIndexed(std::string_view name, const std::string& upper) const;
   int OpenToSync(std::string_view name, FileError& error) const;
   std::string Full(std::string_view stored_name) const { return directory_ + "/" + std::string(stored_name); }
 
@@ -96,9 +101,25 @@ class PosixFileSystem : public FileSystem {
   // rename is the old name removed and the new one added).
   void NoteChange(bool index_was_current, const std::string& removed, const std::string& added) const;
 
+  // A batch of renames (BeginRenames .. EndRenames): the directory held open
+  // for them, and the index, once seen current, trusted without a look at the
+  // directory's time until the batch ends. Every change of the batch is ours
+  // and kept up with; one another process makes meanwhile is not looked for.
+  struct RenameBatch {
+    int depth = 0;
+    int directory_fd = -1;  // O_PATH; -1: the renames go by the full path
+    bool index_trusted = false;
+  };
+  // Where a rename of the name starts from: the held directory, else the full path.
+  int RenameAt() const { return batch_.directory_fd >= 0 ? batch_.directory_fd : AT_FDCWD; }
+  std::string RenamePath(std::string_view name) const {
+    return batch_.directory_fd >= 0 ? std::string(name) : Full(name);
+  }
+
   std::string directory_;
   IndexScope scope_;
   mutable NameIndex index_;
+  mutable RenameBatch batch_;
 };
 
 }  // namespace tarvo

@@ -79,8 +79,12 @@ std::vector<PosixFileSystem::NameIndex::Entry> PosixFileSystem::ReadEntries() co
 }
 
 bool PosixFileSystem::IndexIsCurrent() const {
+  if (!index_.valid) return false;
+  if (batch_.index_trusted) return true;
   struct stat st;
-  return index_.valid && ::stat(directory_.c_str(), &st) == 0 && SameTime(st.st_mtim, index_.time);
+  const bool current = ::stat(directory_.c_str(), &st) == 0 && SameTime(st.st_mtim, index_.time);
+  batch_.index_trusted = current && batch_.depth > 0;
+  return current;
 }
 
 const PosixFileSystem::NameIndex& PosixFileSystem::CurrentIndex() const {
@@ -96,13 +100,17 @@ const PosixFileSystem::NameIndex& PosixFileSystem::CurrentIndex() const {
   ::closedir(dir);
   index_.time = st.st_mtim;
   index_.valid = true;
+  batch_.index_trusted = batch_.depth > 0;
   return index_;
 }
 
 void PosixFileSystem::NoteChange(bool index_was_current, const std::string& removed, const std::string& added) const {
-  struct stat st;
-  if (!index_was_current || ::stat(directory_.c_str(), &st) != 0) {
+  // In a batch the directory's time is taken once, at its end.
+  const bool trusted = batch_.index_trusted;
+  struct stat st {};
+  if (!index_was_current || (!trusted && ::stat(directory_.c_str(), &st) != 0)) {
     index_.valid = false;
+    batch_.index_trusted = false;
     return;
   }
   // A renamed entry keeps what its directory entry said it is.
@@ -122,7 +130,7 @@ void PosixFileSystem::NoteChange(bool index_was_current, const std::string& remo
     for (auto it = range.first; it != range.second; ++it) present = present || it->second.stored == added;
     if (!present && InScope(added)) index_.names.emplace(UpperAscii(added), NameIndex::Entry{added, regular});
   }
-  index_.time = st.st_mtim;
+  if (!trusted) index_.time = st.st_mtim;
 }
 
 bool PosixFileSystem::IsFileEntry(const NameIndex::Entry& entry) const {
@@ -133,9 +141,11 @@ bool PosixFileSystem::IsFileEntry(const NameIndex::Entry& entry) const {
 
 std::optional<std::string> PosixFileSystem::Find(std::string_view name) const {
   if (!IsPlainFileName(name)) return std::nullopt;
+  const std::string upper = UpperAscii(name);
+  // In a batch of renames, where the new names are looked up, the index alone answers.
+  if (batch_.index_trusted && index_.valid && InScope(name)) return FindIndexed(name, upper);
   struct stat st;
   // The common case: the name as given, or in upper case as DOS programs wrote it.
-  const std::string upper = UpperAscii(name);
   if (IsRegularFile(Full(name), &st)) return std::string(name);
   // A hidden name is no DOS name: it is ours, made in one letter case, and
   // looked up only so (as ListHidden matches its prefix), without the index.
@@ -150,6 +160,23 @@ std::optional<std::string> PosixFileSystem::Find(std::string_view name) const {
   auto range = index.names.equal_range(upper);
   for (auto it = range.first; it != range.second; ++it)
     if (IsFileEntry(it->second)) return it->second.stored;
+  return std::nullopt;
+}
+
+std::optional<std::string> PosixFileSystem::FindIndexed(std::string_view name, const std::string& upper) const {
+  const NameIndex::Entry* as_upper = nullptr;
+  const NameIndex::Entry* other_case = nullptr;
+  auto range = index_.names.equal_range(upper);
+  for (auto it = range.first; it != range.second; ++it) {
+    const NameIndex::Entry& entry = it->second;
+    if (!IsFileEntry(entry)) continue;
+    if (entry.stored == name) return entry.stored;
+    if (entry.stored == upper) as_upper = &entry;
+    if (!other_case) other_case = &entry;
+  }
+  if (name[0] == '.') return std::nullopt;  // a hidden name only as given
+  if (as_upper) return as_upper->stored;
+  if (other_case) return other_case->stored;
   return std::nullopt;
 }
 

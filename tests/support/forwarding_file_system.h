@@ -54,6 +54,8 @@ class ForwardingFileSystem : public FileSystem {
   FileError SyncFiles(const std::vector<std::string>& names) override { return inner_.SyncFiles(names); }
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
   FileError Writable() override { return inner_.Writable(); }
+  void BeginRenames() override { inner_.BeginRenames(); }
+  void EndRenames() override { inner_.EndRenames(); }
   LockAttempt LockExclusive(std::string_view name) override { return inner_.LockExclusive(name); }
   LockAttempt MarkPresence(std::string_view name) override { return inner_.MarkPresence(name); }
   std::optional<LockHeld> LockHolder(std::string_view name) override { return inner_.LockHolder(name); }

@@ -134,6 +134,9 @@ class TimedFiles : public tarvo::FileSystem {
     return result;
   }
   tarvo::FileError Writable() override { return inner_.Writable(); }
+  // The directory held for a batch of renames, and its time taken after it: part of the renames.
+  void BeginRenames() override { rename_ms += TimeMs([&] { inner_.BeginRenames(); }); }
+  void EndRenames() override { rename_ms += TimeMs([&] { inner_.EndRenames(); }); }
   tarvo::LockAttempt LockExclusive(std::string_view n) override {
     tarvo::LockAttempt result;
     lock_ms += TimeMs([&] { result = inner_.LockExclusive(n); });
