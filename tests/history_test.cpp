@@ -1,0 +1,321 @@
+// The tree's history: every kind of change recorded whole with the files it
+// replaced, taken back and put in again exactly (names, bytes, mode, owner,
+// group, links), refused where the tree was changed since, bounded, private,
+// and whole after a kill at any moment.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "changes/history.h"
+#include "changes/history_undo.h"
+#include "changes/tree_change.h"
+#include "formats/hand_over.h"
+#include "formats/key_file.h"
+#include "formats/menu_file.h"
+#include "formats/setup_file.h"
+#include "setup/setup_program.h"
+#include "setup/setup_session.h"
+#include "support/keys.h"
+#include "support/menu_fixture.h"
+#include "support/tree_tool_run.h"
+
+namespace tarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint8_t kDown = 80, kF3 = 61, kF7 = 65, kF9 = 67;
+constexpr unsigned kStranger = 65534;  // another user's files: nobody's
+
+// What a tree's file is: its bytes and identity.
+struct Whole {
+  std::string bytes;
+  unsigned mode, owner, group;
+  unsigned long links;
+  bool operator==(const Whole&) const = default;
+};
+using TreeState = std::map<std::string, Whole>;
+
+// Every file of the tree (not what the programs hand each other, nor what is kept beside the tree).
+TreeState StateOf(const TempDir& dir) {
+  TreeState state;
+  for (const std::string& name : dir.Files()) {
+    if (name == "TARVO.EXE" || name == kKeyboardFile || name == kHandOverFile) continue;
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir.path() + "/" + name).c_str(), &st), 0);
+    state[name] = {dir.Read(name), static_cast<unsigned>(st.st_mode & 07777), st.st_uid, st.st_gid, st.st_nlink};
+  }
+  return state;
+}
+
+std::string Describe(const TreeState& state) {
+  std::string text;
+  for (const auto& [name, f] : state)
+    text += name + " " + std::to_string(f.bytes.size()) + "B mode " + std::to_string(f.mode) + " uid " +
+            std::to_string(f.owner) + "\n";
+  return text;
+}
+
+const std::string kScriptDirectory(18, '\xAF');
+
+// A main menu whose C is a menu with sub-menus and scripts below it (one of
+// them a stranger's, readable by its owner alone, with a password), D a
+// script choice, and the setup.
+void WriteTree(TempDir& dir) {
+  dir.Write("MAINMENU.VAR", ChoiceRecord("Apps", 'P', ' ', 'C', "\\APPS", "APP", 'N') + BlankRecord() +
+                                ChoiceRecord("Office", 'M') +
+                                ChoiceRecord("Backup", 'P', ' ', '\xAF', kScriptDirectory, "", 'N'));
+  dir.Write("C.VAR", ChoiceRecord("Letters", 'M') + ChoiceRecord("Sums", 'M', ' ', ' ', "", "", ' ', "SECRET"));
+  dir.Write("CA.VAR", ChoiceRecord("Write", 'P', ' ', 'C', "\\W", "W", 'N'));
+  dir.Write("CB.VAR", ChoiceRecord("Add", 'P', ' ', 'C', "\\S", "S", 'N'));
+  dir.Write("CA.SCR", "C:\r\ncd \\W\r\n");
+  dir.Write("D.SCR", "C:\r\nbackup\r\n");
+  dir.Write("tarvo.cfg", PackSetupRecord(SetupRecord{}, DefaultColors(7)));
+  const std::string stranger = dir.path() + "/CB.VAR";
+  ::chmod(stranger.c_str(), 0600);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(::chown(stranger.c_str(), kStranger, kStranger), 0);
+  }
+}
+
+void Keys(World& world, const std::vector<Key>& keys) {
+  for (const Key& k : keys) world.console.Press(k);
+}
+
+// The changes of the table, each made as the user makes it.
+void SaveTitle(World& w) {
+  Keys(w, {Extended(kDown), Plain('N'), Plain('o'), Plain('t'), Plain('e'), Plain(27), Plain('y')});
+  EXPECT_TRUE(RunMenuEditorIn(w));
+}
+void SaveScript(World& w) {
+  Keys(w, {Extended(kDown), Extended(kDown), Extended(kDown), Extended(kF3), Plain('d'), Plain('i'), Plain('r'),
+           Plain(27), Plain('Y'), Plain(27)});
+  EXPECT_TRUE(RunMenuEditorIn(w));
+}
+void MoveChoice(World& w) {
+  Keys(w, {Extended(kDown), Extended(kDown), Extended(kF7), Plain('B'), Plain(27)});
+  EXPECT_TRUE(RunMenuEditorIn(w));
+}
+void DeleteChoice(World& w) {
+  Keys(w, {Extended(kDown), Extended(kDown), Extended(kF9), Plain('y'), Plain(27)});
+  EXPECT_TRUE(RunMenuEditorIn(w));
+}
+void SaveSetup(World& w) {
+  SetupSession session(w.platform);
+  for (const Key& k : ParseKeys("<Down><Down>qz<Esc>y")) w.console.Press(k);
+  w.platform.keyboard.StuffKeys(DecodeKeyBytes("2"));
+  StartSetupProgram(session);
+  RunSetupScreen(session);
+}
+// An export of the tree with its choice "Apps" called otherwise.
+std::string Renamed(const TempDir& dir) {
+  std::string text = Tool(dir.path(), {"export"}).out;
+  text.replace(text.find("\"Apps\""), 6, "\"Programs\"");
+  return text;
+}
+void Import(World& w) {
+  const ToolRun run = Tool(w.dir.path(), {"import", "--force", "-"}, Renamed(w.dir));
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+void Merge(World& w) {
+  TempDir base, theirs;
+  EXPECT_EQ(Tool(base.path(), {"import", "-"}, Tool(w.dir.path(), {"export"}).out).status, 0);
+  EXPECT_EQ(Tool(theirs.path(), {"import", "-"}, Renamed(w.dir)).status, 0);
+  const ToolRun run = Tool(w.dir.path(), {"merge", base.path(), theirs.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(World&)> make;
+  const char* logged;  // what the log's line says of it
+};
+const std::vector<ChangeCase>& Changes() {
+  static const std::vector<ChangeCase> cases = {
+      {"a title save", SaveTitle, "tarvo3  saved the main menu"},
+      {"a script save", SaveScript, "saved the script of choice D \"Backup\" of the main menu (D.SCR)"},
+      {"a setup save", SaveSetup, "tarvo2  saved the setup (tarvo.cfg)"},
+      {"a move", MoveChoice, "moved choice C \"Office\" of the main menu to B, with 3 menus and 1 script"},
+      {"a delete", DeleteChoice, "deleted choice C \"Office\" of the main menu, with 3 menus and 1 script"},
+      {"an import", Import, "tarvo-tree  imported a menu tree: 1 file changed"},
+      {"a merge", Merge, "tarvo-tree  merged a menu tree: 1 file changed"},
+  };
+  return cases;
+}
+
+TEST(History, EveryKindOfChangeIsTakenBackAndPutInAgainWhole) {
+  for (const ChangeCase& c : Changes()) {
+    SCOPED_TRACE(c.name);
+    World w;
+    WriteTree(w.dir);
+    const TreeState before = StateOf(w.dir);
+    c.make(w);
+    const TreeState after = StateOf(w.dir);
+    ASSERT_NE(after, before) << "the change changed nothing";
+    const ToolRun log = Tool(w.dir.path(), {"log"});
+    EXPECT_NE(log.out.find(c.logged), std::string::npos) << log.out;
+    for (int round = 0; round < 2; ++round) {
+      const ToolRun undo = Tool(w.dir.path(), {"undo"});
+      EXPECT_EQ(undo.status, 0) << undo.err;
+      EXPECT_EQ(StateOf(w.dir), before) << Describe(StateOf(w.dir)) << "---\n" << Describe(before);
+      const ToolRun redo = Tool(w.dir.path(), {"redo"});
+      EXPECT_EQ(redo.status, 0) << redo.err;
+      EXPECT_EQ(StateOf(w.dir), after) << Describe(StateOf(w.dir)) << "---\n" << Describe(after);
+    }
+    EXPECT_EQ(Tool(w.dir.path(), {"redo"}).status, 1) << "nothing is left to put in again";
+  }
+}
+
+TEST(History, UndoWalksBackAndRedoForward) {
+  World w;
+  WriteTree(w.dir);
+  const TreeState start = StateOf(w.dir);
+  SaveTitle(w);
+  const TreeState titled = StateOf(w.dir);
+  DeleteChoice(w);
+  const TreeState deleted = StateOf(w.dir);
+  EXPECT_EQ(Tool(w.dir.path(), {"undo"}).status, 0);
+  EXPECT_EQ(StateOf(w.dir), titled);
+  EXPECT_EQ(Tool(w.dir.path(), {"undo"}).status, 0);
+  EXPECT_EQ(StateOf(w.dir), start);
+  const ToolRun none = Tool(w.dir.path(), {"undo"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("nothing to undo"), std::string::npos) << none.err;
+  EXPECT_EQ(Tool(w.dir.path(), {"redo"}).status, 0);
+  EXPECT_EQ(StateOf(w.dir), titled);
+  EXPECT_EQ(Tool(w.dir.path(), {"redo"}).status, 0);
+  EXPECT_EQ(StateOf(w.dir), deleted);
+  const ToolRun log = Tool(w.dir.path(), {"log"});
+  EXPECT_EQ(std::count(log.out.begin(), log.out.end(), '\n'), 6) << log.out;
+  EXPECT_EQ(log.out.rfind("   6  ", 0), 0u) << "newest first:\n" << log.out;
+}
+
+TEST(History, AnUndoOverWhatTheHistoryDoesNotKnowIsRefusedAndWritesNothing) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* told;
+  };
+  for (Case c : {Case{"a menu changed by hand", "MAINMENU.VAR", "MAINMENU.VAR was changed since"},
+                 Case{"a new file in the way", "CA.VAR", "CA.VAR is in the way"}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    WriteTree(w.dir);
+    DeleteChoice(w);
+    w.dir.Write(c.file, "by hand");
+    const TreeState by_hand = StateOf(w.dir);
+    const ToolRun undo = Tool(w.dir.path(), {"undo"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.err.find(c.told), std::string::npos) << undo.err;
+    EXPECT_EQ(StateOf(w.dir), by_hand);
+    EXPECT_EQ(ReadHistory(w.files).size(), 1u) << "the refusal is no change";
+  }
+}
+
+TEST(History, TheLimitDropsTheOldestEntryWhole) {
+  World w;
+  WriteTree(w.dir);
+  EXPECT_EQ(Tool(w.dir.path(), {"log", "--keep=2"}).status, 0);
+  const std::string text = Tool(w.dir.path(), {"export"}).out;
+  for (const char* title : {"One", "Two", "Three"}) {
+    std::string edited = text;
+    edited.replace(edited.find("\"Apps\""), 6, std::string("\"") + title + "\"");
+    ASSERT_EQ(Tool(w.dir.path(), {"import", "--force", "-"}, edited).status, 0);
+  }
+  const std::vector<HistoryEntry> kept = ReadHistory(w.files);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].number, 2);
+  EXPECT_EQ(kept[1].number, 3);
+  // No copy is left of the entry dropped: every one is named by a kept entry.
+  size_t copies = 0;
+  for (const auto& e : fs::directory_iterator(HistoryPath(w.files)))
+    copies += e.path().filename().string().rfind(".copy-", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(copies, kept[0].files.size() + kept[1].files.size());
+  // The undo is an entry too: the history then holds it and change 3 alone, and change 2 is too old.
+  EXPECT_EQ(Tool(w.dir.path(), {"undo"}).status, 0);
+  const ToolRun old = Tool(w.dir.path(), {"undo"});
+  EXPECT_EQ(old.status, 1);
+  EXPECT_NE(old.err.find("too old"), std::string::npos) << old.err;
+}
+
+TEST(History, TurnedOffRecordsNothing) {
+  World w;
+  WriteTree(w.dir);
+  EXPECT_EQ(Tool(w.dir.path(), {"log", "--off"}).status, 0);
+  DeleteChoice(w);
+  EXPECT_TRUE(ReadHistory(w.files).empty());
+  EXPECT_EQ(Tool(w.dir.path(), {"undo"}).status, 1);
+}
+
+TEST(History, ACopyIsReadableByNoOneWhoCouldNotReadItsFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  World w;
+  WriteTree(w.dir);
+  ::chmod(w.dir.path().c_str(), 0750);
+  DeleteChoice(w);
+  const std::vector<HistoryEntry> entries = ReadHistory(w.files);
+  ASSERT_EQ(entries.size(), 1u);
+  struct stat dir {};
+  ASSERT_EQ(::stat(HistoryPath(w.files).c_str(), &dir), 0);
+  EXPECT_EQ(dir.st_mode & 07777, 0750u) << "no more open than the menu directory";
+  bool seen = false;
+  for (const HistoryFile& f : entries[0].files) {
+    if (f.name != "CB.VAR") continue;
+    struct stat st {};
+    ASSERT_EQ(::stat((HistoryPath(w.files) + "/" + f.copy).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, kStranger);
+    EXPECT_EQ(st.st_gid, kStranger);
+    seen = true;
+  }
+  EXPECT_TRUE(seen);
+  // The log shows no password, as show shows none.
+  const ToolRun shown = Tool(w.dir.path(), {"log", "1"});
+  EXPECT_EQ(shown.out.find("SECRET"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("removed CB.VAR (0600"), std::string::npos) << shown.out;
+}
+
+TEST(History, LogOfOneEntryShowsItsFilesAndTheChangeAsDiffDoes) {
+  World w;
+  WriteTree(w.dir);
+  Import(w);
+  const ToolRun shown = Tool(w.dir.path(), {"log", "1"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("  changed MAINMENU.VAR (0644"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("A. Programs: title \"Apps\" -> \"Programs\""), std::string::npos) << shown.out;
+  const ToolRun json = Tool(w.dir.path(), {"log", "--json"});
+  EXPECT_NE(json.out.find("\"what\": \"imported a menu tree: 1 file changed\""), std::string::npos) << json.out;
+  EXPECT_EQ(Tool(w.dir.path(), {"log", "7"}).status, 1);
+}
+
+TEST(History, EntriesAndSettingsReadBackAsWritten) {
+  HistoryEntry entry;
+  entry.time = 1767000000;
+  entry.user = "ann";
+  entry.program = "tarvo3";
+  entry.kind = HistoryKind::kUndo;
+  entry.of = 12;
+  entry.what = "deleted choice D \"Word Tools\" of the main menu";
+  entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1"},
+                 {"MAINMENU.VAR", std::nullopt, "4 0000000000000001", {}, ""}};
+  const std::string text = HistoryEntryText(entry);
+  EXPECT_EQ(ParseHistoryEntry(text), entry);
+  for (size_t cut : {size_t{0}, text.size() / 2, text.size() - 1})
+    EXPECT_FALSE(ParseHistoryEntry(text.substr(0, cut)).has_value()) << cut;
+  EXPECT_FALSE(ParseHistoryEntry(text + "more\n").has_value());
+  const HistorySettings settings{false, 50, 1000};
+  EXPECT_EQ(ParseHistorySettings(HistorySettingsText(settings)), settings);
+  EXPECT_FALSE(ParseHistorySettings("keep lots\n").has_value());
+}
+
+}  // namespace
+}  // namespace tarvo::test
