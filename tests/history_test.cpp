@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "changes/history.h"
@@ -23,8 +24,10 @@
 #include "formats/key_file.h"
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "menuedit/menu_editor.h"
 #include "setup/setup_program.h"
 #include "setup/setup_session.h"
+#include "support/headless_console.h"
 #include "support/keys.h"
 #include "support/menu_fixture.h"
 #include "support/tree_tool_run.h"
@@ -315,6 +318,136 @@ TEST(History, EntriesAndSettingsReadBackAsWritten) {
   const HistorySettings settings{false, 50, 1000};
   EXPECT_EQ(ParseHistorySettings(HistorySettingsText(settings)), settings);
   EXPECT_FALSE(ParseHistorySettings("keep lots\n").has_value());
+}
+
+// --- Kills ------------------------------------------------------------------
+
+// The tree of WriteTree with forty more scripts below C, so that a kill may land inside the change.
+void WriteLargerTree(TempDir& dir) {
+  WriteTree(dir);
+  for (char menu : {'A', 'B'})
+    for (char letter = 'A'; letter <= 'T'; ++letter)
+      dir.Write(std::string("C") + menu + letter + ".SCR", std::string("echo ") + letter + "\r\n");
+  dir.Write("TARVO.EXE", "#!/bin/sh\n");
+}
+
+// tarvo3 deleting choice C with F9 and Y, in this process, on the directory.
+void DeleteWithTarvo3(const std::string& dir) {
+  HeadlessConsole console;
+  PosixFileSystem files(dir);
+  Platform platform(console, files);
+  for (const Key& k : {Extended(kDown), Extended(kDown), Extended(kF9), Plain('y'), Plain(27)}) console.Press(k);
+  platform.keyboard.StuffKeys(DecodeKeyBytes("3\xAF"));
+  RunUntilEnded([&] { RunMenuEditor(platform); });
+}
+
+// Runs job in a child, killed after delay_us (or let end when negative); the time it took when it ended.
+double InChild(const std::function<void()>& job, int delay_us) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    job();
+    _exit(0);
+  }
+  if (delay_us >= 0) {
+    usleep(static_cast<useconds_t>(delay_us));
+    kill(child, SIGKILL);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What the next start does: the engine's repair, then the history's. True
+// when the kill had cut a change short: its entry, or its journal, was there.
+bool NextStart(const std::string& dir) {
+  PosixFileSystem files(dir);
+  bool cut_short = files.ReadRecord(kTreeChangeJournal, 0).present;
+  if (fs::exists(HistoryPath(files)))
+    for (const auto& e : fs::directory_iterator(HistoryPath(files)))
+      cut_short = cut_short || e.path().filename().string().rfind(".pending-", 0) == 0;
+  SettleTreeChange(files);
+  SettleHistory(files);
+  return cut_short;
+}
+
+// No entry pending, no copy that no entry names.
+void ExpectHistoryClean(const std::string& dir) {
+  PosixFileSystem files(dir);
+  if (!fs::exists(HistoryPath(files))) return;
+  std::set<std::string> named;
+  for (const HistoryEntry& entry : ReadHistory(files))
+    for (const HistoryFile& f : entry.files) named.insert(f.copy);
+  for (const auto& e : fs::directory_iterator(HistoryPath(files))) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name.rfind(".pending-", 0), 0u) << name;
+    if (name.rfind(".copy-", 0) == 0) {
+      EXPECT_TRUE(named.count(name)) << "a copy no entry names: " << name;
+    }
+  }
+}
+
+TEST(HistoryKills, ADeleteKilledAtAnyMomentIsFoundWholeWithAMatchingHistory) {
+  std::mt19937 random(20270104);
+  World w;
+  WriteLargerTree(w.dir);
+  const TreeState before = StateOf(w.dir);
+  const double took_us = InChild([&] { DeleteWithTarvo3(w.dir.path()); }, -1);
+  const TreeState after = StateOf(w.dir);
+  ASSERT_NE(after, before);
+  std::uniform_int_distribution<int> delay_us(static_cast<int>(0.2 * took_us), static_cast<int>(1.2 * took_us));
+  int at_old = 0, at_new = 0, cut_short = 0;
+  for (int round = 0; round < 30; ++round) {
+    TempDir dir;
+    WriteLargerTree(dir);
+    InChild([&] { DeleteWithTarvo3(dir.path()); }, delay_us(random));
+    cut_short += NextStart(dir.path()) ? 1 : 0;
+    PosixFileSystem files(dir.path());
+    const TreeState state = StateOf(dir);
+    const size_t entries = ReadHistory(files).size();
+    ASSERT_TRUE((state == before && entries == 0) || (state == after && entries == 1))
+        << "round " << round << ": " << entries << " entries with " << (state == before ? "the old tree" : state == after ? "the new tree" : "neither tree");
+    ExpectHistoryClean(dir.path());
+    ++(state == before ? at_old : at_new);
+    if (state == after) {
+      const ToolRun undo = Tool(dir.path(), {"undo"});
+      ASSERT_EQ(undo.status, 0) << undo.err;
+      ASSERT_EQ(StateOf(dir), before) << "the entry holds the tree before whole";
+    }
+  }
+  EXPECT_GT(cut_short, 0) << "no kill cut a delete short: the test proved nothing";
+  std::printf("[ kills    ] delete (%.1f ms whole): %d cut short, %d old trees, %d new trees\n", took_us / 1000,
+              cut_short, at_old, at_new);
+}
+
+TEST(HistoryKills, AnUndoKilledAtAnyMomentIsFoundWholeWithAMatchingHistory) {
+  std::mt19937 random(20270105);
+  World w;
+  WriteLargerTree(w.dir);
+  const TreeState before = StateOf(w.dir);
+  DeleteWithTarvo3(w.dir.path());
+  const TreeState deleted = StateOf(w.dir);
+  const double took_us = InChild([&] { Tool(w.dir.path(), {"undo"}); }, -1);
+  ASSERT_EQ(StateOf(w.dir), before);
+  std::uniform_int_distribution<int> delay_us(static_cast<int>(0.2 * took_us), static_cast<int>(1.2 * took_us));
+  int at_old = 0, at_new = 0, cut_short = 0;
+  for (int round = 0; round < 30; ++round) {
+    TempDir dir;
+    WriteLargerTree(dir);
+    DeleteWithTarvo3(dir.path());
+    InChild([&] { Tool(dir.path(), {"undo"}); }, delay_us(random));
+    cut_short += NextStart(dir.path()) ? 1 : 0;
+    PosixFileSystem files(dir.path());
+    const TreeState state = StateOf(dir);
+    const size_t entries = ReadHistory(files).size();
+    ASSERT_TRUE((state == deleted && entries == 1) || (state == before && entries == 2))
+        << "round " << round << ": " << entries << " entries with " << (state == deleted ? "the tree deleted" : state == before ? "the tree back" : "neither tree");
+    ExpectHistoryClean(dir.path());
+    ++(state == deleted ? at_old : at_new);
+  }
+  EXPECT_GT(cut_short, 0) << "no kill cut an undo short: the test proved nothing";
+  std::printf("[ kills    ] undo (%.1f ms whole): %d cut short, %d not undone, %d undone\n", took_us / 1000,
+              cut_short, at_old, at_new);
 }
 
 }  // namespace
