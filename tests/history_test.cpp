@@ -397,7 +397,7 @@ TEST(HistoryKills, ADeleteKilledAtAnyMomentIsFoundWholeWithAMatchingHistory) {
   ASSERT_NE(after, before);
   std::uniform_int_distribution<int> delay_us(static_cast<int>(0.2 * took_us), static_cast<int>(1.2 * took_us));
   int at_old = 0, at_new = 0, cut_short = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 40; ++round) {
     TempDir dir;
     WriteLargerTree(dir);
     InChild([&] { DeleteWithTarvo3(dir.path()); }, delay_us(random));
