@@ -387,6 +387,50 @@ void ExpectHistoryClean(const std::string& dir) {
   }
 }
 
+// An entry left pending by a program that ended is settled by what the tree
+// holds; one of a program still running is left alone.
+TEST(HistoryKills, APendingEntryIsSettledByTheTreesFiles) {
+  struct Case {
+    const char* name;
+    bool written;  // the change reached the file
+    bool running;  // its program is still running
+    size_t entries, pending;
+  };
+  for (Case c : {Case{"the change did not happen", false, false, 0, 0},
+                 Case{"the change happened", true, false, 1, 0},
+                 Case{"its program still runs", true, true, 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("MAINMENU.VAR", "before");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixFileSystem files(dir.path());
+      // Begun and never sealed: the program stops before it knows how its change went.
+      new HistoryRecord(HistoryRecord::Begin(files, "tarvo3", "saved the main menu", {{"MAINMENU.VAR", "after"}}));
+      if (c.written) files.WriteAtomic("MAINMENU.VAR", "after");
+      if (c.running) pause();
+      _exit(0);
+    }
+    while (!fs::exists(dir.path() + "/" + std::string(kHistoryDirectory)) ||
+           (c.written && dir.Read("MAINMENU.VAR") != "after"))
+      usleep(1000);
+    usleep(20000);
+    if (!c.running) waitpid(child, nullptr, 0);
+    PosixFileSystem files(dir.path());
+    SettleHistory(files);
+    size_t pending = 0;
+    for (const auto& e : fs::directory_iterator(HistoryPath(files)))
+      pending += e.path().filename().string().rfind(".pending-", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(ReadHistory(files).size(), c.entries);
+    EXPECT_EQ(pending, c.pending);
+    if (c.running) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+  }
+}
+
 TEST(HistoryKills, ADeleteKilledAtAnyMomentIsFoundWholeWithAMatchingHistory) {
   std::mt19937 random(20270104);
   World w;
