@@ -29,7 +29,7 @@
 //   program  <the program's name>
 //   kind     change | undo <number> | redo <number>
 //   what     <the change in words>
-//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name, or ->
+//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name, @<file of the tree>, or ->
 //   end
 // (before and after: "<size> <FNV-1a 64, 16 hex digits>" of the contents, or "none" when there is no file.)
 #pragma once
@@ -94,7 +94,16 @@ struct FileToChange {
   // The name is the stored name itself (an import's, which may keep two of
   // one name in other letter cases); otherwise it is looked up in any case.
   bool exact = false;
+  // The file leaves the tree with the change (a delete's, an import's file
+  // removed), so that no one writes its contents again: the history keeps it
+  // by a second name instead of a copy.
+  bool gone = false;
 };
+
+// The former bytes of an entry's file: its copy, or (a copy named "@NAME") the
+// file NAME of the tree, which the change gave those bytes (a move's file
+// under its new name); none when there are none.
+std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryFile& file);
 
 // The contents of the file of exactly this stored name; none when there is none.
 std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name);

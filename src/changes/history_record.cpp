@@ -53,6 +53,10 @@ FileOwnership EntryOwnership(const std::string& directory) {
 // false when one cannot be read (nothing can be kept of it) or none changes.
 bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, HistoryEntry& entry,
                 std::vector<std::string>& former) {
+  // Which file of the tree will hold which bytes afterwards: a former file found there needs no copy.
+  std::map<std::string, std::string> holders;
+  for (const FileToChange& planned : plan)
+    if (planned.after) holders.emplace(HistoryFingerprint(planned.after), planned.name);
   for (const FileToChange& planned : plan) {
     HistoryFile f;
     f.name = planned.exact ? planned.name : tree.StoredName(planned.name).value_or(planned.name);
@@ -65,6 +69,9 @@ bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, History
       const std::optional<FileOwnership> identity = OwnershipOf(tree.Directory() + "/" + f.name);
       if (!identity) return false;
       f.identity = *identity;
+      const auto holder = holders.find(*f.before);
+      if (holder != holders.end() && holder->second != planned.name) f.copy = "@" + holder->second;
+      else if (planned.gone) f.copy = "=";  // a second name, if the system gives one
       former.push_back(*bytes);
     }
     entry.files.push_back(std::move(f));
@@ -73,23 +80,32 @@ bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, History
 }
 
 // The copies, then the pending entry naming them, synced; false (and nothing left) when one fails.
-bool WritePending(const std::string& path, const std::string& key, HistoryEntry& entry,
-                  const std::vector<std::string>& former) {
+bool WritePending(const std::string& tree_path, const std::string& path, const std::string& key,
+                  HistoryEntry& entry, const std::vector<std::string>& former) {
   PosixFileSystem history(path);
   std::vector<std::string> copies;
   size_t n = 0;
   bool written = true;
+  std::vector<std::string> to_sync;
   for (HistoryFile& f : entry.files) {
     if (!f.before) continue;
+    const std::string& bytes = former[n++];
+    if (!f.copy.empty() && f.copy[0] == '@') continue;
+    const bool link = f.copy == "=";
     f.copy = std::string(kCopyPrefix) + key + "-" + std::to_string(copies.size() + 1);
-    written = CreateOwnedFile(path + "/" + f.copy, former[n++], f.identity, false) == FileError::kNone;
+    const std::string copy = path + "/" + f.copy;
+    // A second name needs no sync of its bytes, which are on the disk as the tree's were.
+    if (!link || LinkFile(tree_path + "/" + f.name, copy) != FileError::kNone) {
+      written = CreateOwnedFile(copy, bytes, f.identity, false) == FileError::kNone;
+      if (written) to_sync.push_back(f.copy);
+    }
     if (!written) break;
     copies.push_back(f.copy);
-    entry.bytes += former[n - 1].size();
+    entry.bytes += bytes.size();
   }
   const std::string text = HistoryEntryText(entry);
   entry.stored = std::string(kPendingPrefix) + key;
-  written = written && history.SyncFiles(copies) == FileError::kNone &&
+  written = written && history.SyncFiles(to_sync) == FileError::kNone &&
             CreateOwnedFile(path + "/" + entry.stored, text, EntryOwnership(path), true) == FileError::kNone &&
             history.SyncDirectory() == FileError::kNone;
   entry.bytes += text.size();
@@ -153,7 +169,7 @@ bool HoldsAll(FileSystem& tree, const HistoryEntry& entry, bool before) {
 unsigned long long EntryBytes(FileSystem& history, const std::string& text, const HistoryEntry& entry) {
   unsigned long long bytes = text.size();
   for (const HistoryFile& f : entry.files)
-    if (!f.copy.empty()) bytes += static_cast<unsigned long long>(history.Size(f.copy).value_or(0));
+    if (!f.copy.empty() && f.copy[0] != '@') bytes += static_cast<unsigned long long>(history.Size(f.copy).value_or(0));
   return bytes;
 }
 
@@ -172,6 +188,12 @@ void SettlePending(FileSystem& tree, FileSystem& history, const std::string& pen
 }
 
 }  // namespace
+
+std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryFile& file) {
+  if (file.copy.empty()) return std::nullopt;
+  if (file.copy[0] == '@') return ReadExactly(tree, file.copy.substr(1));
+  return history.Read(file.copy);
+}
 
 std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name) {
   if (tree.StoredName(name) != name) return std::nullopt;
@@ -221,7 +243,7 @@ HistoryRecord HistoryRecord::Begin(FileSystem& tree, std::string_view program, s
   const std::string path = HistoryPath(tree);
   if (MakeDirectoryLike(path, tree.Directory()) != FileError::kNone) return record;
   record.key_ = NewKey();
-  if (!WritePending(path, record.key_, entry, former)) return record;
+  if (!WritePending(tree.Directory(), path, record.key_, entry, former)) return record;
   record.tree_ = &tree;
   return record;
 }

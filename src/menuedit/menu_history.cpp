@@ -1,6 +1,7 @@
 #include "menuedit/menu_history.h"
 
 #include <map>
+#include <set>
 
 #include "formats/menu_file.h"
 #include "platform/ascii.h"
@@ -53,6 +54,7 @@ std::vector<FileToChange> PlannedChange(FileSystem& files, const SubtreePlan& pl
     if (!after.count(name)) order.push_back(name);
     after[name] = std::move(bytes);
   };
+  std::set<std::string> gone(plan.removed.begin(), plan.removed.end());
   for (const std::string& name : plan.removed) set(name, std::nullopt);
   for (const auto& [from, to] : plan.renamed) {
     set(to, files.Read(from));
@@ -60,7 +62,8 @@ std::vector<FileToChange> PlannedChange(FileSystem& files, const SubtreePlan& pl
   }
   set(menu_file, menu_after.empty() ? std::nullopt : std::optional<std::string>(menu_after));
   std::vector<FileToChange> planned;
-  for (const std::string& name : order) planned.push_back({name, after[name]});
+  // A file put aside leaves the tree for good, even where a moved one takes its name.
+  for (const std::string& name : order) planned.push_back({name, after[name], false, gone.count(name) > 0});
   return planned;
 }
 

@@ -106,6 +106,13 @@ FileError SetOwnership(const std::string& path, const FileOwnership& as) {
   return error;
 }
 
+FileError LinkFile(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return posix_io::LastError();
+  if (!S_ISREG(st.st_mode)) return FileError::kNotRegular;
+  return ::link(from.c_str(), to.c_str()) == 0 ? FileError::kNone : posix_io::LastError();
+}
+
 long ThisProcess() { return static_cast<long>(::getpid()); }
 
 bool ProcessRunning(long process) {

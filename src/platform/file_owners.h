@@ -38,6 +38,10 @@ FileError MakeDirectoryLike(const std::string& path, const std::string& like);
 // user's, and group and others lose what a group not given would have had.
 // synced: written to the disk (its name not: a directory sync does that).
 FileError CreateOwnedFile(const std::string& path, std::string_view bytes, const FileOwnership& as, bool synced);
+// A second name for the regular file at from (never through a symlink), in
+// the same file system: the same bytes, owner, group and mode without a copy.
+// For a file that leaves the tree, whose contents nothing writes again.
+FileError LinkFile(const std::string& from, const std::string& to);
 // Gives an existing regular file (never through a symlink) the owner, group and mode.
 FileError SetOwnership(const std::string& path, const FileOwnership& as);
 

@@ -697,7 +697,7 @@ bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& write
   }
   for (const std::string& name : removes) {
     change.Remove(name);
-    planned.push_back({name, std::nullopt, true});
+    planned.push_back({name, std::nullopt, true, true});
   }
   HistoryRecord record = HistoryRecord::Begin(files, kTreeToolName, ReplaceWords(files, what, writes, removes), planned);
   if (!change.Commit()) {

@@ -70,7 +70,8 @@ void OneRun(const std::string& dir, bool on, std::vector<double>* samples, std::
   fs::create_directories(dir);
   WriteFullTree(dir);
   tarvo::PosixFileSystem files(dir);
-  if (!on) tarvo::WriteHistorySettings(files, tarvo::HistorySettings{false});
+  // The history directory made beforehand (a tree's first change makes it once), with its setting.
+  tarvo::WriteHistorySettings(files, tarvo::HistorySettings{on});
   const std::string menu = files.Read("A.VAR").value_or("");
   std::string edited = menu;
   edited[0] = edited[0] == 'X' ? 'Y' : 'X';
@@ -79,14 +80,16 @@ void OneRun(const std::string& dir, bool on, std::vector<double>* samples, std::
   fs::remove_all(dir);
   fs::create_directories(dir);
   WriteFullTree(dir);
-  if (!on) tarvo::WriteHistorySettings(files, tarvo::HistorySettings{false});
+  // The history directory made beforehand (a tree's first change makes it once), with its setting.
+  tarvo::WriteHistorySettings(files, tarvo::HistorySettings{on});
   double seal = 0;
   samples[2].push_back(TimeChange(dir, 0, &seal));
   if (on) seals.push_back(seal);
   fs::remove_all(dir);
   fs::create_directories(dir);
   WriteFullTree(dir);
-  if (!on) tarvo::WriteHistorySettings(files, tarvo::HistorySettings{false});
+  // The history directory made beforehand (a tree's first change makes it once), with its setting.
+  tarvo::WriteHistorySettings(files, tarvo::HistorySettings{on});
   {
     tarvo::PosixFileSystem fresh(dir);
     MenuChoices main = tarvo::ParseMenuFile(fresh.Read("MAINMENU.VAR").value_or(""));
