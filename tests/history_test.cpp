@@ -431,67 +431,61 @@ TEST(HistoryKills, APendingEntryIsSettledByTheTreesFiles) {
   }
 }
 
-TEST(HistoryKills, ADeleteKilledAtAnyMomentIsFoundWholeWithAMatchingHistory) {
+// A change killed at a random moment, again and again on a fresh tree: after
+// the next start the tree is as before it with the history as before, or as
+// after it with its entry, from which the other state comes back whole.
+TEST(HistoryKills, AChangeKilledAtAnyMomentIsFoundWholeWithAMatchingHistory) {
+  struct Case {
+    const char* name;
+    std::function<void(TempDir&)> prepare;    // the tree before the change
+    std::function<void(const std::string&)> change;
+    size_t entries_before;
+    const char* back;  // what brings the state before back from the state after
+    int rounds;
+  };
+  const Case cases[] = {
+      {"a delete in tarvo3", [](TempDir& d) { WriteLargerTree(d); }, DeleteWithTarvo3, 0, "undo", 40},
+      {"an undo of it",
+       [](TempDir& d) {
+         WriteLargerTree(d);
+         DeleteWithTarvo3(d.path());
+       },
+       [](const std::string& d) { Tool(d, {"undo"}); }, 1, "redo", 30},
+  };
   std::mt19937 random(20270104);
-  World w;
-  WriteLargerTree(w.dir);
-  const TreeState before = StateOf(w.dir);
-  const double took_us = InChild([&] { DeleteWithTarvo3(w.dir.path()); }, -1);
-  const TreeState after = StateOf(w.dir);
-  ASSERT_NE(after, before);
-  std::uniform_int_distribution<int> delay_us(static_cast<int>(0.2 * took_us), static_cast<int>(1.2 * took_us));
-  int at_old = 0, at_new = 0, cut_short = 0;
-  for (int round = 0; round < 40; ++round) {
-    TempDir dir;
-    WriteLargerTree(dir);
-    InChild([&] { DeleteWithTarvo3(dir.path()); }, delay_us(random));
-    cut_short += NextStart(dir.path()) ? 1 : 0;
-    PosixFileSystem files(dir.path());
-    const TreeState state = StateOf(dir);
-    const size_t entries = ReadHistory(files).size();
-    ASSERT_TRUE((state == before && entries == 0) || (state == after && entries == 1))
-        << "round " << round << ": " << entries << " entries with " << (state == before ? "the old tree" : state == after ? "the new tree" : "neither tree");
-    ExpectHistoryClean(dir.path());
-    ++(state == before ? at_old : at_new);
-    if (state == after) {
-      const ToolRun undo = Tool(dir.path(), {"undo"});
-      ASSERT_EQ(undo.status, 0) << undo.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir whole;
+    c.prepare(whole);
+    const TreeState before = StateOf(whole);
+    const double took_us = InChild([&] { c.change(whole.path()); }, -1);
+    const TreeState after = StateOf(whole);
+    ASSERT_NE(after, before);
+    std::uniform_int_distribution<int> delay_us(static_cast<int>(0.2 * took_us), static_cast<int>(1.2 * took_us));
+    int at_before = 0, cut_short = 0;
+    for (int round = 0; round < c.rounds; ++round) {
+      TempDir dir;
+      c.prepare(dir);
+      InChild([&] { c.change(dir.path()); }, delay_us(random));
+      cut_short += NextStart(dir.path()) ? 1 : 0;
+      PosixFileSystem files(dir.path());
+      const TreeState state = StateOf(dir);
+      const size_t entries = ReadHistory(files).size();
+      ASSERT_TRUE((state == before && entries == c.entries_before) ||
+                  (state == after && entries == c.entries_before + 1))
+          << "round " << round << ": " << entries << " entries with "
+          << (state == before ? "the tree before" : state == after ? "the tree after" : "neither tree");
+      ExpectHistoryClean(dir.path());
+      at_before += state == before ? 1 : 0;
+      if (state != after) continue;
+      const ToolRun back = Tool(dir.path(), {c.back});
+      ASSERT_EQ(back.status, 0) << back.err;
       ASSERT_EQ(StateOf(dir), before) << "the entry holds the tree before whole";
     }
+    EXPECT_GT(cut_short, 0) << "no kill cut the change short: the test proved nothing";
+    std::printf("[ kills    ] %s (%.1f ms whole): %d cut short, %d before, %d after\n", c.name, took_us / 1000,
+                cut_short, at_before, c.rounds - at_before);
   }
-  EXPECT_GT(cut_short, 0) << "no kill cut a delete short: the test proved nothing";
-  std::printf("[ kills    ] delete (%.1f ms whole): %d cut short, %d old trees, %d new trees\n", took_us / 1000,
-              cut_short, at_old, at_new);
-}
-
-TEST(HistoryKills, AnUndoKilledAtAnyMomentIsFoundWholeWithAMatchingHistory) {
-  std::mt19937 random(20270105);
-  World w;
-  WriteLargerTree(w.dir);
-  const TreeState before = StateOf(w.dir);
-  DeleteWithTarvo3(w.dir.path());
-  const TreeState deleted = StateOf(w.dir);
-  const double took_us = InChild([&] { Tool(w.dir.path(), {"undo"}); }, -1);
-  ASSERT_EQ(StateOf(w.dir), before);
-  std::uniform_int_distribution<int> delay_us(static_cast<int>(0.2 * took_us), static_cast<int>(1.2 * took_us));
-  int at_old = 0, at_new = 0, cut_short = 0;
-  for (int round = 0; round < 30; ++round) {
-    TempDir dir;
-    WriteLargerTree(dir);
-    DeleteWithTarvo3(dir.path());
-    InChild([&] { Tool(dir.path(), {"undo"}); }, delay_us(random));
-    cut_short += NextStart(dir.path()) ? 1 : 0;
-    PosixFileSystem files(dir.path());
-    const TreeState state = StateOf(dir);
-    const size_t entries = ReadHistory(files).size();
-    ASSERT_TRUE((state == deleted && entries == 1) || (state == before && entries == 2))
-        << "round " << round << ": " << entries << " entries with " << (state == deleted ? "the tree deleted" : state == before ? "the tree back" : "neither tree");
-    ExpectHistoryClean(dir.path());
-    ++(state == deleted ? at_old : at_new);
-  }
-  EXPECT_GT(cut_short, 0) << "no kill cut an undo short: the test proved nothing";
-  std::printf("[ kills    ] undo (%.1f ms whole): %d cut short, %d not undone, %d undone\n", took_us / 1000,
-              cut_short, at_old, at_new);
 }
 
 }  // namespace
