@@ -14,7 +14,7 @@
 namespace tarvo {
 
 // One line an entry, newest first: number, time, user, program, what (a
-// change taken back is marked so). 
+// change taken back is marked so).
 std::string HistoryListText(const std::vector<HistoryEntry>& entries);
 std::string HistoryListJson(const std::vector<HistoryEntry>& entries);
 
