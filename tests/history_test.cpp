@@ -308,7 +308,7 @@ TEST(History, EntriesAndSettingsReadBackAsWritten) {
   entry.kind = HistoryKind::kUndo;
   entry.of = 12;
   entry.what = "deleted choice D \"Word Tools\" of the main menu";
-  entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1"},
+  entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1", 7},
                  {"MAINMENU.VAR", std::nullopt, "4 0000000000000001", {}, ""}};
   const std::string text = HistoryEntryText(entry);
   EXPECT_EQ(ParseHistoryEntry(text), entry);

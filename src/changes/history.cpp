@@ -44,7 +44,8 @@ std::string FileLine(const HistoryFile& f) {
   std::snprintf(mode, sizeof mode, "%o", f.identity.mode);
   return "file\t" + f.name + "\t" + f.before.value_or("none") + "\t" + f.after.value_or("none") + "\t" + mode +
          "\t" + std::to_string(f.identity.owner) + "\t" + std::to_string(f.identity.group) + "\t" +
-         std::to_string(f.identity.links) + "\t" + (f.copy.empty() ? "-" : f.copy);
+         std::to_string(f.identity.links) + "\t" +
+         (f.copy.empty() ? "-" : f.copy + (f.offset ? "+" + std::to_string(f.offset) : ""));
 }
 
 std::optional<HistoryFile> ParseFileLine(const std::vector<std::string>& fields) {
@@ -58,6 +59,13 @@ std::optional<HistoryFile> ParseFileLine(const std::vector<std::string>& fields)
   if (!mode || !owner || !group || !links) return std::nullopt;
   f.identity = {*mode, static_cast<unsigned>(*owner), static_cast<unsigned>(*group), static_cast<unsigned long>(*links)};
   f.copy = fields[8] == "-" ? "" : fields[8];
+  const size_t plus = f.copy.find('+');
+  if (plus != std::string::npos && f.copy[0] != '@') {
+    const auto offset = NumberIn(f.copy.substr(plus + 1));
+    if (!offset) return std::nullopt;
+    f.offset = static_cast<size_t>(*offset);
+    f.copy.resize(plus);
+  }
   if (f.before.has_value() == f.copy.empty()) return std::nullopt;
   return f;
 }

@@ -19,7 +19,7 @@
 // The history directory's files (all hidden names):
 //   .pending-<key>                    an entry not yet sealed
 //   .entry-<number>-<bytes>-<key>     a sealed entry; bytes: its size with its copies'
-//   .copy-<key>-<n>                   the former bytes of the entry's n-th file
+//   .copy-<key>-<n>                   former bytes: of the entry's files of one owner, group and mode one after another, or a file itself by a second name
 //   settings                          the limits, and whether the history is kept (HistorySettings)
 // where key is <time>-<process>-<count>, unique to the program that made it.
 // An entry is a text file of lines, fields separated by a TAB:
@@ -29,7 +29,7 @@
 //   program  <the program's name>
 //   kind     change | undo <number> | redo <number>
 //   what     <the change in words>
-//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name, @<file of the tree>, or ->
+//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name[+offset], @<file of the tree>, or ->
 //   end
 // (before and after: "<size> <FNV-1a 64, 16 hex digits>" of the contents, or "none" when there is no file.)
 #pragma once
@@ -52,6 +52,7 @@ struct HistoryFile {
   std::optional<std::string> after;   // of the contents afterwards; none: the change removes it
   FileOwnership identity;             // of the former file
   std::string copy;                   // the copy of the former contents ("" when there was none)
+  size_t offset = 0;                  // where they start in it: the files of one owner, group and mode share one copy
   bool operator==(const HistoryFile&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "changes/history.h"
 #include "formats/tree_names.h"
@@ -15,6 +16,15 @@ namespace {
 constexpr std::string_view kPendingPrefix = ".pending-";
 constexpr std::string_view kEntryPrefix = ".entry-";
 constexpr std::string_view kCopyPrefix = ".copy-";
+
+// The size a fingerprint records ("<size> <hash>").
+size_t ParseSize(const std::string& fingerprint) {
+  const size_t space = fingerprint.find(' ');
+  const std::string digits = fingerprint.substr(0, space);
+  return digits.empty() || digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos
+             ? 0
+             : static_cast<size_t>(std::stoull(digits));
+}
 
 long long NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -79,30 +89,60 @@ bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, History
   return !entry.files.empty();
 }
 
+// The copies: the files of one owner, group and mode one after another in
+// one file, a file that leaves the tree by a second name; their names in the
+// entry, and those to sync. False (and nothing left) when one fails.
+bool WriteCopies(const std::string& tree_path, const std::string& path, const std::string& key, HistoryEntry& entry,
+                 const std::vector<std::string>& former, std::vector<std::string>& copies,
+                 std::vector<std::string>& to_sync) {
+  std::map<std::tuple<unsigned, unsigned, unsigned>, size_t> packs;  // identity -> index in copies
+  std::vector<std::string> pack_bytes;
+  std::vector<FileOwnership> pack_owners;
+  size_t n = 0;
+  for (HistoryFile& f : entry.files) {
+    if (!f.before) continue;
+    const std::string& bytes = former[n++];
+    if (f.copy.size() > 1 && f.copy[0] == '@') continue;
+    const std::string name = std::string(kCopyPrefix) + key + "-" + std::to_string(copies.size() + 1);
+    // A second name needs no sync of its bytes, which are on the disk as the tree's were.
+    if (f.copy == "=" && LinkFile(tree_path + "/" + f.name, path + "/" + name) == FileError::kNone) {
+      f.copy = name;
+      copies.push_back(name);
+      pack_bytes.emplace_back();
+      pack_owners.push_back(f.identity);
+      continue;
+    }
+    const auto [pack, made] = packs.emplace(std::make_tuple(f.identity.mode, f.identity.owner, f.identity.group), copies.size());
+    if (made) {
+      copies.push_back(name);
+      pack_bytes.emplace_back();
+      pack_owners.push_back(f.identity);
+      to_sync.push_back(name);
+    }
+    f.copy = copies[pack->second];
+    f.offset = pack_bytes[pack->second].size();
+    pack_bytes[pack->second] += bytes;
+  }
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const bool pack = std::find(to_sync.begin(), to_sync.end(), copies[i]) != to_sync.end();
+    if (pack && CreateOwnedFile(path + "/" + copies[i], pack_bytes[i], pack_owners[i], false) != FileError::kNone) {
+      copies.resize(i);  // the ones made so far are removed by the caller
+      return false;
+    }
+    entry.bytes += pack ? pack_bytes[i].size() : 0;
+  }
+  return true;
+}
+
 // The copies, then the pending entry naming them, synced; false (and nothing left) when one fails.
 bool WritePending(const std::string& tree_path, const std::string& path, const std::string& key,
                   HistoryEntry& entry, const std::vector<std::string>& former) {
   PosixFileSystem history(path);
-  std::vector<std::string> copies;
-  size_t n = 0;
-  bool written = true;
-  std::vector<std::string> to_sync;
-  for (HistoryFile& f : entry.files) {
-    if (!f.before) continue;
-    const std::string& bytes = former[n++];
-    if (!f.copy.empty() && f.copy[0] == '@') continue;
-    const bool link = f.copy == "=";
-    f.copy = std::string(kCopyPrefix) + key + "-" + std::to_string(copies.size() + 1);
-    const std::string copy = path + "/" + f.copy;
-    // A second name needs no sync of its bytes, which are on the disk as the tree's were.
-    if (!link || LinkFile(tree_path + "/" + f.name, copy) != FileError::kNone) {
-      written = CreateOwnedFile(copy, bytes, f.identity, false) == FileError::kNone;
-      if (written) to_sync.push_back(f.copy);
-    }
-    if (!written) break;
-    copies.push_back(f.copy);
-    entry.bytes += bytes.size();
-  }
+  std::vector<std::string> copies, to_sync;
+  bool written = WriteCopies(tree_path, path, key, entry, former, copies, to_sync);
+  for (const HistoryFile& f : entry.files)
+    if (f.before && !f.copy.empty() && f.copy[0] != '@' && !std::count(to_sync.begin(), to_sync.end(), f.copy))
+      entry.bytes += ParseSize(*f.before);
   const std::string text = HistoryEntryText(entry);
   entry.stored = std::string(kPendingPrefix) + key;
   written = written && history.SyncFiles(to_sync) == FileError::kNone &&
@@ -168,8 +208,10 @@ bool HoldsAll(FileSystem& tree, const HistoryEntry& entry, bool before) {
 
 unsigned long long EntryBytes(FileSystem& history, const std::string& text, const HistoryEntry& entry) {
   unsigned long long bytes = text.size();
+  std::set<std::string> counted;
   for (const HistoryFile& f : entry.files)
-    if (!f.copy.empty() && f.copy[0] != '@') bytes += static_cast<unsigned long long>(history.Size(f.copy).value_or(0));
+    if (!f.copy.empty() && f.copy[0] != '@' && counted.insert(f.copy).second)
+      bytes += static_cast<unsigned long long>(history.Size(f.copy).value_or(0));
   return bytes;
 }
 
@@ -192,7 +234,10 @@ void SettlePending(FileSystem& tree, FileSystem& history, const std::string& pen
 std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryFile& file) {
   if (file.copy.empty()) return std::nullopt;
   if (file.copy[0] == '@') return ReadExactly(tree, file.copy.substr(1));
-  return history.Read(file.copy);
+  std::optional<std::string> copy = history.Read(file.copy);
+  const size_t size = file.before ? ParseSize(*file.before) : 0;
+  if (!copy || file.offset > copy->size() || copy->size() - file.offset < size) return std::nullopt;
+  return copy->substr(file.offset, size);
 }
 
 std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name) {
