@@ -173,7 +173,7 @@ std::map<std::string, std::string> TreeFiles(const std::string& dir) {
   PosixFileSystem fs(dir);
   for (const std::string& name : fs.List("*.*")) files[name] = fs.Read(name).value_or("?");
   for (const std::string& name : fs.ListHidden("."))
-    if (!test::IsTreeLockFile(name)) files[name] = "hidden";
+    if (!test::IsBesideTheTree(name)) files[name] = "hidden";
   return files;
 }
 

@@ -114,12 +114,17 @@ class Recorder {
     for (const auto& command : world_.console.commands)
       out_ << "command " << Local(command.command) << " @" << Local(command.directory) << '\n';
     for (const auto& entry : fs::recursive_directory_iterator(world_.dir.path())) {
-      if (!entry.is_regular_file()) continue;
+      if (!entry.is_regular_file() || InHistory(entry)) continue;
       out_ << "file " << Local(entry.path().string()) << '\n' << Local(Read(entry.path())) << "\n.\n";
     }
   }
 
   std::string Text() const { return out_.str(); }
+
+  // The history's files are named by the time and the process: not the same in two runs.
+  bool InHistory(const fs::directory_entry& entry) const {
+    return IsBesideTheTreePath(fs::relative(entry.path(), world_.dir.path()).string());
+  }
 
  private:
   // The directory's name and this process's id (which the tree's lock files
@@ -156,7 +161,7 @@ class Recorder {
   std::string Files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(world_.dir.path()))
-      if (entry.is_regular_file()) names.push_back(entry.path().string());
+      if (entry.is_regular_file() && !InHistory(entry)) names.push_back(entry.path().string());
     std::sort(names.begin(), names.end());
     std::ostringstream s;
     for (const std::string& name : names)

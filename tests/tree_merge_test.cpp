@@ -60,7 +60,7 @@ std::string ReadFile(const std::string& path) {
 std::map<std::string, std::string> TreeFiles(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(root)) {
-    if (IsTreeLockName(entry.path().filename().string())) continue;
+    if (IsBesideTheTree(entry.path().filename().string())) continue;
     if (!entry.is_regular_file()) {
       files[entry.path().filename().string() + "/"] = "";
       continue;

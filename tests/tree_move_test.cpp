@@ -71,7 +71,7 @@ Files OnDisk(const TempDir& dir) {
   Files files;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
-    if (IsTreeLockFile(name)) continue;
+    if (IsBesideTheTree(name)) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -152,6 +152,12 @@ TEST(TreeMoveTest, TheRecordAndEveryFileBelowItGoToTheNewPathAndNothingElseChang
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(OnDisk(dir), expected);
+    // The history takes it back whole, and puts it in again.
+    const Files moved = OnDisk(dir);
+    EXPECT_EQ(Tool(dir.path(), {"undo"}).status, 0);
+    EXPECT_EQ(OnDisk(dir), TreeFiles());
+    EXPECT_EQ(Tool(dir.path(), {"redo"}).status, 0);
+    EXPECT_EQ(OnDisk(dir), moved);
   }
 }
 

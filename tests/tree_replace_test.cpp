@@ -66,7 +66,7 @@ std::map<std::string, Entry> Snapshot(const std::string& dir) {
   std::map<std::string, Entry> entries;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (IsTreeLockFile(name)) continue;
+    if (IsBesideTheTree(name)) continue;
     const struct stat st = Lstat(e.path().string());
     std::string bytes;
     if (S_ISREG(st.st_mode)) bytes = ReadPath(e.path().string());

@@ -57,7 +57,7 @@ std::unique_ptr<TreeChange> DeleteSampleChoiceA(PosixFileSystem& files) {
 std::map<std::string, std::string> AllFiles(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file() || test::IsTreeLockFile(entry.path().filename().string())) continue;
+    if (!entry.is_regular_file() || test::IsBesideTheTreePath(fs::relative(entry.path(), root).string())) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

@@ -22,6 +22,8 @@ inline constexpr std::string_view kProbeName = "TARVOPRB.$$$";
 // The lock of the one writer, and the mark of each editor that has the tree open.
 inline constexpr std::string_view kTreeLockFile = ".tarvo-lock";
 inline constexpr std::string_view kTreeOpenFile = ".tarvo-open";
+// The directory of the tree's history: the changes made, with the files they replaced.
+inline constexpr std::string_view kHistoryDirectory = ".tarvo-history";
 
 // True for kTreeLockFile and kTreeOpenFile: made once and kept, never removed.
 bool IsTreeLockName(std::string_view name);

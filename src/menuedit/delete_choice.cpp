@@ -1,5 +1,6 @@
 #include "menuedit/delete_choice.h"
 
+#include "menuedit/menu_history.h"
 #include "menuedit/menu_saving.h"
 #include "menuedit/menu_screen.h"
 #include "menuedit/subtree.h"
@@ -53,7 +54,8 @@ void Delete(MenuSession& session, const std::string& base, bool has_subtree) {
   const std::optional<ChangeNotice> failed =
       CommitOrRestore(session, plan,
                       {"deletion of choice " + letter, "Choice " + letter + " was not deleted:",
-                       "a file of its sub-menus or scripts could not be deleted."},
+                       "a file of its sub-menus or scripts could not be deleted.",
+                       "deleted " + ChoiceWords(m, choice) + SubtreeWords(plan)},
                       [choice](MenuChoices& choices) { choices[static_cast<size_t>(choice - 1)] = MenuChoice{}; });
   if (failed) {
     ShowNotice(session, *failed);

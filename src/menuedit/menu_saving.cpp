@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "formats/text.h"
+#include "menuedit/menu_history.h"
 #include "menuedit/menu_screen.h"
 #include "platform/dos_names.h"
 #include "scripts/script_editor.h"
@@ -38,8 +39,17 @@ bool WriteMenu(MenuSession& session, WriteDurability durability) {
   // A save within a change is that change's own; any other waits for the last change to end.
   if (durability == WriteDurability::kSynced) FinishTreeChange(session);
   if (session.look_only) return false;
-  if (!SaveMenuFile(files, m.menu_name, m.choices, durability)) return false;
   const std::string bytes = PackMenuFile(m.choices);
+  // A save within a move or delete is in that change's own entry.
+  HistoryRecord record;
+  if (durability == WriteDurability::kSynced)
+    record = BeginMenuEntry(session, "saved " + MenuWords(m),
+                            {{MenuFileName(m.menu_name), bytes.empty() ? std::nullopt : std::optional(bytes)}});
+  if (!SaveMenuFile(files, m.menu_name, m.choices, durability)) {
+    record.Drop();
+    return false;
+  }
+  record.Seal();
   m.menu_seen = SnapshotOfWrite(bytes.empty() ? std::nullopt : std::optional<std::string_view>(bytes), kMenuFileBytes);
   m.choice_count = CountTitled(m.choices);
   return true;
@@ -122,12 +132,21 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
   // Asked before the first file is touched, so that a No leaves everything as it was.
   if (!MayWriteOver(session)) return ChangeNotice{texts.refused, "the menu was changed on the disk by another program."};
   const std::string menu_file = MenuFileName(m.menu_name);
-  TreeChange change = MakeTreeChange(files, plan, std::move(texts.what) + " in " + menu_file, menu_file,
-                                     PackMenuFile(m.choices));
+  const std::string menu_after = PackMenuFile(m.choices);
+  TreeChange change = MakeTreeChange(files, plan, std::move(texts.what) + " in " + menu_file, menu_file, menu_after);
+  HistoryRecord record = BeginMenuEntry(session, std::move(texts.history), PlannedChange(files, plan, menu_file, menu_after));
   if (change.Commit([&session](WriteDurability durability) { return WriteMenu(session, durability); })) {
-    if (change.pending()) session.unfinished_change.emplace(std::move(change));
+    // Its entry is sealed once the change is durable: a power loss before may still undo it.
+    if (change.pending()) {
+      session.unfinished_change.emplace(std::move(change));
+      session.change_record = std::move(record);
+    } else {
+      record.Seal();
+    }
     return std::nullopt;
   }
+  // A change left for the next start's repair leaves its entry for that repair to settle.
+  if (change.put_back()) record.Drop();
   ChangeNotice notice;
   switch (change.failed_step()) {
     case TreeChangeStep::kSave:
@@ -176,7 +195,11 @@ namespace {
 // start's repair, which rewrites the menu from it: a save made meanwhile would
 // be lost then, so from here on the tree is only looked at.
 void EndTreeChange(MenuSession& session) {
-  if (session.unfinished_change->abandoned()) ShowLookOnly(session);
+  if (session.unfinished_change->abandoned())
+    ShowLookOnly(session);
+  else
+    session.change_record.Seal();
+  session.change_record = HistoryRecord();
   session.unfinished_change.reset();
 }
 

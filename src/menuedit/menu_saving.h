@@ -45,6 +45,7 @@ struct TreeChangeTexts {
   std::string what;         // "move of choice A to C"
   std::string refused;      // the notice's first line
   std::string file_reason;  // its second, when a file of the sub-tree was in the way
+  std::string history;      // what the tree's history calls it: `deleted choice D "Games" of the main menu`
 };
 // Moves or deletes the plan's files together with the menu, saved with the
 // choices as they now are in memory. None when done; otherwise the notice to

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "changes/history.h"
 #include "changes/tree_change.h"
 #include "menuedit/menu_editor_state.h"
 #include "scripts/script_editor_state.h"
@@ -40,6 +41,8 @@ struct MenuSession {
   // A move or delete that has happened but whose files put aside are still to be
   // removed: done in the key wait's idle steps, once the screen shows the result.
   std::optional<TreeChange> unfinished_change;
+  // Its entry in the tree's history, sealed once the change is durable.
+  HistoryRecord change_record;
   // An interrupted change stays unfinished: the tree is shown but nothing is written.
   bool look_only = false;
   // Our temporary files left behind are still to be looked for (after the first screen).

@@ -1,5 +1,6 @@
 #include "menuedit/move_choice.h"
 
+#include "menuedit/menu_history.h"
 #include "menuedit/menu_saving.h"
 
 #include "menuedit/menu_screen.h"
@@ -83,7 +84,8 @@ bool MoveTo(Move& move, int new_letter) {
   const std::optional<ChangeNotice> failed = CommitOrRestore(
       session, plan,
       {std::string("move of choice ") + letter + " to " + to, std::string("Choice ") + letter + " could not be moved:",
-       "a file of its sub-menus or scripts could not be renamed."},
+       "a file of its sub-menus or scripts could not be renamed.",
+       "moved " + ChoiceWords(m, choice) + " to " + to + SubtreeWords(plan)},
       [choice, new_letter](MenuChoices& choices) {
         MenuChoice& from = choices[static_cast<size_t>(choice - 1)];
         choices[static_cast<size_t>(new_letter - 1)] = from;

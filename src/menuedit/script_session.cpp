@@ -1,6 +1,7 @@
 #include "menuedit/script_session.h"
 
 #include "formats/script_file.h"
+#include "menuedit/menu_history.h"
 #include "menuedit/menu_saving.h"
 #include "menuedit/menu_screen.h"
 #include "menuedit/menu_session.h"
@@ -59,10 +60,16 @@ bool SaveScript(MenuSession& session) {
   // Another program's change to the script is not written over unasked; N goes on editing.
   if (ChangedOnDisk(files, name, session.script.file_seen) && !ConfirmOverwrite(session, name)) return false;
   const std::string bytes = PackScript(session.script);
+  HistoryRecord record;
+  if (ValidFileName(name))
+    record = BeginMenuEntry(session, "saved the script of " + ChoiceWords(m, m.choice) + " (" + name + ")",
+                            {{name, bytes}});
   if (!ValidFileName(name) || files.WriteAtomic(name, bytes) != FileError::kNone) {
+    record.Drop();
     ShowNotice(session, "Unable to save the script " + name + ".", "The script and the menu have not been changed.");
     return false;
   }
+  record.Seal();
   session.script.file_seen = SnapshotOfWrite(bytes, kWholeFile);
 
   MenuChoice& choice = m.current();

@@ -1,5 +1,6 @@
 #include "shared/setup_writer.h"
 
+#include "changes/history.h"
 #include "formats/setup_file.h"
 
 namespace tarvo {
@@ -21,11 +22,15 @@ bool WriteSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen) {
   // Floppy drives are tested first; here the drive is never a floppy, and every
   // other failure is caught by the write itself.
   const bool floppy = kCurrentDrive < 'C';
+  HistoryRecord entry = HistoryRecord::Begin(files, ExecutableName(app.program), "saved the setup (tarvo.cfg)",
+                                             {{std::string(kSetupFileName), record}});
   if ((floppy && files.Writable() != FileError::kNone) ||
       files.WriteAtomic(kSetupFileName, record) != FileError::kNone) {
+    entry.Drop();
     ShowWriteError(app, popup);
     return false;
   }
+  entry.Seal();
   if (seen) *seen = SnapshotOfWrite(record, kSetupFileBytes);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "formats/key_file.h"
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
+#include "changes/history.h"
 #include "changes/tree_change.h"
 #include "platform/keys.h"
 #include "platform/program_paths.h"
@@ -69,6 +70,7 @@ class Shell {
     // Temporary files left behind are looked for only once the first screen shows: the search reads
     // the whole directory, which may hold thousands of other files.
     const TreeRepair repair = SettleTreeChange(app_.files(), nullptr, LeftoverSearch::kLater);
+    if (!repair.unfinished && !repair.busy) SettleHistory(app_.files());
     if (message != EditorMessage::kNone && IsTreeMenuName(options_.return_menu))
       OpenMenuPath(options_.return_menu);
     else

@@ -6,6 +6,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "changes/history.h"
 #include "changes/tree_change.h"
 #include "changes/tree_replace.h"
 #include "platform/cp437.h"
@@ -254,6 +255,7 @@ bool SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock&
     done.push_back("moved " + shown + ", which was in the way of the repair, to lost+found/" + ShownFileName(moved_as));
     repair = SettleTreeChange(files, &lock);
   }
+  if (!repair.unfinished && !repair.busy) SettleHistory(files);
   if (repair.line) done.push_back(*repair.line);
   return !repair.unfinished && !repair.busy && files.List(std::string(kTreeChangeJournal)).empty();
 }

@@ -10,6 +10,7 @@
 
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
+#include "changes/history.h"
 #include "changes/tree_replace.h"
 #include "formats/text.h"
 #include "platform/dos_names.h"
@@ -17,6 +18,7 @@
 #include "tree/tree_export.h"
 #include "tree/tree_files.h"
 #include "tree/tree_text.h"
+#include "tree/tree_tool.h"
 
 namespace tarvo {
 namespace {
@@ -682,6 +684,28 @@ std::optional<std::string> ReadTreeFile(std::istream& in) {
   return text;
 }
 
+namespace {
+
+// What the history calls an import, a merge, or a tarvo-tree move or copy:
+// "imported a menu tree: 12 files changed, 3 removed"
+// (a file that already holds its new contents is left as it is, and not counted).
+std::string ReplaceWords(FileSystem& files, std::string_view what, const std::vector<TreeFileWrite>& writes,
+                         const std::vector<std::string>& removes) {
+  const size_t changed = static_cast<size_t>(std::count_if(writes.begin(), writes.end(), [&](const TreeFileWrite& w) {
+    return !w.exists || files.Read(w.name) != w.bytes;
+  }));
+  const std::string done = what == "merge"  ? "merged a menu tree"
+                           : what == "move" ? "moved a choice to another menu"
+                           : what == "copy" ? "copied a choice to another menu"
+                                            : "imported a menu tree";
+  std::string words = done + ": " +
+                      std::to_string(changed) + (changed == 1 ? " file" : " files") + " changed";
+  if (!removes.empty()) words += ", " + std::to_string(removes.size()) + " removed";
+  return words;
+}
+
+}  // namespace
+
 bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
                       const std::vector<std::string>& removes, std::string_view what, std::string& why) {
   const std::string_view told = what == "merge" ? kTreeMergeWhat
@@ -689,14 +713,25 @@ bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& write
                                 : what == "copy"  ? kTreeCopyWhat
                                                   : kTreeReplaceWhat;
   TreeReplace change(files, told);
-  for (const TreeFileWrite& file : writes) change.Write(file.name, file.bytes, file.exists);
-  for (const std::string& name : removes) change.Remove(name);
+  std::vector<FileToChange> planned;
+  for (const TreeFileWrite& file : writes) {
+    change.Write(file.name, file.bytes, file.exists);
+    planned.push_back({file.name, file.bytes, true});
+  }
+  for (const std::string& name : removes) {
+    change.Remove(name);
+    planned.push_back({name, std::nullopt, true, true});
+  }
+  HistoryRecord record = HistoryRecord::Begin(files, kTreeToolName, ReplaceWords(files, what, writes, removes), planned);
   if (!change.Commit()) {
+    // One left for the next start's repair leaves its entry for that repair to settle.
+    if (change.put_back()) record.Drop();
     why = FailureOf(change, what) + (change.put_back() ? "; nothing was changed"
                                                        : "; the " + std::string(what) +
                                                              " stays unfinished: run tarvo-tree check --repair");
     return false;
   }
+  record.Seal();
   change.Finish();
   return true;
 }

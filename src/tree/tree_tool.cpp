@@ -18,6 +18,7 @@
 #include "tree/tree_diff.h"
 #include "tree/tree_export.h"
 #include "tree/tree_find.h"
+#include "tree/tree_history.h"
 #include "tree/tree_import.h"
 #include "tree/tree_merge.h"
 #include "tree/tree_model.h"
@@ -125,6 +126,7 @@ int Unlocked(const TreeLock& lock, std::ostream& err) {
 // changed is a whole one. False (after saying so) when it stays unfinished.
 bool Settled(FileSystem& files, const TreeLock& lock, std::ostream& out, std::ostream& err) {
   const TreeRepair repair = SettleTreeChange(files, &lock);
+  if (!repair.unfinished) SettleHistory(files);
   if (repair.line) out << *repair.line << "\n";
   if (repair.unfinished)
     err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
@@ -446,6 +448,21 @@ int Transfer(const Arguments& args, ChoiceTransfer how, std::ostream& out, std::
   return 0;
 }
 
+int Log(const Arguments& args, std::ostream& out, std::ostream& err) {
+  PosixFileSystem files(args.directory);
+  return RunLog(files, args.options, args.operands, out, err);
+}
+
+// 0 taken back (or put in again), 1 refused, 2 trouble.
+int TakeBack(const Arguments& args, bool redo, std::ostream& out, std::ostream& err) {
+  if (!OnlyOptions(args, {}, 0, err)) return 2;
+  PosixFileSystem files(args.directory);
+  const TreeLock lock = TreeLock::Take(files, 0);
+  if (!lock.held()) return Unlocked(lock, err);
+  if (!Settled(files, lock, out, err)) return 1;
+  return RunTakeBack(files, redo, out, err);
+}
+
 }  // namespace
 
 std::string TreeToolUsage() {
@@ -461,6 +478,9 @@ std::string TreeToolUsage() {
          "       tarvo-tree [-C DIR] find TEXT\n"
          "       tarvo-tree [-C DIR] move FROM TO\n"
          "       tarvo-tree [-C DIR] copy FROM TO\n"
+         "       tarvo-tree [-C DIR] log [--json] [N]\n"
+         "       tarvo-tree [-C DIR] log --off | --on | --keep=N | --keep-bytes=N\n"
+         "       tarvo-tree [-C DIR] undo | redo\n"
          "       tarvo-tree --help | --version\n";
 }
 
@@ -503,7 +523,13 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
            "                 at the free letter TO of any menu, every file below it\n"
            "                 renamed after its new path (AC.VAR becomes E.VAR), all or\n"
            "                 nothing; refused while a tarvo3 has the menus open\n"
-           "  copy FROM TO   the same, the choice and its files also left where they are\n";
+           "  copy FROM TO   the same, the choice and its files also left where they are\n"
+           "  log [N]        the tree's history, newest first, one line a change; N: that\n"
+           "                 change with its files and its difference; --json as JSON;\n"
+           "                 --off, --on, --keep=N, --keep-bytes=N set what it keeps\n"
+           "  undo           takes back the newest change not yet taken back, all or\n"
+           "                 nothing; refused when a file it would write was changed since\n"
+           "  redo           puts the newest change taken back in again\n";
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
@@ -522,6 +548,9 @@ int RunTreeTool(const std::vector<std::string>& arguments, std::istream& in, std
   if (args->command == "find") return Find(*args, out, err);
   if (args->command == "move") return Transfer(*args, ChoiceTransfer::kMove, out, err);
   if (args->command == "copy") return Transfer(*args, ChoiceTransfer::kCopy, out, err);
+  if (args->command == "log") return Log(*args, out, err);
+  if (args->command == "undo") return TakeBack(*args, false, out, err);
+  if (args->command == "redo") return TakeBack(*args, true, out, err);
   // An option before any command is named first: it is what the user typed wrong.
   std::string complaint = "no command given";
   if (!args->command.empty())

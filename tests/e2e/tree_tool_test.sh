@@ -13,7 +13,9 @@ mkdir "$root/copy"
 rmdir "$root/menus/WORK"
 # The import held the tree's lock: its file stays, as every change's does.
 [ -f "$root/copy/.tarvo-lock" ] || fail "the import took no lock"
-diff -r -x .tarvo-lock "$root/menus" "$root/copy" || fail "the copy differs"
+# It is a change of the tree, and the tree's history records it.
+[ -d "$root/copy/.tarvo-history" ] || fail "the import is not in the history"
+diff -r -x .tarvo-lock -x .tarvo-history "$root/menus" "$root/copy" || fail "the copy differs"
 
 # The programs' directory is no file of the tree: check wants it there.
 mkdir "$root/copy/WORK"

@@ -44,12 +44,16 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool IsTreeLockFile(const std::string& name) { return IsTreeLockName(name); }
 
+bool IsBesideTheTree(const std::string& name) { return IsTreeLockName(name) || name == kHistoryDirectory; }
+
+bool IsBesideTheTreePath(const std::string& relative) { return IsBesideTheTree(relative.substr(0, relative.find('/'))); }
+
 bool TempDir::Has(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
 
 std::vector<std::string> TempDir::Files() const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path_))
-    if (!IsTreeLockFile(entry.path().filename().string())) names.push_back(entry.path().filename().string());
+    if (!IsBesideTheTree(entry.path().filename().string())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

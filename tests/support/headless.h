@@ -17,6 +17,11 @@ namespace tarvo::test {
 // A fresh directory, removed with everything in it at the end of the test.
 // The tree's lock files: made by the first change and left for good, so not part of any tree compared.
 bool IsTreeLockFile(const std::string& name);
+// What is kept beside a tree and not part of it: the lock files, and the history
+// directory (whose files' names tell the time and the process; its own tests look at it).
+bool IsBesideTheTree(const std::string& name);
+// The same for a path from the tree's directory, by its first part.
+bool IsBesideTheTreePath(const std::string& relative);
 
 class TempDir {
  public:

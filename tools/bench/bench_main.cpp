@@ -22,6 +22,7 @@
 
 #include "change_cost_bench.h"
 #include "instruction_count.h"
+#include "history_bench.h"
 #include "stats.h"
 #include "terminal_bench.h"
 #include "tree_bench.h"
@@ -39,6 +40,7 @@ struct Arguments {
   int tree_runs = 5;
   bool tree_only = false;
   bool costs_only = false;  // the syncs and times of a small tree's changes alone
+  bool history_only = false;  // the history's cost, on against off
   bool start_only = false;
   bool input_only = false;  // tarvo3 beside the floor: processor time per key in turns, the script burst
   bool instructions_only = false;  // instructions a key of each program given
@@ -48,8 +50,8 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--costs-only") {
-      args.costs_only = true;
+    if (flag == "--costs-only" || flag == "--history-only") {
+      (flag == "--costs-only" ? args.costs_only : args.history_only) = true;
       --i;
       continue;
     }
@@ -86,13 +88,14 @@ Arguments ParseArguments(int argc, char** argv) {
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   const bool input_ready = args.input_only && !args.tarvo3.empty() && !args.floor.empty();
   const bool instructions_ready = args.instructions_only && !args.valgrind.empty();
-  if (!args.tree_only && !args.costs_only && !input_ready && !args.start_only && !instructions_ready &&
+  if (!args.tree_only && !args.costs_only && !args.history_only && !input_ready && !args.start_only && !instructions_ready &&
       (args.tarvo3.empty() || args.tarvo2.empty() || args.dialog.empty() || args.nano.empty() || args.vim.empty() || args.floor.empty())) {
     std::fprintf(stderr,
                  "usage: tarvo_bench --tarvo3 PATH --tarvo2 PATH --dialog PATH --nano PATH --vim PATH --floor PATH\n"
                  "                   [--strace PATH] [--tarvo PATH] [--whiptail PATH] [--valgrind PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --tree-only [--tarvo3 PATH] [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --costs-only [--work DIR] [--tree-runs N]\n"
+                 "       tarvo_bench --history-only [--work DIR] [--tree-runs N]\n"
                  "       tarvo_bench --start-only --tarvo3 PATH [--work DIR]\n"
                  "       tarvo_bench --input-only --tarvo3 PATH --floor PATH [--tarvo2 PATH] [--base3 PATH]... [--base2 PATH]...\n"
                  "                   [--rounds N] [--work DIR]\n"
@@ -404,6 +407,26 @@ void PrintShellIdle(const std::string& shell, const TerminalBenchOptions& option
               idle.idle_wakeups_per_s, options.idle_seconds, idle.idle_wakeups_per_s == 0 ? "met" : "missed");
 }
 
+void AddHistoryRows(std::vector<Row>& rows, const HistoryFigures& h) {
+  const std::pair<const char*, const OnOff*> kinds[] = {
+      {"save of a menu", &h.menu_save}, {"save of a script", &h.script_save},
+      {"delete of a choice with 21 menus and 400 scripts, to the screen", &h.remove},
+      {"move of that choice, to the screen", &h.move}};
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& [what, figures] = kinds[i];
+    const double goal = i < 2 ? 1.5 : 1.3;
+    rows.push_back({std::string("history on: ") + what + ", ms, median", figures->on_ms, {}, {}, 2});
+    rows.push_back({std::string("history off: the same, ms, median"), figures->off_ms, {}, {}, 2});
+    rows.push_back({"  on / off", figures->on_ms / figures->off_ms, {},
+                    Goal{i < 2 ? "<= 1.5" : "<= 1.3", goal, false}, 2});
+  }
+  rows.push_back({"history: sealing a move's or delete's entry (the idle step after it), ms, median", h.seal_ms, {},
+                  Goal{"< 5 ms", 5, true}, 2});
+  rows.push_back({"tarvo-tree log of 1,000 entries, ms, median", h.log_ms, {}, Goal{"< 50 ms", 50, true}, 1});
+  rows.push_back({"history after " + std::to_string(h.saves) + " saves of the main menu, KiB",
+                  double(h.bytes_after_saves) / 1024, {}, {}, 0});
+}
+
 int Run(const Arguments& args) {
   std::string root = args.work + "/tarvo-bench-XXXXXX";
   if (!mkdtemp(root.data())) {
@@ -420,12 +443,20 @@ int Run(const Arguments& args) {
     PrintTable(rows);
     return 0;
   }
+  if (args.history_only) {
+    std::vector<Row> rows;
+    AddHistoryRows(rows, MeasureHistory(root, std::max(args.tree_runs, 5)));
+    std::filesystem::remove_all(root);
+    PrintTable(rows);
+    return 0;
+  }
   if (args.tree_only) {
     const TreeFigures tree = MeasureTree(root, args.tree_runs);
     const CompareFigures compare = MeasureCompare(root, args.tree_runs);
     std::vector<Row> rows = TreeRows(tree);
     for (Row& row : CompareRows(compare)) rows.push_back(row);
     AddChangeCostRows(rows, MeasureChangeCosts(root, std::max(args.tree_runs, 5)));
+    AddHistoryRows(rows, MeasureHistory(root, std::max(args.tree_runs, 5)));
     if (!args.tarvo3.empty()) {
       TerminalBenchOptions options;
       options.work_root = root;

@@ -1,0 +1,150 @@
+#include "history_bench.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "changes/history.h"
+#include "changes/tree_change.h"
+#include "formats/menu_file.h"
+#include "full_tree.h"
+#include "menuedit/menu_history.h"
+#include "menuedit/subtree.h"
+#include "platform/posix_file_system.h"
+#include "stats.h"
+#include "tree/tree_tool.h"
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+using tarvo::MenuChoices;
+
+double TimeMs(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Require(bool condition, const std::string& what) {
+  if (!condition) throw std::runtime_error("history: " + what);
+}
+
+// A write as the editors make it: the entry begun, the write, the entry sealed (with the history off, only the look at its settings).
+bool Recorded(tarvo::FileSystem& files, const std::string& name, const std::string& bytes) {
+  tarvo::HistoryRecord record = tarvo::HistoryRecord::Begin(files, "bench", "saved " + name, {{name, bytes}});
+  const bool saved = files.WriteAtomic(name, bytes) == tarvo::FileError::kNone;
+  record.Seal();
+  return saved;
+}
+
+// A move (to: a free letter) or delete of main-menu choice C as the menu editor commits it; the time to the screen.
+double TimeChange(const std::string& dir, int to, double* seal_ms) {
+  tarvo::PosixFileSystem files(dir);
+  MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
+  MenuChoices after = main;
+  if (to) after[static_cast<size_t>(to - 1)] = main[2];
+  after[2] = {};
+  const std::string bytes = tarvo::PackMenuFile(after);
+  std::optional<tarvo::TreeChange> change;
+  tarvo::HistoryRecord record;
+  const double screen = TimeMs([&] {
+    const tarvo::SubtreePlan plan = to ? tarvo::PlanMove(files, "C", 0, tarvo::ChoiceLetter(to)) : tarvo::PlanDeletion(files, "C");
+    change.emplace(tarvo::MakeTreeChange(files, plan, "bench", "MAINMENU.VAR", bytes));
+    record = tarvo::HistoryRecord::Begin(files, "bench", "bench", tarvo::PlannedChange(files, plan, "MAINMENU.VAR", bytes));
+    Require(change->Commit([&](tarvo::WriteDurability d) { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after, d); }),
+            "the change failed");
+  });
+  change->Finish();
+  const double seal = TimeMs([&] { record.Seal(); });
+  if (seal_ms) *seal_ms = seal;
+  return screen;
+}
+
+// One fresh full tree, with the history on or off; the figures of each change.
+void OneRun(const std::string& dir, bool on, std::vector<double>* samples, std::vector<double>& seals) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteFullTree(dir);
+  tarvo::PosixFileSystem files(dir);
+  // The history directory made beforehand (a tree's first change makes it once), with its setting.
+  tarvo::WriteHistorySettings(files, tarvo::HistorySettings{on});
+  const std::string menu = files.Read("A.VAR").value_or("");
+  std::string edited = menu;
+  edited[0] = edited[0] == 'X' ? 'Y' : 'X';
+  samples[0].push_back(TimeMs([&] { Require(Recorded(files, "A.VAR", edited), "the menu save failed"); }));
+  samples[1].push_back(TimeMs([&] { Require(Recorded(files, "AAA.SCR", "C:\r\ndir\r\n"), "the script save failed"); }));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteFullTree(dir);
+  // The history directory made beforehand (a tree's first change makes it once), with its setting.
+  tarvo::WriteHistorySettings(files, tarvo::HistorySettings{on});
+  double seal = 0;
+  samples[2].push_back(TimeChange(dir, 0, &seal));
+  if (on) seals.push_back(seal);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteFullTree(dir);
+  // The history directory made beforehand (a tree's first change makes it once), with its setting.
+  tarvo::WriteHistorySettings(files, tarvo::HistorySettings{on});
+  {
+    tarvo::PosixFileSystem fresh(dir);
+    MenuChoices main = tarvo::ParseMenuFile(fresh.Read("MAINMENU.VAR").value_or(""));
+    main[19] = {};
+    Require(tarvo::SaveMenuFile(fresh, tarvo::kMainMenuName, main), "T could not be made free");
+  }
+  samples[3].push_back(TimeChange(dir, 20, &seal));
+  if (on) seals.push_back(seal);
+}
+
+unsigned long long DirectoryBytes(const std::string& dir) {
+  unsigned long long bytes = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) bytes += e.file_size();
+  return bytes;
+}
+
+// 1,000 saves of the main menu, then log timed on them.
+void ThousandSaves(const std::string& dir, int runs, HistoryFigures& figures) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteFullTree(dir);
+  tarvo::PosixFileSystem files(dir);
+  MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
+  figures.saves = 1000;
+  for (int i = 0; i < figures.saves; ++i) {
+    main[0].title = "Save " + std::to_string(i);
+    Require(Recorded(files, "MAINMENU.VAR", tarvo::PackMenuFile(main)), "a save failed");
+  }
+  figures.bytes_after_saves = DirectoryBytes(tarvo::HistoryPath(files));
+  std::vector<double> logs;
+  for (int run = 0; run < runs; ++run) {
+    std::ostringstream out, err;
+    std::istringstream in;
+    logs.push_back(TimeMs([&] { Require(tarvo::RunTreeTool({"-C", dir, "log"}, in, out, err) == 0, "log failed"); }));
+  }
+  figures.log_ms = Median(logs);
+}
+
+}  // namespace
+
+HistoryFigures MeasureHistory(const std::string& work_root, int runs) {
+  const std::string dir = work_root + "/history";
+  std::vector<double> on[4], off[4], seals;
+  for (int run = 0; run < runs; ++run) {
+    OneRun(dir, true, on, seals);
+    OneRun(dir, false, off, seals);
+  }
+  HistoryFigures figures;
+  OnOff* kinds[] = {&figures.menu_save, &figures.script_save, &figures.remove, &figures.move};
+  for (int i = 0; i < 4; ++i) *kinds[i] = {Median(on[i]), Median(off[i])};
+  figures.seal_ms = Median(seals);
+  ThousandSaves(dir, runs, figures);
+  fs::remove_all(dir);
+  return figures;
+}
+
+}  // namespace bench
