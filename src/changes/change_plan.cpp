@@ -475,10 +475,10 @@ bool ReplaceStepTrusted(const ChangeStep& step, const std::string& keep) {
   return false;
 }
 
-// An import, a merge, or a tarvo-tree move or copy: each file once, every rewrite's former contents inside the keep file.
+// An import, a merge, a tarvo-tree move or copy, an undo or a redo: each file once, every rewrite's former contents inside the keep file.
 bool ReplaceTrusted(const ChangePlan& plan) {
   const bool ours = plan.what == kTreeReplaceWhat || plan.what == kTreeMergeWhat || plan.what == kTreeMoveWhat ||
-                    plan.what == kTreeCopyWhat;
+                    plan.what == kTreeCopyWhat || plan.what == kTreeUndoWhat || plan.what == kTreeRedoWhat;
   if (!ours || plan.keep.empty()) return false;
   std::set<std::string> written, aside;
   for (const ChangeStep& step : plan.steps) {

@@ -57,6 +57,8 @@ inline constexpr std::string_view kTreeReplaceWhat = "import of a menu tree";
 inline constexpr std::string_view kTreeMergeWhat = "merge of a menu tree";
 inline constexpr std::string_view kTreeMoveWhat = "move of a choice to another menu";
 inline constexpr std::string_view kTreeCopyWhat = "copy of a choice to another menu";
+inline constexpr std::string_view kTreeUndoWhat = "undo of a change of these menus";
+inline constexpr std::string_view kTreeRedoWhat = "redo of a change of these menus";
 
 enum class StepKind { kPutAside, kRename, kCreate, kRewrite, kRemove };
 

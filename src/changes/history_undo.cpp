@@ -76,12 +76,12 @@ TakeBackResult Unsafe(FileSystem& tree, FileSystem& history, const HistoryEntry&
 
 // The former files written back through the engine, all or nothing.
 bool Reverse(FileSystem& tree, const HistoryEntry& entry, const std::vector<std::optional<std::string>>& former,
-             std::string& why) {
+             bool redo, std::string& why) {
   std::vector<std::pair<std::string, FileOwnership>> owners;
   for (size_t i = 0; i < entry.files.size(); ++i)
     if (former[i] && !ReadExactly(tree, entry.files[i].name)) owners.emplace_back(entry.files[i].name, entry.files[i].identity);
   OwnedNewFiles files(tree, owners);
-  TreeReplace change(files);
+  TreeReplace change(files, redo ? kTreeRedoWhat : kTreeUndoWhat);
   for (size_t i = 0; i < entry.files.size(); ++i) {
     const HistoryFile& f = entry.files[i];
     if (former[i])
@@ -148,7 +148,7 @@ TakeBackResult TakeBack(FileSystem& tree, std::string_view program, bool redo) {
   if (!record.recording())
     return Result(TakeBackOutcome::kTrouble, "the history cannot be written; nothing was changed");
   std::string why;
-  if (!Reverse(tree, entry, former, why)) {
+  if (!Reverse(tree, entry, former, redo, why)) {
     record.Drop();
     return Result(TakeBackOutcome::kTrouble, why);
   }

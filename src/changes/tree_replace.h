@@ -49,7 +49,8 @@ enum class TreeReplaceStep {
 
 class TreeReplace {
  public:
-  // what: kTreeReplaceWhat, kTreeMergeWhat, kTreeMoveWhat or kTreeCopyWhat, as the repair tells the user of it.
+  // what: kTreeReplaceWhat, kTreeMergeWhat, kTreeMoveWhat, kTreeCopyWhat, kTreeUndoWhat or kTreeRedoWhat,
+  // as the repair tells the user of it.
   explicit TreeReplace(FileSystem& files, std::string_view what = kTreeReplaceWhat);
 
   // The file holds bytes afterwards. exists: a file of exactly this stored name

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PlanTrusted(*plan))
     FUZZ_CHECK(plan->decided_by.empty()
                    ? plan->what == kTreeReplaceWhat || plan->what == kTreeMergeWhat ||
-                         plan->what == kTreeMoveWhat || plan->what == kTreeCopyWhat
+                         plan->what == kTreeMoveWhat || plan->what == kTreeCopyWhat ||
+                         plan->what == kTreeUndoWhat || plan->what == kTreeRedoWhat
                    : StartsWith(plan->what, "deletion of choice ") || StartsWith(plan->what, "move of choice "));
   return 0;
 }
