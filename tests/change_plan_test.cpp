@@ -11,7 +11,7 @@
 
 #include "changes/tree_change.h"
 #include "formats/menu_file.h"
-#include "platform/posix_directory.h"
+#include "platform/files/posix_directory.h"
 #include "support/forwarding_file_system.h"
 #include "support/headless.h"
 #include "support/tree_fixture.h"

@@ -21,7 +21,7 @@
 #include "formats/menu_file.h"
 #include "changes/tree_change.h"
 #include "menuedit/subtree.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "support/headless.h"
 
 namespace tarvo {

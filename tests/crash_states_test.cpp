@@ -40,7 +40,7 @@
 
 #include "formats/menu_file.h"
 #include "changes/tree_change.h"
-#include "platform/posix_directory.h"
+#include "platform/files/posix_directory.h"
 #include "support/faulty_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/headless.h"

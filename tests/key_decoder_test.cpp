@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_capabilities.h"
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_input.h"
 
 namespace tarvo {
 namespace {

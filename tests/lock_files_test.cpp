@@ -16,7 +16,7 @@
 #include <string>
 
 #include "changes/tree_change.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "platform/system_log.h"
 #include "support/headless.h"
 #include "support/tree_tool_run.h"

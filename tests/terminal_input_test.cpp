@@ -1,6 +1,6 @@
 // The terminal reader on a pseudo-terminal: a burst is read whole and kept in
 // order, and keys waiting unread when a new screen is shown are dropped.
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_input.h"
 
 #include <fcntl.h>
 #include <pty.h>

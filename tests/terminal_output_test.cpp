@@ -1,7 +1,7 @@
 // What the terminal backend writes, read back on a pseudo-terminal and played
 // into a grid the way a terminal would: after any sequence of updates it must
 // show exactly the program's grid, in as few bytes as the budgets allow.
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/terminal_capabilities.h"
-#include "platform/terminal_cells.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_cells.h"
 
 namespace tarvo {
 namespace {

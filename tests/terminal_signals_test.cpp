@@ -19,7 +19,7 @@
 #include <random>
 #include <string>
 
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace tarvo {
 namespace {

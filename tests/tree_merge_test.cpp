@@ -18,7 +18,7 @@
 
 #include "formats/menu_file.h"
 #include "changes/tree_change.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "shell/sample_tree.h"
 #include "support/headless.h"
 #include "support/tree_tool_run.h"

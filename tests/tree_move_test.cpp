@@ -12,8 +12,8 @@
 
 #include "formats/menu_file.h"
 #include "formats/tree_names.h"
-#include "platform/posix_directory.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_directory.h"
+#include "platform/files/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/menu_fixture.h"

@@ -7,10 +7,10 @@
 
 #include "formats/own_names.h"
 #include "platform/platform.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "platform/program_paths.h"
 #include "platform/system_log.h"
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 #include "shared/command_line.h"
 #include "shared/handshake.h"
 #include "shell/shell.h"

@@ -5,7 +5,7 @@
 
 #include "changes/tree_change.h"
 #include "formats/tree_names.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace tarvo {
 namespace {

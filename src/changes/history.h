@@ -39,8 +39,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_owners.h"
-#include "platform/file_system.h"
+#include "platform/files/file_owners.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

@@ -7,7 +7,7 @@
 
 #include "changes/history.h"
 #include "formats/tree_names.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "platform/system_log.h"
 
 namespace tarvo {

@@ -5,8 +5,8 @@
 
 #include "changes/tree_replace.h"
 #include "platform/ascii.h"
-#include "platform/forwarding_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/forwarding_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace tarvo {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "changes/change_plan.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

@@ -57,7 +57,7 @@
 #include "changes/settle_plan.h"
 #include "changes/tree_lock.h"
 #include "formats/tree_names.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

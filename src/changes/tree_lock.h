@@ -8,7 +8,7 @@
 #include <string>
 
 #include "formats/tree_names.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

@@ -30,7 +30,7 @@
 
 #include "changes/change_plan.h"
 #include "formats/tree_names.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

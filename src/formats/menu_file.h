@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "formats/record_fields.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

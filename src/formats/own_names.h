@@ -2,7 +2,7 @@
 // index: a directory full of other files is then read, not kept.
 #pragma once
 
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace tarvo {
 

@@ -8,7 +8,7 @@
 
 #include "formats/file_snapshot.h"
 #include "formats/record_fields.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "platform/text_screen.h"
 
 namespace tarvo {

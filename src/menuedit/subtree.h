@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "changes/tree_change.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "platform/keyboard.h"
 
 namespace tarvo {

@@ -2,7 +2,7 @@
 
 #include "formats/script_file.h"
 #include "formats/text.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "platform/program_paths.h"
 
 namespace tarvo {

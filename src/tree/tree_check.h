@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "changes/tree_change.h"
-#include "platform/file_system.h"
-#include "platform/posix_directory.h"
+#include "platform/files/file_system.h"
+#include "platform/files/posix_directory.h"
 #include "tree/tree_files.h"
 
 namespace tarvo {

@@ -7,7 +7,7 @@
 #include "formats/script_file.h"
 #include "formats/setup_file.h"
 #include "platform/dos_names.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 namespace {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/posix_directory.h"
+#include "platform/files/posix_directory.h"
 
 namespace tarvo {
 

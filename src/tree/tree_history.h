@@ -9,7 +9,7 @@
 
 #include "changes/history.h"
 #include "changes/tree_lock.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/posix_directory.h"
+#include "platform/files/file_system.h"
+#include "platform/files/posix_directory.h"
 
 namespace tarvo {
 

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "platform/dos_names.h"
-#include "platform/posix_directory.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_directory.h"
+#include "platform/files/posix_file_system.h"
 #include "shared/command_line.h"
 #include "tree/tree_check.h"
 #include "tree/tree_diff.h"

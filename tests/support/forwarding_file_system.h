@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/forwarding_file_system.h"
+#include "platform/files/forwarding_file_system.h"
 
 namespace tarvo::test {
 

@@ -10,7 +10,7 @@
 #include "support/headless_console.h"
 #include "support/recording_system_log.h"
 #include "platform/platform.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace tarvo::test {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix_entry.h"
+#include "platform/files/posix_entry.h"
 
 namespace tarvo::test {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "formats/menu_file.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo::test {
 

@@ -12,7 +12,7 @@
 #include "formats/menu_file.h"
 #include "formats/setup_file.h"
 #include "menuedit/subtree.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "stats.h"
 #include "sync_count.h"
 #include "tree/tree_tool.h"

@@ -13,7 +13,7 @@
 #include "full_tree.h"
 #include "menuedit/menu_history.h"
 #include "menuedit/subtree.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "stats.h"
 #include "tree/tree_tool.h"
 

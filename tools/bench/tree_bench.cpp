@@ -17,7 +17,7 @@
 #include "formats/menu_file.h"
 #include "full_tree.h"
 #include "menuedit/subtree.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "stats.h"
 #include "tree/tree_tool.h"
 

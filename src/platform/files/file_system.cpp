@@ -1,7 +1,7 @@
 // The file layer's calls built on its primitives: the same code whichever file
 // system is below, so that a test layer that fails or records the primitives
 // sees exactly the steps the programs take.
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 

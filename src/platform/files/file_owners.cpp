@@ -1,4 +1,4 @@
-#include "platform/file_owners.h"
+#include "platform/files/file_owners.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/files/posix_io.h"
 
 namespace tarvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/lock_files.h"
+#include "platform/files/lock_files.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/files/posix_io.h"
 #include "platform/system_log.h"
 
 namespace tarvo {

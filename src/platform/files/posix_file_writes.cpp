@@ -13,8 +13,8 @@
 #include <cerrno>
 
 #include "platform/dos_names.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/files/posix_io.h"
 
 namespace tarvo {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "platform/dos_names.h"
-#include "platform/posix_entry.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_entry.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/files/posix_io.h"
 
 namespace tarvo {
 

@@ -2,7 +2,7 @@
 // its probe and its looks at single entries. The name index is in
 // posix_name_index.cpp, the writes in posix_file_writes.cpp, the locks in
 // lock_files.cpp, the entries of any kind in posix_entry.cpp.
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 
 #include "platform/dos_names.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 #include "platform/system_log.h"
 
 namespace tarvo {

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/terminal_capabilities.h"
-#include "platform/terminal_cells.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_cells.h"
 #include "platform/text_screen.h"
 
 namespace tarvo {

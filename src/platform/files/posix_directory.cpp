@@ -1,4 +1,4 @@
-#include "platform/posix_directory.h"
+#include "platform/files/posix_directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_names.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_process.h"
+#include "platform/terminal/terminal_process.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/child_environment.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -17,11 +17,11 @@
 #include <string>
 
 #include "platform/key_decoder.h"
-#include "platform/terminal_capabilities.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_output.h"
-#include "platform/terminal_process.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminal_process.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace tarvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_entry.h"
+#include "platform/files/posix_entry.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/files/posix_io.h"
 
 namespace tarvo {
 

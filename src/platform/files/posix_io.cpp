@@ -1,4 +1,4 @@
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace tarvo {
 namespace posix_io {
