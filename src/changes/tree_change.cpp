@@ -12,7 +12,8 @@ namespace {
 
 constexpr size_t kLineLimit = 72;  // what the narrowest notice window shows whole
 
-bool Present(FileSystem& files, const std::string& name) { return !files.List(name).empty(); }
+// A file of exactly this name is listed in the directory.
+bool FileThere(FileSystem& files, const std::string& name) { return !files.List(name).empty(); }
 
 // Our temporary files other than the journal and the files a readable journal puts aside.
 std::vector<std::string> Leftovers(FileSystem& files, const ChangePlan* plan) {
@@ -27,7 +28,7 @@ std::vector<std::string> Leftovers(FileSystem& files, const ChangePlan* plan) {
       for (const ChangeStep& step : plan->steps) in_journal = in_journal || (step.kind == StepKind::kPutAside && step.name == name);
     if (!in_journal) found.push_back(name);
   }
-  if (Present(files, std::string(kProbeName))) found.emplace_back(kProbeName);
+  if (FileThere(files, std::string(kProbeName))) found.emplace_back(kProbeName);
   return found;
 }
 
@@ -136,7 +137,7 @@ std::optional<std::string> SoundTreeChange(std::string_view text) {
 
 
 std::optional<LockHeld> ChangeInProgress(FileSystem& files) {
-  if (!Present(files, std::string(kTreeChangeJournal))) return std::nullopt;
+  if (!FileThere(files, std::string(kTreeChangeJournal))) return std::nullopt;
   return files.LockHolder(kTreeLockFile);
 }
 
@@ -170,7 +171,7 @@ std::optional<std::string> RepairUnfinishedChange(FileSystem& files) { return Se
 
 TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held, LeftoverSearch search) {
   // Most starts find nothing to do, and then take no lock (nor make its file).
-  if (!Present(files, std::string(kTreeChangeJournal)) &&
+  if (!FileThere(files, std::string(kTreeChangeJournal)) &&
       (search == LeftoverSearch::kLater || Leftovers(files, nullptr).empty()))
     return {};
   TreeLock own;
@@ -230,7 +231,7 @@ std::optional<std::string> RepairLocked(FileSystem& files, TreeRepair& repair) {
       const std::string name_before = name.substr(kAsidePrefix.size());
       // Only a file of the running user's own goes back into the tree: what another put there is theirs to settle.
       const RecordFile record = files.ReadRecord(name, 0);
-      if (record.UsersOwn() && IsPlainFileName(name_before) && !Present(files, name_before) &&
+      if (record.UsersOwn() && IsPlainFileName(name_before) && !FileThere(files, name_before) &&
           files.Rename(name, name_before) == FileError::kNone)
         ++restored;
       else if (kept.empty())
@@ -313,7 +314,7 @@ bool TreeChange::Commit(const MenuSave& save_menu) {
     if (files_->ReadOnly(aside.first)) return Fail(TreeChangeStep::kPutAside, aside.first, 0, 0);
   if (!lock_.held()) lock_ = TreeLock::Take(*files_, kTreeLockWaitMs);
   if (!lock_.held()) return Fail(TreeChangeStep::kLocked, std::string(kTreeLockFile), 0, 0);
-  if (Present(*files_, std::string(kTreeChangeJournal)))
+  if (FileThere(*files_, std::string(kTreeChangeJournal)))
     return Fail(TreeChangeStep::kEarlierUnfinished, std::string(kTreeChangeJournal), 0, 0);
   MakePlan();
   if (files_->CreateSynced(kTreeChangeJournal, WriteJournal(plan_)) != FileError::kNone)
