@@ -221,7 +221,10 @@ TEST(CrashSafety, KilledMoveOrDeleteIsRepairedToTheOldOrTheNewTree) {
     // From before the first step to well after a whole change (the child also has to start).
     std::uniform_int_distribution<int> delay_us(100, 100 + static_cast<int>(2.5 * took_us));
     int repaired = 0, at_old = 0, at_new = 0;
-    for (int round = 0; round < c.rounds; ++round) {
+    // Under a loaded machine every kill may miss the change's window: more
+    // rounds, up to a bound, until one lands inside it.
+    int round = 0;
+    for (; round < c.rounds || (repaired == 0 && round < 4 * c.rounds); ++round) {
       if (!c.move) {  // every delete starts from the whole tree
         std::filesystem::remove_all(dir.path());
         std::filesystem::create_directory(dir.path());
@@ -252,7 +255,7 @@ TEST(CrashSafety, KilledMoveOrDeleteIsRepairedToTheOldOrTheNewTree) {
     // The kills must have landed inside changes, not only between them.
     EXPECT_GT(repaired, 0) << "no kill interrupted a change: the test proved nothing";
     std::printf("[ crash    ] %s (%.1f ms whole): %d kills, %d repaired, %d old trees, %d new trees\n", c.name,
-                took_us / 1000, c.rounds, repaired, at_old, at_new);
+                took_us / 1000, round, repaired, at_old, at_new);
   }
 }
 

@@ -394,7 +394,10 @@ TEST(TreeMergeKillTest, AMergeKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
                                               static_cast<int>(std::max(1.1 * took_us, reading_us + 2000)));
   int repaired = 0, at_before = 0, at_merged = 0;
   const int rounds = 30;
-  for (int round = 0; round < rounds; ++round) {
+  // Under a loaded machine every kill may miss the change's window: more
+  // rounds, up to a bound, until one lands inside it.
+  int round = 0;
+  for (; round < rounds || (repaired == 0 && round < 4 * rounds); ++round) {
     if (TreeFiles(mine) != before) WriteMineBefore(mine);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -421,7 +424,7 @@ TEST(TreeMergeKillTest, AMergeKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
   }
   EXPECT_GT(repaired, 0) << "no kill interrupted a merge: the test proved nothing";
   std::printf("[ crash    ] merge (%.1f ms whole): %d kills, %d repaired, %d before, %d merged\n", took_us / 1000,
-              rounds, repaired, at_before, at_merged);
+              round, repaired, at_before, at_merged);
 }
 
 void MoveAndRetitle(TreeMergeTest& test, bool mine_moves) {

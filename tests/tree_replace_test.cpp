@@ -477,7 +477,10 @@ TEST(TreeReplaceTest, AnImportKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
   std::uniform_int_distribution<int> delay_us(100, 100 + static_cast<int>(1.5 * took_us));
   int repaired = 0, at_old = 0, at_new = 0;
   const int rounds = 40;
-  for (int round = 0; round < rounds; ++round) {
+  // Under a loaded machine every kill may miss the change's window: more
+  // rounds, up to a bound, until one lands inside it.
+  int round = 0;
+  for (; round < rounds || (repaired == 0 && round < 4 * rounds); ++round) {
     if (Contents(dir.path()) != old_tree) {
       fs::remove_all(dir.path());
       fs::create_directory(dir.path());
@@ -508,7 +511,7 @@ TEST(TreeReplaceTest, AnImportKilledAtAnyMomentIsFoundWholeAfterTheNextStart) {
   }
   EXPECT_GT(repaired, 0) << "no kill interrupted an import: the test proved nothing";
   std::printf("[ crash    ] import --force (%.1f ms whole): %d kills, %d repaired, %d old trees, %d new trees\n",
-              took_us / 1000, rounds, repaired, at_old, at_new);
+              took_us / 1000, round, repaired, at_old, at_new);
 }
 
 
