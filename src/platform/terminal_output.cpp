@@ -1,6 +1,7 @@
 #include "platform/terminal_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -110,6 +111,10 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool
     for (int c = 0; c < 8; ++c) background_[c] = ExpandCapability(caps.background, c);
   }
   BuildGlyphs(utf8);
+  for (size_t b = 0; b < 256; ++b) {
+    const Glyph& glyph = glyphs_[b];
+    codes_[b] = {glyph.bytes.size() == 1 ? glyph.bytes[0] : '\0', glyph.line_drawing, glyph.blank};
+  }
   for (int a = 0; a < 256; ++a) {
     CellStyle& style = style_of_[static_cast<size_t>(a)];
     style = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
@@ -194,10 +199,10 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
   for (int c = from; c < to; ++c) {
     const Cell cell = cells[c];
     if (!(shown_[row][c] == cell)) return SIZE_MAX;
-    const Glyph& glyph = glyphs_[cell.ch];
+    const GlyphCode glyph = codes_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
-    if (glyph.bytes.size() > 1) return SIZE_MAX;  // a reader counting bytes would lose the column
-    cost += glyph.bytes.size();
+    if (glyph.byte == 0) return SIZE_MAX;  // a reader counting bytes would lose the column
+    ++cost;
   }
   return cost;
 }
@@ -206,7 +211,7 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
 bool TerminalOutput::ShownBlank(int from, int to) const {
   if (row_ < 0) return false;
   for (int c = from; c < to; ++c)
-    if (!glyphs_[shown_[row_][c].ch].blank) return false;
+    if (!codes_[shown_[row_][c].ch].blank) return false;
   return true;
 }
 
@@ -254,7 +259,7 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
     if (column > column_) {
       const size_t bridge = BridgeCost(cells, row, column_, column);
       if (bridge < best.size() && bridge < 3 + DigitCount(column - column_)) {
-        for (int c = column_; c < column; ++c) out += glyphs_[cells[c].ch].bytes;
+        for (int c = column_; c < column; ++c) out.push_back(codes_[cells[c].ch].byte);
         column_ = column;
         return;
       }
@@ -290,11 +295,16 @@ void TerminalOutput::SetPen(uint8_t attr, bool line_drawing, std::string& out) {
     // The same few changes come again and again (a field's colours and back):
     // each is worked out once.
     const uint32_t key = pen_.known ? (uint32_t{pen_.attr} << 8) | attr : 0x10000u | attr;
-    auto [change, is_new] = pen_changes_.try_emplace(key);
-    if (is_new) change->second = PenChange(style);
-    out += change->second.bytes;
+    PenMemo& memo = pen_memo_[attr];
+    if (memo.key != key) {
+      auto [found, is_new] = pen_changes_.try_emplace(key);
+      if (is_new) found->second = PenChange(style);
+      memo = {key, &found->second};
+    }
+    const PenChangeBytes& change = *memo.change;
+    out += change.bytes;
     // The usual attributes-off string ends the line-drawing set as well.
-    if (change->second.reset && line_drawing_on_ && !caps_.line_drawing_off.empty() &&
+    if (change.reset && line_drawing_on_ && !caps_.line_drawing_off.empty() &&
         caps_.attributes_off.find(caps_.line_drawing_off) != std::string::npos)
       line_drawing_on_ = false;
     pen_.style = style;
@@ -353,9 +363,10 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
 // Blanks from column, all changed and of the pen's colours, up to last.
 int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const {
   int n = 0;
+  const Cell* shown = shown_[row];
   while (column + n <= last) {
     const Cell cell = cells[column + n];
-    if (!glyphs_[cell.ch].blank || (!repaint && shown_[row][column + n] == cell) || !PenShows(cell.attr)) break;
+    if (!codes_[cell.ch].blank || (!repaint && shown[column + n] == cell) || !PenShows(cell.attr)) break;
     ++n;
   }
   return n;
@@ -382,47 +393,53 @@ bool TerminalOutput::EraseIsShorter(const Cell* cells, int row, int column, int 
 int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                              std::string& out) {
   MoveTo(cells, row, column, out);
-  SetPen(cells[column].attr, glyphs_[cells[column].ch].line_drawing, out);
+  SetPen(cells[column].attr, codes_[cells[column].ch].line_drawing, out);
+  Cell* shown = shown_[row];
+  // The last cell of the grid is not written where that could scroll the terminal.
+  const int unsafe = row == kScreenRows - 1 && !bottom_right_safe ? kScreenColumns - 1 : kScreenColumns;
   int c = column;
   int written_blanks_end = c;  // blanks before it were found not worth erasing
-  while (c <= last) {
+  for (; c <= last; ++c) {
     const Cell cell = cells[c];
-    if (!repaint && shown_[row][c] == cell) break;
-    const Glyph& glyph = glyphs_[cell.ch];
+    if (!repaint && shown[c] == cell) break;
+    const GlyphCode glyph = codes_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !PenShows(cell.attr)) break;
     // Text after wide bytes starts with an absolute move, so that a reader
     // counting bytes puts it in its column.
-    if (past_wide_bytes_ && glyph.bytes.size() == 1) break;
+    if (past_wide_bytes_ && glyph.byte != 0) break;
     if (glyph.blank && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
         out += erase_(blanks);
-        for (int k = c; k < c + blanks; ++k) shown_[row][k] = cells[k];
+        std::copy(cells + c, cells + c + blanks, shown + c);
         column_ = c;
         return c + blanks;
       }
       written_blanks_end = c + blanks;
     }
-    shown_[row][c] = cell;
-    if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) return c + 1;
-    if (glyph.bytes.size() == 1) {
-      out.push_back(glyph.bytes[0]);
+    shown[c] = cell;
+    if (c == unsafe) {
+      column_ = c;
+      return c + 1;
+    }
+    if (glyph.byte != 0) {
+      out.push_back(glyph.byte);
     } else {
-      out += glyph.bytes;
+      out += glyphs_[cell.ch].bytes;
       past_wide_bytes_ = true;
     }
-    ++c;
-    // At the right margin terminals differ (wrap pending or not): the next move is absolute.
-    column_ = c < kScreenColumns ? c : -1;
   }
+  // At the right margin terminals differ (wrap pending or not): the next move is absolute.
+  column_ = c < kScreenColumns ? c : -1;
   return c;
 }
 
 void TerminalOutput::RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe,
                                std::string& out) {
+  const Cell* shown = shown_[row];
   int c = span.first;
   while (c <= span.last) {
-    if (!repaint && shown_[row][c] == cells[c]) {
+    if (!repaint && shown[c] == cells[c]) {
       ++c;
       continue;
     }
@@ -480,8 +497,11 @@ void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::str
   // is short; a screen reader speaks the focus text written there last.
   // (Hidden too: it is moved there all the same, for a screen reader.)
   const int cursor_row = screen.cursor.row - 1;
-  for (int row = 0; row < kScreenRows; ++row) {
-    if (row == cursor_row) continue;
+  // Only the rows written since the last update (every row on a repaint), in order.
+  uint32_t rows = repaint ? (1u << kScreenRows) - 1 : screen.DirtyRows();
+  if (cursor_row >= 0 && cursor_row < kScreenRows) rows &= ~(1u << cursor_row);
+  for (; rows != 0; rows &= rows - 1) {
+    const int row = std::countr_zero(rows);
     const DirtySpan span = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
     if (!span.empty()) RenderRow(screen.RowCells(row + 1), row, span, repaint, bottom_right_safe, out);
   }

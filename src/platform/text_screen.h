@@ -95,6 +95,8 @@ class TextScreen {
   // Every writer marks the cells it changed, so that a presenter looks only at
   // those rows and columns, not at the whole grid.
   bool HasDirty() const { return dirty_rows_ != 0; }
+  // Bit r: row r + 1 has a span.
+  uint32_t DirtyRows() const { return dirty_rows_; }
   // Row 1-25.
   DirtySpan Dirty(int row) const { return dirty_[row - 1]; }
   // The presenter has sent everything marked.
