@@ -109,21 +109,42 @@ void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
 
 void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
   // The highlight and the hints move on every key: only the colour byte is
-  // looked at, with no copy of the cell before and after.
+  // looked at, and only the cells from the first changed to the last written.
   const auto a = static_cast<uint8_t>(attr);
   left = std::max(left, 1);
   right = std::min(right, kScreenColumns);
   for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
     Cell* cells = cells_[r - 1];
-    int first = kScreenColumns, last = -1;
-    for (int c = left - 1; c < right; ++c) {
-      if (cells[c].attr == a) continue;
-      cells[c].attr = a;
-      first = std::min(first, c);
-      last = c;
-    }
-    if (last >= 0) MarkDirty(r - 1, first, last);
+    int first = left - 1, last = right - 1;
+    while (first <= last && cells[first].attr == a) ++first;
+    if (first > last) continue;
+    while (cells[last].attr == a) --last;
+    for (int c = first; c <= last; ++c) cells[c].attr = a;
+    MarkDirty(r - 1, first, last);
   }
+}
+
+namespace {
+
+// Whether a cell already shows the character ch (and, unless keep, the colour a).
+inline bool Shows(Cell cell, uint8_t ch, bool keep, uint8_t a) { return cell.ch == ch && (keep || cell.attr == a); }
+
+}  // namespace
+
+void TextScreen::WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a) {
+  Cell* cells = cells_[row_index] + column_index;
+  const auto n = static_cast<int>(text.size());
+  auto ch = [&text](int i) { return static_cast<uint8_t>(text[static_cast<size_t>(i)]); };
+  // Text put again as it stands (a field's on every move) costs only the comparison.
+  int first = 0, last = n - 1;
+  while (first <= last && Shows(cells[first], ch(first), keep, a)) ++first;
+  if (first > last) return;
+  while (Shows(cells[last], ch(last), keep, a)) --last;
+  for (int i = first; i <= last; ++i) {
+    cells[i].ch = ch(i);
+    if (!keep) cells[i].attr = a;
+  }
+  MarkDirty(row_index, column_index + first, column_index + last);
 }
 
 void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
@@ -138,11 +159,11 @@ void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
     const auto room = static_cast<size_t>(kScreenColumns - column + 1);
     const std::string_view piece = text.substr(0, std::min(room, text.size()));
     const int right = column + static_cast<int>(piece.size()) - 1;
-    const int skipped = column < 1 ? 1 - column : 0;  // characters left of the grid
-    ChangeRow(row, column, right, [piece, skipped, keep, a](Cell& cell, int i) {
-      cell.ch = static_cast<uint8_t>(piece[static_cast<size_t>(i + skipped)]);
-      if (!keep) cell.attr = a;
-    });
+    // Only what lies on the grid: characters left of column 1 or right of 80 are dropped.
+    const int skipped = column < 1 ? 1 - column : 0;
+    const int shown = std::min(right, kScreenColumns) - (column + skipped) + 1;
+    if (row >= 1 && row <= kScreenRows && shown > 0)
+      WriteRow(row - 1, column + skipped - 1, piece.substr(static_cast<size_t>(skipped), static_cast<size_t>(shown)), keep, a);
     text.remove_prefix(piece.size());
     column = right + 1;
   }

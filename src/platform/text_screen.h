@@ -111,6 +111,8 @@ class TextScreen {
   template <class Change>
   void ChangeRow(int row, int left, int right, Change change);
   void MarkDirty(int row_index, int first, int last);
+  // Puts text (all on the grid) at row and column, counted from 0, and marks the cells that changed.
+  void WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a);
 
   Cell cells_[kScreenRows][kScreenColumns];
   uint64_t generation_ = 0;
