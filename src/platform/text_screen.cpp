@@ -1,6 +1,8 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tarvo {
 
@@ -107,6 +109,53 @@ void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
     });
 }
 
+namespace {
+
+// Whether a cell already shows the character ch (and, unless keep, the colour a).
+inline bool Shows(Cell cell, uint8_t ch, bool keep, uint8_t a) { return cell.ch == ch && (keep || cell.attr == a); }
+
+// Four cells at a time as one word (a cell's character in its low byte, its
+// colour in the high one), where the machine lays them out that way.
+constexpr bool kWordCells = std::endian::native == std::endian::little && sizeof(Cell) == 2;
+constexpr uint64_t kCharBytes = 0x00FF00FF00FF00FFull;
+uint64_t FourCells(const Cell* cells) {
+  uint64_t w;
+  std::memcpy(&w, cells, sizeof w);
+  return w;
+}
+// Four characters spread into the character bytes of four cells.
+uint64_t FourChars(const char* text) {
+  uint32_t t;
+  std::memcpy(&t, text, sizeof t);
+  uint64_t x = t;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  return (x | x << 8) & kCharBytes;
+}
+
+// The first of cells from..to (inclusive) whose colour is not a; to + 1 when none.
+int FirstOtherAttr(const Cell* cells, int from, int to, uint8_t a) {
+  if constexpr (kWordCells) {
+    const uint64_t want = 0x0100010001000100ull * a;
+    while (from + 3 <= to && (FourCells(cells + from) & ~kCharBytes) == want) from += 4;
+  }
+  while (from <= to && cells[from].attr == a) ++from;
+  return from;
+}
+
+// The first of the n cells that does not show text (and, unless keep, colour a); n when none.
+int FirstOtherCell(const Cell* cells, const char* text, int n, bool keep, uint8_t a) {
+  int i = 0;
+  if constexpr (kWordCells) {
+    const uint64_t mask = keep ? kCharBytes : ~uint64_t{0};
+    const uint64_t colour = keep ? 0 : 0x0100010001000100ull * a;
+    while (i + 4 <= n && (FourCells(cells + i) & mask) == (FourChars(text + i) | colour)) i += 4;
+  }
+  while (i < n && Shows(cells[i], static_cast<uint8_t>(text[i]), keep, a)) ++i;
+  return i;
+}
+
+}  // namespace
+
 void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
   // The highlight and the hints move on every key: only the colour byte is
   // looked at, and only the cells from the first changed to the last written.
@@ -115,8 +164,7 @@ void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr)
   right = std::min(right, kScreenColumns);
   for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
     Cell* cells = cells_[r - 1];
-    int first = left - 1, last = right - 1;
-    while (first <= last && cells[first].attr == a) ++first;
+    int first = FirstOtherAttr(cells, left - 1, right - 1, a), last = right - 1;
     if (first > last) continue;
     while (cells[last].attr == a) --last;
     for (int c = first; c <= last; ++c) cells[c].attr = a;
@@ -124,20 +172,12 @@ void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr)
   }
 }
 
-namespace {
-
-// Whether a cell already shows the character ch (and, unless keep, the colour a).
-inline bool Shows(Cell cell, uint8_t ch, bool keep, uint8_t a) { return cell.ch == ch && (keep || cell.attr == a); }
-
-}  // namespace
-
 void TextScreen::WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a) {
   Cell* cells = cells_[row_index] + column_index;
   const auto n = static_cast<int>(text.size());
   auto ch = [&text](int i) { return static_cast<uint8_t>(text[static_cast<size_t>(i)]); };
   // Text put again as it stands (a field's on every move) costs only the comparison.
-  int first = 0, last = n - 1;
-  while (first <= last && Shows(cells[first], ch(first), keep, a)) ++first;
+  int first = FirstOtherCell(cells, text.data(), n, keep, a), last = n - 1;
   if (first > last) return;
   while (Shows(cells[last], ch(last), keep, a)) --last;
   for (int i = first; i <= last; ++i) {
