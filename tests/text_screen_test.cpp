@@ -119,6 +119,8 @@ TEST(Dirty, EveryWriterMarksExactlyTheColumnsItChanged) {
       {"PutText past column 80", [](TextScreen& s) { s.PutText(4, 79, "abcd", 0x07); }, {{4, 79, 80}, {5, 1, 2}}},
       {"PutText from left of the grid", [](TextScreen& s) { s.PutText(4, -1, "abcd", 0x07); }, {{4, 1, 2}}},
       {"PutText keeping colours", [](TextScreen& s) { s.PutText(6, 5, "ab", kKeepColors); }, {{6, 5, 6}}},
+      {"PutTextPadded cut to its width", [](TextScreen& s) { s.PutTextPadded(3, 10, "abcdef", 4, 0x07); }, {{3, 10, 13}}},
+      {"PutTextPadded filled with blanks", [](TextScreen& s) { s.PutTextPadded(3, 10, "ab", 5, 0x1F); }, {{3, 10, 14}}},
       {"PutText off the grid", [](TextScreen& s) { s.PutText(26, 1, "ab", 0x07); }, {}},
       {"FillRect", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x1F); }, {{2, 3, 5}, {3, 3, 5}}},
       {"FillRect with what is there", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x07); }, {}},

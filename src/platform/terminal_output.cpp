@@ -85,6 +85,30 @@ constexpr int kLargestTerminal = 1000;
 
 }  // namespace
 
+TerminalOutput::MoveTable::MoveTable(const std::string& capability, int largest)
+    : capability_(capability), expanded_(static_cast<size_t>(largest) + 1), done_(expanded_.size()) {
+  ExpandPlainNumber();
+}
+
+void TerminalOutput::MoveTable::ExpandPlainNumber() {
+  constexpr std::string_view kNumber = "%p1%d", kIncrement = "%i";
+  const std::string_view form(capability_);
+  const size_t at = form.find(kNumber);
+  if (at == std::string_view::npos) return;
+  std::string_view prefix = form.substr(0, at);
+  const std::string_view suffix = form.substr(at + kNumber.size());
+  const bool increment = prefix.ends_with(kIncrement);
+  if (increment) prefix.remove_suffix(kIncrement.size());
+  if (prefix.find('%') != std::string_view::npos || suffix.find('%') != std::string_view::npos) return;
+  for (size_t n = 0; n < expanded_.size(); ++n) {
+    std::string& move = expanded_[n];
+    move.assign(prefix);
+    move += std::to_string(n + (increment ? 1 : 0));
+    move += suffix;
+    done_[n] = true;
+  }
+}
+
 const std::string& TerminalOutput::MoveTable::operator()(int n) {
   const size_t i = static_cast<size_t>(n);
   if (n < 0 || i >= expanded_.size()) return none_;
@@ -397,6 +421,13 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
   Cell* shown = shown_[row];
   // The last cell of the grid is not written where that could scroll the terminal.
   const int unsafe = row == kScreenRows - 1 && !bottom_right_safe ? kScreenColumns - 1 : kScreenColumns;
+  // One-byte glyphs gather here and go out in one append.
+  char text[kScreenColumns];
+  size_t gathered = 0;
+  auto flush = [&] {
+    out.append(text, gathered);
+    gathered = 0;
+  };
   int c = column;
   int written_blanks_end = c;  // blanks before it were found not worth erasing
   for (; c <= last; ++c) {
@@ -410,6 +441,7 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     if (glyph.blank && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
+        flush();
         out += erase_(blanks);
         std::copy(cells + c, cells + c + blanks, shown + c);
         column_ = c;
@@ -419,16 +451,19 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     }
     shown[c] = cell;
     if (c == unsafe) {
+      flush();
       column_ = c;
       return c + 1;
     }
     if (glyph.byte != 0) {
-      out.push_back(glyph.byte);
+      text[gathered++] = glyph.byte;
     } else {
+      flush();
       out += glyphs_[cell.ch].bytes;
       past_wide_bytes_ = true;
     }
   }
+  flush();
   // At the right margin terminals differ (wrap pending or not): the next move is absolute.
   column_ = c < kScreenColumns ? c : -1;
   return c;

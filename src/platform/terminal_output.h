@@ -82,11 +82,14 @@ class TerminalOutput {
   // empty beyond (the absolute move serves there).
   class MoveTable {
    public:
-    MoveTable(const std::string& capability, int largest)
-        : capability_(capability), expanded_(static_cast<size_t>(largest) + 1), done_(expanded_.size()) {}
+    MoveTable(const std::string& capability, int largest);
     const std::string& operator()(int n);
 
    private:
+    // A template of one plain number (ESC [ %p1%d C, ESC [ %i%p1%d G) is written
+    // out for every n at once, by hand, so that no key pays for a first expansion.
+    void ExpandPlainNumber();
+
     const std::string& capability_;
     std::vector<std::string> expanded_;
     std::vector<uint8_t> done_;

@@ -142,6 +142,18 @@ int FirstOtherAttr(const Cell* cells, int from, int to, uint8_t a) {
   return from;
 }
 
+// Gives cells first..last (inclusive) the colour a.
+void FillAttr(Cell* cells, int first, int last, uint8_t a) {
+  if constexpr (kWordCells) {
+    const uint64_t want = 0x0100010001000100ull * a;
+    for (; first + 3 <= last; first += 4) {
+      const uint64_t w = (FourCells(cells + first) & kCharBytes) | want;
+      std::memcpy(static_cast<void*>(cells + first), &w, sizeof w);
+    }
+  }
+  for (; first <= last; ++first) cells[first].attr = a;
+}
+
 // The first of the n cells that does not show text (and, unless keep, colour a); n when none.
 int FirstOtherCell(const Cell* cells, const char* text, int n, bool keep, uint8_t a) {
   int i = 0;
@@ -167,7 +179,7 @@ void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr)
     int first = FirstOtherAttr(cells, left - 1, right - 1, a), last = right - 1;
     if (first > last) continue;
     while (cells[last].attr == a) --last;
-    for (int c = first; c <= last; ++c) cells[c].attr = a;
+    FillAttr(cells, first, last, a);
     MarkDirty(r - 1, first, last);
   }
 }
@@ -207,6 +219,17 @@ void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
     text.remove_prefix(piece.size());
     column = right + 1;
   }
+}
+
+void TextScreen::PutTextPadded(int row, int column, std::string_view text, int width, int attr) {
+  // Blanks from a row of them rather than a padded copy of the text: a field shown on every move.
+  static constexpr char kBlankRow[kScreenColumns + 1] =
+      "                                                                                ";
+  width = std::clamp(width, 0, kScreenColumns);
+  const std::string_view shown = text.substr(0, static_cast<size_t>(width));
+  PutText(row, column, shown, attr);
+  PutText(row, column + static_cast<int>(shown.size()), std::string_view(kBlankRow, static_cast<size_t>(width) - shown.size()),
+          attr);
 }
 
 std::string TextScreen::ReadScreenText(int row, int column, size_t length) const {

@@ -71,6 +71,8 @@ class TextScreen {
   void SetRectAttr(int top, int left, int bottom, int right, int attr);
   // Writes at (row, column); text past column 80 continues on the next row.
   void PutText(int row, int column, std::string_view text, int attr);
+  // Writes text cut or filled with blanks to width cells (at most a row's), as one field shows it.
+  void PutTextPadded(int row, int column, std::string_view text, int width, int attr);
   // Writes at the cursor position; the cursor does not move.
   void PutText(std::string_view text, int attr) { PutText(cursor.row, cursor.column, text, attr); }
   std::string ReadScreenText(int row, int column, size_t length) const;
