@@ -386,12 +386,34 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
 
 // Blanks from column, all changed and of the pen's colours, up to last.
 int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const {
-  int n = 0;
   const Cell* shown = shown_[row];
+  int n = FourBlanksAtATime(cells, shown, column, last, repaint);
   while (column + n <= last) {
     const Cell cell = cells[column + n];
     if (!codes_[cell.ch].blank || (!repaint && shown[column + n] == cell) || !PenShows(cell.attr)) break;
     ++n;
+  }
+  return n;
+}
+
+// The plain blanks of the pen's own colour from column, four cells at a time
+// where the machine lays a cell out as a little-endian word: the long blank
+// ends of fields and rows. BlankRun goes on from there cell by cell.
+int TerminalOutput::FourBlanksAtATime(const Cell* cells, const Cell* shown, int column, int last, bool repaint) const {
+  if constexpr (std::endian::native != std::endian::little || sizeof(Cell) != 2) return 0;
+  if (!pen_.known || !codes_[' '].blank) return 0;
+  constexpr uint64_t kLanes = 0x0001000100010001ull, kHighBits = 0x8000800080008000ull;
+  const uint64_t blanks = kLanes * (uint64_t{' '} | uint64_t{pen_.attr} << 8);
+  int n = 0;
+  for (; column + n + 3 <= last; n += 4) {
+    uint64_t now, before;
+    std::memcpy(&now, cells + column + n, sizeof now);
+    if (now != blanks) break;
+    if (repaint) continue;
+    // Any of the four shown as it is now ends the run there: a lane of zero in the difference.
+    std::memcpy(&before, shown + column + n, sizeof before);
+    const uint64_t difference = before ^ blanks;
+    if (((difference - kLanes) & ~difference & kHighBits) != 0) break;
   }
   return n;
 }

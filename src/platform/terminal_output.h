@@ -65,6 +65,7 @@ class TerminalOutput {
   int WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                std::string& out);
   int BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const;
+  int FourBlanksAtATime(const Cell* cells, const Cell* shown, int column, int last, bool repaint) const;
   bool EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint);
   void SetPen(uint8_t attr, bool line_drawing, std::string& out);
   struct PenChangeBytes {
