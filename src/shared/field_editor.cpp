@@ -144,9 +144,15 @@ void FieldSession::Rewrite(int from, int to, int attr) {
   from = std::max({from, 1, 2 - column_});
   to = std::min(to, std::min(cells_, kScreenColumns + 1 - column_));
   if (from > to) return;
+  const auto first = static_cast<size_t>(from - 1), count = static_cast<size_t>(to - from + 1);
+  // Unmasked, the cells show the buffer as it is: no copy of it.
+  if (!request_.options.mask_input && first + count <= buffer_.size()) {
+    screen_.PutText(row_, column_ + from - 1, std::string_view(buffer_).substr(first, count), attr);
+    return;
+  }
   char text[kScreenColumns];
   for (int p = from; p <= to; ++p) text[p - from] = static_cast<char>(Shown(p));
-  screen_.PutText(row_, column_ + from - 1, std::string_view(text, static_cast<size_t>(to - from + 1)), attr);
+  screen_.PutText(row_, column_ + from - 1, std::string_view(text, count), attr);
 }
 
 void FieldSession::ShowIndicator(const char* text) {
