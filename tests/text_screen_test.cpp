@@ -119,6 +119,8 @@ TEST(Dirty, EveryWriterMarksExactlyTheColumnsItChanged) {
       {"PutText past column 80", [](TextScreen& s) { s.PutText(4, 79, "abcd", 0x07); }, {{4, 79, 80}, {5, 1, 2}}},
       {"PutText from left of the grid", [](TextScreen& s) { s.PutText(4, -1, "abcd", 0x07); }, {{4, 1, 2}}},
       {"PutText keeping colours", [](TextScreen& s) { s.PutText(6, 5, "ab", kKeepColors); }, {{6, 5, 6}}},
+      {"PutTextPadded cut to its width", [](TextScreen& s) { s.PutTextPadded(3, 10, "abcdef", 4, 0x07); }, {{3, 10, 13}}},
+      {"PutTextPadded filled with blanks", [](TextScreen& s) { s.PutTextPadded(3, 10, "ab", 5, 0x1F); }, {{3, 10, 14}}},
       {"PutText off the grid", [](TextScreen& s) { s.PutText(26, 1, "ab", 0x07); }, {}},
       {"FillRect", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x1F); }, {{2, 3, 5}, {3, 3, 5}}},
       {"FillRect with what is there", [](TextScreen& s) { s.FillRect(2, 3, 3, 5, 0x07); }, {}},
@@ -151,6 +153,50 @@ TEST(Dirty, EveryWriterMarksExactlyTheColumnsItChanged) {
       if (!want.empty()) {
         EXPECT_EQ(got.first, want.first) << "row " << row;
         EXPECT_EQ(got.last, want.last) << "row " << row;
+      }
+    }
+  }
+}
+
+// Text and colours put again over what is there are compared several cells
+// at a time: a difference at any place of the run, and only it, is written and marked.
+TEST(Dirty, TextPutAgainMarksOnlyTheOneCellThatDiffers) {
+  const std::string text = "Program A   with blanks!";  // 24 cells from column 5 of row 7
+  struct Kind {
+    const char* what;
+    int put_attr;        // the colour PutText is given
+    bool other_char;     // the cell held another character before
+    uint8_t cell_attr;   // the colour the cell held before
+    bool marked;
+  };
+  const Kind kinds[] = {
+      {"another character", 0x1F, true, 0x1F, true},
+      {"another colour", 0x1F, false, 0x70, true},
+      {"another colour, colours kept", kKeepColors, false, 0x70, false},
+      {"another character, colours kept", kKeepColors, true, 0x70, true},
+  };
+  for (const Kind& k : kinds) {
+    for (int p = 0; p < static_cast<int>(text.size()); ++p) {
+      SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(p));
+      TextScreen s;
+      s.PutText(7, 5, text, 0x1F);
+      s.Set(7, 5 + p, Cell{static_cast<uint8_t>(k.other_char ? '#' : text[static_cast<size_t>(p)]), k.cell_attr});
+      s.ClearDirty();
+      s.PutText(7, 5, text, k.put_attr);
+      EXPECT_EQ(s.ReadScreenText(7, 5, text.size()), text);
+      EXPECT_EQ(s.At(7, 5 + p).attr, k.put_attr == kKeepColors ? k.cell_attr : 0x1F);
+      EXPECT_EQ(s.HasDirty(), k.marked);
+      if (k.marked) {
+        EXPECT_EQ(s.Dirty(7).first, 4 + p);
+        EXPECT_EQ(s.Dirty(7).last, 4 + p);
+      }
+      s.ClearDirty();
+      s.SetRectAttr(7, 5, 7, 28, 0x1F);
+      EXPECT_EQ(s.At(7, 5 + p).attr, 0x1F);
+      EXPECT_EQ(s.HasDirty(), k.put_attr == kKeepColors);
+      if (s.HasDirty()) {
+        EXPECT_EQ(s.Dirty(7).first, 4 + p);
+        EXPECT_EQ(s.Dirty(7).last, 4 + p);
       }
     }
   }

@@ -155,7 +155,7 @@ FieldResult EditTextField(MenuSession& session) {
   if (m.column == kDriveColumn && value.empty()) value = std::string(1, m.current_drive_letter);
 
   const std::string shown = m.column == kPasswordColumn ? MaskedText(value) : value;
-  screen.PutText(m.field_row, m.field_column, FitWidth(shown, static_cast<size_t>(m.field_width)), m.menu_attr);
+  screen.PutTextPadded(m.field_row, m.field_column, shown, m.field_width, m.menu_attr);
   stored = value;
   if (m.column == kTitleColumn && !had_title && !c.title.empty() && m.choice_count < kChoicesPerMenu)
     ++m.choice_count;

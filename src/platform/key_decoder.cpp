@@ -207,6 +207,10 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> terminal_keys, Charset charset)
   // Only sequences that start with Escape: Backspace's ^H or ^? is read as a character anyway.
   for (KeySequence& k : terminal_keys)
     if (k.bytes.size() >= 2 && k.bytes[0] == kEscape) keys_.push_back(std::move(k));
+  // Sorted for MatchTable's lookup; of two entries of the same bytes the first given counts.
+  std::stable_sort(keys_.begin(), keys_.end(), [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+  keys_.erase(std::unique(keys_.begin(), keys_.end(), [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; }),
+              keys_.end());
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
@@ -237,19 +241,31 @@ size_t KeyDecoder::DecodeOne(std::string_view bytes, size_t i, std::vector<Decod
   return DecodeCharacterAt(bytes, i, false, out);
 }
 
+namespace {
+
+// The byte at depth of a table sequence, as std::string orders it (unsigned).
+unsigned char ByteAt(const KeySequence& k, size_t depth) { return static_cast<unsigned char>(k.bytes[depth]); }
+
+}  // namespace
+
+// The table is sorted, so the sequences that begin with the bytes read so far
+// are one range: each byte of rest narrows it by two binary searches, and a
+// sequence that ends at that depth (the range's first) is a full match.
 KeyDecoder::Match KeyDecoder::MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const {
   Match best = Match::kNone;
   length = 0;
-  for (const KeySequence& k : keys_) {
-    if (rest.starts_with(k.bytes)) {
-      if (k.bytes.size() > length) {
-        length = k.bytes.size();
-        key = k.key;
-        best = Match::kFull;
-      }
-    } else if (best == Match::kNone && rest.size() < k.bytes.size() && std::string_view(k.bytes).starts_with(rest)) {
-      best = Match::kPartial;
+  auto lo = keys_.begin(), hi = keys_.end();
+  for (size_t depth = 0; lo != hi; ++depth) {
+    if (lo->bytes.size() == depth) {
+      length = depth;
+      key = lo->key;
+      best = Match::kFull;
+      if (++lo == hi) break;
     }
+    if (depth == rest.size()) return best == Match::kFull ? best : Match::kPartial;
+    const auto byte = static_cast<unsigned char>(rest[depth]);
+    lo = std::lower_bound(lo, hi, byte, [depth](const KeySequence& k, unsigned char b) { return ByteAt(k, depth) < b; });
+    hi = std::upper_bound(lo, hi, byte, [depth](unsigned char b, const KeySequence& k) { return b < ByteAt(k, depth); });
   }
   return best;
 }

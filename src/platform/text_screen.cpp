@@ -1,6 +1,8 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tarvo {
 
@@ -107,23 +109,94 @@ void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
     });
 }
 
+namespace {
+
+// Whether a cell already shows the character ch (and, unless keep, the colour a).
+inline bool Shows(Cell cell, uint8_t ch, bool keep, uint8_t a) { return cell.ch == ch && (keep || cell.attr == a); }
+
+// Four cells at a time as one word (a cell's character in its low byte, its
+// colour in the high one), where the machine lays them out that way.
+constexpr bool kWordCells = std::endian::native == std::endian::little && sizeof(Cell) == 2;
+constexpr uint64_t kCharBytes = 0x00FF00FF00FF00FFull;
+uint64_t FourCells(const Cell* cells) {
+  uint64_t w;
+  std::memcpy(&w, cells, sizeof w);
+  return w;
+}
+// Four characters spread into the character bytes of four cells.
+uint64_t FourChars(const char* text) {
+  uint32_t t;
+  std::memcpy(&t, text, sizeof t);
+  uint64_t x = t;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  return (x | x << 8) & kCharBytes;
+}
+
+// The first of cells from..to (inclusive) whose colour is not a; to + 1 when none.
+int FirstOtherAttr(const Cell* cells, int from, int to, uint8_t a) {
+  if constexpr (kWordCells) {
+    const uint64_t want = 0x0100010001000100ull * a;
+    while (from + 3 <= to && (FourCells(cells + from) & ~kCharBytes) == want) from += 4;
+  }
+  while (from <= to && cells[from].attr == a) ++from;
+  return from;
+}
+
+// Gives cells first..last (inclusive) the colour a.
+void FillAttr(Cell* cells, int first, int last, uint8_t a) {
+  if constexpr (kWordCells) {
+    const uint64_t want = 0x0100010001000100ull * a;
+    for (; first + 3 <= last; first += 4) {
+      const uint64_t w = (FourCells(cells + first) & kCharBytes) | want;
+      std::memcpy(static_cast<void*>(cells + first), &w, sizeof w);
+    }
+  }
+  for (; first <= last; ++first) cells[first].attr = a;
+}
+
+// The first of the n cells that does not show text (and, unless keep, colour a); n when none.
+int FirstOtherCell(const Cell* cells, const char* text, int n, bool keep, uint8_t a) {
+  int i = 0;
+  if constexpr (kWordCells) {
+    const uint64_t mask = keep ? kCharBytes : ~uint64_t{0};
+    const uint64_t colour = keep ? 0 : 0x0100010001000100ull * a;
+    while (i + 4 <= n && (FourCells(cells + i) & mask) == (FourChars(text + i) | colour)) i += 4;
+  }
+  while (i < n && Shows(cells[i], static_cast<uint8_t>(text[i]), keep, a)) ++i;
+  return i;
+}
+
+}  // namespace
+
 void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
   // The highlight and the hints move on every key: only the colour byte is
-  // looked at, with no copy of the cell before and after.
+  // looked at, and only the cells from the first changed to the last written.
   const auto a = static_cast<uint8_t>(attr);
   left = std::max(left, 1);
   right = std::min(right, kScreenColumns);
   for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
     Cell* cells = cells_[r - 1];
-    int first = kScreenColumns, last = -1;
-    for (int c = left - 1; c < right; ++c) {
-      if (cells[c].attr == a) continue;
-      cells[c].attr = a;
-      first = std::min(first, c);
-      last = c;
-    }
-    if (last >= 0) MarkDirty(r - 1, first, last);
+    int first = FirstOtherAttr(cells, left - 1, right - 1, a), last = right - 1;
+    if (first > last) continue;
+    while (cells[last].attr == a) --last;
+    FillAttr(cells, first, last, a);
+    MarkDirty(r - 1, first, last);
   }
+}
+
+void TextScreen::WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a) {
+  Cell* cells = cells_[row_index] + column_index;
+  const auto n = static_cast<int>(text.size());
+  auto ch = [&text](int i) { return static_cast<uint8_t>(text[static_cast<size_t>(i)]); };
+  // Text put again as it stands (a field's on every move) costs only the comparison.
+  int first = FirstOtherCell(cells, text.data(), n, keep, a), last = n - 1;
+  if (first > last) return;
+  while (Shows(cells[last], ch(last), keep, a)) --last;
+  for (int i = first; i <= last; ++i) {
+    cells[i].ch = ch(i);
+    if (!keep) cells[i].attr = a;
+  }
+  MarkDirty(row_index, column_index + first, column_index + last);
 }
 
 void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
@@ -138,14 +211,25 @@ void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
     const auto room = static_cast<size_t>(kScreenColumns - column + 1);
     const std::string_view piece = text.substr(0, std::min(room, text.size()));
     const int right = column + static_cast<int>(piece.size()) - 1;
-    const int skipped = column < 1 ? 1 - column : 0;  // characters left of the grid
-    ChangeRow(row, column, right, [piece, skipped, keep, a](Cell& cell, int i) {
-      cell.ch = static_cast<uint8_t>(piece[static_cast<size_t>(i + skipped)]);
-      if (!keep) cell.attr = a;
-    });
+    // Only what lies on the grid: characters left of column 1 or right of 80 are dropped.
+    const int skipped = column < 1 ? 1 - column : 0;
+    const int shown = std::min(right, kScreenColumns) - (column + skipped) + 1;
+    if (row >= 1 && row <= kScreenRows && shown > 0)
+      WriteRow(row - 1, column + skipped - 1, piece.substr(static_cast<size_t>(skipped), static_cast<size_t>(shown)), keep, a);
     text.remove_prefix(piece.size());
     column = right + 1;
   }
+}
+
+void TextScreen::PutTextPadded(int row, int column, std::string_view text, int width, int attr) {
+  // Blanks from a row of them rather than a padded copy of the text: a field shown on every move.
+  static constexpr char kBlankRow[kScreenColumns + 1] =
+      "                                                                                ";
+  width = std::clamp(width, 0, kScreenColumns);
+  const std::string_view shown = text.substr(0, static_cast<size_t>(width));
+  PutText(row, column, shown, attr);
+  PutText(row, column + static_cast<int>(shown.size()), std::string_view(kBlankRow, static_cast<size_t>(width) - shown.size()),
+          attr);
 }
 
 std::string TextScreen::ReadScreenText(int row, int column, size_t length) const {

@@ -71,6 +71,8 @@ class TextScreen {
   void SetRectAttr(int top, int left, int bottom, int right, int attr);
   // Writes at (row, column); text past column 80 continues on the next row.
   void PutText(int row, int column, std::string_view text, int attr);
+  // Writes text cut or filled with blanks to width cells (at most a row's), as one field shows it.
+  void PutTextPadded(int row, int column, std::string_view text, int width, int attr);
   // Writes at the cursor position; the cursor does not move.
   void PutText(std::string_view text, int attr) { PutText(cursor.row, cursor.column, text, attr); }
   std::string ReadScreenText(int row, int column, size_t length) const;
@@ -95,6 +97,8 @@ class TextScreen {
   // Every writer marks the cells it changed, so that a presenter looks only at
   // those rows and columns, not at the whole grid.
   bool HasDirty() const { return dirty_rows_ != 0; }
+  // Bit r: row r + 1 has a span.
+  uint32_t DirtyRows() const { return dirty_rows_; }
   // Row 1-25.
   DirtySpan Dirty(int row) const { return dirty_[row - 1]; }
   // The presenter has sent everything marked.
@@ -109,6 +113,8 @@ class TextScreen {
   template <class Change>
   void ChangeRow(int row, int left, int right, Change change);
   void MarkDirty(int row_index, int first, int last);
+  // Puts text (all on the grid) at row and column, counted from 0, and marks the cells that changed.
+  void WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a);
 
   Cell cells_[kScreenRows][kScreenColumns];
   uint64_t generation_ = 0;

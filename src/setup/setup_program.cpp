@@ -63,7 +63,7 @@ FieldResult EditTextField(SetupSession& session) {
   const std::string value = Trim(result.value);
   if (value != stored) s.changed = true;
   stored = value;
-  app.screen().PutText(entry.row, entry.value_column, ShownTextValue(value, entry), MenuAttr(app));
+  PutTextValue(app.screen(), value, entry, MenuAttr(app));
   return result;
 }
 

@@ -90,9 +90,11 @@ std::string SpaceOut(std::string_view text) {
   return spaced;
 }
 
-std::string ShownTextValue(std::string_view value, const SetupFieldRow& entry) {
-  const std::string shown = entry.kind == SetupFieldKind::kPassword ? MaskedText(value) : std::string(value);
-  return FitWidth(shown, static_cast<size_t>(BoxEndColumn(entry) - entry.value_column));
+void PutTextValue(TextScreen& screen, std::string_view value, const SetupFieldRow& entry, int attr) {
+  const bool masked = entry.kind == SetupFieldKind::kPassword;
+  const std::string mask = masked ? MaskedText(value) : std::string();
+  screen.PutTextPadded(entry.row, entry.value_column, masked ? std::string_view(mask) : value,
+                       BoxEndColumn(entry) - entry.value_column, attr);
 }
 
 void DrawColorSection(SetupSession& session, bool only_current_row) {

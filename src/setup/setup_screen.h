@@ -16,8 +16,8 @@ void DrawSetupScreen(SetupSession& session);
 // With only_current_row, of the colour rows only the one holding the current field.
 void DrawColorSection(SetupSession& session, bool only_current_row);
 
-// What a text field shows: its value, masked for a password, padded to its box.
-std::string ShownTextValue(std::string_view value, const SetupFieldRow& entry);
+// Puts what a text field shows: its value, masked for a password, padded to its box.
+void PutTextValue(TextScreen& screen, std::string_view value, const SetupFieldRow& entry, int attr);
 
 // Draws (or erases) the choice marker of the current field; text
 // fields have none.

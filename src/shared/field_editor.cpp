@@ -1,6 +1,9 @@
 #include "shared/field_editor.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
 
 #include "formats/text.h"
@@ -103,7 +106,8 @@ class FieldSession {
   void SetExit(FieldExit exit) { exit_ = exit; }
   // The first content_length_ characters: what was entered, blanks typed at its end included.
   std::string Content() const {
-    return buffer_.substr(0, static_cast<size_t>(std::clamp(content_length_, 0, static_cast<int>(buffer_.size()))));
+    return std::string(std::string_view(buffer_).substr(
+        0, static_cast<size_t>(std::clamp(content_length_, 0, static_cast<int>(buffer_.size())))));
   }
   int TrimmedLength() const {
     size_t end = buffer_.find_last_not_of(' ');
@@ -120,7 +124,11 @@ class FieldSession {
   int attr_;
   const int row_, column_;  // the field origin
 
-  std::string buffer_;
+  // The field's text lives in the session's own bytes (a field is at most a row
+  // wide): entering a field on every move allocates nothing.
+  std::array<std::byte, 512> buffer_bytes_;
+  std::pmr::monotonic_buffer_resource buffer_arena_{buffer_bytes_.data(), buffer_bytes_.size()};
+  std::pmr::string buffer_{&buffer_arena_};
   int edit_pos_ = 1;        // 1-based position of the cursor in the field
   int content_length_ = 0;  // highest position holding entered text, typed blanks included
   bool insert_ = false;     // typed characters are inserted, else they replace
@@ -136,9 +144,15 @@ void FieldSession::Rewrite(int from, int to, int attr) {
   from = std::max({from, 1, 2 - column_});
   to = std::min(to, std::min(cells_, kScreenColumns + 1 - column_));
   if (from > to) return;
+  const auto first = static_cast<size_t>(from - 1), count = static_cast<size_t>(to - from + 1);
+  // Unmasked, the cells show the buffer as it is: no copy of it.
+  if (!request_.options.mask_input && first + count <= buffer_.size()) {
+    screen_.PutText(row_, column_ + from - 1, std::string_view(buffer_).substr(first, count), attr);
+    return;
+  }
   char text[kScreenColumns];
   for (int p = from; p <= to; ++p) text[p - from] = static_cast<char>(Shown(p));
-  screen_.PutText(row_, column_ + from - 1, std::string_view(text, static_cast<size_t>(to - from + 1)), attr);
+  screen_.PutText(row_, column_ + from - 1, std::string_view(text, count), attr);
 }
 
 void FieldSession::ShowIndicator(const char* text) {
@@ -175,7 +189,7 @@ void FieldSession::SwitchTypeOver() {
 }
 
 void FieldSession::Enter() {
-  buffer_ = request_.value;
+  buffer_.assign(std::string_view(request_.value));
   if (static_cast<int>(buffer_.size()) < cells_) buffer_.resize(static_cast<size_t>(cells_), ' ');
   app_.field_cursor.active = true;
   content_length_ = static_cast<int>(request_.value.size());
@@ -212,7 +226,7 @@ void FieldSession::ClearField() {
 }
 
 void FieldSession::RestoreEntryValue() {
-  buffer_ = request_.value;
+  buffer_.assign(std::string_view(request_.value));
   if (static_cast<int>(buffer_.size()) < cells_) buffer_.resize(static_cast<size_t>(cells_), ' ');
   content_length_ = static_cast<int>(request_.value.size());
   edit_pos_ = std::min(content_length_ + 1, width_);

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -84,6 +85,30 @@ constexpr int kLargestTerminal = 1000;
 
 }  // namespace
 
+TerminalOutput::MoveTable::MoveTable(const std::string& capability, int largest)
+    : capability_(capability), expanded_(static_cast<size_t>(largest) + 1), done_(expanded_.size()) {
+  ExpandPlainNumber();
+}
+
+void TerminalOutput::MoveTable::ExpandPlainNumber() {
+  constexpr std::string_view kNumber = "%p1%d", kIncrement = "%i";
+  const std::string_view form(capability_);
+  const size_t at = form.find(kNumber);
+  if (at == std::string_view::npos) return;
+  std::string_view prefix = form.substr(0, at);
+  const std::string_view suffix = form.substr(at + kNumber.size());
+  const bool increment = prefix.ends_with(kIncrement);
+  if (increment) prefix.remove_suffix(kIncrement.size());
+  if (prefix.find('%') != std::string_view::npos || suffix.find('%') != std::string_view::npos) return;
+  for (size_t n = 0; n < expanded_.size(); ++n) {
+    std::string& move = expanded_[n];
+    move.assign(prefix);
+    move += std::to_string(n + (increment ? 1 : 0));
+    move += suffix;
+    done_[n] = true;
+  }
+}
+
 const std::string& TerminalOutput::MoveTable::operator()(int n) {
   const size_t i = static_cast<size_t>(n);
   if (n < 0 || i >= expanded_.size()) return none_;
@@ -110,6 +135,10 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool
     for (int c = 0; c < 8; ++c) background_[c] = ExpandCapability(caps.background, c);
   }
   BuildGlyphs(utf8);
+  for (size_t b = 0; b < 256; ++b) {
+    const Glyph& glyph = glyphs_[b];
+    codes_[b] = {glyph.bytes.size() == 1 ? glyph.bytes[0] : '\0', glyph.line_drawing, glyph.blank};
+  }
   for (int a = 0; a < 256; ++a) {
     CellStyle& style = style_of_[static_cast<size_t>(a)];
     style = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
@@ -194,10 +223,10 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
   for (int c = from; c < to; ++c) {
     const Cell cell = cells[c];
     if (!(shown_[row][c] == cell)) return SIZE_MAX;
-    const Glyph& glyph = glyphs_[cell.ch];
+    const GlyphCode glyph = codes_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
-    if (glyph.bytes.size() > 1) return SIZE_MAX;  // a reader counting bytes would lose the column
-    cost += glyph.bytes.size();
+    if (glyph.byte == 0) return SIZE_MAX;  // a reader counting bytes would lose the column
+    ++cost;
   }
   return cost;
 }
@@ -206,7 +235,7 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
 bool TerminalOutput::ShownBlank(int from, int to) const {
   if (row_ < 0) return false;
   for (int c = from; c < to; ++c)
-    if (!glyphs_[shown_[row_][c].ch].blank) return false;
+    if (!codes_[shown_[row_][c].ch].blank) return false;
   return true;
 }
 
@@ -254,7 +283,7 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
     if (column > column_) {
       const size_t bridge = BridgeCost(cells, row, column_, column);
       if (bridge < best.size() && bridge < 3 + DigitCount(column - column_)) {
-        for (int c = column_; c < column; ++c) out += glyphs_[cells[c].ch].bytes;
+        for (int c = column_; c < column; ++c) out.push_back(codes_[cells[c].ch].byte);
         column_ = column;
         return;
       }
@@ -290,11 +319,16 @@ void TerminalOutput::SetPen(uint8_t attr, bool line_drawing, std::string& out) {
     // The same few changes come again and again (a field's colours and back):
     // each is worked out once.
     const uint32_t key = pen_.known ? (uint32_t{pen_.attr} << 8) | attr : 0x10000u | attr;
-    auto [change, is_new] = pen_changes_.try_emplace(key);
-    if (is_new) change->second = PenChange(style);
-    out += change->second.bytes;
+    PenMemo& memo = pen_memo_[attr];
+    if (memo.key != key) {
+      auto [found, is_new] = pen_changes_.try_emplace(key);
+      if (is_new) found->second = PenChange(style);
+      memo = {key, &found->second};
+    }
+    const PenChangeBytes& change = *memo.change;
+    out += change.bytes;
     // The usual attributes-off string ends the line-drawing set as well.
-    if (change->second.reset && line_drawing_on_ && !caps_.line_drawing_off.empty() &&
+    if (change.reset && line_drawing_on_ && !caps_.line_drawing_off.empty() &&
         caps_.attributes_off.find(caps_.line_drawing_off) != std::string::npos)
       line_drawing_on_ = false;
     pen_.style = style;
@@ -352,11 +386,34 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
 
 // Blanks from column, all changed and of the pen's colours, up to last.
 int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const {
-  int n = 0;
+  const Cell* shown = shown_[row];
+  int n = FourBlanksAtATime(cells, shown, column, last, repaint);
   while (column + n <= last) {
     const Cell cell = cells[column + n];
-    if (!glyphs_[cell.ch].blank || (!repaint && shown_[row][column + n] == cell) || !PenShows(cell.attr)) break;
+    if (!codes_[cell.ch].blank || (!repaint && shown[column + n] == cell) || !PenShows(cell.attr)) break;
     ++n;
+  }
+  return n;
+}
+
+// The plain blanks of the pen's own colour from column, four cells at a time
+// where the machine lays a cell out as a little-endian word: the long blank
+// ends of fields and rows. BlankRun goes on from there cell by cell.
+int TerminalOutput::FourBlanksAtATime(const Cell* cells, const Cell* shown, int column, int last, bool repaint) const {
+  if constexpr (std::endian::native != std::endian::little || sizeof(Cell) != 2) return 0;
+  if (!pen_.known || !codes_[' '].blank) return 0;
+  constexpr uint64_t kLanes = 0x0001000100010001ull, kHighBits = 0x8000800080008000ull;
+  const uint64_t blanks = kLanes * (uint64_t{' '} | uint64_t{pen_.attr} << 8);
+  int n = 0;
+  for (; column + n + 3 <= last; n += 4) {
+    uint64_t now, before;
+    std::memcpy(&now, cells + column + n, sizeof now);
+    if (now != blanks) break;
+    if (repaint) continue;
+    // Any of the four shown as it is now ends the run there: a lane of zero in the difference.
+    std::memcpy(&before, shown + column + n, sizeof before);
+    const uint64_t difference = before ^ blanks;
+    if (((difference - kLanes) & ~difference & kHighBits) != 0) break;
   }
   return n;
 }
@@ -382,47 +439,64 @@ bool TerminalOutput::EraseIsShorter(const Cell* cells, int row, int column, int 
 int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                              std::string& out) {
   MoveTo(cells, row, column, out);
-  SetPen(cells[column].attr, glyphs_[cells[column].ch].line_drawing, out);
+  SetPen(cells[column].attr, codes_[cells[column].ch].line_drawing, out);
+  Cell* shown = shown_[row];
+  // The last cell of the grid is not written where that could scroll the terminal.
+  const int unsafe = row == kScreenRows - 1 && !bottom_right_safe ? kScreenColumns - 1 : kScreenColumns;
+  // One-byte glyphs gather here and go out in one append.
+  char text[kScreenColumns];
+  size_t gathered = 0;
+  auto flush = [&] {
+    out.append(text, gathered);
+    gathered = 0;
+  };
   int c = column;
   int written_blanks_end = c;  // blanks before it were found not worth erasing
-  while (c <= last) {
+  for (; c <= last; ++c) {
     const Cell cell = cells[c];
-    if (!repaint && shown_[row][c] == cell) break;
-    const Glyph& glyph = glyphs_[cell.ch];
+    if (!repaint && shown[c] == cell) break;
+    const GlyphCode glyph = codes_[cell.ch];
     if (glyph.line_drawing != line_drawing_on_ || !PenShows(cell.attr)) break;
     // Text after wide bytes starts with an absolute move, so that a reader
     // counting bytes puts it in its column.
-    if (past_wide_bytes_ && glyph.bytes.size() == 1) break;
+    if (past_wide_bytes_ && glyph.byte != 0) break;
     if (glyph.blank && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
+        flush();
         out += erase_(blanks);
-        for (int k = c; k < c + blanks; ++k) shown_[row][k] = cells[k];
+        std::copy(cells + c, cells + c + blanks, shown + c);
         column_ = c;
         return c + blanks;
       }
       written_blanks_end = c + blanks;
     }
-    shown_[row][c] = cell;
-    if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) return c + 1;
-    if (glyph.bytes.size() == 1) {
-      out.push_back(glyph.bytes[0]);
+    shown[c] = cell;
+    if (c == unsafe) {
+      flush();
+      column_ = c;
+      return c + 1;
+    }
+    if (glyph.byte != 0) {
+      text[gathered++] = glyph.byte;
     } else {
-      out += glyph.bytes;
+      flush();
+      out += glyphs_[cell.ch].bytes;
       past_wide_bytes_ = true;
     }
-    ++c;
-    // At the right margin terminals differ (wrap pending or not): the next move is absolute.
-    column_ = c < kScreenColumns ? c : -1;
   }
+  flush();
+  // At the right margin terminals differ (wrap pending or not): the next move is absolute.
+  column_ = c < kScreenColumns ? c : -1;
   return c;
 }
 
 void TerminalOutput::RenderRow(const Cell* cells, int row, DirtySpan span, bool repaint, bool bottom_right_safe,
                                std::string& out) {
+  const Cell* shown = shown_[row];
   int c = span.first;
   while (c <= span.last) {
-    if (!repaint && shown_[row][c] == cells[c]) {
+    if (!repaint && shown[c] == cells[c]) {
       ++c;
       continue;
     }
@@ -480,8 +554,11 @@ void TerminalOutput::Render(TextScreen& screen, bool bottom_right_safe, std::str
   // is short; a screen reader speaks the focus text written there last.
   // (Hidden too: it is moved there all the same, for a screen reader.)
   const int cursor_row = screen.cursor.row - 1;
-  for (int row = 0; row < kScreenRows; ++row) {
-    if (row == cursor_row) continue;
+  // Only the rows written since the last update (every row on a repaint), in order.
+  uint32_t rows = repaint ? (1u << kScreenRows) - 1 : screen.DirtyRows();
+  if (cursor_row >= 0 && cursor_row < kScreenRows) rows &= ~(1u << cursor_row);
+  for (; rows != 0; rows &= rows - 1) {
+    const int row = std::countr_zero(rows);
     const DirtySpan span = repaint ? DirtySpan{0, kScreenColumns - 1} : screen.Dirty(row + 1);
     if (!span.empty()) RenderRow(screen.RowCells(row + 1), row, span, repaint, bottom_right_safe, out);
   }

@@ -41,6 +41,12 @@ class TerminalOutput {
     bool line_drawing = false;  // a character of the terminal's line-drawing set
     bool blank = false;         // shown as a blank: an erase can stand for it
   };
+  // The few facts of a glyph the per-cell loops ask, packed so that a cell costs one load.
+  struct GlyphCode {
+    char byte = 0;           // the glyph's one byte; 0: it takes more (glyphs_ has them)
+    bool line_drawing = false;
+    bool blank = false;
+  };
   struct Pen {
     CellStyle style;
     uint8_t attr = 0;  // an attribute byte of that style
@@ -59,6 +65,7 @@ class TerminalOutput {
   int WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                std::string& out);
   int BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const;
+  int FourBlanksAtATime(const Cell* cells, const Cell* shown, int column, int last, bool repaint) const;
   bool EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint);
   void SetPen(uint8_t attr, bool line_drawing, std::string& out);
   struct PenChangeBytes {
@@ -76,14 +83,17 @@ class TerminalOutput {
   // empty beyond (the absolute move serves there).
   class MoveTable {
    public:
-    MoveTable(const std::string& capability, int largest)
-        : capability_(capability), expanded_(static_cast<size_t>(largest) + 1), done_(expanded_.size()) {}
+    MoveTable(const std::string& capability, int largest);
     const std::string& operator()(int n);
 
    private:
+    // A template of one plain number (ESC [ %p1%d C, ESC [ %i%p1%d G) is written
+    // out for every n at once, by hand, so that no key pays for a first expansion.
+    void ExpandPlainNumber();
+
     const std::string& capability_;
     std::vector<std::string> expanded_;
-    std::vector<bool> done_;
+    std::vector<uint8_t> done_;
     const std::string none_;
   };
   size_t BridgeCost(const Cell* cells, int row, int from, int to) const;
@@ -95,6 +105,7 @@ class TerminalOutput {
   bool for_screen_reader_ = false;
   int colors_ = 0;
   std::array<Glyph, 256> glyphs_;
+  std::array<GlyphCode, 256> codes_;  // of glyphs_
   std::array<std::string, 16> foreground_;
   std::array<std::string, 8> background_;
   std::array<CellStyle, 256> style_of_;  // of each attribute byte
@@ -116,6 +127,12 @@ class TerminalOutput {
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1: not known
   Pen pen_;
   std::unordered_map<uint32_t, PenChangeBytes> pen_changes_;  // by (pen's attribute, new attribute)
+  // The last change found for each new attribute, ahead of the map: a field's colours and back.
+  struct PenMemo {
+    uint32_t key = UINT32_MAX;
+    const PenChangeBytes* change = nullptr;
+  };
+  std::array<PenMemo, 256> pen_memo_;
   bool line_drawing_on_ = false;
   int cursor_visible_ = -1;  // -1: not known
   int cursor_shape_ = -1;
