@@ -66,7 +66,7 @@ build_crash_key_tarvo3() {
   local out=$E2E_ROOT/crash commands compile link
   command -v ninja >/dev/null 2>&1 && [ -f "$E2E_BUILD/build.ninja" ] || return 1
   commands=$(cd "$E2E_BUILD" && ninja -t commands tarvo3) || return 1
-  compile=$(grep -E -- '-c [^ ]*/src/platform/terminal_console\.cpp$' <<<"$commands") || return 1
+  compile=$(grep -E -- '-c [^ ]*/src/platform/terminal/terminal_console\.cpp$' <<<"$commands") || return 1
   link=$(grep -E -- ' -o tarvo3 ' <<<"$commands") || return 1
   mkdir -p "$out"
   compile=$(sed -E 's/ -MD -MT [^ ]+ -MF [^ ]+//; s| -o [^ ]+| -DTARVO_CRASH_KEY=1 -o '"$out"'/terminal_console.cpp.o|' <<<"$compile")
