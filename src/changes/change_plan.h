@@ -52,7 +52,8 @@ inline constexpr std::string_view kChangeHeader = "tarvo tree change 2";
 inline constexpr std::string_view kTreeChangeV1Header = "tarvo tree change 1";
 inline constexpr std::string_view kTreeReplaceHeader = "tarvo tree replace 1";
 
-// What the user is told an import's or a merge's change is.
+// What the user is told a replace's change is: an import, a merge, a tarvo-tree
+// move or copy, an undo or a redo.
 inline constexpr std::string_view kTreeReplaceWhat = "import of a menu tree";
 inline constexpr std::string_view kTreeMergeWhat = "merge of a menu tree";
 inline constexpr std::string_view kTreeMoveWhat = "move of a choice to another menu";
