@@ -20,7 +20,7 @@ FileOwnership OwnershipFrom(const struct stat& st) {
 }
 
 // What a file of `as` may be read by when its owner could not be given: the
-// owner's bits stay (the running user could read the original), the group's
+// owner's bits stay (the running user could read the file copied), the group's
 // only when the group was given, the others' as they were.
 unsigned ModeWithout(const FileOwnership& as, bool owner_given, bool group_given) {
   unsigned mode = as.mode & 0777;

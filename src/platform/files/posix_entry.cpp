@@ -24,26 +24,26 @@ EntryKind KindOfPath(const std::string& path) {
 
 namespace {
 
-// The original's owner and group where they can be given (root; a group this
+// The source file's owner and group where they can be given (root; a group this
 // user is in), and its permission bits less those of a group it could not give.
-int TakeAccessOf(int fd, const struct stat& original) {
-  if (::fchown(fd, original.st_uid, original.st_gid) != 0 &&
-      ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0) {
+int TakeAccessOf(int fd, const struct stat& source) {
+  if (::fchown(fd, source.st_uid, source.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0) {
     // Neither could be given: the group the copy has is looked at below.
   }
   struct stat made;
   if (::fstat(fd, &made) != 0) return errno;
-  mode_t mode = original.st_mode & 0777;
-  if (made.st_gid != original.st_gid) mode &= static_cast<mode_t>(~S_IRWXG);
+  mode_t mode = source.st_mode & 0777;
+  if (made.st_gid != source.st_gid) mode &= static_cast<mode_t>(~S_IRWXG);
   return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-int CopyWithAccessOf(const std::string& original, const std::string& copy, std::string_view bytes) {
+int CopyWithAccessOf(const std::string& source, const std::string& copy, std::string_view bytes) {
   struct stat st;
-  if (::stat(original.c_str(), &st) != 0) return errno;
-  // Nobody but this user can open it until it has the original's access.
+  if (::stat(source.c_str(), &st) != 0) return errno;
+  // Nobody but this user can open it until it has the source's access.
   const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   int error = TakeAccessOf(fd, st);

@@ -14,11 +14,11 @@ namespace tarvo {
 EntryKind KindOfPath(const std::string& path);
 
 // Creates copy, a new file, holding bytes, with the owner, group and mode of
-// original where the system lets this process give them: a group it cannot
+// source where the system lets this process give them: a group it cannot
 // give loses the group's access, so that the copy is never readable by more
-// than the original. 0 when done, else the system's error number (EEXIST: copy
+// than the source. 0 when done, else the system's error number (EEXIST: copy
 // is taken); a failure leaves no copy.
-int CopyWithAccessOf(const std::string& original, const std::string& copy, std::string_view bytes);
+int CopyWithAccessOf(const std::string& source, const std::string& copy, std::string_view bytes);
 
 // Renames the entry, whatever it is, to to, never over another: 0 or the system's error number.
 int MoveEntryAside(const std::string& from, const std::string& to);
