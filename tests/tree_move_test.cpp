@@ -231,6 +231,25 @@ TEST(TreeMoveTest, WhileATarvo3HasTheMenusOpenNothingMoves) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// An undo or a redo waits for the editor too: it would write under a menu the editor shows.
+TEST(TreeMoveTest, WhileATarvo3HasTheMenusOpenNothingIsTakenBack) {
+  TempDir dir;
+  WriteTree(dir);
+  ASSERT_EQ(Tool(dir.path(), {"move", "B", "F"}).status, 0);
+  const Files moved = OnDisk(dir);
+  PosixFileSystem editor(dir.path());
+  LockAttempt mark = editor.MarkPresence(kTreeOpenFile);
+  ASSERT_TRUE(mark.lock);
+  const ToolRun run = Tool(dir.path(), {"undo"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tarvo-tree undo: a tarvo3 has these menus open and may hold changes of them not yet saved; "
+                     "try again when it has ended\n");
+  EXPECT_EQ(OnDisk(dir), moved);
+  mark.lock.reset();
+  EXPECT_EQ(Tool(dir.path(), {"undo"}).status, 0);
+  EXPECT_EQ(OnDisk(dir), TreeFiles());
+}
+
 struct FaultCase {
   const char* step;
   std::function<void(FaultyFileSystem&)> arm;

@@ -405,6 +405,16 @@ int MergeFile(const Arguments& args, std::ostream& out, std::ostream& err) {
   return WriteTreeFile(path, WithMerge(*current, changed), err) ? 0 : 1;
 }
 
+// A change of many files of the tree waits for every tarvo3 that has it open:
+// which menu an editor has open, and whether it holds changes not saved, its
+// mark does not tell. True (the refusal said) when one has.
+bool EditorHasTheTreeOpen(FileSystem& files, const std::string& refused, std::ostream& err) {
+  if (!files.LockHolder(kTreeOpenFile)) return false;
+  err << refused << "a tarvo3 has these menus open and may hold changes of them not yet saved; try again "
+      << "when it has ended\n";
+  return true;
+}
+
 // 0 moved or copied, 1 refused or the write failed, 2 trouble.
 int Transfer(const Arguments& args, ChoiceTransfer how, std::ostream& out, std::ostream& err) {
   if (!OnlyOptions(args, {}, 2, err, "needs FROM and TO, each a choice's letters (AC: choice C of menu A)")) return 2;
@@ -423,12 +433,7 @@ int Transfer(const Arguments& args, ChoiceTransfer how, std::ostream& out, std::
   PosixFileSystem files(args.directory);
   const TreeLock lock = TreeLock::Take(files, 0);
   if (!lock.held()) return Unlocked(lock, err);
-  // Which menu an editor has open, and whether it holds changes not saved, its mark does not tell.
-  if (files.LockHolder(kTreeOpenFile)) {
-    err << refused << "a tarvo3 has these menus open and may hold changes of them not yet saved; try again "
-        << "when it has ended\n";
-    return 1;
-  }
+  if (EditorHasTheTreeOpen(files, refused, err)) return 1;
   if (!Settled(files, lock, out, err)) return 1;
   const auto tree = Snapshot(dir, err);
   if (!tree) return 2;
@@ -459,6 +464,7 @@ int TakeBack(const Arguments& args, bool redo, std::ostream& out, std::ostream& 
   PosixFileSystem files(args.directory);
   const TreeLock lock = TreeLock::Take(files, 0);
   if (!lock.held()) return Unlocked(lock, err);
+  if (EditorHasTheTreeOpen(files, std::string(kTreeToolName) + " " + args.command + ": ", err)) return 1;
   if (!Settled(files, lock, out, err)) return 1;
   return RunTakeBack(files, redo, out, err);
 }
