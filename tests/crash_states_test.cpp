@@ -49,8 +49,6 @@
 #include "changes/history.h"
 #include "formats/menu_file.h"
 #include "formats/tree_names.h"
-#include "menuedit/menu_history.h"
-#include "menuedit/subtree.h"
 #include "platform/files/file_owners.h"
 #include "changes/tree_change.h"
 #include "platform/files/posix_directory.h"
@@ -407,29 +405,9 @@ Recorded RecordChange(const std::function<void(const TempDir&)>& write_tree,
   return r;
 }
 
-// The menu editor's move (or delete) of choice C to F, with its entry in the history as the editor makes it:
-// begun before the change, sealed once the change is finished.
-bool MoveOrDeleteChoiceCWithEntry(FileSystem& files, bool move) {
-  MenuChoices after = OfficeMainMenu();
-  if (move) after[5] = after[2];
-  after[2] = MenuChoice{};
-  const SubtreePlan plan = move ? PlanMove(files, "C", 0, 'F') : PlanDeletion(files, "C");
-  const std::string menu = PackMenuFile(after);
-  TreeChange change = MakeTreeChange(files, plan, move ? "move of choice C to F in MAINMENU.VAR"
-                                                       : "deletion of choice C in MAINMENU.VAR",
-                                     "MAINMENU.VAR", menu);
-  HistoryRecord record = HistoryRecord::Begin(files, "tarvo3", move ? "moved choice C to F" : "deleted choice C",
-                                              PlannedChange(files, plan, "MAINMENU.VAR", menu));
-  if (!change.Commit([&](WriteDurability durability) { return SaveMenuFile(files, kMainMenuName, after, durability); }))
-    return false;
-  change.Finish();
-  record.Seal();
-  return true;
-}
-
 Recorded Record(bool move, int saves_after) {
   return RecordChange(WriteTree, [&](FileSystem& files, const std::function<void()>& whole) {
-    EXPECT_TRUE(MoveOrDeleteChoiceCWithEntry(files, move));
+    EXPECT_TRUE(MoveOrDeleteChoiceC(files, move, true));
     whole();
     MenuChoices after = OfficeMainMenu();
     if (move) after[5] = after[2];
