@@ -3,7 +3,13 @@
 // a move of tarvo-tree are recorded through the fault-injecting file layer,
 // then every state a power loss may leave on the disk is built in a scratch
 // directory and repaired as the next start would. Each must come out as a tree
-// the user saw whole (old or new), with a line that tells the truth about it.
+// the user saw whole (old or new), with a line that tells the truth about it,
+// and with a history that agrees: no entry for the change with the old tree,
+// its entry sealed with the former bytes of every file it changed with the new.
+// The history writes its directory by path beside the file layer, synced
+// before the change's first call and sealed after its last: the checker notes
+// that directory before each call of the tree and pairs each state with the
+// history written by then (or, the seal's rename perhaps lost, the one before).
 //
 // The models of what may be on disk after a power loss at any moment:
 // - POSIX: the operations since the last directory sync may each have reached
@@ -30,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <random>
@@ -38,7 +46,10 @@
 #include <string>
 #include <vector>
 
+#include "changes/history.h"
 #include "formats/menu_file.h"
+#include "formats/tree_names.h"
+#include "platform/files/file_owners.h"
 #include "changes/tree_change.h"
 #include "platform/files/posix_directory.h"
 #include "support/faulty_file_system.h"
@@ -250,7 +261,9 @@ bool SyncedSince(const std::vector<RecordedOp>& ops, size_t i, size_t issued) {
 }
 
 // Every tree a power loss after any call of ops may leave, under the model.
-std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops, Model model) {
+// (when: the numbers of calls issued after which each tree may be there.)
+std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops, Model model,
+                           std::map<Tree, std::set<size_t>>* when = nullptr) {
   std::mt19937 random(20261231);
   std::set<Tree> states;
   Durable durable{start, {}};
@@ -276,6 +289,7 @@ std::set<Tree> CrashStates(const Tree& start, const std::vector<RecordedOp>& ops
           tree[name] = SyncedSince(ops, open.op, issued) ? (++k, ops[open.op].bytes) : form(ops[open.op], open.former);
         for (size_t i : subset)
           Apply(tree, ops[i], SyncedSince(ops, i, issued) ? (++k, ops[i].bytes) : form(ops[i], Former(tree, ops[i].name)));
+        if (when) (*when)[tree].insert(issued);
         states.insert(std::move(tree));
       }
     }
@@ -310,6 +324,55 @@ struct Recorded {
   Tree start;
   std::vector<RecordedOp> ops;
   std::vector<Tree> whole;  // the trees between the steps: before, after the change, after each save
+  // The history directory's files as they stood before the tree's nth recorded call, each time they changed
+  // (n, files): empty when the change keeps no history.
+  std::vector<std::pair<size_t, Tree>> history;
+};
+
+std::string HistoryDir(const std::string& tree) { return tree + "/" + std::string(kHistoryDirectory); }
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Tree ReadHistoryFiles(const std::string& tree) {
+  Tree files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(HistoryDir(tree), error))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadWhole(entry.path());
+  return files;
+}
+
+// Notes the history directory's files before each call that changes the tree: the history writes them by
+// path around the change (synced before it, sealed after it), beside this layer.
+class HistoryWatch : public ForwardingFileSystem {
+ public:
+  HistoryWatch(FileSystem& inner, Recorded& r) : ForwardingFileSystem(inner), r_(r) {}
+  FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
+    return Look(), inner_.CreateFile(name, bytes, how);
+  }
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
+    return Look(), inner_.ReplaceFile(name, bytes, durability);
+  }
+  FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
+    return Look(), inner_.RewriteInPlace(name, bytes);
+  }
+  FileError Delete(std::string_view name) override { return Look(), inner_.Delete(name); }
+  FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) override {
+    return Look(), inner_.RenameEntry(from, to, onto);
+  }
+  FileError KeepAside(std::string_view name, std::string_view keep_name) override {
+    return Look(), inner_.KeepAside(name, keep_name);
+  }
+  // After the change: the sealed entry, from the end of the calls on.
+  void Look() {
+    Tree now = ReadHistoryFiles(Directory());
+    if (r_.history.empty() ? !now.empty() : r_.history.back().second != now) r_.history.emplace_back(r_.ops.size(), now);
+  }
+
+ private:
+  Recorded& r_;
 };
 
 // C with sub-menus CA..CD and their scripts, a leftover FA.VAR where a move to F lands, and a file of nobody's.
@@ -334,15 +397,17 @@ Recorded RecordChange(const std::function<void(const TempDir&)>& write_tree,
   r.start = ReadTree(dir);
   r.whole.push_back(r.start);
   PosixFileSystem disk(dir.path());
-  FaultyFileSystem files(disk);
+  HistoryWatch watch(disk, r);
+  FaultyFileSystem files(watch);
   files.recorder = &r.ops;
   change(files, [&] { r.whole.push_back(ReadTree(dir)); });
+  watch.Look();
   return r;
 }
 
 Recorded Record(bool move, int saves_after) {
   return RecordChange(WriteTree, [&](FileSystem& files, const std::function<void()>& whole) {
-    EXPECT_TRUE(MoveOrDeleteChoiceC(files, move));
+    EXPECT_TRUE(MoveOrDeleteChoiceC(files, move, true));
     whole();
     MenuChoices after = OfficeMainMenu();
     if (move) after[5] = after[2];
@@ -454,7 +519,57 @@ size_t Changes(const Recorded& r) {
 struct Outcome {
   size_t states = 0, broken = 0;
   std::string first_broken;
+  size_t with_history = 0;  // the states of tree and history together, of a change that keeps history
 };
+
+// The history directories a power loss after `issued` calls may leave: the latest written by then, or the
+// one before it (the seal's rename may not have reached the disk; the pending entry is synced before the
+// change's first call). None when the change keeps no history.
+std::set<Tree> HistoriesAt(const Recorded& r, size_t issued) {
+  size_t j = 0;
+  while (j < r.history.size() && r.history[j].first <= issued) ++j;
+  if (j == 0) return {Tree{}};
+  std::set<Tree> histories = {r.history[j - 1].second};
+  if (j >= 2) histories.insert(r.history[j - 2].second);
+  return histories;
+}
+
+// The history as a power loss leaves it, of a program that has ended: its keys name a process no longer there.
+void MaterialiseHistory(const TempDir& dir, const Tree& history) {
+  const std::string dead = "-999999999-", mine = "-" + std::to_string(ThisProcess()) + "-";
+  auto ended = [&](std::string text) {
+    for (size_t at = text.find(mine); at != std::string::npos; at = text.find(mine, at + dead.size()))
+      text.replace(at, mine.size(), dead);
+    return text;
+  };
+  const std::filesystem::path path = HistoryDir(dir.path());
+  std::filesystem::remove_all(path);
+  if (history.empty()) return;
+  std::filesystem::create_directory(path);
+  for (const auto& [name, bytes] : history) std::ofstream(path / ended(name), std::ios::binary) << ended(bytes);
+}
+
+// Empty when the history agrees with the repaired tree (the at'th whole one): the tree before the change and
+// no entry, or the changed tree and its entry sealed with the former bytes of every file the change changed.
+std::string HistoryDisagrees(const Recorded& r, FileSystem& files, size_t at) {
+  PosixFileSystem history(HistoryDir(files.Directory()));
+  if (!history.ListHidden(".pending-").empty()) return "an entry left pending";
+  const std::vector<HistoryEntry> entries = ReadHistory(files);
+  if (at == 0) return entries.empty() ? "" : "the tree before the change, with an entry";
+  if (entries.size() != 1) return "the changed tree, with " + std::to_string(entries.size()) + " entries";
+  const Tree& after = r.whole[at];
+  for (const auto& [name, bytes] : r.start)
+    if (!after.count(name) || after.at(name) != bytes)
+      if (std::none_of(entries[0].files.begin(), entries[0].files.end(),
+                       [&](const HistoryFile& f) { return f.name == name; }))
+        return "the entry lacks " + name;
+  for (const HistoryFile& f : entries[0].files) {
+    const auto it = r.start.find(f.name);
+    const std::optional<std::string> former = it == r.start.end() ? std::nullopt : std::optional(it->second);
+    if (FormerBytes(files, history, f) != former) return "the entry's former bytes of " + f.name + " are wrong";
+  }
+  return "";
+}
 
 // The repair of a state with syncs that do nothing: no power loss strikes the repair itself here, and
 // syncing the disk for each of the thousands of states would take most of the run.
@@ -465,32 +580,44 @@ class SyncFreeFileSystem : public ForwardingFileSystem {
   FileError SyncFiles(const std::vector<std::string>&) override { return FileError::kNone; }
 };
 
-// Repairs each state as the next start does; counts those not whole or not truly told (up to `enough`).
+// Repairs each state as the next start does (the engine, then the history); counts those not whole, not
+// truly told, or whose history does not agree with the tree (up to `enough`).
 Outcome Check(const Recorded& r, Model model, size_t enough = SIZE_MAX) {
   Outcome outcome;
   TempDir scratch;
   Tree on_disk;
-  for (const Tree& state : CrashStates(r.start, r.ops, model)) {
+  std::map<Tree, std::set<size_t>> when;
+  for (const Tree& state : CrashStates(r.start, r.ops, model, &when)) {
     ++outcome.states;
-    Materialise(scratch, on_disk, state);
-    PosixFileSystem disk(scratch.path());
-    SyncFreeFileSystem files(disk);
-    const std::string line = SettleTreeChange(files).line.value_or("");
-    const Tree tree = ReadTree(scratch);
-    on_disk = tree;
-    size_t at = 0;
-    while (at < r.whole.size() && r.whole[at] != tree) ++at;
-    const bool whole = at < r.whole.size();
-    // "completed" only of a tree the change reached, "undone" only of the one before it.
-    const bool true_line = !whole || (at == 0 ? line.find("completed") == std::string::npos
-                                              : line.find("undone") == std::string::npos);
-    const bool settled = !FindUnfinishedChange(files).has_value();
-    if (whole && true_line && settled) continue;
-    if (++outcome.broken == 1) {
-      outcome.first_broken = (whole ? "told \"" + line + "\"" : "neither tree: " + std::to_string(tree.size()) + " files") +
-                             (settled ? "" : ", left unsettled");
+    std::set<Tree> histories;
+    for (size_t issued : when[state]) histories.merge(HistoriesAt(r, issued));
+    for (const Tree& history : histories) {
+      outcome.with_history += r.history.empty() ? 0 : 1;
+      Materialise(scratch, on_disk, state);
+      MaterialiseHistory(scratch, history);
+      PosixFileSystem disk(scratch.path());
+      SyncFreeFileSystem files(disk);
+      const std::string line = SettleTreeChange(files).line.value_or("");
+      SettleHistory(files);
+      const Tree tree = ReadTree(scratch);
+      on_disk = tree;
+      size_t at = 0;
+      while (at < r.whole.size() && r.whole[at] != tree) ++at;
+      const bool whole = at < r.whole.size();
+      // "completed" only of a tree the change reached, "undone" only of the one before it.
+      const bool true_line = !whole || (at == 0 ? line.find("completed") == std::string::npos
+                                                : line.find("undone") == std::string::npos);
+      const bool settled = !FindUnfinishedChange(files).has_value();
+      const std::string disagrees = whole && !r.history.empty() ? HistoryDisagrees(r, files, at) : "";
+      if (whole && true_line && settled && disagrees.empty()) continue;
+      if (++outcome.broken == 1) {
+        outcome.first_broken =
+            (whole ? "told \"" + line + "\"" : "neither tree: " + std::to_string(tree.size()) + " files") +
+            (settled ? "" : ", left unsettled") + (disagrees.empty() ? "" : ", history: " + disagrees) +
+            " (history of " + std::to_string(history.size()) + " files)";
+      }
+      if (outcome.broken >= enough) return outcome;
     }
-    if (outcome.broken >= enough) break;
   }
   return outcome;
 }
@@ -557,8 +684,9 @@ TEST(CrashStates, EveryStateAPowerLossMayLeaveIsRepairedToAWholeTreeAndTrulyTold
       const Outcome o = Check(r, model);
       EXPECT_EQ(o.broken, 0u) << (model == Model::kPosix ? "POSIX" : "ordered") << ": " << o.first_broken;
       EXPECT_GE(o.states, Changes(r)) << "too few states to prove anything";
-      std::printf("[ crash    ] %s, %s: %zu operations, %zu states, %zu broken\n", c.name,
-                  model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.broken);
+      std::printf("[ crash    ] %s, %s: %zu operations, %zu states (%zu with the history), %zu broken\n", c.name,
+                  model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.with_history,
+                  o.broken);
     }
   }
 }
@@ -571,8 +699,8 @@ TEST(CrashStates, AMergeIsRepairedToMineOrTheMergedTree) {
     const Outcome o = Check(r, model);
     EXPECT_EQ(o.broken, 0u) << (model == Model::kPosix ? "POSIX" : "ordered") << ": " << o.first_broken;
     EXPECT_GE(o.states, Changes(r)) << "too few states to prove anything";
-    std::printf("[ crash    ] merge, %s: %zu operations, %zu states, %zu broken\n",
-                model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.broken);
+    std::printf("[ crash    ] merge, %s: %zu operations, %zu states (%zu with the history), %zu broken\n",
+                model == Model::kPosix ? "POSIX" : "ext4 ordered", r.ops.size(), o.states, o.with_history, o.broken);
   }
 }
 
@@ -613,6 +741,17 @@ TEST(CrashStates, TheCheckerFindsWhatEachBarrierPrevents) {
   ASSERT_LT(unsynced_import.ops.size(), import.ops.size());
   EXPECT_GT(Check(unsynced_import, Model::kPosix).broken, 0u);
   EXPECT_GT(Check(unsynced_import, Model::kOrdered).broken, 0u) << "a directory sync does not sync the data";
+  // Without the sync of the tree before its entry is sealed, a merge whose journal's commit has not reached the
+  // disk is undone by the repair while its entry says it was made.
+  const Recorded merge = RecordMerge();
+  ASSERT_GE(merge.history.size(), 2u) << "no entry was sealed";
+  const size_t seal = merge.history.back().first;
+  ASSERT_GT(seal, 0u);
+  ASSERT_EQ(merge.ops[seal - 1].kind, RecordedOp::kSync) << "the tree is not synced before the seal";
+  Recorded unsynced_seal = merge;
+  unsynced_seal.ops.erase(unsynced_seal.ops.begin() + static_cast<long>(seal - 1));
+  unsynced_seal.history.back().first = seal - 1;
+  EXPECT_GT(Check(unsynced_seal, Model::kPosix).broken, 0u);
 }
 
 }  // namespace

@@ -295,6 +295,9 @@ HistoryRecord HistoryRecord::Begin(FileSystem& tree, std::string_view program, s
 
 void HistoryRecord::Seal() {
   if (!tree_) return;
+  // The change's last step (a journal's commit, a rename) may not be on the disk yet: were the entry's
+  // rename to reach it first, a power loss would leave the change undone by the repair and told as made.
+  tree_->SyncDirectory();
   PosixFileSystem history(HistoryPath(*tree_));
   SealPending(*tree_, history, entry_.stored, key_, entry_.bytes);
   tree_ = nullptr;

@@ -10,7 +10,8 @@ namespace tarvo::test {
 
 MenuChoices OfficeMainMenu();
 // Planned from the disk, the menu saved with C moved to F or gone, then finished.
-// False when the change did not happen.
-bool MoveOrDeleteChoiceC(FileSystem& files, bool move);
+// False when the change did not happen. With an entry: recorded in the tree's history as the menu
+// editor records it, begun before the change and sealed once it is finished.
+bool MoveOrDeleteChoiceC(FileSystem& files, bool move, bool with_entry = false);
 
 }  // namespace tarvo::test
