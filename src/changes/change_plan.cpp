@@ -1,5 +1,7 @@
 #include "changes/change_plan.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -477,8 +479,7 @@ bool ReplaceStepTrusted(const ChangeStep& step, const std::string& keep) {
 
 // An import, a merge, a tarvo-tree move or copy, an undo or a redo: each file once, every rewrite's former contents inside the keep file.
 bool ReplaceTrusted(const ChangePlan& plan) {
-  const bool ours = plan.what == kTreeReplaceWhat || plan.what == kTreeMergeWhat || plan.what == kTreeMoveWhat ||
-                    plan.what == kTreeCopyWhat || plan.what == kTreeUndoWhat || plan.what == kTreeRedoWhat;
+  const bool ours = std::find(kReplaceWhats.begin(), kReplaceWhats.end(), plan.what) != kReplaceWhats.end();
   if (!ours || plan.keep.empty()) return false;
   std::set<std::string> written, aside;
   for (const ChangeStep& step : plan.steps) {

@@ -39,6 +39,7 @@
 // plan, so that a change it left unfinished is settled by this one.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ inline constexpr std::string_view kTreeMoveWhat = "move of a choice to another m
 inline constexpr std::string_view kTreeCopyWhat = "copy of a choice to another menu";
 inline constexpr std::string_view kTreeUndoWhat = "undo of a change of these menus";
 inline constexpr std::string_view kTreeRedoWhat = "redo of a change of these menus";
+// Every one of them: a replace journal telling any other is not one of ours.
+inline constexpr std::array kReplaceWhats{kTreeReplaceWhat, kTreeMergeWhat, kTreeMoveWhat,
+                                          kTreeCopyWhat,    kTreeUndoWhat,  kTreeRedoWhat};
 
 enum class StepKind { kPutAside, kRename, kCreate, kRewrite, kRemove };
 

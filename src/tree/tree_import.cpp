@@ -686,20 +686,33 @@ std::optional<std::string> ReadTreeFile(std::istream& in) {
 
 namespace {
 
-// What the history calls an import, a merge, or a tarvo-tree move or copy:
-// "imported a menu tree: 12 files changed, 3 removed"
+// Each change the tree tool makes through a replace: its name for the caller,
+// what a repair calls it when cut short, and what the history says it did.
+struct ReplaceKind {
+  std::string_view name, told, done;
+};
+constexpr ReplaceKind kReplaceKinds[] = {
+    {"import", kTreeReplaceWhat, "imported a menu tree"},
+    {"merge", kTreeMergeWhat, "merged a menu tree"},
+    {"move", kTreeMoveWhat, "moved a choice to another menu"},
+    {"copy", kTreeCopyWhat, "copied a choice to another menu"},
+};
+
+const ReplaceKind& KindOfReplace(std::string_view what) {
+  for (const ReplaceKind& kind : kReplaceKinds)
+    if (kind.name == what) return kind;
+  return kReplaceKinds[0];
+}
+
+// What the history calls it: "imported a menu tree: 12 files changed, 3 removed"
 // (a file that already holds its new contents is left as it is, and not counted).
-std::string ReplaceWords(FileSystem& files, std::string_view what, const std::vector<TreeFileWrite>& writes,
+std::string ReplaceWords(FileSystem& files, const ReplaceKind& kind, const std::vector<TreeFileWrite>& writes,
                          const std::vector<std::string>& removes) {
   const size_t changed = static_cast<size_t>(std::count_if(writes.begin(), writes.end(), [&](const TreeFileWrite& w) {
     return !w.exists || files.Read(w.name) != w.bytes;
   }));
-  const std::string done = what == "merge"  ? "merged a menu tree"
-                           : what == "move" ? "moved a choice to another menu"
-                           : what == "copy" ? "copied a choice to another menu"
-                                            : "imported a menu tree";
-  std::string words = done + ": " +
-                      std::to_string(changed) + (changed == 1 ? " file" : " files") + " changed";
+  std::string words = std::string(kind.done) + ": " + std::to_string(changed) + (changed == 1 ? " file" : " files") +
+                      " changed";
   if (!removes.empty()) words += ", " + std::to_string(removes.size()) + " removed";
   return words;
 }
@@ -708,11 +721,8 @@ std::string ReplaceWords(FileSystem& files, std::string_view what, const std::ve
 
 bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& writes,
                       const std::vector<std::string>& removes, std::string_view what, std::string& why) {
-  const std::string_view told = what == "merge" ? kTreeMergeWhat
-                                : what == "move"  ? kTreeMoveWhat
-                                : what == "copy"  ? kTreeCopyWhat
-                                                  : kTreeReplaceWhat;
-  TreeReplace change(files, told);
+  const ReplaceKind& kind = KindOfReplace(what);
+  TreeReplace change(files, kind.told);
   std::vector<FileToChange> planned;
   for (const TreeFileWrite& file : writes) {
     change.Write(file.name, file.bytes, file.exists);
@@ -722,7 +732,7 @@ bool ReplaceTreeFiles(FileSystem& files, const std::vector<TreeFileWrite>& write
     change.Remove(name);
     planned.push_back({name, std::nullopt, true, true});
   }
-  HistoryRecord record = HistoryRecord::Begin(files, kTreeToolName, ReplaceWords(files, what, writes, removes), planned);
+  HistoryRecord record = HistoryRecord::Begin(files, kTreeToolName, ReplaceWords(files, kind, writes, removes), planned);
   if (!change.Commit()) {
     // One left for the next start's repair leaves its entry for that repair to settle.
     if (change.put_back()) record.Drop();
