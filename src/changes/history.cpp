@@ -184,4 +184,10 @@ FileError WriteHistorySettings(FileSystem& tree, const HistorySettings& settings
   return history.WriteAtomic(kSettingsFile, HistorySettingsText(settings));
 }
 
+TreeRepair SettleTreeAndHistory(FileSystem& files, const TreeLock* held, LeftoverSearch search) {
+  TreeRepair repair = SettleTreeChange(files, held, search);
+  if (!repair.unfinished && !repair.busy) SettleHistory(files);
+  return repair;
+}
+
 }  // namespace tarvo

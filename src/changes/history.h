@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/tree_change.h"
 #include "platform/files/file_owners.h"
 #include "platform/files/file_system.h"
 
@@ -142,6 +143,11 @@ class HistoryRecord {
 // Settles the pending entries of programs that have ended (see above), and
 // removes copies no entry names. Quiet: nothing here is the user's to act on.
 void SettleHistory(FileSystem& tree);
+// The repair of a program's start, or of a change's, whole: the engine's
+// (SettleTreeChange, with its arguments), then, once the tree is whole again,
+// the history's pending entries.
+TreeRepair SettleTreeAndHistory(FileSystem& files, const TreeLock* held = nullptr,
+                                LeftoverSearch search = LeftoverSearch::kNow);
 
 // The sealed entries, oldest first; their `of`, files and all.
 std::vector<HistoryEntry> ReadHistory(FileSystem& tree);

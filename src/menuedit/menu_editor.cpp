@@ -281,8 +281,7 @@ void RunMenuEditor(Platform& platform) {
   m.first_drawing = true;
   // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
   // Temporary files left behind are looked for only after the first screen.
-  const TreeRepair repair = SettleTreeChange(app.files(), nullptr, LeftoverSearch::kLater);
-  if (!repair.unfinished && !repair.busy) SettleHistory(app.files());
+  const TreeRepair repair = SettleTreeAndHistory(app.files(), nullptr, LeftoverSearch::kLater);
   std::optional<std::string> repaired = repair.line;
   session.leftovers_to_tidy = !repair.line && !repair.busy;
   // While it stays unfinished, nothing new may take the names it still needs.

@@ -69,8 +69,7 @@ class Shell {
     // A move or delete cut short by a kill or a power loss is completed or undone before any menu is read.
     // Temporary files left behind are looked for only once the first screen shows: the search reads
     // the whole directory, which may hold thousands of other files.
-    const TreeRepair repair = SettleTreeChange(app_.files(), nullptr, LeftoverSearch::kLater);
-    if (!repair.unfinished && !repair.busy) SettleHistory(app_.files());
+    const TreeRepair repair = SettleTreeAndHistory(app_.files(), nullptr, LeftoverSearch::kLater);
     if (message != EditorMessage::kNone && IsTreeMenuName(options_.return_menu))
       OpenMenuPath(options_.return_menu);
     else

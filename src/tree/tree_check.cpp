@@ -247,15 +247,14 @@ bool MoveToLostAndFound(PosixDirectory& dir, const std::string& name, std::strin
 // into lost+found/ (nothing the user made is deleted), and the settling goes on.
 // True when the tree is settled: no change stays unfinished or is going on.
 bool SettleBlockedChange(PosixDirectory& dir, FileSystem& files, const TreeLock& lock, std::vector<std::string>& done) {
-  TreeRepair repair = SettleTreeChange(files, &lock);
+  TreeRepair repair = SettleTreeAndHistory(files, &lock);
   for (int moved = 0; repair.unfinished && !repair.in_the_way.empty() && moved < 100; ++moved) {
     std::string moved_as;
     const std::string shown = ShownFileName(repair.in_the_way);
     if (!dir.MakeSubdirectory(kLostAndFound) || !MoveToLostAndFound(dir, repair.in_the_way, moved_as)) break;
     done.push_back("moved " + shown + ", which was in the way of the repair, to lost+found/" + ShownFileName(moved_as));
-    repair = SettleTreeChange(files, &lock);
+    repair = SettleTreeAndHistory(files, &lock);
   }
-  if (!repair.unfinished && !repair.busy) SettleHistory(files);
   if (repair.line) done.push_back(*repair.line);
   return !repair.unfinished && !repair.busy && files.List(std::string(kTreeChangeJournal)).empty();
 }

@@ -125,8 +125,7 @@ int Unlocked(const TreeLock& lock, std::ostream& err) {
 // An earlier change left unfinished is settled first, so that the tree
 // changed is a whole one. False (after saying so) when it stays unfinished.
 bool Settled(FileSystem& files, const TreeLock& lock, std::ostream& out, std::ostream& err) {
-  const TreeRepair repair = SettleTreeChange(files, &lock);
-  if (!repair.unfinished) SettleHistory(files);
+  const TreeRepair repair = SettleTreeAndHistory(files, &lock);
   if (repair.line) out << *repair.line << "\n";
   if (repair.unfinished)
     err << kTreeToolName << ": an earlier change of these menus stays unfinished; run " << kTreeToolName
