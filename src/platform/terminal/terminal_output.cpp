@@ -456,15 +456,12 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
   Cell* shown = shown_[row];
   // The last cell of the grid is not written where that could scroll the terminal.
   const int unsafe = row == kScreenRows - 1 && !bottom_right_safe ? kScreenColumns - 1 : kScreenColumns;
-  // Most cells are text of one byte in the pen's own attribute: such a cell
-  // costs one look, the pen held in locals (each store into shown_ would have
-  // the members loaded again). Blanks are not among them: their run may be erased.
+  // The usual cell, one byte in the pen's attribute and no blank (a run of those may be erased), costs
+  // one test against locals: a store into shown_ reloads members. One-byte glyphs gather in text.
   const uint8_t plain = line_drawing_on_ ? kLineDrawing : 0, pen_attr = pen_.attr;
-  // One-byte glyphs gather here and go out in one append.
   char text[kScreenColumns];
   size_t gathered = 0;
-  int c = column;
-  int written_blanks_end = c;  // blanks before it were found not worth erasing
+  int c = column, written_blanks_end = column;  // blanks before the latter were found not worth erasing
   for (; c <= last; ++c) {
     const Cell cell = cells[c];
     if (!repaint && shown[c] == cell) break;
@@ -475,8 +472,7 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
       continue;
     }
     if (glyph.line_drawing() != line_drawing_on_ || !PenShows(cell.attr)) break;
-    // Text after wide bytes starts with an absolute move, so that a reader
-    // counting bytes puts it in its column.
+    // Text after wide bytes starts with an absolute move: a reader counting bytes puts it in its column.
     if (past_wide_bytes_ && glyph.byte != 0) break;
     if (glyph.blank() && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
@@ -490,7 +486,7 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
       written_blanks_end = c + blanks;
     }
     shown[c] = cell;
-    if (c == unsafe) {
+    if (c == unsafe) {  // not written: the cursor stays before it
       out.append(text, gathered);
       column_ = c;
       return c + 1;
