@@ -226,6 +226,32 @@ TEST(KeyDecoder, EachTerminalsKeysThroughItsDescription) {
   }
 }
 
+// A description's sequences may begin one another or come twice: the longest
+// that the bytes hold is the key, and of two entries of the same bytes the
+// first given. Read a byte at a time, a sequence that is whole is the key
+// before a longer one could follow.
+TEST(KeyDecoder, OverlappingAndRepeatedSequencesOfADescription) {
+  const std::vector<KeySequence> table = {
+      {"\x1bX", K::kF1}, {"\x1bXY", K::kF2}, {"\x1b[5~", K::kF5}, {"\x1b[5~", K::kF6},
+      {"\x1b[5;", K::kF7}, {"\x1bXYZW", K::kF3},
+  };
+  struct Case { std::string bytes; Keys whole, byte_by_byte; };
+  const Case cases[] = {
+      {"\x1bXY", {Extended(scan::kF2)}, {Extended(scan::kF1), Plain('Y')}},
+      {"\x1bXZ", {Extended(scan::kF1), Plain('Z')}, {Extended(scan::kF1), Plain('Z')}},
+      {"\x1bXYZ", {Extended(scan::kF2), Plain('Z')}, {Extended(scan::kF1), Plain('Y'), Plain('Z')}},
+      {"\x1bXYZW", {Extended(scan::kF3)}, {Extended(scan::kF1), Plain('Y'), Plain('Z'), Plain('W')}},
+      {"\x1b[5~", {Extended(scan::kF5)}, {Extended(scan::kF5)}},
+      {"\x1b[5;", {Extended(scan::kF7)}, {Extended(scan::kF7)}},
+      {"\x1b[5x", {}, {}},  // begun in the table, ended outside it: the shared forms drop it
+      {"a\x1b[5~b", {Plain('a'), Extended(scan::kF5), Plain('b')}, {Plain('a'), Extended(scan::kF5), Plain('b')}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes, table), c.whole) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(DecodeByteByByte(c.bytes, table), c.byte_by_byte) << "byte by byte: " << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(KeyDecoder, BracketedPasteArrivesAsTypedCharacters) {
   KeyDecoder decoder({}, Utf8());
   std::vector<DecodedKey> out;

@@ -27,6 +27,7 @@ class InputQueue {
   // The first event; a collapsing key takes its run of repeats with it.
   std::optional<InputEvent> Next();
   bool empty() const { return first_ == events_.size(); }
+  void Reserve(size_t events) { events_.reserve(events); }
   // Drops everything not yet taken; with keep_paste, pasted keys stay.
   void Drop(bool keep_paste);
 

@@ -205,12 +205,14 @@ std::optional<Key> KeyOfCharacter(char32_t c) {
 KeyDecoder::KeyDecoder(std::vector<KeySequence> terminal_keys, Charset charset)
     : charset_(charset) {
   // Only sequences that start with Escape: Backspace's ^H or ^? is read as a character anyway.
+  std::vector<KeySequence> keys;
   for (KeySequence& k : terminal_keys)
-    if (k.bytes.size() >= 2 && k.bytes[0] == kEscape) keys_.push_back(std::move(k));
-  // Sorted for MatchTable's lookup; of two entries of the same bytes the first given counts.
-  std::stable_sort(keys_.begin(), keys_.end(), [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
-  keys_.erase(std::unique(keys_.begin(), keys_.end(), [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; }),
-              keys_.end());
+    if (k.bytes.size() >= 2 && k.bytes[0] == kEscape) keys.push_back(std::move(k));
+  // Sorted, so that each node's sequences are one range; of two entries of the same bytes the first given counts.
+  std::stable_sort(keys.begin(), keys.end(), [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+  keys.erase(std::unique(keys.begin(), keys.end(), [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; }),
+             keys.end());
+  AddNode(keys.data(), keys.data() + keys.size(), 0);
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
@@ -248,26 +250,58 @@ unsigned char ByteAt(const KeySequence& k, size_t depth) { return static_cast<un
 
 }  // namespace
 
-// The table is sorted, so the sequences that begin with the bytes read so far
-// are one range: each byte of rest narrows it by two binary searches, and a
-// sequence that ends at that depth (the range's first) is a full match.
+uint16_t KeyDecoder::AddNode(const KeySequence* first, const KeySequence* last, size_t depth) {
+  const auto index = static_cast<uint16_t>(nodes_.size());
+  nodes_.emplace_back();
+  if (first != last && first->bytes.size() == depth) {
+    nodes_[index].ends = true;
+    nodes_[index].key = first->key;
+    ++first;  // sorted: the sequence that ends here comes before those it begins
+  }
+  // The children's edges side by side, filled in as each child's subtree is added.
+  size_t edges = 0;
+  for (const KeySequence* k = first; k != last; ++k)
+    if (k == first || ByteAt(*k, depth) != ByteAt(k[-1], depth)) ++edges;
+  const size_t first_edge = edge_bytes_.size();
+  nodes_[index].first_edge = static_cast<uint16_t>(first_edge);
+  nodes_[index].edges = static_cast<uint16_t>(edges);
+  edge_bytes_.resize(first_edge + edges);
+  edge_nodes_.resize(first_edge + edges);
+  for (size_t edge = first_edge; first != last; ++edge) {
+    const unsigned char byte = ByteAt(*first, depth);
+    const KeySequence* end = first;
+    while (end != last && ByteAt(*end, depth) == byte) ++end;
+    edge_bytes_[edge] = byte;
+    const uint16_t child = AddNode(first, end, depth + 1);
+    edge_nodes_[edge] = child;
+    first = end;
+  }
+  return index;
+}
+
+// From the root a byte of rest at a time: a node where a sequence ends is a
+// full match (the longest one counts), bytes that run out inside the tree a
+// partial one.
 KeyDecoder::Match KeyDecoder::MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const {
   Match best = Match::kNone;
   length = 0;
-  auto lo = keys_.begin(), hi = keys_.end();
-  for (size_t depth = 0; lo != hi; ++depth) {
-    if (lo->bytes.size() == depth) {
+  const Node* node = &nodes_[0];
+  for (size_t depth = 0;; ++depth) {
+    if (node->ends) {
       length = depth;
-      key = lo->key;
+      key = node->key;
       best = Match::kFull;
-      if (++lo == hi) break;
     }
+    if (node->edges == 0) return best;
     if (depth == rest.size()) return best == Match::kFull ? best : Match::kPartial;
+    // A node has a few children (the most, ESC [, a dozen or two): looked at in turn.
     const auto byte = static_cast<unsigned char>(rest[depth]);
-    lo = std::lower_bound(lo, hi, byte, [depth](const KeySequence& k, unsigned char b) { return ByteAt(k, depth) < b; });
-    hi = std::upper_bound(lo, hi, byte, [depth](unsigned char b, const KeySequence& k) { return b < ByteAt(k, depth); });
+    const size_t first = node->first_edge, end = first + node->edges;
+    size_t edge = first;
+    while (edge < end && edge_bytes_[edge] != byte) ++edge;
+    if (edge == end) return best;
+    node = &nodes_[edge_nodes_[edge]];
   }
-  return best;
 }
 
 size_t KeyDecoder::DecodeEscape(std::string_view bytes, size_t i, std::vector<DecodedKey>& out) {

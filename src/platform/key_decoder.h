@@ -86,8 +86,22 @@ class KeyDecoder {
   // the bytes it takes, 0 when more are needed.
   size_t DecodeMouse(std::string_view rest, std::vector<DecodedKey>& out) const;
   Match MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const;
+  // Adds the node of the sequences first..last (sorted, all alike in their
+  // first depth bytes) and those below it; returns its index.
+  uint16_t AddNode(const KeySequence* first, const KeySequence* last, size_t depth);
 
-  std::vector<KeySequence> keys_;
+  // The terminal's sequences as a tree of their bytes: a node a prefix, its
+  // children side by side in the edge arrays, so that a lookup follows the
+  // bytes read and never looks at a sequence that does not begin with them.
+  struct Node {
+    uint16_t first_edge = 0;  // into edge_bytes_ and edge_nodes_
+    uint16_t edges = 0;
+    bool ends = false;  // a sequence ends here: key
+    TerminalKey key = TerminalKey::kOther;
+  };
+  std::vector<Node> nodes_;  // [0]: the root, the empty prefix
+  std::vector<unsigned char> edge_bytes_;
+  std::vector<uint16_t> edge_nodes_;
   Charset charset_;
   std::string tail_;
   bool in_paste_ = false;

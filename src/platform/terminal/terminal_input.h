@@ -28,7 +28,11 @@ int EscapeDelayMs();
 class TerminalReader {
  public:
   TerminalReader(int fd, KeyDecoder decoder, int escape_delay_ms)
-      : fd_(fd), decoder_(std::move(decoder)), escape_delay_ms_(escape_delay_ms) {}
+      : fd_(fd), decoder_(std::move(decoder)), escape_delay_ms_(escape_delay_ms) {
+    // Room for a burst of keys made once, so that the first key does not allocate.
+    decoded_.reserve(kKeysRoom);
+    keys_.Reserve(kKeysRoom);
+  }
 
   enum class Outcome { kInput, kTimeout, kInterrupted, kEnd };
   // Sleeps until input comes (at most timeout_ms; -1: no limit) or a signal
@@ -59,6 +63,7 @@ class TerminalReader {
   // After a read: waits a few milliseconds for the rest of a sequence begun; false at the terminal's end.
   bool ReadRestOfSequence();
 
+  static constexpr size_t kKeysRoom = 64;
   int fd_;
   KeyDecoder decoder_;
   int escape_delay_ms_;

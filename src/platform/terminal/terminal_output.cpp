@@ -109,13 +109,11 @@ void TerminalOutput::MoveTable::ExpandPlainNumber() {
   }
 }
 
-const std::string& TerminalOutput::MoveTable::operator()(int n) {
+const std::string& TerminalOutput::MoveTable::Expand(int n) {
   const size_t i = static_cast<size_t>(n);
   if (n < 0 || i >= expanded_.size()) return none_;
-  if (!done_[i]) {
-    expanded_[i] = ExpandCapability(capability_, n);
-    done_[i] = true;
-  }
+  expanded_[i] = ExpandCapability(capability_, n);
+  done_[i] = true;
   return expanded_[i];
 }
 
@@ -137,8 +135,11 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool
   BuildGlyphs(utf8);
   for (size_t b = 0; b < 256; ++b) {
     const Glyph& glyph = glyphs_[b];
-    codes_[b] = {glyph.bytes.size() == 1 ? glyph.bytes[0] : '\0', glyph.line_drawing, glyph.blank};
+    const bool wide = glyph.bytes.size() != 1;
+    codes_[b] = {wide ? '\0' : glyph.bytes[0],
+                 static_cast<uint8_t>((glyph.line_drawing ? kLineDrawing : 0) | (glyph.blank ? kBlank : 0) | (wide ? kWide : 0))};
   }
+  for (size_t n = 1; n < left_steps_.size(); ++n) left_steps_[n] = left_steps_[n - 1] + caps.cursor_left1;
   for (int a = 0; a < 256; ++a) {
     CellStyle& style = style_of_[static_cast<size_t>(a)];
     style = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
@@ -224,7 +225,7 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
     const Cell cell = cells[c];
     if (!(shown_[row][c] == cell)) return SIZE_MAX;
     const GlyphCode glyph = codes_[cell.ch];
-    if (glyph.line_drawing != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
+    if (glyph.line_drawing() != line_drawing_on_ || !(style_of_[cell.attr] == pen_.style)) return SIZE_MAX;
     if (glyph.byte == 0) return SIZE_MAX;  // a reader counting bytes would lose the column
     ++cost;
   }
@@ -235,7 +236,7 @@ size_t TerminalOutput::BridgeCost(const Cell* cells, int row, int from, int to) 
 bool TerminalOutput::ShownBlank(int from, int to) const {
   if (row_ < 0) return false;
   for (int c = from; c < to; ++c)
-    if (!codes_[shown_[row_][c].ch].blank) return false;
+    if (!codes_[shown_[row_][c].ch].blank()) return false;
   return true;
 }
 
@@ -256,11 +257,7 @@ std::string_view TerminalOutput::AlongRow(int column) {
     // text written over the cells, which the reader then says).
     const size_t back = static_cast<size_t>(column_ - column);
     const bool backspace_ok = !placing_cursor_ || caps_.cursor_left1 != "\b" || ShownBlank(column, column_);
-    if (!caps_.cursor_left1.empty() && back <= 4 && backspace_ok) {
-      left_steps_.clear();
-      for (size_t i = 0; i < back; ++i) left_steps_ += caps_.cursor_left1;
-      consider(left_steps_);
-    }
+    if (!caps_.cursor_left1.empty() && back < left_steps_.size() && backspace_ok) consider(left_steps_[back]);
     consider(left_(column_ - column));
   }
   if (column == 0 && columns_left_ == 0) consider(caps_.carriage_return);
@@ -274,15 +271,23 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
     past_wide_bytes_ = false;
   }
   if (row == row_ && column == column_) return;
+  // The absolute move is the one to beat; in the usual form it is written out
+  // only when nothing is shorter, its length known from its two numbers.
   char address[24];
-  std::string_view best = Address(row, column, address);
-  auto consider = [&best](std::string_view candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
+  const std::string_view absolute = ansi_address_ ? std::string_view() : Address(row, column, address);
+  size_t best_size = ansi_address_ ? 4 + DigitCount(row + rows_above_ + 1) + DigitCount(column + columns_left_ + 1)
+                                   : absolute.size();
+  std::string_view best;  // empty: the absolute move
+  auto consider = [&best, &best_size](std::string_view candidate) {
+    if (!candidate.empty() && candidate.size() < best_size) {
+      best = candidate;
+      best_size = candidate.size();
+    }
   };
   if (row_ == row && column_ >= 0) {
     if (column > column_) {
       const size_t bridge = BridgeCost(cells, row, column_, column);
-      if (bridge < best.size() && bridge < 3 + DigitCount(column - column_)) {
+      if (bridge < best_size && bridge < 3 + DigitCount(column - column_)) {
         for (int c = column_; c < column; ++c) out.push_back(codes_[cells[c].ch].byte);
         column_ = column;
         return;
@@ -293,7 +298,7 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
     // Up or down, then along the row (the clock's digit and back: a few rows and columns away).
     const std::string& vertical = row > row_ ? down_(row - row_) : up_(row_ - row);
     const std::string_view along = column == column_ ? std::string_view() : AlongRow(column);
-    if (!vertical.empty() && (column == column_ || !along.empty()) && vertical.size() + along.size() < best.size()) {
+    if (!vertical.empty() && (column == column_ || !along.empty()) && vertical.size() + along.size() < best_size) {
       out += vertical;
       out += along;
       row_ = row;
@@ -302,6 +307,7 @@ void TerminalOutput::MoveTo(const Cell* cells, int row, int column, std::string&
     }
     if (column == column_) consider(to_row_(row + rows_above_));
   }
+  if (best.empty()) best = ansi_address_ ? Address(row, column, address) : absolute;
   out += best;
   row_ = row;
   column_ = column;
@@ -332,9 +338,10 @@ void TerminalOutput::SetPen(uint8_t attr, bool line_drawing, std::string& out) {
         caps_.attributes_off.find(caps_.line_drawing_off) != std::string::npos)
       line_drawing_on_ = false;
     pen_.style = style;
-    pen_.attr = attr;
     pen_.known = true;
   }
+  // Another attribute of the same style is shown alike; the run's own is the one its cells are looked at for.
+  pen_.attr = attr;
   SetLineDrawing(line_drawing, out);
 }
 
@@ -387,12 +394,18 @@ void TerminalOutput::WriteCursor(const TextScreen& screen, std::string& out) {
 // Blanks from column, all changed and of the pen's colours, up to last.
 int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const {
   const Cell* shown = shown_[row];
-  int n = FourBlanksAtATime(cells, shown, column, last, repaint);
-  while (column + n <= last) {
-    const Cell cell = cells[column + n];
-    if (!codes_[cell.ch].blank || (!repaint && shown[column + n] == cell) || !PenShows(cell.attr)) break;
-    ++n;
-  }
+  auto to_write = [&](int c) {
+    const Cell cell = cells[c];
+    return codes_[cell.ch].blank() && (repaint || !(shown[c] == cell)) && PenShows(cell.attr);
+  };
+  // Most blanks stand alone or in twos, between words and around a letter:
+  // only a run of four or more can be erased, and only such a run is worth
+  // looking at four cells at a time.
+  int n = 0;
+  while (n < 4 && column + n <= last && to_write(column + n)) ++n;
+  if (n < 4) return n;
+  n += FourBlanksAtATime(cells, shown, column + n, last, repaint);
+  while (column + n <= last && to_write(column + n)) ++n;
   return n;
 }
 
@@ -401,7 +414,7 @@ int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, b
 // ends of fields and rows. BlankRun goes on from there cell by cell.
 int TerminalOutput::FourBlanksAtATime(const Cell* cells, const Cell* shown, int column, int last, bool repaint) const {
   if constexpr (std::endian::native != std::endian::little || sizeof(Cell) != 2) return 0;
-  if (!pen_.known || !codes_[' '].blank) return 0;
+  if (!pen_.known || !codes_[' '].blank()) return 0;
   constexpr uint64_t kLanes = 0x0001000100010001ull, kHighBits = 0x8000800080008000ull;
   const uint64_t blanks = kLanes * (uint64_t{' '} | uint64_t{pen_.attr} << 8);
   int n = 0;
@@ -439,31 +452,32 @@ bool TerminalOutput::EraseIsShorter(const Cell* cells, int row, int column, int 
 int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                              std::string& out) {
   MoveTo(cells, row, column, out);
-  SetPen(cells[column].attr, codes_[cells[column].ch].line_drawing, out);
+  SetPen(cells[column].attr, codes_[cells[column].ch].line_drawing(), out);
   Cell* shown = shown_[row];
   // The last cell of the grid is not written where that could scroll the terminal.
   const int unsafe = row == kScreenRows - 1 && !bottom_right_safe ? kScreenColumns - 1 : kScreenColumns;
-  // One-byte glyphs gather here and go out in one append.
+  // The usual cell, one byte in the pen's attribute and no blank (a run of those may be erased), costs
+  // one test against locals: a store into shown_ reloads members. One-byte glyphs gather in text.
+  const uint8_t plain = line_drawing_on_ ? kLineDrawing : 0, pen_attr = pen_.attr;
   char text[kScreenColumns];
   size_t gathered = 0;
-  auto flush = [&] {
-    out.append(text, gathered);
-    gathered = 0;
-  };
-  int c = column;
-  int written_blanks_end = c;  // blanks before it were found not worth erasing
+  int c = column, written_blanks_end = column;  // blanks before the latter were found not worth erasing
   for (; c <= last; ++c) {
     const Cell cell = cells[c];
     if (!repaint && shown[c] == cell) break;
     const GlyphCode glyph = codes_[cell.ch];
-    if (glyph.line_drawing != line_drawing_on_ || !PenShows(cell.attr)) break;
-    // Text after wide bytes starts with an absolute move, so that a reader
-    // counting bytes puts it in its column.
+    if (glyph.kind == plain && cell.attr == pen_attr && c != unsafe && !past_wide_bytes_) {
+      shown[c] = cell;
+      text[gathered++] = glyph.byte;
+      continue;
+    }
+    if (glyph.line_drawing() != line_drawing_on_ || !PenShows(cell.attr)) break;
+    // Text after wide bytes starts with an absolute move: a reader counting bytes puts it in its column.
     if (past_wide_bytes_ && glyph.byte != 0) break;
-    if (glyph.blank && c >= written_blanks_end) {
+    if (glyph.blank() && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
-        flush();
+        out.append(text, gathered);
         out += erase_(blanks);
         std::copy(cells + c, cells + c + blanks, shown + c);
         column_ = c;
@@ -472,20 +486,21 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
       written_blanks_end = c + blanks;
     }
     shown[c] = cell;
-    if (c == unsafe) {
-      flush();
+    if (c == unsafe) {  // not written: the cursor stays before it
+      out.append(text, gathered);
       column_ = c;
       return c + 1;
     }
     if (glyph.byte != 0) {
       text[gathered++] = glyph.byte;
-    } else {
-      flush();
-      out += glyphs_[cell.ch].bytes;
-      past_wide_bytes_ = true;
+      continue;
     }
+    out.append(text, gathered);
+    gathered = 0;
+    out += glyphs_[cell.ch].bytes;
+    past_wide_bytes_ = true;
   }
-  flush();
+  out.append(text, gathered);
   // At the right margin terminals differ (wrap pending or not): the next move is absolute.
   column_ = c < kScreenColumns ? c : -1;
   return c;

@@ -43,10 +43,12 @@ class TerminalOutput {
   };
   // The few facts of a glyph the per-cell loops ask, packed so that a cell costs one load.
   struct GlyphCode {
-    char byte = 0;           // the glyph's one byte; 0: it takes more (glyphs_ has them)
-    bool line_drawing = false;
-    bool blank = false;
+    char byte = 0;  // the glyph's one byte; 0: it takes more (glyphs_ has them)
+    uint8_t kind = 0;  // kLineDrawing, kBlank, kWide
+    bool line_drawing() const { return (kind & kLineDrawing) != 0; }
+    bool blank() const { return (kind & kBlank) != 0; }
   };
+  static constexpr uint8_t kLineDrawing = 1, kBlank = 2, kWide = 4;
   struct Pen {
     CellStyle style;
     uint8_t attr = 0;  // an attribute byte of that style
@@ -84,9 +86,14 @@ class TerminalOutput {
   class MoveTable {
    public:
     MoveTable(const std::string& capability, int largest);
-    const std::string& operator()(int n);
+    // Several are asked for each move: the expanded one costs no call.
+    const std::string& operator()(int n) {
+      const auto i = static_cast<size_t>(n);  // a negative n is past the end
+      return i < done_.size() && done_[i] ? expanded_[i] : Expand(n);
+    }
 
    private:
+    const std::string& Expand(int n);
     // A template of one plain number (ESC [ %p1%d C, ESC [ %i%p1%d G) is written
     // out for every n at once, by hand, so that no key pays for a first expansion.
     void ExpandPlainNumber();
@@ -111,7 +118,7 @@ class TerminalOutput {
   std::array<CellStyle, 256> style_of_;  // of each attribute byte
   // Relative and one-axis moves (empty: the terminal lacks them).
   MoveTable right_, left_, down_, up_, erase_, to_column_, to_row_;
-  std::string left_steps_;  // a few one-column moves left
+  std::array<std::string, 5> left_steps_;  // 0-4 one-column moves left
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
   // Past a character of more than one byte a screen reader that counts bytes
   // (yasr) no longer knows the column: the next move is absolute.
