@@ -93,6 +93,9 @@ class TextScreen {
 
   // Bumped by every change of a cell, so a presenter can skip an unchanged grid.
   uint64_t generation() const { return generation_; }
+  // The generation of the last change of a cell of row 1-25: a caller that
+  // painted the row can tell that nobody has changed it since.
+  uint64_t RowGeneration(int row) const { return row_generation_[row - 1]; }
 
   // Every writer marks the cells it changed, so that a presenter looks only at
   // those rows and columns, not at the whole grid.
@@ -108,16 +111,15 @@ class TextScreen {
   static bool OnGrid(int row, int column) {
     return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
   }
-  // Applies change to each cell of row from column left to right (clipped to
-  // the grid) and marks the cells that changed.
-  template <class Change>
-  void ChangeRow(int row, int left, int right, Change change);
   void MarkDirty(int row_index, int first, int last);
+  // Marks the cells changed (counted from column_index) of row_index, if any.
+  void MarkChanged(int row_index, int column_index, DirtySpan changed);
   // Puts text (all on the grid) at row and column, counted from 0, and marks the cells that changed.
   void WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a);
 
   Cell cells_[kScreenRows][kScreenColumns];
   uint64_t generation_ = 0;
+  uint64_t row_generation_[kScreenRows] = {};
   DirtySpan dirty_[kScreenRows];
   uint32_t dirty_rows_ = 0;  // bit r: row r + 1 has a span
 };
