@@ -157,9 +157,10 @@ FieldResult EditTextField(MenuSession& session) {
   DimColumnLabel(m, screen, result.exit);
   if (m.column == kDriveColumn && value.empty()) value = std::string(1, m.current_drive_letter);
 
-  const std::string shown = m.column == kPasswordColumn ? MaskedText(value) : value;
-  screen.PutTextPadded(m.field_row, m.field_column, shown, m.field_width, m.menu_attr);
-  stored = value;
+  const std::string masked = m.column == kPasswordColumn ? MaskedText(value) : std::string();
+  screen.PutTextPadded(m.field_row, m.field_column, m.column == kPasswordColumn ? masked : value, m.field_width,
+                       m.menu_attr);
+  stored = std::move(value);
   if (m.column == kTitleColumn && !had_title && !c.title.empty() && m.choice_count < kChoicesPerMenu)
     ++m.choice_count;
   return result;

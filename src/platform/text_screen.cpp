@@ -104,24 +104,31 @@ uint64_t FourChars(const char* text) {
 }
 
 // Makes cells 0..n-1 what four(i, word) gives for the four from i (word: the
-// four as they are) and one(i, cell) for each cell after the last four; gives
-// the cells that changed. One pass that compares and writes: text and colours
-// put again as they stand (a field's on every move) cost only the comparison.
+// four as they are), or one(i, cell) for each cell of a run shorter than four;
+// gives the cells that changed. One pass that compares and writes: text and
+// colours put again as they stand (a field's on every move) cost only the
+// comparison. Both must give a cell the same whatever else they are given: the
+// last four of a run overlap the four before them.
 template <class Four, class One>
 DirtySpan ChangeCells(Cell* cells, int n, Four four, One one) {
   DirtySpan changed;
-  int i = 0;
-  if constexpr (kWordCells) {
-    for (; i + 4 <= n; i += 4) {
+  if (kWordCells && n >= 4) {
+    auto group = [&](int i) {
       const uint64_t have = FourCells(cells + i), want = four(i, have);
       if (const uint64_t diff = have ^ want) {
         std::memcpy(static_cast<void*>(cells + i), &want, sizeof want);
         changed.first = std::min(changed.first, i + std::countr_zero(diff) / 16);
         changed.last = i + (63 - std::countl_zero(diff)) / 16;
       }
-    }
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) group(i);
+    // The cells after the last whole four, as the four that end the run: those
+    // already written compare equal.
+    if (i < n) group(n - 4);
+    return changed;
   }
-  for (; i < n; ++i) {
+  for (int i = 0; i < n; ++i) {
     const Cell want = one(i, cells[i]);
     if (want == cells[i]) continue;
     cells[i] = want;
@@ -171,35 +178,31 @@ void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr)
                     [a](int, Cell have) { return Cell{have.ch, a}; }));
 }
 
-void TextScreen::WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a) {
-  Cell* cells = cells_[row_index] + column_index;
+namespace {
+
+// Text (all on the grid) over cells, in colour attr or keeping the colours; the cells that changed.
+DirtySpan WriteCells(Cell* cells, std::string_view text, int attr) {
   const char* chars = text.data();
   const auto n = static_cast<int>(text.size());
   auto ch = [chars](int i) { return static_cast<uint8_t>(chars[i]); };
-  DirtySpan changed;
-  if (keep) {
-    changed = ChangeCells(
+  if (attr == kKeepColors)
+    return ChangeCells(
         cells, n, [chars](int i, uint64_t have) { return (have & ~kCharBytes) | FourChars(chars + i); },
         [ch](int i, Cell have) { return Cell{ch(i), have.attr}; });
-  } else {
-    const uint64_t colours = FourColours(a);
-    changed = ChangeCells(
-        cells, n, [chars, colours](int i, uint64_t) { return FourChars(chars + i) | colours; },
-        [ch, a](int i, Cell) { return Cell{ch(i), a}; });
-  }
-  MarkChanged(row_index, column_index, changed);
+  const auto a = static_cast<uint8_t>(attr);
+  const uint64_t colours = FourColours(a);
+  return ChangeCells(
+      cells, n, [chars, colours](int i, uint64_t) { return FourChars(chars + i) | colours; },
+      [ch, a](int i, Cell) { return Cell{ch(i), a}; });
 }
 
-void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
-  const bool keep = attr == kKeepColors;
-  const auto a = static_cast<uint8_t>(attr);
-  // Text within one row of the grid, as nearly all is, goes there in one piece.
-  if (row >= 1 && row <= kScreenRows && column >= 1 &&
-      text.size() <= static_cast<size_t>(kScreenColumns - column + 1)) {
-    WriteRow(row - 1, column - 1, text, keep, a);
-    return;
-  }
-  // Text past column 80 goes on at column 1 of the next row: one piece per row.
+}  // namespace
+
+void TextScreen::WriteRow(int row_index, int column_index, std::string_view text, int attr) {
+  MarkChanged(row_index, column_index, WriteCells(cells_[row_index] + column_index, text, attr));
+}
+
+void TextScreen::PutWrapped(int row, int column, std::string_view text, int attr) {
   while (!text.empty()) {
     if (column > kScreenColumns) {
       column = 1;
@@ -212,21 +215,33 @@ void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
     const int skipped = column < 1 ? 1 - column : 0;
     const int shown = std::min(right, kScreenColumns) - (column + skipped) + 1;
     if (row >= 1 && row <= kScreenRows && shown > 0)
-      WriteRow(row - 1, column + skipped - 1, piece.substr(static_cast<size_t>(skipped), static_cast<size_t>(shown)), keep, a);
+      WriteRow(row - 1, column + skipped - 1, piece.substr(static_cast<size_t>(skipped), static_cast<size_t>(shown)), attr);
     text.remove_prefix(piece.size());
     column = right + 1;
   }
 }
 
 void TextScreen::PutTextPadded(int row, int column, std::string_view text, int width, int attr) {
-  // Blanks from a row of them rather than a padded copy of the text: a field shown on every move.
-  static constexpr char kBlankRow[kScreenColumns + 1] =
-      "                                                                                ";
   width = std::clamp(width, 0, kScreenColumns);
   const std::string_view shown = text.substr(0, static_cast<size_t>(width));
+  const auto blanks = static_cast<int>(static_cast<size_t>(width) - shown.size());
+  // A field shown on every move: its text and the blanks after it as one change of the row.
+  if (WithinRow(row, column, static_cast<size_t>(width))) {
+    Cell* cells = cells_[row - 1] + column - 1;
+    DirtySpan changed = WriteCells(cells, shown, attr);
+    const DirtySpan blanked = BlankCells(cells + shown.size(), blanks, attr == kKeepColors, static_cast<uint8_t>(attr));
+    if (!blanked.empty()) {
+      changed.first = std::min(changed.first, static_cast<int>(shown.size()) + blanked.first);
+      changed.last = static_cast<int>(shown.size()) + blanked.last;
+    }
+    MarkChanged(row - 1, column - 1, changed);
+    return;
+  }
+  // Blanks from a row of them rather than a padded copy of the text.
+  static constexpr char kBlankRow[kScreenColumns + 1] =
+      "                                                                                ";
   PutText(row, column, shown, attr);
-  PutText(row, column + static_cast<int>(shown.size()), std::string_view(kBlankRow, static_cast<size_t>(width) - shown.size()),
-          attr);
+  PutText(row, column + static_cast<int>(shown.size()), std::string_view(kBlankRow, static_cast<size_t>(blanks)), attr);
 }
 
 std::string TextScreen::ReadScreenText(int row, int column, size_t length) const {

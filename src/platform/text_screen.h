@@ -70,7 +70,14 @@ class TextScreen {
   void FillRect(int top, int left, int bottom, int right, int attr);
   void SetRectAttr(int top, int left, int bottom, int right, int attr);
   // Writes at (row, column); text past column 80 continues on the next row.
-  void PutText(int row, int column, std::string_view text, int attr);
+  void PutText(int row, int column, std::string_view text, int attr) {
+    // Text within one row of the grid, as nearly all is, goes there in one piece.
+    if (WithinRow(row, column, text.size())) {
+      WriteRow(row - 1, column - 1, text, attr);
+    } else {
+      PutWrapped(row, column, text, attr);
+    }
+  }
   // Writes text cut or filled with blanks to width cells (at most a row's), as one field shows it.
   void PutTextPadded(int row, int column, std::string_view text, int width, int attr);
   // Writes at the cursor position; the cursor does not move.
@@ -111,11 +118,17 @@ class TextScreen {
   static bool OnGrid(int row, int column) {
     return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
   }
+  // Whether n cells from (row, column) lie on the grid, all in that row.
+  static bool WithinRow(int row, int column, size_t n) {
+    return row >= 1 && row <= kScreenRows && column >= 1 && n <= static_cast<size_t>(kScreenColumns + 1 - column);
+  }
   void MarkDirty(int row_index, int first, int last);
   // Marks the cells changed (counted from column_index) of row_index, if any.
   void MarkChanged(int row_index, int column_index, DirtySpan changed);
   // Puts text (all on the grid) at row and column, counted from 0, and marks the cells that changed.
-  void WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a);
+  void WriteRow(int row_index, int column_index, std::string_view text, int attr);
+  // PutText of text that leaves the grid or goes past column 80: one piece per row.
+  void PutWrapped(int row, int column, std::string_view text, int attr);
 
   Cell cells_[kScreenRows][kScreenColumns];
   uint64_t generation_ = 0;
