@@ -22,12 +22,6 @@ struct HintLighting {
   bool operator==(const HintLighting&) const = default;
 };
 
-// The lighting last painted, and the status row's generation just after.
-struct HintsShown {
-  HintLighting lit;
-  uint64_t row_generation = 0;
-};
-
 struct MenuEditorState {
   int menu_level = 0;                      // 0 main menu, 1 and 2 sub-menus; -1 ends the program
   std::string menu_name{kMainMenuName};    // base name of the menu's file
@@ -55,7 +49,7 @@ struct MenuEditorState {
   // Attributes, packed from the colour scheme.
   int menu_attr = 0x1F, field_attr = 0xF1, status_attr = 0x4F, hint_bright_attr = 0x4F, hint_dim_attr = 0x47;
   // The hints as UpdateHints last lit them (menuedit/menu_screen.h).
-  std::optional<HintsShown> hints_shown;
+  RowPainting<HintLighting> hints_shown;
 
   MenuChoice& current() { return choices[static_cast<size_t>(choice - 1)]; }
   const MenuChoice& current() const { return choices[static_cast<size_t>(choice - 1)]; }

@@ -199,11 +199,9 @@ void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu) {
   const HintLighting lit = LightingFor(m, kind_shows_menu);
   // The same lighting painted over a status row that nothing has changed since
   // would change no cell: on most moves the hints stay as they are.
-  if (m.hints_shown && m.hints_shown->lit == lit &&
-      m.hints_shown->row_generation == screen.RowGeneration(kStatusRow))
-    return;
+  if (m.hints_shown.Holds(screen, kStatusRow, lit)) return;
   PaintHints(screen, lit);
-  m.hints_shown = HintsShown{lit, screen.RowGeneration(kStatusRow)};
+  m.hints_shown.Note(screen, kStatusRow, lit);
 }
 
 }  // namespace tarvo

@@ -113,12 +113,20 @@ template <class Four, class One>
 DirtySpan ChangeCells(Cell* cells, int n, Four four, One one) {
   DirtySpan changed;
   if (kWordCells && n >= 4) {
+    // The first and the last four that changed, and how: the cells are found
+    // in them once, at the end.
+    int first = -1, last = -1;
+    uint64_t first_diff = 0, last_diff = 0;
     auto group = [&](int i) {
       const uint64_t have = FourCells(cells + i), want = four(i, have);
       if (const uint64_t diff = have ^ want) {
         std::memcpy(static_cast<void*>(cells + i), &want, sizeof want);
-        changed.first = std::min(changed.first, i + std::countr_zero(diff) / 16);
-        changed.last = i + (63 - std::countl_zero(diff)) / 16;
+        if (first < 0) {
+          first = i;
+          first_diff = diff;
+        }
+        last = i;
+        last_diff = diff;
       }
     };
     int i = 0;
@@ -126,6 +134,10 @@ DirtySpan ChangeCells(Cell* cells, int n, Four four, One one) {
     // The cells after the last whole four, as the four that end the run: those
     // already written compare equal.
     if (i < n) group(n - 4);
+    if (first >= 0) {
+      changed.first = first + std::countr_zero(first_diff) / 16;
+      changed.last = last + (63 - std::countl_zero(last_diff)) / 16;
+    }
     return changed;
   }
   for (int i = 0; i < n; ++i) {

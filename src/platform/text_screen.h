@@ -137,4 +137,25 @@ class TextScreen {
   uint32_t dirty_rows_ = 0;  // bit r: row r + 1 has a span
 };
 
+// What a caller last painted on a row, and the row's generation just after.
+// Painting the same again over a row that nothing has changed since would
+// change no cell, so the caller can skip it: this cannot go stale, as any
+// change of a cell of the row moves its generation on.
+template <class What>
+struct RowPainting {
+  bool Holds(const TextScreen& screen, int row, const What& what) const {
+    return painted_ && what_ == what && screen.RowGeneration(row) == generation_;
+  }
+  void Note(const TextScreen& screen, int row, const What& what) {
+    painted_ = true;
+    what_ = what;
+    generation_ = screen.RowGeneration(row);
+  }
+
+ private:
+  bool painted_ = false;
+  What what_{};
+  uint64_t generation_ = 0;
+};
+
 }  // namespace tarvo

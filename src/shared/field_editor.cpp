@@ -157,8 +157,11 @@ void FieldSession::Rewrite(int from, int to, int attr) {
 
 void FieldSession::ShowIndicator(const char* text) {
   if (!request_.shows_mode) return;
-  const int menu_attr = app_.colors.Attr(ScreenElement::kMenu);
-  screen_.PutText(v_.indicator_row, v_.indicator_column, text, menu_attr);
+  const ModeText mode{text, v_.indicator_row, v_.indicator_column, app_.colors.Attr(ScreenElement::kMenu)};
+  // Every field's entry writes the mode: mostly the same over a row unchanged since.
+  if (app_.mode_shown.Holds(screen_, mode.row, mode)) return;
+  screen_.PutText(mode.row, mode.column, text, mode.attr);
+  app_.mode_shown.Note(screen_, mode.row, mode);
 }
 
 void FieldSession::SetBlockShape(bool block) {
