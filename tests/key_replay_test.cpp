@@ -1,5 +1,5 @@
 // Random key runs of the three programs, recorded key by key: after every key
-// the whole grid (characters and colours), the cursor, the beeps so far and the
+// the whole grid (characters and colours), the cursor, the screen reader's focus span, the beeps so far and the
 // bytes of every file in the program's directory. A change of the code's shape
 // that must not change what the user sees is proved by running this on the
 // build before the change and on the build after it and comparing the records:
@@ -96,8 +96,10 @@ class Recorder {
         cells += static_cast<char>(cell.attr);
       }
     const CursorState& k = world_.screen().cursor;
+    const FocusSpan& f = world_.screen().focus;
     out_ << "key " << step << ' ' << int{key.code} << '/' << int{key.scan} << " screen " << std::hex << Hash(cells) << std::dec << " cursor " << k.row << ','
-         << k.column << ',' << k.visible << ',' << k.first_line << '-' << k.last_line << " beeps "
+         << k.column << ',' << k.visible << ',' << k.first_line << '-' << k.last_line << " focus " << f.row << ','
+         << f.first << '-' << f.last << " beeps "
          << world_.console.beeps << " files " << Files() << '\n';
     if (cells != last_cells_) {
       out_ << world_.ScreenText() << Colors() << '\n';
