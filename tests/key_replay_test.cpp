@@ -1,9 +1,9 @@
 // Random key runs of the three programs, recorded key by key: after every key
-// the whole grid (characters and colours), the cursor, the beeps so far and the
-// bytes of every file in the program's directory. A change of the code's shape
-// that must not change what the user sees is proved by running this on the
-// build before the change and on the build after it and comparing the records:
-// tools/key-replay-compare does both. Set TARVO_KEY_REPLAY_OUT to a file name to
+// the whole grid (characters and colours), the cursor, the screen reader's
+// focus span, the beeps so far and the bytes of every file in the program's
+// directory. A change of the code's shape that must not change what the user
+// sees is proved by running this on the build before the change and on the
+// build after it and comparing the records: tools/key-replay-compare does both. Set TARVO_KEY_REPLAY_OUT to a file name to
 // write the record of the full runs; without it the test only checks that a
 // short run records the same twice (nothing in a run depends on the clock of
 // the machine or the directory's name), which is what makes the comparison sound.
@@ -96,8 +96,10 @@ class Recorder {
         cells += static_cast<char>(cell.attr);
       }
     const CursorState& k = world_.screen().cursor;
+    const FocusSpan& f = world_.screen().focus;
     out_ << "key " << step << ' ' << int{key.code} << '/' << int{key.scan} << " screen " << std::hex << Hash(cells) << std::dec << " cursor " << k.row << ','
-         << k.column << ',' << k.visible << ',' << k.first_line << '-' << k.last_line << " beeps "
+         << k.column << ',' << k.visible << ',' << k.first_line << '-' << k.last_line << " focus " << f.row << ','
+         << f.first << '-' << f.last << " beeps "
          << world_.console.beeps << " files " << Files() << '\n';
     if (cells != last_cells_) {
       out_ << world_.ScreenText() << Colors() << '\n';

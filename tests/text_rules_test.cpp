@@ -1,7 +1,10 @@
-// Numbers read from setup texts: what the settings hold, typed by a person.
+// Numbers read from setup texts: what the settings hold, typed by a person;
+// the blanks trimmed from what a field was given.
 #include "formats/text.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tarvo {
 namespace {
@@ -19,6 +22,19 @@ TEST(NumberOfText, ReadsTheLeadingNumberRoundingHalvesToEven) {
       {"12345678901234567890", 1'234'567'890},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberOfText(c.text), c.number) << '"' << c.text << '"';
+}
+
+// Blanks are taken from both ends eight at a time and then one by one: runs
+// of every length around eight, on either side or none, and only blanks.
+TEST(Trim, TakesTheBlanksAtBothEndsOnly) {
+  for (const std::string inner : {"", "a", "a b", "word  with   blanks", "x       y"}) {
+    for (size_t before = 0; before <= 17; ++before) {
+      for (size_t after = 0; after <= 17; ++after) {
+        const std::string text = std::string(before, ' ') + inner + std::string(after, ' ');
+        EXPECT_EQ(Trim(text), inner) << '"' << text << '"';
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -159,9 +159,10 @@ TEST(Dirty, EveryWriterMarksExactlyTheColumnsItChanged) {
 }
 
 // Text and colours put again over what is there are compared several cells
-// at a time: a difference at any place of the run, and only it, is written and marked.
+// at a time: a difference at any place of the run, and only it, is written and
+// marked, whatever the run's length (the cells after the last four included).
 TEST(Dirty, TextPutAgainMarksOnlyTheOneCellThatDiffers) {
-  const std::string text = "Program A   with blanks!";  // 24 cells from column 5 of row 7
+  const std::string whole = "Program A   with blanks!";  // from column 5 of row 7
   struct Kind {
     const char* what;
     int put_attr;        // the colour PutText is given
@@ -175,28 +176,32 @@ TEST(Dirty, TextPutAgainMarksOnlyTheOneCellThatDiffers) {
       {"another colour, colours kept", kKeepColors, false, 0x70, false},
       {"another character, colours kept", kKeepColors, true, 0x70, true},
   };
-  for (const Kind& k : kinds) {
-    for (int p = 0; p < static_cast<int>(text.size()); ++p) {
-      SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(p));
-      TextScreen s;
-      s.PutText(7, 5, text, 0x1F);
-      s.Set(7, 5 + p, Cell{static_cast<uint8_t>(k.other_char ? '#' : text[static_cast<size_t>(p)]), k.cell_attr});
-      s.ClearDirty();
-      s.PutText(7, 5, text, k.put_attr);
-      EXPECT_EQ(s.ReadScreenText(7, 5, text.size()), text);
-      EXPECT_EQ(s.At(7, 5 + p).attr, k.put_attr == kKeepColors ? k.cell_attr : 0x1F);
-      EXPECT_EQ(s.HasDirty(), k.marked);
-      if (k.marked) {
-        EXPECT_EQ(s.Dirty(7).first, 4 + p);
-        EXPECT_EQ(s.Dirty(7).last, 4 + p);
-      }
-      s.ClearDirty();
-      s.SetRectAttr(7, 5, 7, 28, 0x1F);
-      EXPECT_EQ(s.At(7, 5 + p).attr, 0x1F);
-      EXPECT_EQ(s.HasDirty(), k.put_attr == kKeepColors);
-      if (s.HasDirty()) {
-        EXPECT_EQ(s.Dirty(7).first, 4 + p);
-        EXPECT_EQ(s.Dirty(7).last, 4 + p);
+  for (const size_t length : {24, 23, 22, 21, 7, 5, 4, 3}) {
+    const std::string text = whole.substr(0, length);
+    const int last_column = 5 + static_cast<int>(length) - 1;
+    for (const Kind& k : kinds) {
+      for (int p = 0; p < static_cast<int>(text.size()); ++p) {
+        SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(p) + " of " + std::to_string(length));
+        TextScreen s;
+        s.PutText(7, 5, text, 0x1F);
+        s.Set(7, 5 + p, Cell{static_cast<uint8_t>(k.other_char ? '#' : text[static_cast<size_t>(p)]), k.cell_attr});
+        s.ClearDirty();
+        s.PutText(7, 5, text, k.put_attr);
+        EXPECT_EQ(s.ReadScreenText(7, 5, text.size()), text);
+        EXPECT_EQ(s.At(7, 5 + p).attr, k.put_attr == kKeepColors ? k.cell_attr : 0x1F);
+        EXPECT_EQ(s.HasDirty(), k.marked);
+        if (k.marked) {
+          EXPECT_EQ(s.Dirty(7).first, 4 + p);
+          EXPECT_EQ(s.Dirty(7).last, 4 + p);
+        }
+        s.ClearDirty();
+        s.SetRectAttr(7, 5, 7, last_column, 0x1F);
+        EXPECT_EQ(s.At(7, 5 + p).attr, 0x1F);
+        EXPECT_EQ(s.HasDirty(), k.put_attr == kKeepColors);
+        if (s.HasDirty()) {
+          EXPECT_EQ(s.Dirty(7).first, 4 + p);
+          EXPECT_EQ(s.Dirty(7).last, 4 + p);
+        }
       }
     }
   }

@@ -1,14 +1,31 @@
 #include "formats/text.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tarvo {
 
+namespace {
+
+bool EightBlanks(const char* p) {
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes == 0x2020202020202020ull;
+}
+
+}  // namespace
+
 std::string Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+  // Runs of blanks eight at a time: a field's value, filled with blanks to
+  // the field's width, is trimmed on every move.
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (last - first >= 8 && EightBlanks(first)) first += 8;
+  while (first != last && *first == ' ') ++first;
+  while (last - first >= 8 && EightBlanks(last - 8)) last -= 8;
+  while (last != first && last[-1] == ' ') --last;
+  return std::string(first, last);
 }
 
 std::string TrimLeft(std::string_view text) {

@@ -136,7 +136,10 @@ FieldResult EditTextField(MenuSession& session) {
   // Nothing typed is kept, so there is no mode to tell, and row 25 holds the look-only line.
   request.shows_mode = !session.look_only;
 
-  MarkField(m, screen);
+  // The field editor writes the field's cells in the field's colours as it
+  // opens, and they are written again in the menu's as it closes: the field
+  // itself is neither lit nor dimmed here, only its column's label.
+  LightColumnLabel(m, screen);
   screen.cursor.row = m.field_row;
   screen.cursor.column = m.field_column;
   if (m.column == kDirectoryColumn && request.value.empty()) request.value = "\\";
@@ -151,12 +154,13 @@ FieldResult EditTextField(MenuSession& session) {
     // A title cannot be removed by editing; F9 deletes a choice.
     if (m.column == kTitleColumn && value.empty()) value = stored;
   }
-  UnmarkField(m, screen, result.exit);
+  DimColumnLabel(m, screen, result.exit);
   if (m.column == kDriveColumn && value.empty()) value = std::string(1, m.current_drive_letter);
 
-  const std::string shown = m.column == kPasswordColumn ? MaskedText(value) : value;
-  screen.PutTextPadded(m.field_row, m.field_column, shown, m.field_width, m.menu_attr);
-  stored = value;
+  const std::string masked = m.column == kPasswordColumn ? MaskedText(value) : std::string();
+  screen.PutTextPadded(m.field_row, m.field_column, m.column == kPasswordColumn ? masked : value, m.field_width,
+                       m.menu_attr);
+  stored = std::move(value);
   if (m.column == kTitleColumn && !had_title && !c.title.empty() && m.choice_count < kChoicesPerMenu)
     ++m.choice_count;
   return result;

@@ -15,6 +15,13 @@
 
 namespace tarvo {
 
+// What decides which of the status line's hints are lit, and in what colours.
+struct HintLighting {
+  bool save_lit = false, menu_hint = false, titled = false, holds_anything = false, menu_full = false;
+  int bright = 0, dim = 0, hint_bright = 0, hint_dim = 0;
+  bool operator==(const HintLighting&) const = default;
+};
+
 struct MenuEditorState {
   int menu_level = 0;                      // 0 main menu, 1 and 2 sub-menus; -1 ends the program
   std::string menu_name{kMainMenuName};    // base name of the menu's file
@@ -41,6 +48,8 @@ struct MenuEditorState {
 
   // Attributes, packed from the colour scheme.
   int menu_attr = 0x1F, field_attr = 0xF1, status_attr = 0x4F, hint_bright_attr = 0x4F, hint_dim_attr = 0x47;
+  // The hints as UpdateHints last lit them (menuedit/menu_screen.h).
+  RowPainting<HintLighting> hints_shown;
 
   MenuChoice& current() { return choices[static_cast<size_t>(choice - 1)]; }
   const MenuChoice& current() const { return choices[static_cast<size_t>(choice - 1)]; }

@@ -122,9 +122,7 @@ void PlaceCursor(MenuEditorState& m) {
   m.field_width = m.column == kKindColumn ? kMenuTextWidth : l.width;
 }
 
-void MarkField(MenuEditorState& m, TextScreen& screen) {
-  if (m.column == kKindColumn && KindOf(m.current()) != ChoiceKind::kMenu) m.field_width = 1;
-  screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.field_attr);
+void LightColumnLabel(MenuEditorState& m, TextScreen& screen) {
   if (m.cursor.header_cleared) screen.SetRectAttr(2, 2, 2, 79, m.menu_attr);
   if (!m.cursor.label_lit) {
     const ColumnLayout& l = LayoutOf(m.column);
@@ -132,44 +130,78 @@ void MarkField(MenuEditorState& m, TextScreen& screen) {
   }
 }
 
-void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by) {
-  screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.menu_attr);
-  if (left_by != FieldExit::kUp && left_by != FieldExit::kDown) {
-    const ColumnLayout& l = LayoutOf(m.column);
-    screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.menu_attr);
-  }
+void MarkField(MenuEditorState& m, TextScreen& screen) {
+  if (m.column == kKindColumn && KindOf(m.current()) != ChoiceKind::kMenu) m.field_width = 1;
+  screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.field_attr);
+  LightColumnLabel(m, screen);
 }
 
-void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu) {
-  const int background = (m.status_attr >> 4) & 7;
-  auto region = [&](StatusRegion r, int attr) { PaintStatusRegion(screen, r, attr); };
-  if (m.menu_changed) region(hint::kSave, m.hint_bright_attr);
+void DimColumnLabel(MenuEditorState& m, TextScreen& screen, FieldExit left_by) {
+  if (left_by == FieldExit::kUp || left_by == FieldExit::kDown) return;
+  const ColumnLayout& l = LayoutOf(m.column);
+  screen.SetRectAttr(2, l.label_first, 2, l.label_last, m.menu_attr);
+}
+
+void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by) {
+  screen.SetRectAttr(m.field_row, m.field_column, m.field_row, m.field_column + m.field_width - 1, m.menu_attr);
+  DimColumnLabel(m, screen, left_by);
+}
+
+namespace {
+
+HintLighting LightingFor(const MenuEditorState& m, bool kind_shows_menu) {
   const MenuChoice& c = m.current();
   const bool titled = !c.title.empty();
-  const int bright = PackColor(15, background), dim = PackColor(7, background);
   const bool menu = KindOf(c) == ChoiceKind::kMenu;
-  const bool menu_hint = (titled && menu && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu);
-  if (menu_hint) {
-    region(hint::kSubMenuKey, bright);
-    region(hint::kSubMenu, bright);
-    region(hint::kScript, dim);
-  } else if (titled) {
-    region(hint::kSubMenuKey, bright);
-    region(hint::kScript, bright);
-    region(hint::kSubMenu, dim);
+  const int background = (m.status_attr >> 4) & 7;
+  return HintLighting{
+      .save_lit = m.menu_changed,
+      .menu_hint = (titled && menu && m.column != kKindColumn) || (m.column == kKindColumn && kind_shows_menu),
+      .titled = titled,
+      .holds_anything = c.HoldsAnything(),
+      .menu_full = m.choice_count >= kChoicesPerMenu,
+      .bright = PackColor(15, background),
+      .dim = PackColor(7, background),
+      .hint_bright = m.hint_bright_attr,
+      .hint_dim = m.hint_dim_attr,
+  };
+}
+
+void PaintHints(TextScreen& screen, const HintLighting& lit) {
+  auto region = [&](StatusRegion r, int attr) { PaintStatusRegion(screen, r, attr); };
+  if (lit.save_lit) region(hint::kSave, lit.hint_bright);
+  if (lit.menu_hint) {
+    region(hint::kSubMenuKey, lit.bright);
+    region(hint::kSubMenu, lit.bright);
+    region(hint::kScript, lit.dim);
+  } else if (lit.titled) {
+    region(hint::kSubMenuKey, lit.bright);
+    region(hint::kScript, lit.bright);
+    region(hint::kSubMenu, lit.dim);
   } else {
-    region(hint::kSubMenuKey, dim);
-    region(hint::kSubMenu, dim);
-    region(hint::kScript, dim);
+    region(hint::kSubMenuKey, lit.dim);
+    region(hint::kSubMenu, lit.dim);
+    region(hint::kScript, lit.dim);
   }
-  region(hint::kHelp, m.hint_bright_attr);
-  if (c.HoldsAnything()) {
-    region(hint::kDelete, m.hint_bright_attr);
-    if (m.choice_count < kChoicesPerMenu) region(hint::kMoveAndDelete, m.hint_bright_attr);
+  region(hint::kHelp, lit.hint_bright);
+  if (lit.holds_anything) {
+    region(hint::kDelete, lit.hint_bright);
+    if (!lit.menu_full) region(hint::kMoveAndDelete, lit.hint_bright);
   } else {
-    region(hint::kChoiceKeys, m.hint_dim_attr);
+    region(hint::kChoiceKeys, lit.hint_dim);
   }
-  if (m.choice_count >= kChoicesPerMenu) region(hint::kMoveWithBlanks, m.hint_dim_attr);
+  if (lit.menu_full) region(hint::kMoveWithBlanks, lit.hint_dim);
+}
+
+}  // namespace
+
+void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu) {
+  const HintLighting lit = LightingFor(m, kind_shows_menu);
+  // The same lighting painted over a status row that nothing has changed since
+  // would change no cell: on most moves the hints stay as they are.
+  if (m.hints_shown.Holds(screen, kStatusRow, lit)) return;
+  PaintHints(screen, lit);
+  m.hints_shown.Note(screen, kStatusRow, lit);
 }
 
 }  // namespace tarvo

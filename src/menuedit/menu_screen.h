@@ -60,8 +60,12 @@ void UpdateHints(MenuEditorState& m, TextScreen& screen, bool kind_shows_menu = 
 // The field and its header label lit, the header row first cleared when the
 // cursor's place says so; the label stays lit when the cursor came across (Up, Down).
 void MarkField(MenuEditorState& m, TextScreen& screen);
+// MarkField's header part alone, for a field whose cells are written in their colours anyway.
+void LightColumnLabel(MenuEditorState& m, TextScreen& screen);
 // left_by: Up or Down keep the column, so its header label stays lit for the next field.
 void UnmarkField(MenuEditorState& m, TextScreen& screen, FieldExit left_by);
+// UnmarkField's header part alone.
+void DimColumnLabel(MenuEditorState& m, TextScreen& screen, FieldExit left_by);
 
 // Writes a choice's columns 3-8 as the menu screen shows them (menu text,
 // script text, or the program fields), from column 40 on.

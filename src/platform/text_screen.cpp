@@ -24,30 +24,12 @@ void TextScreen::MarkDirty(int row_index, int first, int last) {
   span.first = std::min(span.first, first);
   span.last = std::max(span.last, last);
   dirty_rows_ |= 1u << row_index;
-  ++generation_;
+  row_generation_[row_index] = ++generation_;
 }
 
 void TextScreen::ClearDirty() {
   for (int r = 0; dirty_rows_ != 0; ++r, dirty_rows_ >>= 1)
     if (dirty_rows_ & 1u) dirty_[r] = DirtySpan{};
-}
-
-template <class Change>
-void TextScreen::ChangeRow(int row, int left, int right, Change change) {
-  if (row < 1 || row > kScreenRows) return;
-  left = std::max(left, 1);
-  right = std::min(right, kScreenColumns);
-  Cell* cells = cells_[row - 1];
-  int first = kScreenColumns, last = -1;
-  for (int c = left - 1; c < right; ++c) {
-    const Cell before = cells[c];
-    change(cells[c], c - (left - 1));
-    if (!(cells[c] == before)) {
-      first = std::min(first, c);
-      last = c;
-    }
-  }
-  if (last >= 0) MarkDirty(row - 1, first, last);
 }
 
 void TextScreen::Set(int row, int column, Cell cell) {
@@ -99,25 +81,14 @@ void TextScreen::DrawBox(int top, int left, int bottom, int right, int style, in
   put(bottom, right, box.bottom_right);
 }
 
-void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
-  const bool keep = attr == kKeepColors;
-  const auto a = static_cast<uint8_t>(attr);
-  for (int r = top; r <= bottom; ++r)
-    ChangeRow(r, left, right, [keep, a](Cell& cell, int) {
-      cell.ch = ' ';
-      if (!keep) cell.attr = a;
-    });
-}
-
 namespace {
-
-// Whether a cell already shows the character ch (and, unless keep, the colour a).
-inline bool Shows(Cell cell, uint8_t ch, bool keep, uint8_t a) { return cell.ch == ch && (keep || cell.attr == a); }
 
 // Four cells at a time as one word (a cell's character in its low byte, its
 // colour in the high one), where the machine lays them out that way.
 constexpr bool kWordCells = std::endian::native == std::endian::little && sizeof(Cell) == 2;
 constexpr uint64_t kCharBytes = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kFourBlanks = 0x0020002000200020ull;
+uint64_t FourColours(uint8_t a) { return 0x0100010001000100ull * a; }
 uint64_t FourCells(const Cell* cells) {
   uint64_t w;
   std::memcpy(&w, cells, sizeof w);
@@ -132,77 +103,118 @@ uint64_t FourChars(const char* text) {
   return (x | x << 8) & kCharBytes;
 }
 
-// The first of cells from..to (inclusive) whose colour is not a; to + 1 when none.
-int FirstOtherAttr(const Cell* cells, int from, int to, uint8_t a) {
-  if constexpr (kWordCells) {
-    const uint64_t want = 0x0100010001000100ull * a;
-    while (from + 3 <= to && (FourCells(cells + from) & ~kCharBytes) == want) from += 4;
-  }
-  while (from <= to && cells[from].attr == a) ++from;
-  return from;
-}
-
-// Gives cells first..last (inclusive) the colour a.
-void FillAttr(Cell* cells, int first, int last, uint8_t a) {
-  if constexpr (kWordCells) {
-    const uint64_t want = 0x0100010001000100ull * a;
-    for (; first + 3 <= last; first += 4) {
-      const uint64_t w = (FourCells(cells + first) & kCharBytes) | want;
-      std::memcpy(static_cast<void*>(cells + first), &w, sizeof w);
+// Makes cells 0..n-1 what four(i, word) gives for the four from i (word: the
+// four as they are), or one(i, cell) for each cell of a run shorter than four;
+// gives the cells that changed. One pass that compares and writes: text and
+// colours put again as they stand (a field's on every move) cost only the
+// comparison. Both must give a cell the same whatever else they are given: the
+// last four of a run overlap the four before them.
+template <class Four, class One>
+DirtySpan ChangeCells(Cell* cells, int n, Four four, One one) {
+  DirtySpan changed;
+  if (kWordCells && n >= 4) {
+    // The first and the last four that changed, and how: the cells are found
+    // in them once, at the end.
+    int first = -1, last = -1;
+    uint64_t first_diff = 0, last_diff = 0;
+    auto group = [&](int i) {
+      const uint64_t have = FourCells(cells + i), want = four(i, have);
+      if (const uint64_t diff = have ^ want) {
+        std::memcpy(static_cast<void*>(cells + i), &want, sizeof want);
+        if (first < 0) {
+          first = i;
+          first_diff = diff;
+        }
+        last = i;
+        last_diff = diff;
+      }
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) group(i);
+    // The cells after the last whole four, as the four that end the run: those
+    // already written compare equal.
+    if (i < n) group(n - 4);
+    if (first >= 0) {
+      changed.first = first + std::countr_zero(first_diff) / 16;
+      changed.last = last + (63 - std::countl_zero(last_diff)) / 16;
     }
+    return changed;
   }
-  for (; first <= last; ++first) cells[first].attr = a;
+  for (int i = 0; i < n; ++i) {
+    const Cell want = one(i, cells[i]);
+    if (want == cells[i]) continue;
+    cells[i] = want;
+    changed.first = std::min(changed.first, i);
+    changed.last = i;
+  }
+  return changed;
 }
 
-// The first of the n cells that does not show text (and, unless keep, colour a); n when none.
-int FirstOtherCell(const Cell* cells, const char* text, int n, bool keep, uint8_t a) {
-  int i = 0;
-  if constexpr (kWordCells) {
-    const uint64_t mask = keep ? kCharBytes : ~uint64_t{0};
-    const uint64_t colour = keep ? 0 : 0x0100010001000100ull * a;
-    while (i + 4 <= n && (FourCells(cells + i) & mask) == (FourChars(text + i) | colour)) i += 4;
-  }
-  while (i < n && Shows(cells[i], static_cast<uint8_t>(text[i]), keep, a)) ++i;
-  return i;
+// Blanks over n cells: in colour a, or keeping the colours.
+DirtySpan BlankCells(Cell* cells, int n, bool keep, uint8_t a) {
+  if (keep)
+    return ChangeCells(
+        cells, n, [](int, uint64_t have) { return (have & ~kCharBytes) | kFourBlanks; },
+        [](int, Cell have) { return Cell{' ', have.attr}; });
+  const uint64_t blanks = kFourBlanks | FourColours(a);
+  return ChangeCells(
+      cells, n, [blanks](int, uint64_t) { return blanks; }, [a](int, Cell) { return Cell{' ', a}; });
 }
 
 }  // namespace
 
-void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
-  // The highlight and the hints move on every key: only the colour byte is
-  // looked at, and only the cells from the first changed to the last written.
-  const auto a = static_cast<uint8_t>(attr);
+void TextScreen::MarkChanged(int row_index, int column_index, DirtySpan changed) {
+  if (!changed.empty()) MarkDirty(row_index, column_index + changed.first, column_index + changed.last);
+}
+
+void TextScreen::FillRect(int top, int left, int bottom, int right, int attr) {
   left = std::max(left, 1);
   right = std::min(right, kScreenColumns);
-  for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
-    Cell* cells = cells_[r - 1];
-    int first = FirstOtherAttr(cells, left - 1, right - 1, a), last = right - 1;
-    if (first > last) continue;
-    while (cells[last].attr == a) --last;
-    FillAttr(cells, first, last, a);
-    MarkDirty(r - 1, first, last);
-  }
+  if (left > right) return;
+  for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r)
+    MarkChanged(r - 1, left - 1, BlankCells(cells_[r - 1] + left - 1, right - left + 1, attr == kKeepColors,
+                                            static_cast<uint8_t>(attr)));
 }
 
-void TextScreen::WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a) {
-  Cell* cells = cells_[row_index] + column_index;
-  const auto n = static_cast<int>(text.size());
-  auto ch = [&text](int i) { return static_cast<uint8_t>(text[static_cast<size_t>(i)]); };
-  // Text put again as it stands (a field's on every move) costs only the comparison.
-  int first = FirstOtherCell(cells, text.data(), n, keep, a), last = n - 1;
-  if (first > last) return;
-  while (Shows(cells[last], ch(last), keep, a)) --last;
-  for (int i = first; i <= last; ++i) {
-    cells[i].ch = ch(i);
-    if (!keep) cells[i].attr = a;
-  }
-  MarkDirty(row_index, column_index + first, column_index + last);
-}
-
-void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
-  const bool keep = attr == kKeepColors;
+void TextScreen::SetRectAttr(int top, int left, int bottom, int right, int attr) {
   const auto a = static_cast<uint8_t>(attr);
-  // Text past column 80 goes on at column 1 of the next row: one piece per row.
+  const uint64_t colours = FourColours(a);
+  left = std::max(left, 1);
+  right = std::min(right, kScreenColumns);
+  if (left > right) return;
+  for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r)
+    MarkChanged(r - 1, left - 1,
+                ChangeCells(
+                    cells_[r - 1] + left - 1, right - left + 1,
+                    [colours](int, uint64_t have) { return (have & kCharBytes) | colours; },
+                    [a](int, Cell have) { return Cell{have.ch, a}; }));
+}
+
+namespace {
+
+// Text (all on the grid) over cells, in colour attr or keeping the colours; the cells that changed.
+DirtySpan WriteCells(Cell* cells, std::string_view text, int attr) {
+  const char* chars = text.data();
+  const auto n = static_cast<int>(text.size());
+  auto ch = [chars](int i) { return static_cast<uint8_t>(chars[i]); };
+  if (attr == kKeepColors)
+    return ChangeCells(
+        cells, n, [chars](int i, uint64_t have) { return (have & ~kCharBytes) | FourChars(chars + i); },
+        [ch](int i, Cell have) { return Cell{ch(i), have.attr}; });
+  const auto a = static_cast<uint8_t>(attr);
+  const uint64_t colours = FourColours(a);
+  return ChangeCells(
+      cells, n, [chars, colours](int i, uint64_t) { return FourChars(chars + i) | colours; },
+      [ch, a](int i, Cell) { return Cell{ch(i), a}; });
+}
+
+}  // namespace
+
+void TextScreen::WriteRow(int row_index, int column_index, std::string_view text, int attr) {
+  MarkChanged(row_index, column_index, WriteCells(cells_[row_index] + column_index, text, attr));
+}
+
+void TextScreen::PutWrapped(int row, int column, std::string_view text, int attr) {
   while (!text.empty()) {
     if (column > kScreenColumns) {
       column = 1;
@@ -215,21 +227,33 @@ void TextScreen::PutText(int row, int column, std::string_view text, int attr) {
     const int skipped = column < 1 ? 1 - column : 0;
     const int shown = std::min(right, kScreenColumns) - (column + skipped) + 1;
     if (row >= 1 && row <= kScreenRows && shown > 0)
-      WriteRow(row - 1, column + skipped - 1, piece.substr(static_cast<size_t>(skipped), static_cast<size_t>(shown)), keep, a);
+      WriteRow(row - 1, column + skipped - 1, piece.substr(static_cast<size_t>(skipped), static_cast<size_t>(shown)), attr);
     text.remove_prefix(piece.size());
     column = right + 1;
   }
 }
 
 void TextScreen::PutTextPadded(int row, int column, std::string_view text, int width, int attr) {
-  // Blanks from a row of them rather than a padded copy of the text: a field shown on every move.
-  static constexpr char kBlankRow[kScreenColumns + 1] =
-      "                                                                                ";
   width = std::clamp(width, 0, kScreenColumns);
   const std::string_view shown = text.substr(0, static_cast<size_t>(width));
+  const auto blanks = static_cast<int>(static_cast<size_t>(width) - shown.size());
+  // A field shown on every move: its text and the blanks after it as one change of the row.
+  if (WithinRow(row, column, static_cast<size_t>(width))) {
+    Cell* cells = cells_[row - 1] + column - 1;
+    DirtySpan changed = WriteCells(cells, shown, attr);
+    const DirtySpan blanked = BlankCells(cells + shown.size(), blanks, attr == kKeepColors, static_cast<uint8_t>(attr));
+    if (!blanked.empty()) {
+      changed.first = std::min(changed.first, static_cast<int>(shown.size()) + blanked.first);
+      changed.last = static_cast<int>(shown.size()) + blanked.last;
+    }
+    MarkChanged(row - 1, column - 1, changed);
+    return;
+  }
+  // Blanks from a row of them rather than a padded copy of the text.
+  static constexpr char kBlankRow[kScreenColumns + 1] =
+      "                                                                                ";
   PutText(row, column, shown, attr);
-  PutText(row, column + static_cast<int>(shown.size()), std::string_view(kBlankRow, static_cast<size_t>(width) - shown.size()),
-          attr);
+  PutText(row, column + static_cast<int>(shown.size()), std::string_view(kBlankRow, static_cast<size_t>(blanks)), attr);
 }
 
 std::string TextScreen::ReadScreenText(int row, int column, size_t length) const {

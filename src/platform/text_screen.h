@@ -70,7 +70,14 @@ class TextScreen {
   void FillRect(int top, int left, int bottom, int right, int attr);
   void SetRectAttr(int top, int left, int bottom, int right, int attr);
   // Writes at (row, column); text past column 80 continues on the next row.
-  void PutText(int row, int column, std::string_view text, int attr);
+  void PutText(int row, int column, std::string_view text, int attr) {
+    // Text within one row of the grid, as nearly all is, goes there in one piece.
+    if (WithinRow(row, column, text.size())) {
+      WriteRow(row - 1, column - 1, text, attr);
+    } else {
+      PutWrapped(row, column, text, attr);
+    }
+  }
   // Writes text cut or filled with blanks to width cells (at most a row's), as one field shows it.
   void PutTextPadded(int row, int column, std::string_view text, int width, int attr);
   // Writes at the cursor position; the cursor does not move.
@@ -93,6 +100,9 @@ class TextScreen {
 
   // Bumped by every change of a cell, so a presenter can skip an unchanged grid.
   uint64_t generation() const { return generation_; }
+  // The generation of the last change of a cell of row 1-25: a caller that
+  // painted the row can tell that nobody has changed it since.
+  uint64_t RowGeneration(int row) const { return row_generation_[row - 1]; }
 
   // Every writer marks the cells it changed, so that a presenter looks only at
   // those rows and columns, not at the whole grid.
@@ -108,18 +118,44 @@ class TextScreen {
   static bool OnGrid(int row, int column) {
     return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
   }
-  // Applies change to each cell of row from column left to right (clipped to
-  // the grid) and marks the cells that changed.
-  template <class Change>
-  void ChangeRow(int row, int left, int right, Change change);
+  // Whether n cells from (row, column) lie on the grid, all in that row.
+  static bool WithinRow(int row, int column, size_t n) {
+    return row >= 1 && row <= kScreenRows && column >= 1 && n <= static_cast<size_t>(kScreenColumns + 1 - column);
+  }
   void MarkDirty(int row_index, int first, int last);
+  // Marks the cells changed (counted from column_index) of row_index, if any.
+  void MarkChanged(int row_index, int column_index, DirtySpan changed);
   // Puts text (all on the grid) at row and column, counted from 0, and marks the cells that changed.
-  void WriteRow(int row_index, int column_index, std::string_view text, bool keep, uint8_t a);
+  void WriteRow(int row_index, int column_index, std::string_view text, int attr);
+  // PutText of text that leaves the grid or goes past column 80: one piece per row.
+  void PutWrapped(int row, int column, std::string_view text, int attr);
 
   Cell cells_[kScreenRows][kScreenColumns];
   uint64_t generation_ = 0;
+  uint64_t row_generation_[kScreenRows] = {};
   DirtySpan dirty_[kScreenRows];
   uint32_t dirty_rows_ = 0;  // bit r: row r + 1 has a span
+};
+
+// What a caller last painted on a row, and the row's generation just after.
+// Painting the same again over a row that nothing has changed since would
+// change no cell, so the caller can skip it: this cannot go stale, as any
+// change of a cell of the row moves its generation on.
+template <class What>
+struct RowPainting {
+  bool Holds(const TextScreen& screen, int row, const What& what) const {
+    return painted_ && what_ == what && screen.RowGeneration(row) == generation_;
+  }
+  void Note(const TextScreen& screen, int row, const What& what) {
+    painted_ = true;
+    what_ = what;
+    generation_ = screen.RowGeneration(row);
+  }
+
+ private:
+  bool painted_ = false;
+  What what_{};
+  uint64_t generation_ = 0;
 };
 
 }  // namespace tarvo

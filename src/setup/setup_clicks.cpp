@@ -10,7 +10,7 @@ namespace tarvo {
 
 FocusSpan SetupFieldSpan(const SetupFieldRow& entry) {
   // The label ends in the value's box.
-  const int last = std::max(entry.label_column + static_cast<int>(std::string_view(entry.label).size()) - 1,
+  const int last = std::max(entry.label_column + static_cast<int>(entry.label.size()) - 1,
                             BoxEndColumn(entry));
   return {entry.row, entry.label_column, last};
 }

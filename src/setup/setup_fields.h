@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "formats/setup_file.h"
 
@@ -59,7 +60,7 @@ struct SetupFieldRow {
   SetupFieldKind kind;
   int row;
   int label_column;
-  const char* label;  // as printed, brackets of the value box included
+  std::string_view label;  // as printed, brackets of the value box included
   int value_column;   // where the value (a colour cell: the colour's name) starts
   int width;          // a text field's longest value, else the shown value's width
   std::string SetupRecord::*setting = nullptr;  // text and choice fields

@@ -1,5 +1,5 @@
 // What both editors hold for their whole run: the platform, the settings they
-// paint with, the clock's last drawn time and the field editor's cursor.
+// paint with, the clock's last drawn time and the field editor's cursor and mode.
 // Where the programs differ, the difference is read from their row in
 // the variant table (shared/program_variant.h).
 #pragma once
@@ -17,6 +17,13 @@ struct FieldCursor {
   bool active = false;  // the clock redraw puts the cursor back at row, column and shows it
   int row = 1;
   int column = 1;
+};
+
+// The insert or type-over mode as the field editor last wrote it.
+struct ModeText {
+  const char* text = nullptr;
+  int row = 0, column = 0, attr = 0;
+  bool operator==(const ModeText&) const = default;
 };
 
 struct AppContext {
@@ -39,6 +46,7 @@ struct AppContext {
   bool mono_screen = false;
   std::string last_clock_time;  // the time text last drawn; any text that is not a time forces a redraw
   FieldCursor field_cursor;
+  RowPainting<ModeText> mode_shown;
 };
 
 }  // namespace tarvo

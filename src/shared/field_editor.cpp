@@ -72,6 +72,8 @@ class FieldSession {
 
  private:
   void Enter();
+  // The buffer holds the value the field was given, filled with blanks to the field's cells.
+  void LoadEntryValue();
   // Handles one key; true when it ends the edit.
   bool HandleKey(const KeyPress& press);
   bool HandleMouse(const MouseEvent& mouse);
@@ -157,8 +159,11 @@ void FieldSession::Rewrite(int from, int to, int attr) {
 
 void FieldSession::ShowIndicator(const char* text) {
   if (!request_.shows_mode) return;
-  const int menu_attr = app_.colors.Attr(ScreenElement::kMenu);
-  screen_.PutText(v_.indicator_row, v_.indicator_column, text, menu_attr);
+  const ModeText mode{text, v_.indicator_row, v_.indicator_column, app_.colors.Attr(ScreenElement::kMenu)};
+  // Every field's entry writes the mode: mostly the same over a row unchanged since.
+  if (app_.mode_shown.Holds(screen_, mode.row, mode)) return;
+  screen_.PutText(mode.row, mode.column, text, mode.attr);
+  app_.mode_shown.Note(screen_, mode.row, mode);
 }
 
 void FieldSession::SetBlockShape(bool block) {
@@ -188,11 +193,18 @@ void FieldSession::SwitchTypeOver() {
   PlaceCursor();
 }
 
-void FieldSession::Enter() {
-  buffer_.assign(std::string_view(request_.value));
+void FieldSession::LoadEntryValue() {
+  // Room for the whole field at once: the value and its blanks are put in without growing the buffer.
+  const std::string_view value = request_.value;
+  buffer_.reserve(std::max(value.size(), static_cast<size_t>(cells_)));
+  buffer_.assign(value);
   if (static_cast<int>(buffer_.size()) < cells_) buffer_.resize(static_cast<size_t>(cells_), ' ');
+  content_length_ = static_cast<int>(value.size());
+}
+
+void FieldSession::Enter() {
+  LoadEntryValue();
   app_.field_cursor.active = true;
-  content_length_ = static_cast<int>(request_.value.size());
   Rewrite(1, cells_, attr_);
   if (width_ >= 2) {
     edit_pos_ = std::min(content_length_ + 1, cells_);
@@ -226,9 +238,7 @@ void FieldSession::ClearField() {
 }
 
 void FieldSession::RestoreEntryValue() {
-  buffer_.assign(std::string_view(request_.value));
-  if (static_cast<int>(buffer_.size()) < cells_) buffer_.resize(static_cast<size_t>(cells_), ' ');
-  content_length_ = static_cast<int>(request_.value.size());
+  LoadEntryValue();
   edit_pos_ = std::min(content_length_ + 1, width_);
   Rewrite(1, cells_, kKeepColors);
 }
