@@ -173,8 +173,8 @@ void RecolourChoiceRow(AppContext& app, const ShellState& state, int index, bool
   const int attr = highlighted ? HighlightAttr(app) : Attr(app, ScreenElement::kMenu);
   TextScreen& screen = app.screen();
   screen.SetRectAttr(item.row, item.column, item.row, item.column + kChoiceRowWidth - 1, attr);
-  const char mark = highlighted && app.console().Options().screen_reader ? kScreenReaderMark
-                                                                          : state.rows.texts[static_cast<size_t>(index)][1];
+  const bool marked = highlighted && app.console().Options().screen_reader;
+  const char mark = marked ? kScreenReaderMark : state.rows.texts[static_cast<size_t>(index)][1];
   screen.Set(item.row, item.column + 1, Cell{static_cast<uint8_t>(mark), static_cast<uint8_t>(attr)});
 }
 
