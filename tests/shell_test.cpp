@@ -179,6 +179,46 @@ TEST(ShellScreen, LeftAndRightGoBetweenTheColumns) {
   EXPECT_TRUE(s.w.console.commands.empty());
 }
 
+// Every cell's character and colour, and the cursor.
+std::string GridAndCursor(const TextScreen& screen) {
+  std::string grid;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const Cell cell = screen.At(r, c);
+      grid += {static_cast<char>(cell.ch), static_cast<char>(cell.attr)};
+    }
+  return grid + std::to_string(screen.cursor.row) + "," + std::to_string(screen.cursor.column);
+}
+
+// A move recolours only the rows the highlight leaves and comes to: after any
+// run of moves the screen is the one a whole redraw with that highlight shows
+// (Enter runs the program, after which the menu is drawn again).
+TEST(ShellScreen, AfterMovesTheScreenIsTheOneAWholeRedrawShows) {
+  const std::vector<std::vector<uint8_t>> runs = {
+      {scan::kDown},
+      {scan::kUp},  // round from A to T
+      {scan::kDown, scan::kDown, scan::kUp},
+      {scan::kEnd, scan::kHome, scan::kDown},
+      {scan::kRight, scan::kDown, scan::kLeft},
+      {scan::kDown, scan::kDown, scan::kDown, scan::kRight, scan::kRight, scan::kUp},
+  };
+  for (const bool screen_reader : {false, true})
+    for (size_t run = 0; run < runs.size(); ++run) {
+      SCOPED_TRACE((screen_reader ? "screen reader, run " : "run ") + std::to_string(run));
+      ShellWorld s(ConsoleOptions{true, screen_reader});
+      ASSERT_TRUE(SaveMenuFile(s.w.files, "MAINMENU", TwentyChoices()));
+      for (const uint8_t key : runs[run]) s.w.console.PressExtended(key);
+      std::string moved;
+      s.Check([&] { moved = GridAndCursor(s.w.screen()); });
+      s.Keys("\r");
+      s.Check([&] {
+        ASSERT_EQ(s.w.console.commands.size(), 1u) << "the highlighted program ran and the menu came back";
+        EXPECT_EQ(GridAndCursor(s.w.screen()), moved);
+      });
+      s.Run();
+    }
+}
+
 TEST(ShellScreen, F1ShowsTheKeysUntilAKey) {
   ShellWorld s;
   std::string before;

@@ -195,19 +195,22 @@ class Shell {
   // which only brings it back.
   InputEvent WaitInput() {
     const long long delay = BlankingDelay(app_.setup);
-    long long last_key = Now();
+    std::optional<long long> last_key;  // when this wait began: read at its first look that finds no key
     for (;;) {
-      const Wake clock = UpdateClock(app_);
+      // A key waiting is taken before the clock is looked at: the clock is
+      // brought up to date before every wait, where the screen is shown, and
+      // not a second time on the way to the key that ended the wait.
       if (auto event = app_.keyboard().ReadInputNoWait()) return *event;
+      const Wake clock = UpdateClock(app_);
       const long long now = Now();
-      if (now < last_key) last_key = now;  // the clock was set back
-      if (delay > 0 && now - last_key >= delay) {
+      if (!last_key || now < *last_key) last_key = now;  // the first look, or the clock was set back
+      if (delay > 0 && now - *last_key >= delay) {
         BlankUntilKey();
         last_key = Now();
         continue;
       }
       // Without a clock the wait ends when the blanking is due, and not before.
-      app_.console().WaitForInput(clock, delay > 0 ? delay - (now - last_key) : -1);
+      app_.console().WaitForInput(clock, delay > 0 ? delay - (now - *last_key) : -1);
     }
   }
 

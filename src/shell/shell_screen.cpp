@@ -110,25 +110,36 @@ std::optional<Key> KeyLineLabelAt(int menu_level, int column) {
 
 ChoiceRows MakeChoiceRows(const MenuChoices& choices) {
   ChoiceRows rows;
-  for (const int number : TitledChoices(choices)) {
+  rows.index_of.fill(-1);
+  const std::vector<int> titled = TitledChoices(choices);
+  const MenuWindowLayout layout = LayoutForChoices(static_cast<int>(titled.size()));
+  for (const int number : titled) {
+    const auto i = static_cast<size_t>(rows.count);
     const std::string text = ItemText(choices[static_cast<size_t>(number - 1)], number);
-    std::copy(text.begin(), text.end(), rows.texts[static_cast<size_t>(rows.count)].begin());
-    rows.numbers[static_cast<size_t>(rows.count++)] = number;
+    std::copy(text.begin(), text.end(), rows.texts[i].begin());
+    rows.numbers[i] = number;
+    rows.places[i] = ItemPlace(layout, rows.count);
+    rows.index_of[static_cast<size_t>(number)] = rows.count++;
   }
   return rows;
 }
 
+namespace {
+
+// Where choice number (0..20, 0: none) stands among the titled ones; -1 when nowhere.
+int IndexOfChoice(const ChoiceRows& rows, int number) {
+  return number >= 0 && number <= kChoicesPerMenu ? rows.index_of[static_cast<size_t>(number)] : -1;
+}
+
+}  // namespace
+
 int HighlightedIndex(const ShellState& state) {
-  const int current = state.cursor[static_cast<size_t>(state.menu_level)];
-  for (int i = 0; i < state.rows.count; ++i)
-    if (state.rows.numbers[static_cast<size_t>(i)] == current) return i;
-  return -1;
+  return IndexOfChoice(state.rows, state.cursor[static_cast<size_t>(state.menu_level)]);
 }
 
 int ChoiceAt(const ShellState& state, int row, int column) {
-  const MenuWindowLayout layout = LayoutForChoices(state.rows.count);
   for (int i = 0; i < state.rows.count; ++i) {
-    const CellPlace item = ItemPlace(layout, i);
+    const CellPlace item = state.rows.places[static_cast<size_t>(i)];
     if (row == item.row && column >= item.column && column < item.column + kItemWidth)
       return state.rows.numbers[static_cast<size_t>(i)];
   }
@@ -138,7 +149,7 @@ int ChoiceAt(const ShellState& state, int row, int column) {
 CellPlace HighlightedLetter(const ShellState& state) {
   const int index = HighlightedIndex(state);
   if (index < 0) return {};
-  CellPlace place = ItemPlace(LayoutForChoices(state.rows.count), index);
+  CellPlace place = state.rows.places[static_cast<size_t>(index)];
   place.column += kLetterOffset;
   return place;
 }
@@ -150,9 +161,21 @@ namespace {
 void DrawChoiceRow(AppContext& app, const ShellState& state, int index, bool highlighted) {
   std::array<char, kChoiceRowWidth> text = state.rows.texts[static_cast<size_t>(index)];
   if (highlighted && app.console().Options().screen_reader) text[1] = kScreenReaderMark;
-  const CellPlace item = ItemPlace(LayoutForChoices(state.rows.count), index);
+  const CellPlace item = state.rows.places[static_cast<size_t>(index)];
   app.screen().PutText(item.row, item.column, std::string_view(text.data(), text.size()),
                        highlighted ? HighlightAttr(app) : Attr(app, ScreenElement::kMenu));
+}
+
+// The same for a row that shows its text already (the highlight moving from
+// or to it): its colours, and the screen reader's mark before the letter.
+void RecolourChoiceRow(AppContext& app, const ShellState& state, int index, bool highlighted) {
+  const CellPlace item = state.rows.places[static_cast<size_t>(index)];
+  const int attr = highlighted ? HighlightAttr(app) : Attr(app, ScreenElement::kMenu);
+  TextScreen& screen = app.screen();
+  screen.SetRectAttr(item.row, item.column, item.row, item.column + kChoiceRowWidth - 1, attr);
+  const bool marked = highlighted && app.console().Options().screen_reader;
+  const char mark = marked ? kScreenReaderMark : state.rows.texts[static_cast<size_t>(index)][1];
+  screen.Set(item.row, item.column + 1, Cell{static_cast<uint8_t>(mark), static_cast<uint8_t>(attr)});
 }
 
 void PlaceOnHighlightedLetter(TextScreen& screen, const ShellState& state) {
@@ -179,9 +202,9 @@ void DrawChoiceRows(AppContext& app, const ShellState& state) {
 void MoveChoiceHighlight(AppContext& app, const ShellState& state, int previous) {
   const int current = HighlightedIndex(state);
   if (state.rows.count == 0 || current < 0) return DrawChoiceRows(app, state);
-  for (int i = 0; i < state.rows.count; ++i)
-    if (state.rows.numbers[static_cast<size_t>(i)] == previous && i != current) DrawChoiceRow(app, state, i, false);
-  DrawChoiceRow(app, state, current, true);
+  const int before = IndexOfChoice(state.rows, previous);
+  if (before >= 0 && before != current) RecolourChoiceRow(app, state, before, false);
+  RecolourChoiceRow(app, state, current, true);
   PlaceOnHighlightedLetter(app.screen(), state);
 }
 

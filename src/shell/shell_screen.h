@@ -44,9 +44,6 @@ std::optional<Key> KeyLineLabelAt(int menu_level, int column);
 int ChoiceAt(const ShellState& state, int row, int column);
 // The cell of the highlighted choice's letter, where the cursor stands for a
 // screen reader to follow; row 0 when the menu has no choices.
-struct CellPlace {
-  int row = 0, column = 0;
-};
 CellPlace HighlightedLetter(const ShellState& state);
 
 // The whole screen for the menu shown (the notice included, when there is one).

@@ -13,13 +13,21 @@ namespace tarvo {
 // The width of a choice's row in the menu window: "  A  " + title (25) + " " + marker + " ".
 inline constexpr int kChoiceRowWidth = 33;
 
-// The menu's titled choices in letter order and each one's row of the menu
-// window as it shows without the highlight: made once as the menu is loaded,
-// so that a key only copies the rows it changes.
+// A cell of the screen, rows and columns from 1.
+struct CellPlace {
+  int row = 0, column = 0;
+};
+
+// The menu's titled choices in letter order, each one's row of the menu window
+// as it shows without the highlight and where that row stands: made once as
+// the menu is loaded, so that a key only copies the rows it changes.
 struct ChoiceRows {
   std::array<int, kChoicesPerMenu> numbers{};  // the titled choices (1..20), count of them
   int count = 0;
   std::array<std::array<char, kChoiceRowWidth>, kChoicesPerMenu> texts{};  // by index in numbers
+  std::array<CellPlace, kChoicesPerMenu> places{};  // the first cell of each row, by index
+  // By choice number (0..20): its index in numbers; -1 for an untitled choice and for 0.
+  std::array<int, kChoicesPerMenu + 1> index_of{};
 };
 
 struct ShellState {
