@@ -352,8 +352,9 @@ class HistoryWatch : public ForwardingFileSystem {
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
     return Look(), inner_.CreateFile(name, bytes, how);
   }
-  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
-    return Look(), inner_.ReplaceFile(name, bytes, durability);
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) override {
+    return Look(), inner_.ReplaceFile(name, bytes, durability, first);
   }
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
     return Look(), inner_.RewriteInPlace(name, bytes);
@@ -566,7 +567,7 @@ std::string HistoryDisagrees(const Recorded& r, FileSystem& files, size_t at) {
   for (const HistoryFile& f : entries[0].files) {
     const auto it = r.start.find(f.name);
     const std::optional<std::string> former = it == r.start.end() ? std::nullopt : std::optional(it->second);
-    if (FormerBytes(files, history, f) != former) return "the entry's former bytes of " + f.name + " are wrong";
+    if (FormerBytes(files, history, entries[0], f) != former) return "the entry's former bytes of " + f.name + " are wrong";
   }
   return "";
 }

@@ -311,10 +311,19 @@ TEST(History, EntriesAndSettingsReadBackAsWritten) {
   entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1", 7},
                  {"MAINMENU.VAR", std::nullopt, "4 0000000000000001", {}, ""}};
   const std::string text = HistoryEntryText(entry);
+  entry.text_size = text.size();
   EXPECT_EQ(ParseHistoryEntry(text), entry);
   for (size_t cut : {size_t{0}, text.size() / 2, text.size() - 1})
     EXPECT_FALSE(ParseHistoryEntry(text.substr(0, cut)).has_value()) << cut;
   EXPECT_FALSE(ParseHistoryEntry(text + "more\n").has_value());
+  // An entry holding a copy itself: the copy's bytes follow its text.
+  entry.files[0].copy = std::string(kOwnCopy);
+  const std::string own = HistoryEntryText(entry);
+  const std::optional<HistoryEntry> read = ParseHistoryEntry(own + "0123456789");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text_size, own.size());
+  EXPECT_EQ(read->files[0].copy, kOwnCopy);
+  EXPECT_EQ(read->files[0].offset, 7u);
   const HistorySettings settings{false, 50, 1000};
   EXPECT_EQ(ParseHistorySettings(HistorySettingsText(settings)), settings);
   EXPECT_FALSE(ParseHistorySettings("keep lots\n").has_value());

@@ -136,7 +136,11 @@ std::optional<HistoryEntry> ParseHistoryEntry(std::string_view text) {
       return std::nullopt;
     }
   }
-  if (!ended || start != text.size()) return std::nullopt;
+  const bool holds_copies = std::any_of(entry.files.begin(), entry.files.end(), [](const HistoryFile& f) {
+    return f.copy == kOwnCopy;
+  });
+  if (!ended || (start != text.size() && !holds_copies)) return std::nullopt;
+  entry.text_size = start;
   return entry;
 }
 
@@ -170,7 +174,8 @@ std::optional<HistorySettings> ParseHistorySettings(std::string_view text) {
 
 HistorySettings ReadHistorySettings(FileSystem& tree) {
   PosixFileSystem history(HistoryPath(tree));
-  const std::optional<std::string> text = history.Read(kSettingsFile);
+  // Our own file, under its one name: one look when there is none (the default), not a search in every letter case.
+  const std::optional<std::string> text = history.ReadRecord(kSettingsFile, 4096).bytes;
   if (!text) return {};
   // A settings file that cannot be read as such keeps the history on, with the defaults: nothing is lost unasked.
   return ParseHistorySettings(*text).value_or(HistorySettings{});

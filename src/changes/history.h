@@ -20,6 +20,8 @@
 //   .pending-<key>                    an entry not yet sealed
 //   .entry-<number>-<bytes>-<key>     a sealed entry; bytes: its size with its copies'
 //   .copy-<key>-<n>                   former bytes: of the entry's files of one owner, group and mode one after another, or a file itself by a second name
+// (the former bytes of the files whose owner, group and mode are the entry's
+// own follow its text in the entry's file itself: copy ".", one file fewer to wait for)
 //   settings                          the limits, and whether the history is kept (HistorySettings)
 // where key is <time>-<process>-<count>, unique to the program that made it.
 // An entry is a text file of lines, fields separated by a TAB:
@@ -29,7 +31,7 @@
 //   program  <the program's name>
 //   kind     change | undo <number> | redo <number>
 //   what     <the change in words>
-//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name[+offset], @<file of the tree>, or ->
+//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name[+offset], .[+offset], @<file of the tree>, or ->
 //   end
 // (before and after: "<size> <FNV-1a 64, 16 hex digits>" of the contents, or "none" when there is no file.)
 #pragma once
@@ -46,6 +48,9 @@
 namespace tarvo {
 
 enum class HistoryKind { kChange, kUndo, kRedo };
+
+// The copy name of former bytes the entry's file holds itself, after its text.
+inline constexpr std::string_view kOwnCopy = ".";
 
 struct HistoryFile {
   std::string name;                   // as stored in the tree (or to be made)
@@ -66,11 +71,13 @@ struct HistoryEntry {
   std::vector<HistoryFile> files;
   std::string stored;            // the entry's file name in the history directory
   unsigned long long bytes = 0;  // the entry's size with its copies
+  size_t text_size = 0;          // of its text in its file; the copies it holds itself follow
   bool operator==(const HistoryEntry&) const = default;
 };
 
 std::string HistoryEntryText(const HistoryEntry& entry);
-// None unless the text is a whole entry as HistoryEntryText writes it.
+// None unless the text is a whole entry as HistoryEntryText writes it (with,
+// after it, the copies it holds itself when a file names one).
 std::optional<HistoryEntry> ParseHistoryEntry(std::string_view text);
 
 // How much history a tree keeps, and whether it keeps any (the history
@@ -105,10 +112,39 @@ struct FileToChange {
 // The former bytes of an entry's file: its copy, or (a copy named "@NAME") the
 // file NAME of the tree, which the change gave those bytes (a move's file
 // under its new name); none when there are none.
-std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryFile& file);
+std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryEntry& entry,
+                                       const HistoryFile& file);
 
 // The contents of the file of exactly this stored name; none when there is none.
 std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name);
+
+// A pending entry made ahead, empty, with its name already on the disk, for
+// a program's next save to write its entry into: the save then waits for the
+// entry's bytes alone, not for a new file and its directory as well (about
+// half the save's own time). Made in the program's idle time after a save,
+// and once after the start; an unused one is removed when the program ends,
+// or by the next start's settling if the program was killed.
+class HistorySpare {
+ public:
+  HistorySpare() = default;
+  HistorySpare(const HistorySpare&) = delete;
+  HistorySpare& operator=(const HistorySpare&) = delete;
+  ~HistorySpare();
+  // Makes one, if none is ready and none was tried since the last was taken,
+  // where the tree keeps a history; true when it made one now.
+  bool Prepare(FileSystem& tree);
+  // Prepare would try.
+  bool wanted() const { return name_.empty() && !tried_; }
+  // The running user's name, looked up once by Prepare (the user database is read whole for each look).
+  const std::string& user() const { return user_; }
+  // For the entry that is written into it: its name in the history
+  // directory, from now on the entry's; "" when none is ready.
+  std::string Take();
+
+ private:
+  std::string directory_, name_, user_;
+  bool tried_ = false;
+};
 
 // One entry being made around a change. Moved, never copied; one destroyed
 // while pending is settled by what the tree's files then hold.
@@ -125,7 +161,17 @@ class HistoryRecord {
   static HistoryRecord Begin(FileSystem& tree, std::string_view program, std::string what,
                              const std::vector<FileToChange>& files, HistoryKind kind = HistoryKind::kChange,
                              long of = 0);
+  // The same before a save of one file by Save: the pending entry is left for
+  // the save to make durable beside its own bytes, one wait of the disk for
+  // both instead of one each.
+  // A spare ready (HistorySpare) takes the entry, so that only its bytes wait.
+  static HistoryRecord BeginForSave(FileSystem& tree, HistorySpare* spare, std::string_view program,
+                                    std::string what, const FileToChange& file);
   bool recording() const { return tree_ != nullptr; }
+  // The save: the file written whole (WriteAtomic) or, with no bytes, removed;
+  // the entry durable before the file changes. True when the file now holds
+  // the bytes (or is gone). Without an entry (the history off), the save alone.
+  bool Save(FileSystem& files, const std::string& name, const std::optional<std::string>& bytes);
   // The change happened: the entry gets its number, the oldest beyond the limits go.
   void Seal();
   // The change did not happen: the entry and its copies go.
@@ -135,9 +181,18 @@ class HistoryRecord {
   // Left pending: settled by what the tree's files hold.
   void Settle();
 
+  static HistoryRecord Start(FileSystem& tree, std::string_view program, std::string what,
+                             const std::vector<FileToChange>& files, HistoryKind kind, long of, HistorySpare* spare,
+                             bool synced);
+  // The pending entry and its copies made durable, if they are not yet.
+  bool SyncPending();
+
   FileSystem* tree_ = nullptr;
   HistoryEntry entry_;
   std::string key_;
+  HistorySettings settings_;
+  SyncFirst unsynced_;         // what the save must make durable first (nothing once it is)
+  bool change_synced_ = false;  // the change itself is on the disk (a synced save): Seal need not wait for it
 };
 
 // Settles the pending entries of programs that have ended (see above), and

@@ -89,13 +89,18 @@ bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, History
   return !entry.files.empty();
 }
 
+using Identity = std::tuple<unsigned, unsigned, unsigned>;
+Identity IdentityOf(const FileOwnership& as) { return {as.mode, as.owner, as.group}; }
+
 // The copies: the files of one owner, group and mode one after another in
-// one file, a file that leaves the tree by a second name; their names in the
-// entry, and those to sync. False (and nothing left) when one fails.
+// one file, or (the entry's own owner, group and mode) in own_bytes, which
+// follow the entry's text in its file; a file that leaves the tree by a
+// second name. Their names in the entry, and those to sync. False (and
+// nothing left) when one fails.
 bool WriteCopies(const std::string& tree_path, const std::string& path, const std::string& key, HistoryEntry& entry,
-                 const std::vector<std::string>& former, std::vector<std::string>& copies,
-                 std::vector<std::string>& to_sync) {
-  std::map<std::tuple<unsigned, unsigned, unsigned>, size_t> packs;  // identity -> index in copies
+                 const std::vector<std::string>& former, const FileOwnership& own, std::string& own_bytes,
+                 std::vector<std::string>& copies, std::vector<std::string>& to_sync) {
+  std::map<Identity, size_t> packs;  // identity -> index in copies
   std::vector<std::string> pack_bytes;
   std::vector<FileOwnership> pack_owners;
   size_t n = 0;
@@ -112,7 +117,13 @@ bool WriteCopies(const std::string& tree_path, const std::string& path, const st
       pack_owners.push_back(f.identity);
       continue;
     }
-    const auto [pack, made] = packs.emplace(std::make_tuple(f.identity.mode, f.identity.owner, f.identity.group), copies.size());
+    if (IdentityOf(f.identity) == IdentityOf(own)) {
+      f.copy = kOwnCopy;
+      f.offset = own_bytes.size();
+      own_bytes += bytes;
+      continue;
+    }
+    const auto [pack, made] = packs.emplace(IdentityOf(f.identity), copies.size());
     if (made) {
       copies.push_back(name);
       pack_bytes.emplace_back();
@@ -134,23 +145,61 @@ bool WriteCopies(const std::string& tree_path, const std::string& path, const st
   return true;
 }
 
-// The copies, then the pending entry naming them, synced; false (and nothing left) when one fails.
-bool WritePending(const std::string& tree_path, const std::string& path, const std::string& key,
-                  HistoryEntry& entry, const std::vector<std::string>& former) {
+// Where the pending entry goes: a spare ready for it (its key then the
+// entry's), or a new file.
+struct PendingPlace {
+  std::string& key;
+  HistorySpare* spare;   // none: a new file
+  SyncFirst* unsynced;   // none: synced here; else what the save must sync
+};
+
+// The entry's file holding contents, synced or left for the save to sync; false when it cannot be made.
+bool WriteEntryFile(const std::string& path, HistoryEntry& entry, const std::string& contents,
+                    const std::vector<std::string>& copies, const std::vector<std::string>& to_sync,
+                    PendingPlace place) {
   PosixFileSystem history(path);
+  // A copy's new name waits for a sync of the directory all the same: the spare would save nothing then.
+  if (place.unsynced && place.spare && copies.empty()) {
+    const std::string spare = place.spare->Take();
+    if (!spare.empty() && WriteIntoEmptyFile(path + "/" + spare, contents) == FileError::kNone) {
+      entry.stored = spare;
+      place.key = spare.substr(kPendingPrefix.size());
+      place.unsynced->files = {path + "/" + spare};
+      return true;
+    }
+    if (!spare.empty()) history.Delete(spare);
+  }
+  entry.stored = std::string(kPendingPrefix) + place.key;
+  if (!place.unsynced)
+    return history.SyncFiles(to_sync) == FileError::kNone &&
+           CreateOwnedFile(path + "/" + entry.stored, contents, EntryOwnership(path), true) == FileError::kNone &&
+           history.SyncDirectory() == FileError::kNone;
+  for (const std::string& name : to_sync) place.unsynced->files.push_back(path + "/" + name);
+  place.unsynced->files.push_back(path + "/" + entry.stored);
+  place.unsynced->directory = path;
+  return CreateOwnedFile(path + "/" + entry.stored, contents, EntryOwnership(path), false) == FileError::kNone;
+}
+
+// The copies, then the pending entry naming them; false (and nothing left)
+// when one fails. Synced, or left for a save to make durable with its own bytes.
+bool WritePending(const std::string& tree_path, const std::string& path, HistoryEntry& entry,
+                  const std::vector<std::string>& former, PendingPlace place) {
   std::vector<std::string> copies, to_sync;
-  bool written = WriteCopies(tree_path, path, key, entry, former, copies, to_sync);
+  std::string own_bytes;
+  bool written = WriteCopies(tree_path, path, place.key, entry, former, EntryOwnership(path), own_bytes, copies, to_sync);
   for (const HistoryFile& f : entry.files)
-    if (f.before && !f.copy.empty() && f.copy[0] != '@' && !std::count(to_sync.begin(), to_sync.end(), f.copy))
+    if (f.before && !f.copy.empty() && f.copy[0] != '@' && f.copy != kOwnCopy &&
+        !std::count(to_sync.begin(), to_sync.end(), f.copy))
       entry.bytes += ParseSize(*f.before);
   const std::string text = HistoryEntryText(entry);
-  entry.stored = std::string(kPendingPrefix) + key;
-  written = written && history.SyncFiles(to_sync) == FileError::kNone &&
-            CreateOwnedFile(path + "/" + entry.stored, text, EntryOwnership(path), true) == FileError::kNone &&
-            history.SyncDirectory() == FileError::kNone;
-  entry.bytes += text.size();
+  entry.text_size = text.size();
+  entry.bytes += text.size() + own_bytes.size();
+  // The spare's key is the entry's: the copies (made only without a spare) keep the key they were made with.
+  const std::string key = place.key;
+  written = written && WriteEntryFile(path, entry, text + own_bytes, copies, to_sync, place);
   if (written) return true;
-  history.Delete(entry.stored);
+  PosixFileSystem history(path);
+  history.Delete(std::string(kPendingPrefix) + key);
   for (const std::string& copy : copies) history.Delete(copy);
   return false;
 }
@@ -167,9 +216,7 @@ void RemoveCopies(FileSystem& history, const std::string& key) {
 }
 
 // The oldest entries beyond the limits go, whole: the entry first, so that none names a copy gone.
-void Trim(FileSystem& tree, FileSystem& history) {
-  const HistorySettings settings = ReadHistorySettings(tree);
-  const std::vector<HistoryName> names = HistoryNames(history);
+void Trim(FileSystem& history, const std::vector<HistoryName>& names, const HistorySettings& settings) {
   unsigned long long total = 0;
   for (const HistoryName& name : names) total += name.bytes;
   for (size_t first = 0; names.size() - first > 1 && (names.size() - first > settings.keep || total > settings.keep_bytes);
@@ -181,14 +228,14 @@ void Trim(FileSystem& tree, FileSystem& history) {
 
 // The pending entry under its number: the next after the newest, and after
 // any other program's that took the same number at the same moment.
-void SealPending(FileSystem& tree, FileSystem& history, const std::string& pending, const std::string& key,
-                 unsigned long long bytes) {
-  const std::vector<HistoryName> names = HistoryNames(history);
-  long number = names.empty() ? 1 : names.back().number + 1;
+void SealPending(FileSystem& history, const std::string& pending, const std::string& key, unsigned long long bytes,
+                 const HistorySettings& settings) {
+  std::vector<HistoryName> now = HistoryNames(history);
+  long number = now.empty() ? 1 : now.back().number + 1;
   std::string stored = EntryName(number, bytes, key);
   if (history.RenameEntry(pending, stored, RenameOnto::kNothing) != FileError::kNone) return;
   for (;;) {
-    const std::vector<HistoryName> now = HistoryNames(history);
+    now = HistoryNames(history);
     const bool taken = std::any_of(now.begin(), now.end(), [&](const HistoryName& n) {
       return n.number == number && n.key < key;
     });
@@ -197,7 +244,7 @@ void SealPending(FileSystem& tree, FileSystem& history, const std::string& pendi
     if (history.RenameEntry(stored, next, RenameOnto::kNothing) != FileError::kNone) break;
     stored = next;
   }
-  Trim(tree, history);
+  Trim(history, now, settings);
 }
 
 bool HoldsAll(FileSystem& tree, const HistoryEntry& entry, bool before) {
@@ -226,18 +273,21 @@ void SettlePending(FileSystem& tree, FileSystem& history, const std::string& pen
     RemoveCopies(history, key);
     return;
   }
-  SealPending(tree, history, pending, key, EntryBytes(history, *text, *entry));
+  SealPending(history, pending, key, EntryBytes(history, *text, *entry), ReadHistorySettings(tree));
 }
 
 }  // namespace
 
-std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryFile& file) {
+std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryEntry& entry,
+                                       const HistoryFile& file) {
   if (file.copy.empty()) return std::nullopt;
   if (file.copy[0] == '@') return ReadExactly(tree, file.copy.substr(1));
-  std::optional<std::string> copy = history.Read(file.copy);
+  const bool own = file.copy == kOwnCopy;
+  std::optional<std::string> copy = history.Read(own ? entry.stored : file.copy);
+  const size_t at = file.offset + (own ? entry.text_size : 0);
   const size_t size = file.before ? ParseSize(*file.before) : 0;
-  if (!copy || file.offset > copy->size() || copy->size() - file.offset < size) return std::nullopt;
-  return copy->substr(file.offset, size);
+  if (!copy || at > copy->size() || copy->size() - at < size) return std::nullopt;
+  return copy->substr(at, size);
 }
 
 std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name) {
@@ -245,8 +295,7 @@ std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name
   return tree.Read(name);
 }
 
-HistoryRecord::HistoryRecord(HistoryRecord&& other) noexcept
-    : tree_(std::exchange(other.tree_, nullptr)), entry_(std::move(other.entry_)), key_(std::move(other.key_)) {}
+HistoryRecord::HistoryRecord(HistoryRecord&& other) noexcept { *this = std::move(other); }
 
 HistoryRecord& HistoryRecord::operator=(HistoryRecord&& other) noexcept {
   if (this != &other) {
@@ -254,6 +303,9 @@ HistoryRecord& HistoryRecord::operator=(HistoryRecord&& other) noexcept {
     tree_ = std::exchange(other.tree_, nullptr);
     entry_ = std::move(other.entry_);
     key_ = std::move(other.key_);
+    settings_ = other.settings_;
+    unsynced_ = std::move(other.unsynced_);
+    change_synced_ = other.change_synced_;
   }
   return *this;
 }
@@ -274,11 +326,23 @@ void HistoryRecord::Settle() {
 
 HistoryRecord HistoryRecord::Begin(FileSystem& tree, std::string_view program, std::string what,
                                    const std::vector<FileToChange>& files, HistoryKind kind, long of) {
+  return Start(tree, program, std::move(what), files, kind, of, nullptr, true);
+}
+
+HistoryRecord HistoryRecord::BeginForSave(FileSystem& tree, HistorySpare* spare, std::string_view program,
+                                          std::string what, const FileToChange& file) {
+  return Start(tree, program, std::move(what), {file}, HistoryKind::kChange, 0, spare, false);
+}
+
+HistoryRecord HistoryRecord::Start(FileSystem& tree, std::string_view program, std::string what,
+                                   const std::vector<FileToChange>& files, HistoryKind kind, long of,
+                                   HistorySpare* spare, bool synced) {
   HistoryRecord record;
-  if (!ReadHistorySettings(tree).on) return record;
+  record.settings_ = ReadHistorySettings(tree);
+  if (!record.settings_.on) return record;
   HistoryEntry& entry = record.entry_;
   entry.time = NowSeconds();
-  entry.user = RunningUserName();
+  entry.user = spare && !spare->user().empty() ? spare->user() : RunningUserName();
   entry.program = std::string(program);
   entry.what = std::move(what);
   entry.kind = kind;
@@ -288,18 +352,45 @@ HistoryRecord HistoryRecord::Begin(FileSystem& tree, std::string_view program, s
   const std::string path = HistoryPath(tree);
   if (MakeDirectoryLike(path, tree.Directory()) != FileError::kNone) return record;
   record.key_ = NewKey();
-  if (!WritePending(tree.Directory(), path, record.key_, entry, former)) return record;
+  if (!WritePending(tree.Directory(), path, entry, former, {record.key_, spare, synced ? nullptr : &record.unsynced_}))
+    return record;
   record.tree_ = &tree;
   return record;
 }
 
+bool HistoryRecord::SyncPending() {
+  if (unsynced_.directory.empty()) return true;
+  PosixFileSystem history(unsynced_.directory);
+  std::vector<std::string> names;
+  for (const std::string& path : unsynced_.files) names.push_back(path.substr(unsynced_.directory.size() + 1));
+  const bool synced = history.SyncFiles(names) == FileError::kNone && history.SyncDirectory() == FileError::kNone;
+  unsynced_ = {};
+  return synced;
+}
+
+bool HistoryRecord::Save(FileSystem& files, const std::string& name, const std::optional<std::string>& bytes) {
+  if (!bytes) {
+    // Nothing written to wait beside: the entry is made durable before the file goes.
+    if (tree_ && !SyncPending()) return false;
+    const FileError error = files.Delete(name);
+    return error == FileError::kNone || error == FileError::kNotFound;
+  }
+  const bool saved = files.WriteAtomic(name, *bytes, unsynced_) == FileError::kNone;
+  unsynced_ = {};
+  change_synced_ = saved;
+  return saved;
+}
+
 void HistoryRecord::Seal() {
   if (!tree_) return;
+  // An entry begun for a save that went otherwise is made durable now, late as it is.
+  SyncPending();
   // The change's last step (a journal's commit, a rename) may not be on the disk yet: were the entry's
   // rename to reach it first, a power loss would leave the change undone by the repair and told as made.
-  tree_->SyncDirectory();
+  // A synced save's is there already.
+  if (!change_synced_) tree_->SyncDirectory();
   PosixFileSystem history(HistoryPath(*tree_));
-  SealPending(*tree_, history, entry_.stored, key_, entry_.bytes);
+  SealPending(history, entry_.stored, key_, entry_.bytes, settings_);
   tree_ = nullptr;
 }
 
@@ -309,6 +400,34 @@ void HistoryRecord::Drop() {
   history.Delete(entry_.stored);
   RemoveCopies(history, key_);
   tree_ = nullptr;
+}
+
+HistorySpare::~HistorySpare() {
+  if (!name_.empty()) PosixFileSystem(directory_).Delete(name_);
+}
+
+bool HistorySpare::Prepare(FileSystem& tree) {
+  if (!name_.empty() || tried_) return false;
+  tried_ = true;
+  const std::string path = HistoryPath(tree);
+  // A history not yet begun is begun by the first change, not by a look at the tree.
+  if (!DirectoryOwnership(path) || !ReadHistorySettings(tree).on) return false;
+  const std::string name = std::string(kPendingPrefix) + NewKey();
+  if (CreateOwnedFile(path + "/" + name, "", EntryOwnership(path), false) != FileError::kNone) return false;
+  PosixFileSystem history(path);
+  if (history.SyncDirectory() != FileError::kNone) {
+    history.Delete(name);
+    return false;
+  }
+  directory_ = path;
+  name_ = name;
+  if (user_.empty()) user_ = RunningUserName();
+  return true;
+}
+
+std::string HistorySpare::Take() {
+  tried_ = false;
+  return std::exchange(name_, std::string());
 }
 
 std::vector<HistoryName> HistoryNames(FileSystem& history) {

@@ -65,7 +65,7 @@ TakeBackResult Unsafe(FileSystem& tree, FileSystem& history, const HistoryEntry&
       return Result(TakeBackOutcome::kRefused,
                     f.after ? f.name + " was changed since, by another program or by hand; nothing was changed"
                             : f.name + " is in the way: a file the history does not know; nothing was changed");
-    std::optional<std::string> bytes = FormerBytes(tree, history, f);
+    std::optional<std::string> bytes = FormerBytes(tree, history, entry, f);
     if (HistoryFingerprint(bytes) != f.before.value_or("none"))
       return Result(TakeBackOutcome::kTrouble,
                     "the history's copy of " + f.name + " is missing or damaged; nothing was changed");

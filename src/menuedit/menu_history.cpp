@@ -71,4 +71,9 @@ HistoryRecord BeginMenuEntry(MenuSession& session, std::string what, const std::
   return HistoryRecord::Begin(session.app.files(), ExecutableName(session.app.program), std::move(what), files);
 }
 
+HistoryRecord BeginMenuSave(MenuSession& session, std::string what, const FileToChange& file) {
+  return HistoryRecord::BeginForSave(session.app.files(), &session.history_spare, ExecutableName(session.app.program),
+                                     std::move(what), file);
+}
+
 }  // namespace tarvo

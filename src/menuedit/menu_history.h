@@ -22,5 +22,7 @@ std::vector<FileToChange> PlannedChange(FileSystem& files, const SubtreePlan& pl
                                        const std::string& menu_after);
 // The entry begun for this program's change of the files.
 HistoryRecord BeginMenuEntry(MenuSession& session, std::string what, const std::vector<FileToChange>& files);
+// The entry begun for this program's save of one file (HistoryRecord::Save).
+HistoryRecord BeginMenuSave(MenuSession& session, std::string what, const FileToChange& file);
 
 }  // namespace tarvo

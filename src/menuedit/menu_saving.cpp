@@ -40,12 +40,14 @@ bool WriteMenu(MenuSession& session, WriteDurability durability) {
   if (durability == WriteDurability::kSynced) FinishTreeChange(session);
   if (session.look_only) return false;
   const std::string bytes = PackMenuFile(m.choices);
+  const std::optional<std::string> after = bytes.empty() ? std::nullopt : std::optional(bytes);
   // A save within a move or delete is in that change's own entry.
   HistoryRecord record;
   if (durability == WriteDurability::kSynced)
-    record = BeginMenuEntry(session, "saved " + MenuWords(m),
-                            {{MenuFileName(m.menu_name), bytes.empty() ? std::nullopt : std::optional(bytes)}});
-  if (!SaveMenuFile(files, m.menu_name, m.choices, durability)) {
+    record = BeginMenuSave(session, "saved " + MenuWords(m), {MenuFileName(m.menu_name), after});
+  const bool saved = durability == WriteDurability::kSynced ? record.Save(files, MenuFileName(m.menu_name), after)
+                                                            : SaveMenuFile(files, m.menu_name, m.choices, durability);
+  if (!saved) {
     record.Drop();
     return false;
   }

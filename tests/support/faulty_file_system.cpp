@@ -90,13 +90,14 @@ FileError FaultyFileSystem::Fail(const Rule& rule, std::string_view name) {
   return ErrorOf(rule.fault);
 }
 
-FileError FaultyFileSystem::ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) {
+FileError FaultyFileSystem::ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) {
   const Rule* rule = Strike(FileOp::kWriteAtomic, name);
   if (rule) return Fail(*rule, name);
   // A synced write syncs a temporary file, renames it over the name and syncs
   // the directory; a deferred one leaves both to later syncs.
   const bool synced = durability == WriteDurability::kSynced;
-  return Note(inner_.ReplaceFile(name, bytes, durability),
+  return Note(inner_.ReplaceFile(name, bytes, durability, first),
               {RecordedOp::kWrite, std::string(name), "", std::string(bytes), synced, synced});
 }
 

@@ -93,6 +93,15 @@ enum class EntryKind { kAbsent, kRegular, kDirectory, kFifo, kBrokenLink, kOther
 // later (kDeferred: WriteDeferred).
 enum class WriteDurability { kSynced, kDeferred };
 
+// Files elsewhere (paths) that a synced write makes durable before its new
+// content takes the name, and the directory that holds them: a change's entry
+// in the tree's history, which must be on the disk before the change is. Synced
+// beside the write's own content, so that one wait of the disk serves both.
+struct SyncFirst {
+  std::vector<std::string> files;
+  std::string directory;
+};
+
 // How a new file is made: synced with its name (a change's journal), left for
 // a later sync (the files of an import), or empty with the mode the umask gives.
 enum class NewFile { kSynced, kUnsynced, kEmpty };
@@ -120,7 +129,7 @@ class FileSystem {
   std::optional<std::string> PathOf(std::string_view name);
   // Replaces the file whole through a temporary file and a rename; a failure
   // leaves the former file as it was (ReplaceFile says how, and what is kept).
-  FileError WriteAtomic(std::string_view name, std::string_view bytes);
+  FileError WriteAtomic(std::string_view name, std::string_view bytes, const SyncFirst& first = {});
   // WriteAtomic without waiting for the disk: neither the new content nor its
   // name need have reached it when this returns, so a power loss may leave the
   // former file, or the new name with part of the new content. Only for a write
@@ -203,8 +212,11 @@ class FileSystem {
   // hard-linked file, or one whose owner a new file could not be given, is
   // rewritten in place beside a synced copy of its former content, which the next
   // read puts back if the rewrite was cut short. Nothing but a regular file is
-  // replaced (kNotRegular), and no write-protected one (kDenied).
-  virtual FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) = 0;
+  // replaced (kNotRegular), and no write-protected one (kDenied). A synced
+  // write makes `first` durable before the name holds anything new (a failure
+  // to: the write fails, the former file stays).
+  virtual FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                                const SyncFirst& first) = 0;
   // Writes bytes over the file's own content, not yet synced: the file stays the
   // same file, so it keeps its owner, group, mode, extended attributes, ACLs and
   // every hard link; a symlink of the user's is followed as WriteAtomic follows

@@ -31,8 +31,9 @@ class ForwardingFileSystem : public FileSystem {
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
     return inner_.CreateFile(name, bytes, how);
   }
-  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
-    return inner_.ReplaceFile(name, bytes, durability);
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) override {
+    return inner_.ReplaceFile(name, bytes, durability, first);
   }
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
     return inner_.RewriteInPlace(name, bytes);
