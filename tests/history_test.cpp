@@ -308,7 +308,7 @@ TEST(History, EntriesAndSettingsReadBackAsWritten) {
   entry.kind = HistoryKind::kUndo;
   entry.of = 12;
   entry.what = "deleted choice D \"Word Tools\" of the main menu";
-  entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1", 7},
+  entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1", 7, ".D.VAR.gone"},
                  {"MAINMENU.VAR", std::nullopt, "4 0000000000000001", {}, ""}};
   const std::string text = HistoryEntryText(entry);
   entry.text_size = text.size();
@@ -375,8 +375,7 @@ bool NextStart(const std::string& dir) {
   if (fs::exists(HistoryPath(files)))
     for (const auto& e : fs::directory_iterator(HistoryPath(files)))
       cut_short = cut_short || e.path().filename().string().rfind(".pending-", 0) == 0;
-  SettleTreeChange(files);
-  SettleHistory(files);
+  SettleTreeAndHistory(files);
   return cut_short;
 }
 

@@ -31,11 +31,12 @@
 //   program  <the program's name>
 //   kind     change | undo <number> | redo <number>
 //   what     <the change in words>
-//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name[+offset], .[+offset], @<file of the tree>, or ->
+//   file     <name> <before> <after> <mode, octal> <owner> <group> <links> <copy name[+offset], .[+offset], @<file of the tree>, or -> [<aside>]
 //   end
 // (before and after: "<size> <FNV-1a 64, 16 hex digits>" of the contents, or "none" when there is no file.)
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ struct HistoryFile {
   FileOwnership identity;             // of the former file
   std::string copy;                   // the copy of the former contents ("" when there was none)
   size_t offset = 0;                  // where they start in it: the files of one owner, group and mode share one copy
+  // The hidden name the change put the file under before removing it: its
+  // copy, a second name, is made from there once the change has happened
+  // (HistoryRecord::KeepAsides), so that the change waits for none of them.
+  std::string aside{};
   bool operator==(const HistoryFile&) const = default;
 };
 
@@ -107,7 +112,19 @@ struct FileToChange {
   // removed), so that no one writes its contents again: the history keeps it
   // by a second name instead of a copy.
   bool gone = false;
+  // Without after: the file afterwards holds what this other file of the
+  // change holds now (a move's file under its new name), read once for both.
+  std::string after_of{};
+  // The change makes the file where none is, and fails where one is (a
+  // move's new name): it is not looked for.
+  bool new_name = false;
+  // A file that is gone: the hidden name the change puts it under until it
+  // removes it (HistoryFile::aside).
+  std::string aside{};
 };
+
+// The files of a change with the hidden names its files that go are put under.
+std::vector<FileToChange> WithAsides(std::vector<FileToChange> files, const TreeChange& change);
 
 // The former bytes of an entry's file: its copy, or (a copy named "@NAME") the
 // file NAME of the tree, which the change gave those bytes (a move's file
@@ -176,6 +193,11 @@ class HistoryRecord {
   void Seal();
   // The change did not happen: the entry and its copies go.
   void Drop();
+  // Once the change has happened, before its files put aside are removed:
+  // their copies made from them, for about budget at a time; true while more
+  // is left. KeepAsides does all of it (Seal too, when it was not done).
+  bool KeepAsidesStep(std::chrono::steady_clock::duration budget);
+  void KeepAsides();
 
  private:
   // Left pending: settled by what the tree's files hold.
@@ -193,8 +215,13 @@ class HistoryRecord {
   HistorySettings settings_;
   SyncFirst unsynced_;         // what the save must make durable first (nothing once it is)
   bool change_synced_ = false;  // the change itself is on the disk (a synced save): Seal need not wait for it
+  size_t asides_kept_ = 0;      // of entry_.files, those looked at by KeepAsidesStep
 };
 
+// The copies a pending entry of a program that has ended still lacks, made
+// from the files its change put aside (KeepAsides), before the engine's
+// repair removes them: with them the entry tells the change whole.
+void KeepPendingAsides(FileSystem& tree);
 // Settles the pending entries of programs that have ended (see above), and
 // removes copies no entry names. Quiet: nothing here is the user's to act on.
 void SettleHistory(FileSystem& tree);

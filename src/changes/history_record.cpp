@@ -7,6 +7,7 @@
 
 #include "changes/history.h"
 #include "formats/tree_names.h"
+#include "platform/dos_names.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/system_log.h"
 
@@ -59,30 +60,65 @@ FileOwnership EntryOwnership(const std::string& directory) {
   return as;
 }
 
+// A planned file as it is now: its name as stored, its bytes and identity, or why there are none.
+struct NowHeld {
+  std::string name;
+  FileError error = FileError::kNotFound;
+  OwnedContents read;
+  std::optional<std::string> fingerprint;  // of the bytes; none when there are none
+};
+
+// Each planned file read once; false when one is there but cannot be read
+// (nothing of it could be kept). What is no file the change itself refuses.
+bool ReadPlanned(FileSystem& tree, const std::vector<FileToChange>& plan, std::vector<NowHeld>& now) {
+  now.resize(plan.size());
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const FileToChange& planned = plan[i];
+    NowHeld& held = now[i];
+    held.name = planned.name;
+    if (planned.new_name) continue;
+    held.error = tree.ReadWithOwnership(held.name, held.read);
+    // The name as the plan gives it is the stored one but for a file another program named in another letter case.
+    if (held.error == FileError::kNotFound && !planned.exact) {
+      held.name = tree.StoredName(planned.name).value_or(planned.name);
+      if (held.name != planned.name) held.error = tree.ReadWithOwnership(held.name, held.read);
+    }
+    if (held.error == FileError::kNone) held.fingerprint = HistoryFingerprint(held.read.bytes);
+    else if (held.error != FileError::kNotFound && held.error != FileError::kNotRegular) return false;
+  }
+  return true;
+}
+
 // The former files of the plan read into the entry, with their copies' bytes;
 // false when one cannot be read (nothing can be kept of it) or none changes.
 bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, HistoryEntry& entry,
                 std::vector<std::string>& former) {
+  std::vector<NowHeld> now;
+  if (!ReadPlanned(tree, plan, now)) return false;
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i < plan.size(); ++i) index.emplace(plan[i].name, i);
+  std::vector<std::optional<std::string>> after(plan.size());
   // Which file of the tree will hold which bytes afterwards: a former file found there needs no copy.
   std::map<std::string, std::string> holders;
-  for (const FileToChange& planned : plan)
-    if (planned.after) holders.emplace(HistoryFingerprint(planned.after), planned.name);
-  for (const FileToChange& planned : plan) {
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const auto of = index.find(plan[i].after_of);
+    if (plan[i].after) after[i] = HistoryFingerprint(plan[i].after);
+    else if (!plan[i].after_of.empty() && of != index.end()) after[i] = now[of->second].fingerprint;
+    if (after[i]) holders.emplace(*after[i], plan[i].name);
+  }
+  for (size_t i = 0; i < plan.size(); ++i) {
     HistoryFile f;
-    f.name = planned.exact ? planned.name : tree.StoredName(planned.name).value_or(planned.name);
-    const std::optional<std::string> bytes = ReadExactly(tree, f.name);
-    if (!bytes && tree.StoredName(f.name) == f.name) return false;
-    f.before = bytes ? std::optional(HistoryFingerprint(bytes)) : std::nullopt;
-    f.after = planned.after ? std::optional(HistoryFingerprint(planned.after)) : std::nullopt;
+    f.name = now[i].name;
+    f.before = now[i].fingerprint;
+    f.after = after[i];
     if (f.before == f.after) continue;
-    if (bytes) {
-      const std::optional<FileOwnership> identity = OwnershipOf(tree.Directory() + "/" + f.name);
-      if (!identity) return false;
-      f.identity = *identity;
+    if (f.before) {
+      f.identity = now[i].read.identity;
       const auto holder = holders.find(*f.before);
-      if (holder != holders.end() && holder->second != planned.name) f.copy = "@" + holder->second;
-      else if (planned.gone) f.copy = "=";  // a second name, if the system gives one
-      former.push_back(*bytes);
+      if (holder != holders.end() && holder->second != plan[i].name) f.copy = "@" + holder->second;
+      else if (plan[i].gone) f.copy = "=";  // a second name, if the system gives one
+      if (plan[i].gone) f.aside = plan[i].aside;
+      former.push_back(std::move(now[i].read.bytes));
     }
     entry.files.push_back(std::move(f));
   }
@@ -109,8 +145,10 @@ bool WriteCopies(const std::string& tree_path, const std::string& path, const st
     const std::string& bytes = former[n++];
     if (f.copy.size() > 1 && f.copy[0] == '@') continue;
     const std::string name = std::string(kCopyPrefix) + key + "-" + std::to_string(copies.size() + 1);
-    // A second name needs no sync of its bytes, which are on the disk as the tree's were.
-    if (f.copy == "=" && LinkFile(tree_path + "/" + f.name, path + "/" + name) == FileError::kNone) {
+    // A second name needs no sync of its bytes, which are on the disk as the tree's were; one made
+    // from the file put aside waits until the change has happened (KeepAsides).
+    if (f.copy == "=" &&
+        (!f.aside.empty() || LinkFile(tree_path + "/" + f.name, path + "/" + name) == FileError::kNone)) {
       f.copy = name;
       copies.push_back(name);
       pack_bytes.emplace_back();
@@ -201,6 +239,24 @@ bool WritePending(const std::string& tree_path, const std::string& path, History
   PosixFileSystem history(path);
   history.Delete(std::string(kPendingPrefix) + key);
   for (const std::string& copy : copies) history.Delete(copy);
+  return false;
+}
+
+// The copy of a file the change puts aside, made from the file under that
+// name (or, its rename lost to a power loss, under its own while it holds
+// what it held): a second name, else (the system gives none) its bytes; true
+// when there is one now.
+bool KeepAside(FileSystem& tree, const std::string& path, const HistoryFile& f) {
+  // Names from an entry: plain names of the two directories, never a way out of them.
+  if (!IsPlainFileName(f.aside) || !IsPlainFileName(f.copy) || !IsPlainFileName(f.name)) return false;
+  for (const std::string& from : {f.aside, f.name}) {
+    OwnedContents contents;
+    if (tree.ReadWithOwnership(from, contents) != FileError::kNone || HistoryFingerprint(contents.bytes) != f.before)
+      continue;
+    const FileError linked = LinkFile(tree.Directory() + "/" + from, path + "/" + f.copy);
+    return linked == FileError::kNone || linked == FileError::kExists ||
+           CreateOwnedFile(path + "/" + f.copy, contents.bytes, f.identity, true) == FileError::kNone;
+  }
   return false;
 }
 
@@ -312,6 +368,27 @@ HistoryRecord& HistoryRecord::operator=(HistoryRecord&& other) noexcept {
 
 HistoryRecord::~HistoryRecord() { Settle(); }
 
+bool HistoryRecord::KeepAsidesStep(std::chrono::steady_clock::duration budget) {
+  if (!tree_ || asides_kept_ > entry_.files.size()) return false;
+  const auto until = std::chrono::steady_clock::now() + budget;
+  const std::string path = HistoryPath(*tree_);
+  while (asides_kept_ < entry_.files.size()) {
+    const HistoryFile& f = entry_.files[asides_kept_++];
+    if (!f.aside.empty()) KeepAside(*tree_, path, f);
+    if (std::chrono::steady_clock::now() >= until) return true;
+  }
+  ++asides_kept_;
+  const bool any = std::any_of(entry_.files.begin(), entry_.files.end(), [](const HistoryFile& f) { return !f.aside.empty(); });
+  // The copies on the disk before the files put aside go.
+  if (any) PosixFileSystem(path).SyncDirectory();
+  return false;
+}
+
+void HistoryRecord::KeepAsides() {
+  while (KeepAsidesStep(std::chrono::hours(1))) {
+  }
+}
+
 void HistoryRecord::Settle() {
   if (!tree_) return;
   // A change left to the engine's repair at the next start leaves its entry to be settled after it.
@@ -358,6 +435,24 @@ HistoryRecord HistoryRecord::Start(FileSystem& tree, std::string_view program, s
   return record;
 }
 
+void KeepPendingAsides(FileSystem& tree) {
+  const std::string path = HistoryPath(tree);
+  if (!DirectoryOwnership(path)) return;
+  PosixFileSystem history(path);
+  bool kept = false;
+  for (const std::string& pending : history.ListHidden(kPendingPrefix)) {
+    if (ProcessRunning(ProcessOfKey(pending.substr(kPendingPrefix.size())))) continue;
+    // Only the running user's own entries are acted on, as the repair acts only on their own journals.
+    const RecordFile record = history.ReadRecord(pending, kLargestFileRead);
+    const std::optional<HistoryEntry> entry =
+        record.UsersOwn() && record.bytes ? ParseHistoryEntry(*record.bytes) : std::nullopt;
+    if (!entry) continue;
+    for (const HistoryFile& f : entry->files)
+      if (!f.aside.empty() && !history.StoredName(f.copy)) kept = KeepAside(tree, path, f) || kept;
+  }
+  if (kept) history.SyncDirectory();
+}
+
 bool HistoryRecord::SyncPending() {
   if (unsynced_.directory.empty()) return true;
   PosixFileSystem history(unsynced_.directory);
@@ -383,6 +478,7 @@ bool HistoryRecord::Save(FileSystem& files, const std::string& name, const std::
 
 void HistoryRecord::Seal() {
   if (!tree_) return;
+  KeepAsides();
   // An entry begun for a save that went otherwise is made durable now, late as it is.
   SyncPending();
   // The change's last step (a journal's commit, a rename) may not be on the disk yet: were the entry's

@@ -47,7 +47,7 @@ bool IdleStep(MenuSession& session) {
   if (session.leftovers_to_tidy) {
     session.leftovers_to_tidy = false;
     session.app.console().Present();
-    SettleTreeChange(session.app.files());
+    SettleTreeAndHistory(session.app.files());
     return true;
   }
   if (session.look_only || !session.history_spare.wanted()) return false;

@@ -420,7 +420,7 @@ void AddHistoryRows(std::vector<Row>& rows, const HistoryFigures& h) {
     rows.push_back({"  on / off", figures->on_ms / figures->off_ms, {},
                     Goal{i < 2 ? "<= 1.5" : "<= 1.3", goal, false}, 2});
   }
-  rows.push_back({"history: sealing a move's or delete's entry (the idle step after it), ms, median", h.seal_ms, {},
+  rows.push_back({"history: the longest idle step after a move or delete (keeping what it put aside, sealing), ms, median", h.seal_ms, {},
                   Goal{"< 5 ms", 5, true}, 2});
   rows.push_back({"history: making the next save's entry ahead (the idle step after a save), ms, median", h.spare_ms,
                   {}, Goal{"< 5 ms", 5, true}, 2});

@@ -56,13 +56,20 @@ double TimeChange(const std::string& dir, int to, double* seal_ms) {
   const double screen = TimeMs([&] {
     const tarvo::SubtreePlan plan = to ? tarvo::PlanMove(files, "C", 0, tarvo::ChoiceLetter(to)) : tarvo::PlanDeletion(files, "C");
     change.emplace(tarvo::MakeTreeChange(files, plan, "bench", "MAINMENU.VAR", bytes));
-    record = tarvo::HistoryRecord::Begin(files, "bench", "bench", tarvo::PlannedChange(files, plan, "MAINMENU.VAR", bytes));
+    record = tarvo::HistoryRecord::Begin(files, "bench", "bench",
+                                         tarvo::WithAsides(tarvo::PlannedChange(plan, "MAINMENU.VAR", bytes), *change));
     Require(change->Commit([&](tarvo::WriteDurability d) { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after, d); }),
             "the change failed");
   });
-  change->Finish();
-  const double seal = TimeMs([&] { record.Seal(); });
-  if (seal_ms) *seal_ms = seal;
+  // The idle steps after it, as the menu editor takes them: the history keeps what the change put aside, the
+  // change removes it, the entry is sealed; the longest step is how long a key may wait.
+  double longest = 0;
+  for (bool more = true; more;)
+    longest = std::max(longest, TimeMs([&] { more = record.KeepAsidesStep(std::chrono::milliseconds(1)); }));
+  for (bool more = true; more;)
+    longest = std::max(longest, TimeMs([&] { more = change->FinishStep(std::chrono::milliseconds(1)); }));
+  longest = std::max(longest, TimeMs([&] { record.Seal(); }));
+  if (seal_ms) *seal_ms = longest;
   return screen;
 }
 

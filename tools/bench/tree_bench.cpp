@@ -99,6 +99,9 @@ class TimedFiles : public tarvo::FileSystem {
     if (how == tarvo::NewFile::kSynced) journal_ms += ms;
     return result;
   }
+  tarvo::FileError ReadWithOwnership(std::string_view n, tarvo::OwnedContents& out) override {
+    return inner_.ReadWithOwnership(n, out);
+  }
   tarvo::FileError ReplaceFile(std::string_view n, std::string_view b, tarvo::WriteDurability d,
                                const tarvo::SyncFirst& f) override {
     tarvo::FileError result{};

@@ -13,12 +13,6 @@
 
 namespace tarvo {
 
-struct FileOwnership {
-  unsigned mode = 0;  // the permission bits (and set-id, sticky), without the file type
-  unsigned owner = 0, group = 0;
-  unsigned long links = 1;  // hard links of the file
-  bool operator==(const FileOwnership&) const = default;
-};
 
 // Of the file the name leads to (a user's symlink followed, as the saves
 // follow it); none when there is none or it is no regular file.

@@ -89,6 +89,20 @@ struct LockAttempt {
 // What holds a name of the directory (the programs make and read only regular files).
 enum class EntryKind { kAbsent, kRegular, kDirectory, kFifo, kBrokenLink, kOther };
 
+// Who a file belongs to and who may read it (file_owners.h).
+struct FileOwnership {
+  unsigned mode = 0;  // the permission bits (and set-id, sticky), without the file type
+  unsigned owner = 0, group = 0;
+  unsigned long links = 1;  // hard links of the file
+  bool operator==(const FileOwnership&) const = default;
+};
+
+// A file's contents with its owner, group, mode and links, read in one look.
+struct OwnedContents {
+  std::string bytes;
+  FileOwnership identity;
+};
+
 // Whether a write waits for the disk (kSynced: WriteAtomic) or leaves that for
 // later (kDeferred: WriteDeferred).
 enum class WriteDurability { kSynced, kDeferred };
@@ -196,6 +210,14 @@ class FileSystem {
   // The file a RewriteInPlace of the name reaches (through the user's symlinks);
   // none when there is none.
   virtual std::optional<FileIdentity> IdentityOf(std::string_view name) = 0;
+  // The regular file of exactly this stored name (a symlink of the user's
+  // followed, as Read follows it), whole, with its owner, group, mode and
+  // links: one open for all of them, for a change's history, which reads every
+  // file it is about to change. A rewrite in place cut short is not put right
+  // here (its copy stays beside the file for the next Read). kNotFound when
+  // there is none; kNotRegular for anything but a regular file; kOther for
+  // one larger than kLargestFileRead.
+  virtual FileError ReadWithOwnership(std::string_view stored, OwnedContents& out) = 0;
 
   // ---- Primitives: changes ----
 

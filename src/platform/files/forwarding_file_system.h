@@ -53,6 +53,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.RenameEntry(from, to, onto);
   }
   FileError SyncFiles(const std::vector<std::string>& names) override { return inner_.SyncFiles(names); }
+  FileError ReadWithOwnership(std::string_view stored, OwnedContents& out) override {
+    return inner_.ReadWithOwnership(stored, out);
+  }
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
   FileError Writable() override { return inner_.Writable(); }
   void BeginRenames() override { inner_.BeginRenames(); }
