@@ -128,9 +128,18 @@ bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, History
 using Identity = std::tuple<unsigned, unsigned, unsigned>;
 Identity IdentityOf(const FileOwnership& as) { return {as.mode, as.owner, as.group}; }
 
+// Whoever may read the entry may read the file too: the entry may then hold
+// the file's former bytes itself (the file's own owner, group and mode are in
+// its line, for the undo).
+bool EntryMayHold(const FileOwnership& entry, const FileOwnership& file) {
+  const unsigned entry_bits = entry.mode & 0666, file_bits = file.mode & 0666;
+  return entry.owner == file.owner && (entry_bits & ~file_bits) == 0 &&
+         (entry.group == file.group || (entry_bits & 0060) == 0);
+}
+
 // The copies: the files of one owner, group and mode one after another in
-// one file, or (the entry's own owner, group and mode) in own_bytes, which
-// follow the entry's text in its file; a file that leaves the tree by a
+// one file, or (those readable by whoever may read the entry) in own_bytes,
+// which follow the entry's text in its file; a file that leaves the tree by a
 // second name. Their names in the entry, and those to sync. False (and
 // nothing left) when one fails.
 bool WriteCopies(const std::string& tree_path, const std::string& path, const std::string& key, HistoryEntry& entry,
@@ -155,7 +164,7 @@ bool WriteCopies(const std::string& tree_path, const std::string& path, const st
       pack_owners.push_back(f.identity);
       continue;
     }
-    if (IdentityOf(f.identity) == IdentityOf(own)) {
+    if (EntryMayHold(own, f.identity)) {
       f.copy = kOwnCopy;
       f.offset = own_bytes.size();
       own_bytes += bytes;
