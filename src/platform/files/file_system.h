@@ -117,8 +117,11 @@ struct SyncFirst {
 };
 
 // How a new file is made: synced with its name (a change's journal), left for
-// a later sync (the files of an import), or empty with the mode the umask gives.
-enum class NewFile { kSynced, kUnsynced, kEmpty };
+// a later sync (the files of an import), the same but readable by the running
+// user alone from its first moment (kPrivate: a file an undo brings back, given
+// its own owner, group and mode once whole, which may be narrower than 0644),
+// or empty with the mode the umask gives.
+enum class NewFile { kSynced, kUnsynced, kPrivate, kEmpty };
 
 // Whether a rename may find the new name taken by the very file it renames (a
 // change of letter case alone, on a file system that ignores letter case).

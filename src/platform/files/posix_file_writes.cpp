@@ -414,11 +414,14 @@ FileError PosixFileSystem::CreateSyncedFile(std::string_view name, std::string_v
 }
 
 FileError PosixFileSystem::CreateUnsyncedFile(std::string_view name, std::string_view bytes, NewFile how) {
-  int fd = ::open(Full(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Made unreadable to others: a file opened by anyone while it is open to
+  // them could be read through that open file once its bytes are written.
+  int fd = ::open(Full(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  how == NewFile::kEmpty ? 0644 : 0600);
   if (fd < 0) return LastError();
   // The mode a save gives a new file, whatever the umask; an empty file made
-  // where none was takes the umask's.
-  const bool given = how == NewFile::kEmpty || ::fchmod(fd, 0644) == 0;
+  // where none was takes the umask's; a private one keeps 0600 for its caller to widen.
+  const bool given = how == NewFile::kEmpty || how == NewFile::kPrivate || ::fchmod(fd, 0644) == 0;
   FileError error = WriteAllToFile(fd, bytes) && given ? FileError::kNone : LastError();
   if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   if (error != FileError::kNone) ::unlink(Full(name).c_str());
