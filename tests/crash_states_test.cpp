@@ -7,9 +7,10 @@
 // and with a history that agrees: no entry for the change with the old tree,
 // its entry sealed with the former bytes of every file it changed with the new.
 // The history writes its directory by path beside the file layer, synced
-// before the change's first call and sealed after its last: the checker notes
-// that directory before each call of the tree and pairs each state with the
-// history written by then (or, the seal's rename perhaps lost, the one before).
+// before the change's first call, its copies of what the change put aside
+// synced before the first is removed, and sealed after its last call: the
+// checker notes that directory before each call of the tree and pairs each
+// state with the history written by then (or, the seal's rename perhaps lost, the one before).
 //
 // The models of what may be on disk after a power loss at any moment:
 // - POSIX: the operations since the last directory sync may each have reached
@@ -352,8 +353,9 @@ class HistoryWatch : public ForwardingFileSystem {
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
     return Look(), inner_.CreateFile(name, bytes, how);
   }
-  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
-    return Look(), inner_.ReplaceFile(name, bytes, durability);
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) override {
+    return Look(), inner_.ReplaceFile(name, bytes, durability, first);
   }
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
     return Look(), inner_.RewriteInPlace(name, bytes);
@@ -522,15 +524,18 @@ struct Outcome {
   size_t with_history = 0;  // the states of tree and history together, of a change that keeps history
 };
 
-// The history directories a power loss after `issued` calls may leave: the latest written by then, or the
-// one before it (the seal's rename may not have reached the disk; the pending entry is synced before the
-// change's first call). None when the change keeps no history.
+// The history directories a power loss after `issued` calls may leave: the latest written by then, or,
+// where that is the sealed entry, the one before it (the seal's rename is not waited for). Every other step
+// of the history is synced before the tree's next call: the pending entry before the change's first, the
+// copies made from what the change put aside before it removes any. None when the change keeps no history.
 std::set<Tree> HistoriesAt(const Recorded& r, size_t issued) {
   size_t j = 0;
   while (j < r.history.size() && r.history[j].first <= issued) ++j;
   if (j == 0) return {Tree{}};
   std::set<Tree> histories = {r.history[j - 1].second};
-  if (j >= 2) histories.insert(r.history[j - 2].second);
+  const bool sealed = std::none_of(r.history[j - 1].second.begin(), r.history[j - 1].second.end(),
+                                   [](const auto& file) { return file.first.rfind(".pending-", 0) == 0; });
+  if (j >= 2 && sealed) histories.insert(r.history[j - 2].second);
   return histories;
 }
 
@@ -566,7 +571,7 @@ std::string HistoryDisagrees(const Recorded& r, FileSystem& files, size_t at) {
   for (const HistoryFile& f : entries[0].files) {
     const auto it = r.start.find(f.name);
     const std::optional<std::string> former = it == r.start.end() ? std::nullopt : std::optional(it->second);
-    if (FormerBytes(files, history, f) != former) return "the entry's former bytes of " + f.name + " are wrong";
+    if (FormerBytes(files, history, entries[0], f) != former) return "the entry's former bytes of " + f.name + " are wrong";
   }
   return "";
 }
@@ -597,8 +602,7 @@ Outcome Check(const Recorded& r, Model model, size_t enough = SIZE_MAX) {
       MaterialiseHistory(scratch, history);
       PosixFileSystem disk(scratch.path());
       SyncFreeFileSystem files(disk);
-      const std::string line = SettleTreeChange(files).line.value_or("");
-      SettleHistory(files);
+      const std::string line = SettleTreeAndHistory(files).line.value_or("");
       const Tree tree = ReadTree(scratch);
       on_disk = tree;
       size_t at = 0;

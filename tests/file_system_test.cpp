@@ -81,6 +81,25 @@ TEST_F(FilesTest, WriteAtomicReplacesWholeAndKeepsStoredName) {
   EXPECT_EQ(world.dir.Files(), (std::vector<std::string>{"E.VAR", "d.var"})) << "no temporary file left";
 }
 
+// What must be durable before a write (a change's history entry) that cannot
+// be made so stops the write, whichever way the file would be written.
+TEST_F(FilesTest, AWriteWhoseFirstSyncFailsLeavesTheFormerFile) {
+  world.dir.Write("D.VAR", "old contents");
+  world.dir.Write("LINKED.VAR", "linked old");
+  ASSERT_EQ(::link((world.dir.path() + "/LINKED.VAR").c_str(), (world.dir.path() + "/SECOND.VAR").c_str()), 0);
+  const SyncFirst missing{{world.dir.path() + "/.gone"}, world.dir.path()};
+  for (const char* name : {"D.VAR", "LINKED.VAR"}) {
+    const std::string before = world.dir.Read(name);
+    EXPECT_NE(files.WriteAtomic(name, "new", missing), FileError::kNone) << name;
+    EXPECT_EQ(world.dir.Read(name), before) << name;
+  }
+  EXPECT_EQ(world.dir.Files(), (std::vector<std::string>{"D.VAR", "LINKED.VAR", "SECOND.VAR"}))
+      << "no temporary file or copy left";
+  world.dir.Write(".entry", "entry");
+  ASSERT_EQ(files.WriteAtomic("D.VAR", "new", {{world.dir.path() + "/.entry"}, world.dir.path()}), FileError::kNone);
+  EXPECT_EQ(world.dir.Read("D.VAR"), "new");
+}
+
 TEST_F(FilesTest, ReadOnlyFileIsNeitherReplacedNorDeleted) {
   world.dir.Write("tarvo.cfg", "before");
   ::chmod((world.dir.path() + "/tarvo.cfg").c_str(), 0444);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -238,16 +239,64 @@ TEST(History, TheLimitDropsTheOldestEntryWhole) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].number, 2);
   EXPECT_EQ(kept[1].number, 3);
-  // No copy is left of the entry dropped: every one is named by a kept entry.
-  size_t copies = 0;
+  // No copy is left of the entry dropped: every one is named by a kept entry, and the entries' files are theirs.
+  std::set<std::string> named = {"settings"};
+  for (const HistoryEntry& entry : kept) {
+    named.insert(entry.stored);
+    for (const HistoryFile& f : entry.files) named.insert(f.copy);
+  }
   for (const auto& e : fs::directory_iterator(HistoryPath(w.files)))
-    copies += e.path().filename().string().rfind(".copy-", 0) == 0 ? 1 : 0;
-  EXPECT_EQ(copies, kept[0].files.size() + kept[1].files.size());
+    EXPECT_TRUE(named.count(e.path().filename().string())) << e.path().filename();
   // The undo is an entry too: the history then holds it and change 3 alone, and change 2 is too old.
   EXPECT_EQ(Tool(w.dir.path(), {"undo"}).status, 0);
   const ToolRun old = Tool(w.dir.path(), {"undo"});
   EXPECT_EQ(old.status, 1);
   EXPECT_NE(old.err.find("too old"), std::string::npos) << old.err;
+}
+
+std::vector<std::string> Pending(FileSystem& files) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(HistoryPath(files)))
+    if (e.path().filename().string().rfind(".pending-", 0) == 0) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// A save's entry goes into the file made ahead for it, former bytes and all:
+// the save waits for no new file. An unused one goes with its program, or
+// with the next start when the program was killed.
+TEST(History, ASaveWritesItsEntryIntoTheSpareMadeAhead) {
+  World w;
+  WriteTree(w.dir);
+  ASSERT_EQ(WriteHistorySettings(w.files, HistorySettings{}), FileError::kNone);
+  const std::string before = w.dir.Read("MAINMENU.VAR");
+  HistorySpare spare;
+  ASSERT_TRUE(spare.Prepare(w.files));
+  EXPECT_FALSE(spare.Prepare(w.files)) << "one ready is enough";
+  const std::vector<std::string> made = Pending(w.files);
+  ASSERT_EQ(made.size(), 1u);
+  HistoryRecord record =
+      HistoryRecord::BeginForSave(w.files, &spare, "tarvo3", "saved the main menu", {"MAINMENU.VAR", "changed"});
+  EXPECT_EQ(Pending(w.files), made) << "no other file made for the entry";
+  ASSERT_TRUE(record.Save(w.files, "MAINMENU.VAR", std::string("changed")));
+  record.Seal();
+  const std::vector<HistoryEntry> entries = ReadHistory(w.files);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].stored.substr(entries[0].stored.rfind('-', entries[0].stored.rfind('-') - 1)),
+            made[0].substr(made[0].rfind('-', made[0].rfind('-') - 1)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(HistoryPath(w.files)), fs::directory_iterator()), 2)
+      << "the settings and the entry, which holds the former bytes itself";
+  const ToolRun undo = Tool(w.dir.path(), {"undo"});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(w.dir.Read("MAINMENU.VAR"), before);
+  {
+    HistorySpare unused;
+    ASSERT_TRUE(unused.Prepare(w.files));
+    EXPECT_EQ(Pending(w.files).size(), 1u);
+  }
+  EXPECT_TRUE(Pending(w.files).empty());
+  std::ofstream(HistoryPath(w.files) + "/.pending-1799000000-999999999-1").flush();
+  SettleHistory(w.files);
+  EXPECT_TRUE(Pending(w.files).empty()) << "a killed program's spare is removed";
 }
 
 TEST(History, TurnedOffRecordsNothing) {
@@ -308,13 +357,22 @@ TEST(History, EntriesAndSettingsReadBackAsWritten) {
   entry.kind = HistoryKind::kUndo;
   entry.of = 12;
   entry.what = "deleted choice D \"Word Tools\" of the main menu";
-  entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1", 7},
+  entry.files = {{"D.VAR", "10 00000000000000ff", std::nullopt, {0600, 1000, 100, 2}, ".copy-1-2-3-1", 7, ".D.VAR.gone"},
                  {"MAINMENU.VAR", std::nullopt, "4 0000000000000001", {}, ""}};
   const std::string text = HistoryEntryText(entry);
+  entry.text_size = text.size();
   EXPECT_EQ(ParseHistoryEntry(text), entry);
   for (size_t cut : {size_t{0}, text.size() / 2, text.size() - 1})
     EXPECT_FALSE(ParseHistoryEntry(text.substr(0, cut)).has_value()) << cut;
   EXPECT_FALSE(ParseHistoryEntry(text + "more\n").has_value());
+  // An entry holding a copy itself: the copy's bytes follow its text.
+  entry.files[0].copy = std::string(kOwnCopy);
+  const std::string own = HistoryEntryText(entry);
+  const std::optional<HistoryEntry> read = ParseHistoryEntry(own + "0123456789");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text_size, own.size());
+  EXPECT_EQ(read->files[0].copy, kOwnCopy);
+  EXPECT_EQ(read->files[0].offset, 7u);
   const HistorySettings settings{false, 50, 1000};
   EXPECT_EQ(ParseHistorySettings(HistorySettingsText(settings)), settings);
   EXPECT_FALSE(ParseHistorySettings("keep lots\n").has_value());
@@ -366,8 +424,7 @@ bool NextStart(const std::string& dir) {
   if (fs::exists(HistoryPath(files)))
     for (const auto& e : fs::directory_iterator(HistoryPath(files)))
       cut_short = cut_short || e.path().filename().string().rfind(".pending-", 0) == 0;
-  SettleTreeChange(files);
-  SettleHistory(files);
+  SettleTreeAndHistory(files);
   return cut_short;
 }
 

@@ -19,7 +19,7 @@ namespace {
 class FailingWrites : public PosixFileSystem {
  public:
   using PosixFileSystem::PosixFileSystem;
-  FileError ReplaceFile(std::string_view, std::string_view, WriteDurability) override { return FileError::kNoSpace; }
+  FileError ReplaceFile(std::string_view, std::string_view, WriteDurability, const SyncFirst&) override { return FileError::kNoSpace; }
 };
 
 struct Writer {

@@ -28,8 +28,9 @@ class StoppedFileSystem : public ForwardingFileSystem {
   StoppedFileSystem(FileSystem& inner, int budget) : ForwardingFileSystem(inner), budget_(budget) {}
   int steps() const { return steps_; }
 
-  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
-    return Step() ? inner_.ReplaceFile(name, bytes, durability) : FileError::kOther;
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) override {
+    return Step() ? inner_.ReplaceFile(name, bytes, durability, first) : FileError::kOther;
   }
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
     return Step() ? inner_.CreateFile(name, bytes, how) : FileError::kOther;

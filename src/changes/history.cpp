@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "changes/tree_change.h"
+#include "platform/dos_names.h"
 #include "formats/tree_names.h"
 #include "platform/files/posix_file_system.h"
 
@@ -45,11 +47,12 @@ std::string FileLine(const HistoryFile& f) {
   return "file\t" + f.name + "\t" + f.before.value_or("none") + "\t" + f.after.value_or("none") + "\t" + mode +
          "\t" + std::to_string(f.identity.owner) + "\t" + std::to_string(f.identity.group) + "\t" +
          std::to_string(f.identity.links) + "\t" +
-         (f.copy.empty() ? "-" : f.copy + (f.offset ? "+" + std::to_string(f.offset) : ""));
+         (f.copy.empty() ? "-" : f.copy + (f.offset ? "+" + std::to_string(f.offset) : "")) +
+         (f.aside.empty() ? "" : "\t" + f.aside);
 }
 
 std::optional<HistoryFile> ParseFileLine(const std::vector<std::string>& fields) {
-  if (fields.size() != 9 || fields[1].empty()) return std::nullopt;
+  if ((fields.size() != 9 && fields.size() != 10) || fields[1].empty()) return std::nullopt;
   HistoryFile f;
   f.name = fields[1];
   f.before = FingerprintField(fields[2]);
@@ -67,6 +70,8 @@ std::optional<HistoryFile> ParseFileLine(const std::vector<std::string>& fields)
     f.copy.resize(plus);
   }
   if (f.before.has_value() == f.copy.empty()) return std::nullopt;
+  if (fields.size() == 10) f.aside = fields[9];
+  if (fields.size() == 10 && (!IsPlainFileName(f.aside) || f.aside[0] != '.')) return std::nullopt;
   return f;
 }
 
@@ -136,7 +141,11 @@ std::optional<HistoryEntry> ParseHistoryEntry(std::string_view text) {
       return std::nullopt;
     }
   }
-  if (!ended || start != text.size()) return std::nullopt;
+  const bool holds_copies = std::any_of(entry.files.begin(), entry.files.end(), [](const HistoryFile& f) {
+    return f.copy == kOwnCopy;
+  });
+  if (!ended || (start != text.size() && !holds_copies)) return std::nullopt;
+  entry.text_size = start;
   return entry;
 }
 
@@ -170,7 +179,8 @@ std::optional<HistorySettings> ParseHistorySettings(std::string_view text) {
 
 HistorySettings ReadHistorySettings(FileSystem& tree) {
   PosixFileSystem history(HistoryPath(tree));
-  const std::optional<std::string> text = history.Read(kSettingsFile);
+  // Our own file, under its one name: one look when there is none (the default), not a search in every letter case.
+  const std::optional<std::string> text = history.ReadRecord(kSettingsFile, 4096).bytes;
   if (!text) return {};
   // A settings file that cannot be read as such keeps the history on, with the defaults: nothing is lost unasked.
   return ParseHistorySettings(*text).value_or(HistorySettings{});
@@ -184,7 +194,18 @@ FileError WriteHistorySettings(FileSystem& tree, const HistorySettings& settings
   return history.WriteAtomic(kSettingsFile, HistorySettingsText(settings));
 }
 
+std::vector<FileToChange> WithAsides(std::vector<FileToChange> files, const TreeChange& change) {
+  std::map<std::string, std::string> hidden(change.asides().begin(), change.asides().end());
+  for (FileToChange& file : files) {
+    const auto it = hidden.find(file.name);
+    if (file.gone && it != hidden.end()) file.aside = it->second;
+  }
+  return files;
+}
+
 TreeRepair SettleTreeAndHistory(FileSystem& files, const TreeLock* held, LeftoverSearch search) {
+  // What a change put aside is kept for its entry before the repair may remove it.
+  KeepPendingAsides(files);
   TreeRepair repair = SettleTreeChange(files, held, search);
   if (!repair.unfinished && !repair.busy) SettleHistory(files);
   return repair;

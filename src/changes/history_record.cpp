@@ -7,6 +7,7 @@
 
 #include "changes/history.h"
 #include "formats/tree_names.h"
+#include "platform/dos_names.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/system_log.h"
 
@@ -59,43 +60,92 @@ FileOwnership EntryOwnership(const std::string& directory) {
   return as;
 }
 
+// A planned file as it is now: its name as stored, its bytes and identity, or why there are none.
+struct NowHeld {
+  std::string name;
+  FileError error = FileError::kNotFound;
+  OwnedContents read;
+  std::optional<std::string> fingerprint;  // of the bytes; none when there are none
+};
+
+// Each planned file read once; false when one is there but cannot be read
+// (nothing of it could be kept). What is no file the change itself refuses.
+bool ReadPlanned(FileSystem& tree, const std::vector<FileToChange>& plan, std::vector<NowHeld>& now) {
+  now.resize(plan.size());
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const FileToChange& planned = plan[i];
+    NowHeld& held = now[i];
+    held.name = planned.name;
+    if (planned.new_name) continue;
+    held.error = tree.ReadWithOwnership(held.name, held.read);
+    // The name as the plan gives it is the stored one but for a file another program named in another letter case.
+    if (held.error == FileError::kNotFound && !planned.exact) {
+      held.name = tree.StoredName(planned.name).value_or(planned.name);
+      if (held.name != planned.name) held.error = tree.ReadWithOwnership(held.name, held.read);
+    }
+    if (held.error == FileError::kNone) held.fingerprint = HistoryFingerprint(held.read.bytes);
+    else if (held.error != FileError::kNotFound && held.error != FileError::kNotRegular) return false;
+  }
+  return true;
+}
+
 // The former files of the plan read into the entry, with their copies' bytes;
 // false when one cannot be read (nothing can be kept of it) or none changes.
 bool ReadFormer(FileSystem& tree, const std::vector<FileToChange>& plan, HistoryEntry& entry,
                 std::vector<std::string>& former) {
+  std::vector<NowHeld> now;
+  if (!ReadPlanned(tree, plan, now)) return false;
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i < plan.size(); ++i) index.emplace(plan[i].name, i);
+  std::vector<std::optional<std::string>> after(plan.size());
   // Which file of the tree will hold which bytes afterwards: a former file found there needs no copy.
   std::map<std::string, std::string> holders;
-  for (const FileToChange& planned : plan)
-    if (planned.after) holders.emplace(HistoryFingerprint(planned.after), planned.name);
-  for (const FileToChange& planned : plan) {
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const auto of = index.find(plan[i].after_of);
+    if (plan[i].after) after[i] = HistoryFingerprint(plan[i].after);
+    else if (!plan[i].after_of.empty() && of != index.end()) after[i] = now[of->second].fingerprint;
+    if (after[i]) holders.emplace(*after[i], plan[i].name);
+  }
+  for (size_t i = 0; i < plan.size(); ++i) {
     HistoryFile f;
-    f.name = planned.exact ? planned.name : tree.StoredName(planned.name).value_or(planned.name);
-    const std::optional<std::string> bytes = ReadExactly(tree, f.name);
-    if (!bytes && tree.StoredName(f.name) == f.name) return false;
-    f.before = bytes ? std::optional(HistoryFingerprint(bytes)) : std::nullopt;
-    f.after = planned.after ? std::optional(HistoryFingerprint(planned.after)) : std::nullopt;
+    f.name = now[i].name;
+    f.before = now[i].fingerprint;
+    f.after = after[i];
     if (f.before == f.after) continue;
-    if (bytes) {
-      const std::optional<FileOwnership> identity = OwnershipOf(tree.Directory() + "/" + f.name);
-      if (!identity) return false;
-      f.identity = *identity;
+    if (f.before) {
+      f.identity = now[i].read.identity;
       const auto holder = holders.find(*f.before);
-      if (holder != holders.end() && holder->second != planned.name) f.copy = "@" + holder->second;
-      else if (planned.gone) f.copy = "=";  // a second name, if the system gives one
-      former.push_back(*bytes);
+      if (holder != holders.end() && holder->second != plan[i].name) f.copy = "@" + holder->second;
+      else if (plan[i].gone) f.copy = "=";  // a second name, if the system gives one
+      if (plan[i].gone) f.aside = plan[i].aside;
+      former.push_back(std::move(now[i].read.bytes));
     }
     entry.files.push_back(std::move(f));
   }
   return !entry.files.empty();
 }
 
+using Identity = std::tuple<unsigned, unsigned, unsigned>;
+Identity IdentityOf(const FileOwnership& as) { return {as.mode, as.owner, as.group}; }
+
+// Whoever may read the entry may read the file too: the entry may then hold
+// the file's former bytes itself (the file's own owner, group and mode are in
+// its line, for the undo).
+bool EntryMayHold(const FileOwnership& entry, const FileOwnership& file) {
+  const unsigned entry_bits = entry.mode & 0666, file_bits = file.mode & 0666;
+  return entry.owner == file.owner && (entry_bits & ~file_bits) == 0 &&
+         (entry.group == file.group || (entry_bits & 0060) == 0);
+}
+
 // The copies: the files of one owner, group and mode one after another in
-// one file, a file that leaves the tree by a second name; their names in the
-// entry, and those to sync. False (and nothing left) when one fails.
+// one file, or (those readable by whoever may read the entry) in own_bytes,
+// which follow the entry's text in its file; a file that leaves the tree by a
+// second name. Their names in the entry, and those to sync. False (and
+// nothing left) when one fails.
 bool WriteCopies(const std::string& tree_path, const std::string& path, const std::string& key, HistoryEntry& entry,
-                 const std::vector<std::string>& former, std::vector<std::string>& copies,
-                 std::vector<std::string>& to_sync) {
-  std::map<std::tuple<unsigned, unsigned, unsigned>, size_t> packs;  // identity -> index in copies
+                 const std::vector<std::string>& former, const FileOwnership& own, std::string& own_bytes,
+                 std::vector<std::string>& copies, std::vector<std::string>& to_sync) {
+  std::map<Identity, size_t> packs;  // identity -> index in copies
   std::vector<std::string> pack_bytes;
   std::vector<FileOwnership> pack_owners;
   size_t n = 0;
@@ -104,15 +154,23 @@ bool WriteCopies(const std::string& tree_path, const std::string& path, const st
     const std::string& bytes = former[n++];
     if (f.copy.size() > 1 && f.copy[0] == '@') continue;
     const std::string name = std::string(kCopyPrefix) + key + "-" + std::to_string(copies.size() + 1);
-    // A second name needs no sync of its bytes, which are on the disk as the tree's were.
-    if (f.copy == "=" && LinkFile(tree_path + "/" + f.name, path + "/" + name) == FileError::kNone) {
+    // A second name needs no sync of its bytes, which are on the disk as the tree's were; one made
+    // from the file put aside waits until the change has happened (KeepAsides).
+    if (f.copy == "=" &&
+        (!f.aside.empty() || LinkFile(tree_path + "/" + f.name, path + "/" + name) == FileError::kNone)) {
       f.copy = name;
       copies.push_back(name);
       pack_bytes.emplace_back();
       pack_owners.push_back(f.identity);
       continue;
     }
-    const auto [pack, made] = packs.emplace(std::make_tuple(f.identity.mode, f.identity.owner, f.identity.group), copies.size());
+    if (EntryMayHold(own, f.identity)) {
+      f.copy = kOwnCopy;
+      f.offset = own_bytes.size();
+      own_bytes += bytes;
+      continue;
+    }
+    const auto [pack, made] = packs.emplace(IdentityOf(f.identity), copies.size());
     if (made) {
       copies.push_back(name);
       pack_bytes.emplace_back();
@@ -134,24 +192,80 @@ bool WriteCopies(const std::string& tree_path, const std::string& path, const st
   return true;
 }
 
-// The copies, then the pending entry naming them, synced; false (and nothing left) when one fails.
-bool WritePending(const std::string& tree_path, const std::string& path, const std::string& key,
-                  HistoryEntry& entry, const std::vector<std::string>& former) {
+// Where the pending entry goes: a spare ready for it (its key then the
+// entry's), or a new file.
+struct PendingPlace {
+  std::string& key;
+  HistorySpare* spare;   // none: a new file
+  SyncFirst* unsynced;   // none: synced here; else what the save must sync
+};
+
+// The entry's file holding contents, synced or left for the save to sync; false when it cannot be made.
+bool WriteEntryFile(const std::string& path, HistoryEntry& entry, const std::string& contents,
+                    const std::vector<std::string>& copies, const std::vector<std::string>& to_sync,
+                    PendingPlace place) {
   PosixFileSystem history(path);
+  // A copy's new name waits for a sync of the directory all the same: the spare would save nothing then.
+  if (place.unsynced && place.spare && copies.empty()) {
+    const std::string spare = place.spare->Take();
+    if (!spare.empty() && WriteIntoEmptyFile(path + "/" + spare, contents) == FileError::kNone) {
+      entry.stored = spare;
+      place.key = spare.substr(kPendingPrefix.size());
+      place.unsynced->files = {path + "/" + spare};
+      return true;
+    }
+    if (!spare.empty()) history.Delete(spare);
+  }
+  entry.stored = std::string(kPendingPrefix) + place.key;
+  if (!place.unsynced)
+    return history.SyncFiles(to_sync) == FileError::kNone &&
+           CreateOwnedFile(path + "/" + entry.stored, contents, EntryOwnership(path), true) == FileError::kNone &&
+           history.SyncDirectory() == FileError::kNone;
+  for (const std::string& name : to_sync) place.unsynced->files.push_back(path + "/" + name);
+  place.unsynced->files.push_back(path + "/" + entry.stored);
+  place.unsynced->directory = path;
+  return CreateOwnedFile(path + "/" + entry.stored, contents, EntryOwnership(path), false) == FileError::kNone;
+}
+
+// The copies, then the pending entry naming them; false (and nothing left)
+// when one fails. Synced, or left for a save to make durable with its own bytes.
+bool WritePending(const std::string& tree_path, const std::string& path, HistoryEntry& entry,
+                  const std::vector<std::string>& former, PendingPlace place) {
   std::vector<std::string> copies, to_sync;
-  bool written = WriteCopies(tree_path, path, key, entry, former, copies, to_sync);
+  std::string own_bytes;
+  bool written = WriteCopies(tree_path, path, place.key, entry, former, EntryOwnership(path), own_bytes, copies, to_sync);
   for (const HistoryFile& f : entry.files)
-    if (f.before && !f.copy.empty() && f.copy[0] != '@' && !std::count(to_sync.begin(), to_sync.end(), f.copy))
+    if (f.before && !f.copy.empty() && f.copy[0] != '@' && f.copy != kOwnCopy &&
+        !std::count(to_sync.begin(), to_sync.end(), f.copy))
       entry.bytes += ParseSize(*f.before);
   const std::string text = HistoryEntryText(entry);
-  entry.stored = std::string(kPendingPrefix) + key;
-  written = written && history.SyncFiles(to_sync) == FileError::kNone &&
-            CreateOwnedFile(path + "/" + entry.stored, text, EntryOwnership(path), true) == FileError::kNone &&
-            history.SyncDirectory() == FileError::kNone;
-  entry.bytes += text.size();
+  entry.text_size = text.size();
+  entry.bytes += text.size() + own_bytes.size();
+  // The spare's key is the entry's: the copies (made only without a spare) keep the key they were made with.
+  const std::string key = place.key;
+  written = written && WriteEntryFile(path, entry, text + own_bytes, copies, to_sync, place);
   if (written) return true;
-  history.Delete(entry.stored);
+  PosixFileSystem history(path);
+  history.Delete(std::string(kPendingPrefix) + key);
   for (const std::string& copy : copies) history.Delete(copy);
+  return false;
+}
+
+// The copy of a file the change puts aside, made from the file under that
+// name (or, its rename lost to a power loss, under its own while it holds
+// what it held): a second name, else (the system gives none) its bytes; true
+// when there is one now.
+bool KeepAside(FileSystem& tree, const std::string& path, const HistoryFile& f) {
+  // Names from an entry: plain names of the two directories, never a way out of them.
+  if (!IsPlainFileName(f.aside) || !IsPlainFileName(f.copy) || !IsPlainFileName(f.name)) return false;
+  for (const std::string& from : {f.aside, f.name}) {
+    OwnedContents contents;
+    if (tree.ReadWithOwnership(from, contents) != FileError::kNone || HistoryFingerprint(contents.bytes) != f.before)
+      continue;
+    const FileError linked = LinkFile(tree.Directory() + "/" + from, path + "/" + f.copy);
+    return linked == FileError::kNone || linked == FileError::kExists ||
+           CreateOwnedFile(path + "/" + f.copy, contents.bytes, f.identity, true) == FileError::kNone;
+  }
   return false;
 }
 
@@ -167,9 +281,7 @@ void RemoveCopies(FileSystem& history, const std::string& key) {
 }
 
 // The oldest entries beyond the limits go, whole: the entry first, so that none names a copy gone.
-void Trim(FileSystem& tree, FileSystem& history) {
-  const HistorySettings settings = ReadHistorySettings(tree);
-  const std::vector<HistoryName> names = HistoryNames(history);
+void Trim(FileSystem& history, const std::vector<HistoryName>& names, const HistorySettings& settings) {
   unsigned long long total = 0;
   for (const HistoryName& name : names) total += name.bytes;
   for (size_t first = 0; names.size() - first > 1 && (names.size() - first > settings.keep || total > settings.keep_bytes);
@@ -181,14 +293,14 @@ void Trim(FileSystem& tree, FileSystem& history) {
 
 // The pending entry under its number: the next after the newest, and after
 // any other program's that took the same number at the same moment.
-void SealPending(FileSystem& tree, FileSystem& history, const std::string& pending, const std::string& key,
-                 unsigned long long bytes) {
-  const std::vector<HistoryName> names = HistoryNames(history);
-  long number = names.empty() ? 1 : names.back().number + 1;
+void SealPending(FileSystem& history, const std::string& pending, const std::string& key, unsigned long long bytes,
+                 const HistorySettings& settings) {
+  std::vector<HistoryName> now = HistoryNames(history);
+  long number = now.empty() ? 1 : now.back().number + 1;
   std::string stored = EntryName(number, bytes, key);
   if (history.RenameEntry(pending, stored, RenameOnto::kNothing) != FileError::kNone) return;
   for (;;) {
-    const std::vector<HistoryName> now = HistoryNames(history);
+    now = HistoryNames(history);
     const bool taken = std::any_of(now.begin(), now.end(), [&](const HistoryName& n) {
       return n.number == number && n.key < key;
     });
@@ -197,7 +309,7 @@ void SealPending(FileSystem& tree, FileSystem& history, const std::string& pendi
     if (history.RenameEntry(stored, next, RenameOnto::kNothing) != FileError::kNone) break;
     stored = next;
   }
-  Trim(tree, history);
+  Trim(history, now, settings);
 }
 
 bool HoldsAll(FileSystem& tree, const HistoryEntry& entry, bool before) {
@@ -226,18 +338,21 @@ void SettlePending(FileSystem& tree, FileSystem& history, const std::string& pen
     RemoveCopies(history, key);
     return;
   }
-  SealPending(tree, history, pending, key, EntryBytes(history, *text, *entry));
+  SealPending(history, pending, key, EntryBytes(history, *text, *entry), ReadHistorySettings(tree));
 }
 
 }  // namespace
 
-std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryFile& file) {
+std::optional<std::string> FormerBytes(FileSystem& tree, FileSystem& history, const HistoryEntry& entry,
+                                       const HistoryFile& file) {
   if (file.copy.empty()) return std::nullopt;
   if (file.copy[0] == '@') return ReadExactly(tree, file.copy.substr(1));
-  std::optional<std::string> copy = history.Read(file.copy);
+  const bool own = file.copy == kOwnCopy;
+  std::optional<std::string> copy = history.Read(own ? entry.stored : file.copy);
+  const size_t at = file.offset + (own ? entry.text_size : 0);
   const size_t size = file.before ? ParseSize(*file.before) : 0;
-  if (!copy || file.offset > copy->size() || copy->size() - file.offset < size) return std::nullopt;
-  return copy->substr(file.offset, size);
+  if (!copy || at > copy->size() || copy->size() - at < size) return std::nullopt;
+  return copy->substr(at, size);
 }
 
 std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name) {
@@ -245,8 +360,7 @@ std::optional<std::string> ReadExactly(FileSystem& tree, const std::string& name
   return tree.Read(name);
 }
 
-HistoryRecord::HistoryRecord(HistoryRecord&& other) noexcept
-    : tree_(std::exchange(other.tree_, nullptr)), entry_(std::move(other.entry_)), key_(std::move(other.key_)) {}
+HistoryRecord::HistoryRecord(HistoryRecord&& other) noexcept { *this = std::move(other); }
 
 HistoryRecord& HistoryRecord::operator=(HistoryRecord&& other) noexcept {
   if (this != &other) {
@@ -254,11 +368,35 @@ HistoryRecord& HistoryRecord::operator=(HistoryRecord&& other) noexcept {
     tree_ = std::exchange(other.tree_, nullptr);
     entry_ = std::move(other.entry_);
     key_ = std::move(other.key_);
+    settings_ = other.settings_;
+    unsynced_ = std::move(other.unsynced_);
+    change_synced_ = other.change_synced_;
   }
   return *this;
 }
 
 HistoryRecord::~HistoryRecord() { Settle(); }
+
+bool HistoryRecord::KeepAsidesStep(std::chrono::steady_clock::duration budget) {
+  if (!tree_ || asides_kept_ > entry_.files.size()) return false;
+  const auto until = std::chrono::steady_clock::now() + budget;
+  const std::string path = HistoryPath(*tree_);
+  while (asides_kept_ < entry_.files.size()) {
+    const HistoryFile& f = entry_.files[asides_kept_++];
+    if (!f.aside.empty()) KeepAside(*tree_, path, f);
+    if (std::chrono::steady_clock::now() >= until) return true;
+  }
+  ++asides_kept_;
+  const bool any = std::any_of(entry_.files.begin(), entry_.files.end(), [](const HistoryFile& f) { return !f.aside.empty(); });
+  // The copies on the disk before the files put aside go.
+  if (any) PosixFileSystem(path).SyncDirectory();
+  return false;
+}
+
+void HistoryRecord::KeepAsides() {
+  while (KeepAsidesStep(std::chrono::hours(1))) {
+  }
+}
 
 void HistoryRecord::Settle() {
   if (!tree_) return;
@@ -274,11 +412,23 @@ void HistoryRecord::Settle() {
 
 HistoryRecord HistoryRecord::Begin(FileSystem& tree, std::string_view program, std::string what,
                                    const std::vector<FileToChange>& files, HistoryKind kind, long of) {
+  return Start(tree, program, std::move(what), files, kind, of, nullptr, true);
+}
+
+HistoryRecord HistoryRecord::BeginForSave(FileSystem& tree, HistorySpare* spare, std::string_view program,
+                                          std::string what, const FileToChange& file) {
+  return Start(tree, program, std::move(what), {file}, HistoryKind::kChange, 0, spare, false);
+}
+
+HistoryRecord HistoryRecord::Start(FileSystem& tree, std::string_view program, std::string what,
+                                   const std::vector<FileToChange>& files, HistoryKind kind, long of,
+                                   HistorySpare* spare, bool synced) {
   HistoryRecord record;
-  if (!ReadHistorySettings(tree).on) return record;
+  record.settings_ = ReadHistorySettings(tree);
+  if (!record.settings_.on) return record;
   HistoryEntry& entry = record.entry_;
   entry.time = NowSeconds();
-  entry.user = RunningUserName();
+  entry.user = spare && !spare->user().empty() ? spare->user() : RunningUserName();
   entry.program = std::string(program);
   entry.what = std::move(what);
   entry.kind = kind;
@@ -288,18 +438,64 @@ HistoryRecord HistoryRecord::Begin(FileSystem& tree, std::string_view program, s
   const std::string path = HistoryPath(tree);
   if (MakeDirectoryLike(path, tree.Directory()) != FileError::kNone) return record;
   record.key_ = NewKey();
-  if (!WritePending(tree.Directory(), path, record.key_, entry, former)) return record;
+  if (!WritePending(tree.Directory(), path, entry, former, {record.key_, spare, synced ? nullptr : &record.unsynced_}))
+    return record;
   record.tree_ = &tree;
   return record;
 }
 
+void KeepPendingAsides(FileSystem& tree) {
+  const std::string path = HistoryPath(tree);
+  if (!DirectoryOwnership(path)) return;
+  PosixFileSystem history(path);
+  bool kept = false;
+  for (const std::string& pending : history.ListHidden(kPendingPrefix)) {
+    if (ProcessRunning(ProcessOfKey(pending.substr(kPendingPrefix.size())))) continue;
+    // Only the running user's own entries are acted on, as the repair acts only on their own journals.
+    const RecordFile record = history.ReadRecord(pending, kLargestFileRead);
+    const std::optional<HistoryEntry> entry =
+        record.UsersOwn() && record.bytes ? ParseHistoryEntry(*record.bytes) : std::nullopt;
+    if (!entry) continue;
+    for (const HistoryFile& f : entry->files)
+      if (!f.aside.empty() && !history.StoredName(f.copy)) kept = KeepAside(tree, path, f) || kept;
+  }
+  if (kept) history.SyncDirectory();
+}
+
+bool HistoryRecord::SyncPending() {
+  if (unsynced_.directory.empty()) return true;
+  PosixFileSystem history(unsynced_.directory);
+  std::vector<std::string> names;
+  for (const std::string& path : unsynced_.files) names.push_back(path.substr(unsynced_.directory.size() + 1));
+  const bool synced = history.SyncFiles(names) == FileError::kNone && history.SyncDirectory() == FileError::kNone;
+  unsynced_ = {};
+  return synced;
+}
+
+bool HistoryRecord::Save(FileSystem& files, const std::string& name, const std::optional<std::string>& bytes) {
+  if (!bytes) {
+    // Nothing written to wait beside: the entry is made durable before the file goes.
+    if (tree_ && !SyncPending()) return false;
+    const FileError error = files.Delete(name);
+    return error == FileError::kNone || error == FileError::kNotFound;
+  }
+  const bool saved = files.WriteAtomic(name, *bytes, unsynced_) == FileError::kNone;
+  unsynced_ = {};
+  change_synced_ = saved;
+  return saved;
+}
+
 void HistoryRecord::Seal() {
   if (!tree_) return;
+  KeepAsides();
+  // An entry begun for a save that went otherwise is made durable now, late as it is.
+  SyncPending();
   // The change's last step (a journal's commit, a rename) may not be on the disk yet: were the entry's
   // rename to reach it first, a power loss would leave the change undone by the repair and told as made.
-  tree_->SyncDirectory();
+  // A synced save's is there already.
+  if (!change_synced_) tree_->SyncDirectory();
   PosixFileSystem history(HistoryPath(*tree_));
-  SealPending(*tree_, history, entry_.stored, key_, entry_.bytes);
+  SealPending(history, entry_.stored, key_, entry_.bytes, settings_);
   tree_ = nullptr;
 }
 
@@ -309,6 +505,34 @@ void HistoryRecord::Drop() {
   history.Delete(entry_.stored);
   RemoveCopies(history, key_);
   tree_ = nullptr;
+}
+
+HistorySpare::~HistorySpare() {
+  if (!name_.empty()) PosixFileSystem(directory_).Delete(name_);
+}
+
+bool HistorySpare::Prepare(FileSystem& tree) {
+  if (!name_.empty() || tried_) return false;
+  tried_ = true;
+  const std::string path = HistoryPath(tree);
+  // A history not yet begun is begun by the first change, not by a look at the tree.
+  if (!DirectoryOwnership(path) || !ReadHistorySettings(tree).on) return false;
+  const std::string name = std::string(kPendingPrefix) + NewKey();
+  if (CreateOwnedFile(path + "/" + name, "", EntryOwnership(path), false) != FileError::kNone) return false;
+  PosixFileSystem history(path);
+  if (history.SyncDirectory() != FileError::kNone) {
+    history.Delete(name);
+    return false;
+  }
+  directory_ = path;
+  name_ = name;
+  if (user_.empty()) user_ = RunningUserName();
+  return true;
+}
+
+std::string HistorySpare::Take() {
+  tried_ = false;
+  return std::exchange(name_, std::string());
 }
 
 std::vector<HistoryName> HistoryNames(FileSystem& history) {

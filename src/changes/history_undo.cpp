@@ -26,10 +26,13 @@ class OwnedNewFiles : public ForwardingFileSystem {
   OwnedNewFiles(FileSystem& inner, const std::vector<std::pair<std::string, FileOwnership>>& owners)
       : ForwardingFileSystem(inner), owners_(owners) {}
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
-    const FileError error = inner_.CreateFile(name, bytes, how);
-    if (error != FileError::kNone || name.empty() || name[0] != '.') return error;
-    for (const auto& [file, as] : owners_)
-      if (EndsWithNoCase(name, file)) SetOwnership(Directory() + "/" + std::string(name), as);
+    const auto owned = std::find_if(owners_.begin(), owners_.end(), [&](const auto& owner) {
+      return !name.empty() && name[0] == '.' && EndsWithNoCase(name, owner.first);
+    });
+    if (owned == owners_.end() || how != NewFile::kUnsynced) return inner_.CreateFile(name, bytes, how);
+    // Readable by no one else until it has its own owner, group and mode.
+    const FileError error = inner_.CreateFile(name, bytes, NewFile::kPrivate);
+    if (error == FileError::kNone) SetOwnership(Directory() + "/" + std::string(name), owned->second);
     return error;
   }
 
@@ -65,7 +68,7 @@ TakeBackResult Unsafe(FileSystem& tree, FileSystem& history, const HistoryEntry&
       return Result(TakeBackOutcome::kRefused,
                     f.after ? f.name + " was changed since, by another program or by hand; nothing was changed"
                             : f.name + " is in the way: a file the history does not know; nothing was changed");
-    std::optional<std::string> bytes = FormerBytes(tree, history, f);
+    std::optional<std::string> bytes = FormerBytes(tree, history, entry, f);
     if (HistoryFingerprint(bytes) != f.before.value_or("none"))
       return Result(TakeBackOutcome::kTrouble,
                     "the history's copy of " + f.name + " is missing or damaged; nothing was changed");

@@ -98,7 +98,7 @@ enum class LeftoverSearch { kNow, kLater };
 // files. With the lock held by another, touches nothing.
 TreeRepair SettleTreeChange(FileSystem& files, const TreeLock* held = nullptr,
                             LeftoverSearch search = LeftoverSearch::kNow);
-// SettleTreeChange's line.
+// SettleTreeChange's line (the engine's repair alone; the programs settle the history with it: history.h).
 std::optional<std::string> RepairUnfinishedChange(FileSystem& files);
 
 enum class TreeChangeStep {
@@ -152,6 +152,8 @@ class TreeChange {
   TreeChangeStep failed_step() const { return failed_step_; }
   const std::string& failed_file() const { return failed_file_; }
   bool put_back() const { return put_back_; }
+  // The files that go, with the hidden names they are put under until they are removed.
+  const std::vector<std::pair<std::string, std::string>>& asides() const { return asides_; }
   // The plan the change carries out, once Commit has made it (a test prints it).
   const ChangePlan& plan() const { return plan_; }
   const LockHeld& lock_holder() const { return lock_.holder(); }

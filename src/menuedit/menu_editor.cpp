@@ -40,15 +40,19 @@ std::optional<Key> StatusLabelKeyAt(const TextScreen& screen, const MouseEvent& 
 
 // What the editor does while no key waits, once the screen is shown: the
 // steps of the last move or delete, then, once, the search for our temporary
-// files left behind (it reads the whole directory, which may be large).
+// files left behind (it reads the whole directory, which may be large); then
+// the next save's entry made ahead.
 bool IdleStep(MenuSession& session) {
   if (StepTreeChange(session)) return true;
   if (session.leftovers_to_tidy) {
     session.leftovers_to_tidy = false;
     session.app.console().Present();
-    SettleTreeChange(session.app.files());
+    SettleTreeAndHistory(session.app.files());
+    return true;
   }
-  return false;
+  if (session.look_only || !session.history_spare.wanted()) return false;
+  session.app.console().Present();
+  return session.history_spare.Prepare(session.app.files());
 }
 
 // What the key wait calls in the menu and script editors. What a finished move

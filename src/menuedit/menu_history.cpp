@@ -45,30 +45,42 @@ std::string SubtreeWords(const SubtreePlan& plan) {
   return ", with " + Counted(menus, "menu", "menus") + " and " + Counted(scripts, "script", "scripts");
 }
 
-std::vector<FileToChange> PlannedChange(FileSystem& files, const SubtreePlan& plan, const std::string& menu_file,
-                                       const std::string& menu_after) {
+std::vector<FileToChange> PlannedChange(const SubtreePlan& plan, const std::string& menu_file,
+                                        const std::string& menu_after) {
   // A name may go and come back under a move (a leftover file of a new name): the last word holds.
-  std::map<std::string, std::optional<std::string>> after;
+  std::map<std::string, FileToChange> after;
   std::vector<std::string> order;
-  auto set = [&](const std::string& name, std::optional<std::string> bytes) {
+  auto set = [&](const std::string& name, std::optional<std::string> bytes, const std::string& of) {
     if (!after.count(name)) order.push_back(name);
-    after[name] = std::move(bytes);
+    after[name] = {name, std::move(bytes), false, false, of};
   };
   std::set<std::string> gone(plan.removed.begin(), plan.removed.end());
-  for (const std::string& name : plan.removed) set(name, std::nullopt);
+  for (const std::string& name : plan.removed) set(name, std::nullopt, "");
   for (const auto& [from, to] : plan.renamed) {
-    set(to, files.Read(from));
-    if (!after.count(from)) set(from, std::nullopt);
+    set(to, std::nullopt, from);
+    if (!after.count(from)) set(from, std::nullopt, "");
   }
-  set(menu_file, menu_after.empty() ? std::nullopt : std::optional<std::string>(menu_after));
+  set(menu_file, menu_after.empty() ? std::nullopt : std::optional<std::string>(menu_after), "");
   std::vector<FileToChange> planned;
   // A file put aside leaves the tree for good, even where a moved one takes its name.
-  for (const std::string& name : order) planned.push_back({name, after[name], false, gone.count(name) > 0});
+  std::set<std::string> moved_from;
+  for (const auto& [from, to] : plan.renamed) moved_from.insert(from);
+  for (const std::string& name : order) {
+    planned.push_back(std::move(after[name]));
+    planned.back().gone = gone.count(name) > 0;
+    // A move renames onto no file (the plan's new names are free): nothing there to keep.
+    planned.back().new_name = !planned.back().after_of.empty() && !gone.count(name) && !moved_from.count(name);
+  }
   return planned;
 }
 
 HistoryRecord BeginMenuEntry(MenuSession& session, std::string what, const std::vector<FileToChange>& files) {
   return HistoryRecord::Begin(session.app.files(), ExecutableName(session.app.program), std::move(what), files);
+}
+
+HistoryRecord BeginMenuSave(MenuSession& session, std::string what, const FileToChange& file) {
+  return HistoryRecord::BeginForSave(session.app.files(), &session.history_spare, ExecutableName(session.app.program),
+                                     std::move(what), file);
 }
 
 }  // namespace tarvo

@@ -18,9 +18,11 @@ std::string ChoiceWords(const MenuEditorState& m, int choice);
 // ", with 2 menus and 3 scripts" for the plan's files that go or move; "" for none.
 std::string SubtreeWords(const SubtreePlan& plan);
 // The files of a move or a delete: the plan's, and the menu holding menu_after.
-std::vector<FileToChange> PlannedChange(FileSystem& files, const SubtreePlan& plan, const std::string& menu_file,
-                                       const std::string& menu_after);
+std::vector<FileToChange> PlannedChange(const SubtreePlan& plan, const std::string& menu_file,
+                                        const std::string& menu_after);
 // The entry begun for this program's change of the files.
 HistoryRecord BeginMenuEntry(MenuSession& session, std::string what, const std::vector<FileToChange>& files);
+// The entry begun for this program's save of one file (HistoryRecord::Save).
+HistoryRecord BeginMenuSave(MenuSession& session, std::string what, const FileToChange& file);
 
 }  // namespace tarvo

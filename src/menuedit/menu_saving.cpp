@@ -40,12 +40,14 @@ bool WriteMenu(MenuSession& session, WriteDurability durability) {
   if (durability == WriteDurability::kSynced) FinishTreeChange(session);
   if (session.look_only) return false;
   const std::string bytes = PackMenuFile(m.choices);
+  const std::optional<std::string> after = bytes.empty() ? std::nullopt : std::optional(bytes);
   // A save within a move or delete is in that change's own entry.
   HistoryRecord record;
   if (durability == WriteDurability::kSynced)
-    record = BeginMenuEntry(session, "saved " + MenuWords(m),
-                            {{MenuFileName(m.menu_name), bytes.empty() ? std::nullopt : std::optional(bytes)}});
-  if (!SaveMenuFile(files, m.menu_name, m.choices, durability)) {
+    record = BeginMenuSave(session, "saved " + MenuWords(m), {MenuFileName(m.menu_name), after});
+  const bool saved = durability == WriteDurability::kSynced ? record.Save(files, MenuFileName(m.menu_name), after)
+                                                            : SaveMenuFile(files, m.menu_name, m.choices, durability);
+  if (!saved) {
     record.Drop();
     return false;
   }
@@ -134,7 +136,8 @@ std::optional<ChangeNotice> CommitTreeChange(MenuSession& session, const Subtree
   const std::string menu_file = MenuFileName(m.menu_name);
   const std::string menu_after = PackMenuFile(m.choices);
   TreeChange change = MakeTreeChange(files, plan, std::move(texts.what) + " in " + menu_file, menu_file, menu_after);
-  HistoryRecord record = BeginMenuEntry(session, std::move(texts.history), PlannedChange(files, plan, menu_file, menu_after));
+  HistoryRecord record =
+      BeginMenuEntry(session, std::move(texts.history), WithAsides(PlannedChange(plan, menu_file, menu_after), change));
   if (change.Commit([&session](WriteDurability durability) { return WriteMenu(session, durability); })) {
     // Its entry is sealed once the change is durable: a power loss before may still undo it.
     if (change.pending()) {
@@ -212,6 +215,7 @@ void ShowLookOnly(MenuSession& session) {
 
 void FinishTreeChange(MenuSession& session) {
   if (!session.unfinished_change) return;
+  session.change_record.KeepAsides();
   session.unfinished_change->Finish();
   EndTreeChange(session);
 }
@@ -221,6 +225,8 @@ bool StepTreeChange(MenuSession& session) {
   // The screen shows the change's result before the first step waits for the disk.
   session.app.console().Present();
   constexpr auto kStep = std::chrono::microseconds(1000);
+  // The history keeps what the change put aside before the change removes it.
+  if (session.change_record.KeepAsidesStep(kStep)) return true;
   if (session.unfinished_change->FinishStep(kStep)) return true;
   EndTreeChange(session);
   return false;

@@ -43,6 +43,8 @@ struct MenuSession {
   std::optional<TreeChange> unfinished_change;
   // Its entry in the tree's history, sealed once the change is durable.
   HistoryRecord change_record;
+  // The next save's entry, made ahead in an idle step (changes/history.h).
+  HistorySpare history_spare;
   // An interrupted change stays unfinished: the tree is shown but nothing is written.
   bool look_only = false;
   // Our temporary files left behind are still to be looked for (after the first screen).

@@ -62,9 +62,9 @@ bool SaveScript(MenuSession& session) {
   const std::string bytes = PackScript(session.script);
   HistoryRecord record;
   if (ValidFileName(name))
-    record = BeginMenuEntry(session, "saved the script of " + ChoiceWords(m, m.choice) + " (" + name + ")",
-                            {{name, bytes}});
-  if (!ValidFileName(name) || files.WriteAtomic(name, bytes) != FileError::kNone) {
+    record = BeginMenuSave(session, "saved the script of " + ChoiceWords(m, m.choice) + " (" + name + ")",
+                           {name, bytes});
+  if (!ValidFileName(name) || !record.Save(files, name, bytes)) {
     record.Drop();
     ShowNotice(session, "Unable to save the script " + name + ".", "The script and the menu have not been changed.");
     return false;

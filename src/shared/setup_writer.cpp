@@ -22,10 +22,9 @@ bool WriteSetupFile(AppContext& app, PopupState& popup, FileSnapshot* seen) {
   // Floppy drives are tested first; here the drive is never a floppy, and every
   // other failure is caught by the write itself.
   const bool floppy = kCurrentDrive < 'C';
-  HistoryRecord entry = HistoryRecord::Begin(files, ExecutableName(app.program), "saved the setup (tarvo.cfg)",
-                                             {{std::string(kSetupFileName), record}});
-  if ((floppy && files.Writable() != FileError::kNone) ||
-      files.WriteAtomic(kSetupFileName, record) != FileError::kNone) {
+  HistoryRecord entry = HistoryRecord::BeginForSave(files, nullptr, ExecutableName(app.program),
+                                                    "saved the setup (tarvo.cfg)", {std::string(kSetupFileName), record});
+  if ((floppy && files.Writable() != FileError::kNone) || !entry.Save(files, std::string(kSetupFileName), record)) {
     entry.Drop();
     ShowWriteError(app, popup);
     return false;

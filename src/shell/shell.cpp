@@ -569,7 +569,7 @@ class Shell {
     const int cursor = Cursor();
     const std::string setup_fault = ReadSettings();
     // An editor killed in the middle of a move or delete left it to the next start: that is now.
-    const std::optional<std::string> repaired = RepairUnfinishedChange(app_.files());
+    const std::optional<std::string> repaired = SettleTreeAndHistory(app_.files()).line;
     state_.menu_level = 0;
     state_.menu_name = kMainMenuName;
     state_.path_titles = {};

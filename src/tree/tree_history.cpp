@@ -65,7 +65,7 @@ std::optional<std::string> BytesAfter(FileSystem& tree, FileSystem& history, con
     if (later.number <= entry.number) continue;
     for (const HistoryFile& f : later.files) {
       if (!SameName(f.name, file.name) || f.before != file.after) continue;
-      std::optional<std::string> bytes = FormerBytes(tree, history, f);
+      std::optional<std::string> bytes = FormerBytes(tree, history, later, f);
       if (bytes && HistoryFingerprint(bytes) == *file.after) return bytes;
     }
   }
@@ -99,7 +99,7 @@ TwoTrees TreesAround(FileSystem& tree, const std::vector<HistoryEntry>& entries,
   for (const HistoryFile& f : entry.files) {
     std::optional<std::string> after = BytesAfter(tree, history, entries, entry, f);
     if (f.after && !after) two.known = false;
-    changed[UpperAscii(f.name)] = {FormerBytes(tree, history, f), std::move(after)};
+    changed[UpperAscii(f.name)] = {FormerBytes(tree, history, entry, f), std::move(after)};
     if (f.before && !changed[UpperAscii(f.name)].first) two.known = false;
   }
   const PosixDirectory dir(tree.Directory());

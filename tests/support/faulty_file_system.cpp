@@ -90,13 +90,14 @@ FileError FaultyFileSystem::Fail(const Rule& rule, std::string_view name) {
   return ErrorOf(rule.fault);
 }
 
-FileError FaultyFileSystem::ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) {
+FileError FaultyFileSystem::ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) {
   const Rule* rule = Strike(FileOp::kWriteAtomic, name);
   if (rule) return Fail(*rule, name);
   // A synced write syncs a temporary file, renames it over the name and syncs
   // the directory; a deferred one leaves both to later syncs.
   const bool synced = durability == WriteDurability::kSynced;
-  return Note(inner_.ReplaceFile(name, bytes, durability),
+  return Note(inner_.ReplaceFile(name, bytes, durability, first),
               {RecordedOp::kWrite, std::string(name), "", std::string(bytes), synced, synced});
 }
 
@@ -115,14 +116,15 @@ FileError FaultyFileSystem::SyncFiles(const std::vector<std::string>& names) {
 }
 
 FileError FaultyFileSystem::CreateFile(std::string_view name, std::string_view bytes, NewFile how) {
-  const FileOp op = how == NewFile::kSynced     ? FileOp::kCreateSynced
-                    : how == NewFile::kUnsynced ? FileOp::kCreateUnsynced
-                                                : FileOp::kCreateEmpty;
+  const FileOp op = how == NewFile::kSynced                                ? FileOp::kCreateSynced
+                    : how == NewFile::kUnsynced || how == NewFile::kPrivate ? FileOp::kCreateUnsynced
+                                                                           : FileOp::kCreateEmpty;
   const Rule* rule = Strike(op, name);
   // Nothing to vanish for a file that is to be new, but an empty file's name may have been taken meanwhile.
   if (rule) return how == NewFile::kEmpty ? Fail(*rule, name) : ErrorOf(rule->fault);
   return Note(inner_.CreateFile(name, bytes, how), {RecordedOp::kCreate, std::string(name), "", std::string(bytes),
-                                                    how != NewFile::kUnsynced, how == NewFile::kSynced});
+                                                    how == NewFile::kSynced || how == NewFile::kEmpty,
+                                                    how == NewFile::kSynced});
 }
 
 FileError FaultyFileSystem::RewriteInPlace(std::string_view name, std::string_view bytes) {

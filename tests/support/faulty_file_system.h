@@ -107,7 +107,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // (kWriteAtomic's rules), Rename, RenameEach and PlaceEach each pair's
   // RenameEntry (kRename's, by the old name), SyncFile SyncFiles (kSyncFile's,
   // each name), CreateEmpty, CreateSynced and CreateUnsynced CreateFile.
-  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override;
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) override;
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override;
   FileError Delete(std::string_view name) override;
   FileError RenameEntry(std::string_view from, std::string_view to, RenameOnto onto) override;

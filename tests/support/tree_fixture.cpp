@@ -27,9 +27,10 @@ bool MoveOrDeleteChoiceC(FileSystem& files, bool move, bool with_entry) {
   HistoryRecord record;
   if (with_entry)
     record = HistoryRecord::Begin(files, "tarvo3", move ? "moved choice C to F" : "deleted choice C",
-                                  PlannedChange(files, plan, "MAINMENU.VAR", menu));
+                                  WithAsides(PlannedChange(plan, "MAINMENU.VAR", menu), change));
   if (!change.Commit([&](WriteDurability durability) { return SaveMenuFile(files, kMainMenuName, after, durability); }))
     return false;
+  record.KeepAsides();
   change.Finish();
   record.Seal();
   return true;

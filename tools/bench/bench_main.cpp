@@ -420,8 +420,10 @@ void AddHistoryRows(std::vector<Row>& rows, const HistoryFigures& h) {
     rows.push_back({"  on / off", figures->on_ms / figures->off_ms, {},
                     Goal{i < 2 ? "<= 1.5" : "<= 1.3", goal, false}, 2});
   }
-  rows.push_back({"history: sealing a move's or delete's entry (the idle step after it), ms, median", h.seal_ms, {},
+  rows.push_back({"history: the longest idle step after a move or delete (keeping what it put aside, sealing), ms, median", h.seal_ms, {},
                   Goal{"< 5 ms", 5, true}, 2});
+  rows.push_back({"history: making the next save's entry ahead (the idle step after a save), ms, median", h.spare_ms,
+                  {}, Goal{"< 5 ms", 5, true}, 2});
   rows.push_back({"tarvo-tree log of 1,000 entries, ms, median", h.log_ms, {}, Goal{"< 50 ms", 50, true}, 1});
   rows.push_back({"history after " + std::to_string(h.saves) + " saves of the main menu, KiB",
                   double(h.bytes_after_saves) / 1024, {}, {}, 0});

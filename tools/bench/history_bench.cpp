@@ -33,10 +33,12 @@ void Require(bool condition, const std::string& what) {
   if (!condition) throw std::runtime_error("history: " + what);
 }
 
-// A write as the editors make it: the entry begun, the write, the entry sealed (with the history off, only the look at its settings).
-bool Recorded(tarvo::FileSystem& files, const std::string& name, const std::string& bytes) {
-  tarvo::HistoryRecord record = tarvo::HistoryRecord::Begin(files, "bench", "saved " + name, {{name, bytes}});
-  const bool saved = files.WriteAtomic(name, bytes) == tarvo::FileError::kNone;
+// A write as the editors make it: the entry begun (in the spare the idle
+// step before made), the save, the entry sealed (with the history off, only
+// the look at its settings).
+bool Recorded(tarvo::FileSystem& files, tarvo::HistorySpare& spare, const std::string& name, const std::string& bytes) {
+  tarvo::HistoryRecord record = tarvo::HistoryRecord::BeginForSave(files, &spare, "bench", "saved " + name, {name, bytes});
+  const bool saved = record.Save(files, name, bytes);
   record.Seal();
   return saved;
 }
@@ -54,18 +56,26 @@ double TimeChange(const std::string& dir, int to, double* seal_ms) {
   const double screen = TimeMs([&] {
     const tarvo::SubtreePlan plan = to ? tarvo::PlanMove(files, "C", 0, tarvo::ChoiceLetter(to)) : tarvo::PlanDeletion(files, "C");
     change.emplace(tarvo::MakeTreeChange(files, plan, "bench", "MAINMENU.VAR", bytes));
-    record = tarvo::HistoryRecord::Begin(files, "bench", "bench", tarvo::PlannedChange(files, plan, "MAINMENU.VAR", bytes));
+    record = tarvo::HistoryRecord::Begin(files, "bench", "bench",
+                                         tarvo::WithAsides(tarvo::PlannedChange(plan, "MAINMENU.VAR", bytes), *change));
     Require(change->Commit([&](tarvo::WriteDurability d) { return tarvo::SaveMenuFile(files, tarvo::kMainMenuName, after, d); }),
             "the change failed");
   });
-  change->Finish();
-  const double seal = TimeMs([&] { record.Seal(); });
-  if (seal_ms) *seal_ms = seal;
+  // The idle steps after it, as the menu editor takes them: the history keeps what the change put aside, the
+  // change removes it, the entry is sealed; the longest step is how long a key may wait.
+  double longest = 0;
+  for (bool more = true; more;)
+    longest = std::max(longest, TimeMs([&] { more = record.KeepAsidesStep(std::chrono::milliseconds(1)); }));
+  for (bool more = true; more;)
+    longest = std::max(longest, TimeMs([&] { more = change->FinishStep(std::chrono::milliseconds(1)); }));
+  longest = std::max(longest, TimeMs([&] { record.Seal(); }));
+  if (seal_ms) *seal_ms = longest;
   return screen;
 }
 
 // One fresh full tree, with the history on or off; the figures of each change.
-void OneRun(const std::string& dir, bool on, std::vector<double>* samples, std::vector<double>& seals) {
+void OneRun(const std::string& dir, bool on, std::vector<double>* samples, std::vector<double>& seals,
+            std::vector<double>& spares) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   WriteFullTree(dir);
@@ -75,8 +85,16 @@ void OneRun(const std::string& dir, bool on, std::vector<double>* samples, std::
   const std::string menu = files.Read("A.VAR").value_or("");
   std::string edited = menu;
   edited[0] = edited[0] == 'X' ? 'Y' : 'X';
-  samples[0].push_back(TimeMs([&] { Require(Recorded(files, "A.VAR", edited), "the menu save failed"); }));
-  samples[1].push_back(TimeMs([&] { Require(Recorded(files, "AAA.SCR", "C:\r\ndir\r\n"), "the script save failed"); }));
+  tarvo::HistorySpare spare;
+  const auto idle = [&] {
+    const double ms = TimeMs([&] { spare.Prepare(files); });
+    if (on) spares.push_back(ms);
+  };
+  idle();
+  samples[0].push_back(TimeMs([&] { Require(Recorded(files, spare, "A.VAR", edited), "the menu save failed"); }));
+  idle();
+  samples[1].push_back(
+      TimeMs([&] { Require(Recorded(files, spare, "AAA.SCR", "C:\r\ndir\r\n"), "the script save failed"); }));
   fs::remove_all(dir);
   fs::create_directories(dir);
   WriteFullTree(dir);
@@ -115,9 +133,11 @@ void ThousandSaves(const std::string& dir, int runs, HistoryFigures& figures) {
   tarvo::PosixFileSystem files(dir);
   MenuChoices main = tarvo::ParseMenuFile(files.Read("MAINMENU.VAR").value_or(""));
   figures.saves = 1000;
+  tarvo::HistorySpare spare;
   for (int i = 0; i < figures.saves; ++i) {
     main[0].title = "Save " + std::to_string(i);
-    Require(Recorded(files, "MAINMENU.VAR", tarvo::PackMenuFile(main)), "a save failed");
+    spare.Prepare(files);
+    Require(Recorded(files, spare, "MAINMENU.VAR", tarvo::PackMenuFile(main)), "a save failed");
   }
   figures.bytes_after_saves = DirectoryBytes(tarvo::HistoryPath(files));
   std::vector<double> logs;
@@ -133,12 +153,13 @@ void ThousandSaves(const std::string& dir, int runs, HistoryFigures& figures) {
 
 HistoryFigures MeasureHistory(const std::string& work_root, int runs) {
   const std::string dir = work_root + "/history";
-  std::vector<double> on[4], off[4], seals;
+  std::vector<double> on[4], off[4], seals, spares;
   for (int run = 0; run < runs; ++run) {
-    OneRun(dir, true, on, seals);
-    OneRun(dir, false, off, seals);
+    OneRun(dir, true, on, seals, spares);
+    OneRun(dir, false, off, seals, spares);
   }
   HistoryFigures figures;
+  figures.spare_ms = Median(spares);
   OnOff* kinds[] = {&figures.menu_save, &figures.script_save, &figures.remove, &figures.move};
   for (int i = 0; i < 4; ++i) *kinds[i] = {Median(on[i]), Median(off[i])};
   figures.seal_ms = Median(seals);

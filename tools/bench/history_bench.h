@@ -15,6 +15,7 @@ struct OnOff {
 struct HistoryFigures {
   OnOff menu_save, script_save, move, remove;
   double seal_ms = 0;  // the idle step that seals a move's or a delete's entry (median), the key waits this long at most
+  double spare_ms = 0;  // the idle step that makes the next save's entry ahead (median)
   double log_ms = 0;   // tarvo-tree log of 1,000 entries (median)
   unsigned long long bytes_after_saves = 0;  // the history directory after 1,000 saves of the main menu
   int saves = 0;

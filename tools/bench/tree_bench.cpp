@@ -99,9 +99,13 @@ class TimedFiles : public tarvo::FileSystem {
     if (how == tarvo::NewFile::kSynced) journal_ms += ms;
     return result;
   }
-  tarvo::FileError ReplaceFile(std::string_view n, std::string_view b, tarvo::WriteDurability d) override {
+  tarvo::FileError ReadWithOwnership(std::string_view n, tarvo::OwnedContents& out) override {
+    return inner_.ReadWithOwnership(n, out);
+  }
+  tarvo::FileError ReplaceFile(std::string_view n, std::string_view b, tarvo::WriteDurability d,
+                               const tarvo::SyncFirst& f) override {
     tarvo::FileError result{};
-    save_ms += TimeMs([&] { result = inner_.ReplaceFile(n, b, d); });
+    save_ms += TimeMs([&] { result = inner_.ReplaceFile(n, b, d, f); });
     return result;
   }
   tarvo::FileError RewriteInPlace(std::string_view n, std::string_view b) override {

@@ -106,6 +106,18 @@ FileError SetOwnership(const std::string& path, const FileOwnership& as) {
   return error;
 }
 
+FileError WriteIntoEmptyFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return posix_io::LastError();
+  struct stat st {};
+  FileError error = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && st.st_uid == ::geteuid()
+                        ? FileError::kNone
+                        : FileError::kChanged;
+  if (error == FileError::kNone && !WriteAllToFile(fd, bytes)) error = posix_io::LastError();
+  ::close(fd);
+  return error;
+}
+
 FileError LinkFile(const std::string& from, const std::string& to) {
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return posix_io::LastError();

@@ -13,12 +13,6 @@
 
 namespace tarvo {
 
-struct FileOwnership {
-  unsigned mode = 0;  // the permission bits (and set-id, sticky), without the file type
-  unsigned owner = 0, group = 0;
-  unsigned long links = 1;  // hard links of the file
-  bool operator==(const FileOwnership&) const = default;
-};
 
 // Of the file the name leads to (a user's symlink followed, as the saves
 // follow it); none when there is none or it is no regular file.
@@ -38,6 +32,9 @@ FileError MakeDirectoryLike(const std::string& path, const std::string& like);
 // user's, and group and others lose what a group not given would have had.
 // synced: written to the disk (its name not: a directory sync does that).
 FileError CreateOwnedFile(const std::string& path, std::string_view bytes, const FileOwnership& as, bool synced);
+// Writes bytes into the empty regular file at path (never through a symlink)
+// that the running user owns, not synced; kChanged when it is no longer that.
+FileError WriteIntoEmptyFile(const std::string& path, std::string_view bytes);
 // A second name for the regular file at from (never through a symlink), in
 // the same file system: the same bytes, owner, group and mode without a copy.
 // For a file that leaves the tree, whose contents nothing writes again.

@@ -22,12 +22,12 @@ std::optional<std::string> FileSystem::PathOf(std::string_view name) {
   return Directory() + "/" + *stored;
 }
 
-FileError FileSystem::WriteAtomic(std::string_view name, std::string_view bytes) {
-  return ReplaceFile(name, bytes, WriteDurability::kSynced);
+FileError FileSystem::WriteAtomic(std::string_view name, std::string_view bytes, const SyncFirst& first) {
+  return ReplaceFile(name, bytes, WriteDurability::kSynced, first);
 }
 
 FileError FileSystem::WriteDeferred(std::string_view name, std::string_view bytes) {
-  return ReplaceFile(name, bytes, WriteDurability::kDeferred);
+  return ReplaceFile(name, bytes, WriteDurability::kDeferred, {});
 }
 
 FileError FileSystem::CreateEmpty(std::string_view name) {

@@ -89,13 +89,39 @@ struct LockAttempt {
 // What holds a name of the directory (the programs make and read only regular files).
 enum class EntryKind { kAbsent, kRegular, kDirectory, kFifo, kBrokenLink, kOther };
 
+// Who a file belongs to and who may read it (file_owners.h).
+struct FileOwnership {
+  unsigned mode = 0;  // the permission bits (and set-id, sticky), without the file type
+  unsigned owner = 0, group = 0;
+  unsigned long links = 1;  // hard links of the file
+  bool operator==(const FileOwnership&) const = default;
+};
+
+// A file's contents with its owner, group, mode and links, read in one look.
+struct OwnedContents {
+  std::string bytes;
+  FileOwnership identity;
+};
+
 // Whether a write waits for the disk (kSynced: WriteAtomic) or leaves that for
 // later (kDeferred: WriteDeferred).
 enum class WriteDurability { kSynced, kDeferred };
 
+// Files elsewhere (paths) that a synced write makes durable before its new
+// content takes the name, and the directory that holds them: a change's entry
+// in the tree's history, which must be on the disk before the change is. Synced
+// beside the write's own content, so that one wait of the disk serves both.
+struct SyncFirst {
+  std::vector<std::string> files;
+  std::string directory;
+};
+
 // How a new file is made: synced with its name (a change's journal), left for
-// a later sync (the files of an import), or empty with the mode the umask gives.
-enum class NewFile { kSynced, kUnsynced, kEmpty };
+// a later sync (the files of an import), the same but readable by the running
+// user alone from its first moment (kPrivate: a file an undo brings back, given
+// its own owner, group and mode once whole, which may be narrower than 0644),
+// or empty with the mode the umask gives.
+enum class NewFile { kSynced, kUnsynced, kPrivate, kEmpty };
 
 // Whether a rename may find the new name taken by the very file it renames (a
 // change of letter case alone, on a file system that ignores letter case).
@@ -120,7 +146,7 @@ class FileSystem {
   std::optional<std::string> PathOf(std::string_view name);
   // Replaces the file whole through a temporary file and a rename; a failure
   // leaves the former file as it was (ReplaceFile says how, and what is kept).
-  FileError WriteAtomic(std::string_view name, std::string_view bytes);
+  FileError WriteAtomic(std::string_view name, std::string_view bytes, const SyncFirst& first = {});
   // WriteAtomic without waiting for the disk: neither the new content nor its
   // name need have reached it when this returns, so a power loss may leave the
   // former file, or the new name with part of the new content. Only for a write
@@ -187,6 +213,14 @@ class FileSystem {
   // The file a RewriteInPlace of the name reaches (through the user's symlinks);
   // none when there is none.
   virtual std::optional<FileIdentity> IdentityOf(std::string_view name) = 0;
+  // The regular file of exactly this stored name (a symlink of the user's
+  // followed, as Read follows it), whole, with its owner, group, mode and
+  // links: one open for all of them, for a change's history, which reads every
+  // file it is about to change. A rewrite in place cut short is not put right
+  // here (its copy stays beside the file for the next Read). kNotFound when
+  // there is none; kNotRegular for anything but a regular file; kOther for
+  // one larger than kLargestFileRead.
+  virtual FileError ReadWithOwnership(std::string_view stored, OwnedContents& out) = 0;
 
   // ---- Primitives: changes ----
 
@@ -203,8 +237,11 @@ class FileSystem {
   // hard-linked file, or one whose owner a new file could not be given, is
   // rewritten in place beside a synced copy of its former content, which the next
   // read puts back if the rewrite was cut short. Nothing but a regular file is
-  // replaced (kNotRegular), and no write-protected one (kDenied).
-  virtual FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) = 0;
+  // replaced (kNotRegular), and no write-protected one (kDenied). A synced
+  // write makes `first` durable before the name holds anything new (a failure
+  // to: the write fails, the former file stays).
+  virtual FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                                const SyncFirst& first) = 0;
   // Writes bytes over the file's own content, not yet synced: the file stays the
   // same file, so it keeps its owner, group, mode, extended attributes, ACLs and
   // every hard link; a symlink of the user's is followed as WriteAtomic follows

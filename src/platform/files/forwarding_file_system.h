@@ -31,8 +31,9 @@ class ForwardingFileSystem : public FileSystem {
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override {
     return inner_.CreateFile(name, bytes, how);
   }
-  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override {
-    return inner_.ReplaceFile(name, bytes, durability);
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) override {
+    return inner_.ReplaceFile(name, bytes, durability, first);
   }
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override {
     return inner_.RewriteInPlace(name, bytes);
@@ -52,6 +53,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.RenameEntry(from, to, onto);
   }
   FileError SyncFiles(const std::vector<std::string>& names) override { return inner_.SyncFiles(names); }
+  FileError ReadWithOwnership(std::string_view stored, OwnedContents& out) override {
+    return inner_.ReadWithOwnership(stored, out);
+  }
   FileError SyncDirectory() override { return inner_.SyncDirectory(); }
   FileError Writable() override { return inner_.Writable(); }
   void BeginRenames() override { inner_.BeginRenames(); }

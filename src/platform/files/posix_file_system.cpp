@@ -108,6 +108,47 @@ bool PosixFileSystem::ReadOnly(std::string_view name) {
   return found && IsRegularFile(Full(*found), &st) && IsReadOnly(st);
 }
 
+namespace {
+
+// The whole of the regular file open as fd, size bytes long when fstat
+// looked: read into place, in one read for the usual file (a count of
+// exactly its size, short of the one more byte asked, is its end); more while
+// a read comes short of it or the file has grown.
+FileError ReadWhole(int fd, size_t size, std::string& bytes) {
+  bytes.resize(size + 1);
+  size_t done = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    done += static_cast<size_t>(n);
+    if (n == 0 || (done == size && done < bytes.size())) break;
+    if (done > kLargestFileRead) return FileError::kOther;
+    if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(done);
+  return FileError::kNone;
+}
+
+}  // namespace
+
+FileError PosixFileSystem::ReadWithOwnership(std::string_view stored, OwnedContents& out) {
+  if (!IsPlainFileName(stored)) return FileError::kBadName;
+  // Nonblocking: a FIFO swapped in under the name must not hold the open.
+  const int fd = ::open(Full(stored).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  struct stat st {};
+  FileError error = ::fstat(fd, &st) != 0 ? LastError() : S_ISREG(st.st_mode) ? FileError::kNone : FileError::kNotRegular;
+  if (error == FileError::kNone && static_cast<unsigned long long>(st.st_size) > kLargestFileRead) error = FileError::kOther;
+  out.bytes.clear();
+  if (error == FileError::kNone) error = ReadWhole(fd, static_cast<size_t>(st.st_size), out.bytes);
+  if (error == FileError::kNone && out.bytes.size() > kLargestFileRead) error = FileError::kOther;
+  out.identity = {static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(st.st_uid),
+                  static_cast<unsigned>(st.st_gid), static_cast<unsigned long>(st.st_nlink)};
+  ::close(fd);
+  return error;
+}
+
 RecordFile PosixFileSystem::ReadRecord(std::string_view name, size_t max_bytes) {
   RecordFile record;
   struct stat seen;

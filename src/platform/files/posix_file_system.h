@@ -41,9 +41,11 @@ class PosixFileSystem : public FileSystem {
   std::string Directory() const override { return directory_; }
   RecordFile ReadRecord(std::string_view name, size_t max_bytes) override;
   std::optional<FileIdentity> IdentityOf(std::string_view name) override;
+  FileError ReadWithOwnership(std::string_view stored, OwnedContents& out) override;
   // Writes (posix_file_writes.cpp).
   FileError CreateFile(std::string_view name, std::string_view bytes, NewFile how) override;
-  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) override;
+  FileError ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                        const SyncFirst& first) override;
   FileError RewriteInPlace(std::string_view name, std::string_view bytes) override;
   FileError RewriteRecorded(std::string_view name, std::string_view bytes,
                             const std::optional<FileIdentity>& recorded) override;

@@ -79,8 +79,41 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
 // Syncs and closes the temporary file (error: what failed so far, kNone when
 // all went well) and renames it to path, durably; on any failure it is removed
 // and path is as it was.
-FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error, bool synced = true) {
-  if (error == FileError::kNone && synced && ::fsync(fd) != 0) error = LastError();
+// The files a synced write makes durable first (SyncFirst), with their
+// directory, and the write's own new file (fd; -1 for none). Every file's
+// bytes are written out before the first sync, so that one commit of the
+// file system's journal takes all of them and the later syncs find little to do.
+FileError SyncFirstFiles(const SyncFirst& first, int fd) {
+  std::vector<int> fds;
+  FileError error = FileError::kNone;
+  for (const std::string& path : first.files) {
+    const int each = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (each < 0) {
+      error = LastError();
+      break;
+    }
+    fds.push_back(each);
+  }
+  if (fd >= 0) fds.push_back(fd);
+  for (const int each : fds) ::sync_file_range(each, 0, 0, SYNC_FILE_RANGE_WRITE);
+  constexpr unsigned kWritten = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  for (const int each : fds) ::sync_file_range(each, 0, 0, kWritten);
+  // The write's own file first: its sync (with its owner and mode) commits the others' bytes with it.
+  if (fd >= 0 && error == FileError::kNone && ::fsync(fd) != 0) error = LastError();
+  for (const int each : fds) {
+    if (error == FileError::kNone && each != fd && ::fdatasync(each) != 0) error = LastError();
+    if (each != fd) ::close(each);
+  }
+  if (error == FileError::kNone && !first.directory.empty()) error = SyncDirectoryAt(first.directory);
+  return error;
+}
+
+FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error, bool synced = true,
+                      const SyncFirst& first = {}) {
+  if (error == FileError::kNone && synced && (!first.files.empty() || !first.directory.empty()))
+    error = SyncFirstFiles(first, fd);
+  else if (error == FileError::kNone && synced && ::fsync(fd) != 0)
+    error = LastError();
   // Renamed while still open, so still locked: it is never unlocked under its temporary name.
   if (error == FileError::kNone && ::rename(temp.c_str(), path.c_str()) != 0) error = LastError();
   if (error != FileError::kNone) ::unlink(temp.c_str());
@@ -234,14 +267,19 @@ FileError RewriteSeenFile(const std::string& path, std::string_view bytes, const
 // in place where a new file could not be the same file to the user. Not
 // synced: the new file's content and name are left to reach the disk later
 // (an in-place rewrite is synced all the same: it has no former file to fall back on).
-FileError ReplaceTarget(const std::string& target, std::string_view bytes, bool synced) {
+FileError ReplaceTarget(const std::string& target, std::string_view bytes, bool synced, const SyncFirst& first) {
   FinishInPlaceWrite(target);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return LastError();
   if (exists && !S_ISREG(st.st_mode)) return FileError::kNotRegular;
   if (exists && IsReadOnly(st)) return FileError::kDenied;
-  if (exists && st.st_nlink > 1) return WriteInPlace(target, bytes, st);
+  // A rewrite in place changes the file from its first byte on: what must be durable first is made so now.
+  const auto in_place = [&] {
+    const FileError error = synced ? SyncFirstFiles(first, -1) : FileError::kNone;
+    return error == FileError::kNone ? WriteInPlace(target, bytes, st) : error;
+  };
+  if (exists && st.st_nlink > 1) return in_place();
 
   std::string temp;
   int fd = CreateTempBeside(target, temp);
@@ -251,15 +289,15 @@ FileError ReplaceTarget(const std::string& target, std::string_view bytes, bool 
   // when it is rewritten in place. A file the user may not write but replace
   // (their directory, somebody else's file) becomes theirs, keeping at least its group.
   if (error == FileError::kNone && exists && !CarryOver(target, st, fd, true)) {
-    const FileError in_place = WriteInPlace(target, bytes, st);
-    if (in_place == FileError::kNone || !CarryOver(target, st, fd, false)) {
+    const FileError rewritten = in_place();
+    if (rewritten == FileError::kNone || !CarryOver(target, st, fd, false)) {
       ::close(fd);
       ::unlink(temp.c_str());
-      return in_place;
+      return rewritten;
     }
   }
   if (error == FileError::kNone && !exists && ::fchmod(fd, 0644) != 0) error = LastError();
-  return InstallTemp(fd, temp, target, error, synced);
+  return InstallTemp(fd, temp, target, error, synced, first);
 }
 
 }  // namespace
@@ -337,7 +375,8 @@ FileError PosixFileSystem::SyncFiles(const std::vector<std::string>& names) {
   return error;
 }
 
-FileError PosixFileSystem::ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability) {
+FileError PosixFileSystem::ReplaceFile(std::string_view name, std::string_view bytes, WriteDurability durability,
+                                       const SyncFirst& first) {
   if (!IsPlainFileName(name)) return FileError::kBadName;
   auto existing = Find(name);
   const std::string entry = existing ? *existing : std::string(name);
@@ -346,7 +385,7 @@ FileError PosixFileSystem::ReplaceFile(std::string_view name, std::string_view b
   if (!target) return FileError::kDenied;
   // A link may lead to a new file of another name here: the index is then read again.
   const bool index_current = IndexIsCurrent() && *target == Full(entry);
-  const FileError error = ReplaceTarget(*target, bytes, durability == WriteDurability::kSynced);
+  const FileError error = ReplaceTarget(*target, bytes, durability == WriteDurability::kSynced, first);
   NoteChange(index_current, "", error == FileError::kNone ? entry : "");
   return error;
 }
@@ -375,11 +414,14 @@ FileError PosixFileSystem::CreateSyncedFile(std::string_view name, std::string_v
 }
 
 FileError PosixFileSystem::CreateUnsyncedFile(std::string_view name, std::string_view bytes, NewFile how) {
-  int fd = ::open(Full(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Made unreadable to others: a file opened by anyone while it is open to
+  // them could be read through that open file once its bytes are written.
+  int fd = ::open(Full(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  how == NewFile::kEmpty ? 0644 : 0600);
   if (fd < 0) return LastError();
   // The mode a save gives a new file, whatever the umask; an empty file made
-  // where none was takes the umask's.
-  const bool given = how == NewFile::kEmpty || ::fchmod(fd, 0644) == 0;
+  // where none was takes the umask's; a private one keeps 0600 for its caller to widen.
+  const bool given = how == NewFile::kEmpty || how == NewFile::kPrivate || ::fchmod(fd, 0644) == 0;
   FileError error = WriteAllToFile(fd, bytes) && given ? FileError::kNone : LastError();
   if (::close(fd) != 0 && error == FileError::kNone) error = LastError();
   if (error != FileError::kNone) ::unlink(Full(name).c_str());
