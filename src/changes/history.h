@@ -152,6 +152,8 @@ class HistorySpare {
   bool Prepare(FileSystem& tree);
   // Prepare would try.
   bool wanted() const { return name_.empty() && !tried_; }
+  // Prepare tries again: a change has been made since (the first of a tree begins its history).
+  void Retry() { tried_ = false; }
   // The running user's name, looked up once by Prepare (the user database is read whole for each look).
   const std::string& user() const { return user_; }
   // For the entry that is written into it: its name in the history

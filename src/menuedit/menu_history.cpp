@@ -75,6 +75,7 @@ std::vector<FileToChange> PlannedChange(const SubtreePlan& plan, const std::stri
 }
 
 HistoryRecord BeginMenuEntry(MenuSession& session, std::string what, const std::vector<FileToChange>& files) {
+  session.history_spare.Retry();
   return HistoryRecord::Begin(session.app.files(), ExecutableName(session.app.program), std::move(what), files);
 }
 
