@@ -156,30 +156,34 @@ bool SameText(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The formats, read again only when the setup's text of them has changed
-// since: whatever changes the setup, the clock follows at its next look.
-const ClockFormats& CurrentFormats(AppContext& app) {
+// Kept out of the key's way (not inlined into UpdateClock): it copies strings.
+[[gnu::noinline]] void ReadFormats(AppContext& app) {
   ClockFormats& f = app.clock_formats;
   const SetupRecord& setup = app.setup;
-  if (f.read && SameText(f.time_text, setup.time_format) && SameText(f.date_text, setup.date_format)) return f;
   f.read = true;
   f.time_text = setup.time_format;
   f.date_text = setup.date_format;
   f.time_format = ShownTimeFormat(app, setup.time_format);
   f.date_format = ShownDateFormat(app, setup.date_format);
   f.shown = f.time_format != 0 || f.date_format != 0;
+}
+
+// The formats, read again only when the setup's text of them has changed
+// since: whatever changes the setup, the clock follows at its next look.
+const ClockFormats& CurrentFormats(AppContext& app) {
+  const ClockFormats& f = app.clock_formats;
+  const SetupRecord& setup = app.setup;
+  if (!f.read || !SameText(f.time_text, setup.time_format) || !SameText(f.date_text, setup.date_format)) ReadFormats(app);
   return f;
 }
 
 }  // namespace
 
-Wake UpdateClock(AppContext& app) {
-  const ClockFormats& formats = CurrentFormats(app);
-  // Nothing to show: the time is not even read.
-  if (!formats.shown) {
-    PutFieldCursorBack(app);
-    return Wake::kKeyOnly;
-  }
+namespace {
+
+// Out of line from UpdateClock, which every key wait calls: with no clock
+// shown, a key pays for none of the strings made here.
+[[gnu::noinline]] Wake RedrawClockWhenDue(AppContext& app, const ClockFormats& formats) {
   const int format = formats.time_format;
   const bool steady = app.console().Options().screen_reader;
   const LocalTime now = app.console().Now();
@@ -211,6 +215,16 @@ Wake UpdateClock(AppContext& app) {
   app.last_clock_time = ClockTimeText(now);
   PutFieldCursorBack(app);
   return Wake::kKeyOrSecond;
+}
+
+}  // namespace
+
+Wake UpdateClock(AppContext& app) {
+  const ClockFormats& formats = CurrentFormats(app);
+  if (formats.shown) return RedrawClockWhenDue(app, formats);
+  // Nothing to show: the time is not even read.
+  PutFieldCursorBack(app);
+  return Wake::kKeyOnly;
 }
 
 }  // namespace tarvo
