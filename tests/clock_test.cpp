@@ -221,6 +221,31 @@ TEST_F(ClockTest, ReadsTheTimeOnlyWhenItShowsSomething) {
   }
 }
 
+// The formats are read once and kept: a change of the setup's text between
+// two looks (the setup program's time and date fields) must still be followed.
+TEST_F(ClockTest, FollowsTheSetupsFormatsAsTheyChange) {
+  struct Step { const char* time_format; const char* date_format; Wake wake; std::string row; };
+  AppContext app = Context(Program::kSetup, "0", "0");
+  At(9, 5, 31);
+  for (const Step& step : {Step{"0", "0", Wake::kKeyOnly, Blanks(80)},
+                           Step{"3", "0", Wake::kKeyOrSecond, Blanks(4) + " 09:05 " + Blanks(69)},
+                           Step{"0", "0", Wake::kKeyOnly, ""},
+                           Step{"0", "1", Wake::kKeyOrSecond, ""},
+                           Step{"0", "", Wake::kKeyOnly, ""},
+                           Step{"30", "", Wake::kKeyOnly, ""},
+                           Step{"4", "", Wake::kKeyOrSecond, Blanks(4) + " 09:05:31 " + Blanks(66)}}) {
+    SCOPED_TRACE(std::string("time '") + step.time_format + "' date '" + step.date_format + "'");
+    w.screen().Clear(0x07);
+    InvalidateClock(app);
+    app.setup.time_format = step.time_format;
+    app.setup.date_format = step.date_format;
+    EXPECT_EQ(UpdateClock(app), step.wake);
+    if (!step.row.empty()) {
+      EXPECT_EQ(w.Row(1), step.row);
+    }
+  }
+}
+
 TEST_F(ClockTest, PutsTheFieldCursorBack) {
   AppContext app = Context(Program::kSetup, "1", "1");
   app.field_cursor = FieldCursor{true, 12, 40};

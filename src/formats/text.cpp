@@ -16,7 +16,9 @@ bool EightBlanks(const char* p) {
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
+std::string Trim(std::string_view text) { return std::string(TrimmedView(text)); }
+
+std::string_view TrimmedView(std::string_view text) {
   // Runs of blanks eight at a time: a field's value, filled with blanks to
   // the field's width, is trimmed on every move.
   const char* first = text.data();
@@ -25,7 +27,7 @@ std::string Trim(std::string_view text) {
   while (first != last && *first == ' ') ++first;
   while (last - first >= 8 && EightBlanks(last - 8)) last -= 8;
   while (last != first && last[-1] == ' ') --last;
-  return std::string(first, last);
+  return std::string_view(first, static_cast<size_t>(last - first));
 }
 
 std::string TrimLeft(std::string_view text) {

@@ -9,6 +9,9 @@ namespace tarvo {
 
 // Blanks (character 32) removed at both ends, as fields are read back.
 std::string Trim(std::string_view text);
+// The same as a view into text: for a comparison or a copy into a string that
+// already has room, with no string made between.
+std::string_view TrimmedView(std::string_view text);
 std::string TrimLeft(std::string_view text);
 // Left-justified in width: padded with blanks or cut, as fields are written.
 std::string FitWidth(std::string_view text, size_t width);

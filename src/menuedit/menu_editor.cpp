@@ -148,10 +148,12 @@ FieldResult EditTextField(MenuSession& session) {
   screen.cursor.column = m.field_column;
   if (m.column == kDirectoryColumn && request.value.empty()) request.value = "\\";
   // A Drive is stored as one character, so a blank one reads back as a blank; it is no value either way.
-  const std::string before = Trim(request.value);
+  // A view of the request's value, which outlives the edit.
+  const std::string_view before = TrimmedView(request.value);
 
-  const FieldResult result = EditField(app, session.keys, *app.variant().fields, session.field_mode, request);
-  std::string value = result.value;
+  // Only the exit and the keys go back to the caller: the value is taken from the result, not copied.
+  FieldResult result = EditField(app, session.keys, *app.variant().fields, session.field_mode, request);
+  std::string value = std::move(result.value);
   if (value != before && session.look_only) value = before;
   if (value != before) {
     m.menu_changed = true;
@@ -161,9 +163,11 @@ FieldResult EditTextField(MenuSession& session) {
   DimColumnLabel(m, screen, result.exit);
   if (m.column == kDriveColumn && value.empty()) value = std::string(1, m.current_drive_letter);
 
-  const std::string masked = m.column == kPasswordColumn ? MaskedText(value) : std::string();
-  screen.PutTextPadded(m.field_row, m.field_column, m.column == kPasswordColumn ? masked : value, m.field_width,
-                       m.menu_attr);
+  if (m.column == kPasswordColumn) {
+    screen.PutTextPadded(m.field_row, m.field_column, MaskedText(value), m.field_width, m.menu_attr);
+  } else {
+    screen.PutTextPadded(m.field_row, m.field_column, value, m.field_width, m.menu_attr);
+  }
   stored = std::move(value);
   if (m.column == kTitleColumn && !had_title && !c.title.empty() && m.choice_count < kChoicesPerMenu)
     ++m.choice_count;

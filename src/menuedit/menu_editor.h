@@ -14,7 +14,8 @@ namespace tarvo {
 void LoadMenu(MenuSession& session);
 // Edits the current menu until its level is left or changed.
 void EditLevel(MenuSession& session);
-// Edits the current Title, Password, Drive, Directory or Command column.
+// Edits the current Title, Password, Drive, Directory or Command column. The
+// value goes into the choice; the result returned tells how the field was left.
 FieldResult EditTextField(MenuSession& session);
 
 }  // namespace tarvo

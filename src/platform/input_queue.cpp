@@ -10,8 +10,7 @@ bool CollapsesWhenRepeated(const Key& key) {
   return cursor || (s >= scan::kF1 && s <= scan::kF10);
 }
 
-std::optional<InputEvent> InputQueue::Next() {
-  if (empty()) return std::nullopt;
+InputEvent InputQueue::TakeFirst() {
   const InputEvent event = events_[first_++];
   if (!event.mouse && event.paste == 0 && CollapsesWhenRepeated(event.key)) {
     while (!empty() && events_[first_] == event) ++first_;

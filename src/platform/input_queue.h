@@ -24,14 +24,23 @@ class InputQueue {
  public:
   void Add(const InputEvent& event) { events_.push_back(event); }
   void Add(const std::vector<InputEvent>& events) { events_.insert(events_.end(), events.begin(), events.end()); }
+  // Where a reader appends the events it decodes, after those still waiting:
+  // a key goes from the decoder into the queue with no copy between.
+  std::vector<InputEvent>& Tail() { return events_; }
   // The first event; a collapsing key takes its run of repeats with it.
-  std::optional<InputEvent> Next();
+  // Asked on every look at the keyboard, mostly of an empty queue: that answer is inline.
+  std::optional<InputEvent> Next() {
+    if (empty()) return std::nullopt;
+    return TakeFirst();
+  }
   bool empty() const { return first_ == events_.size(); }
   void Reserve(size_t events) { events_.reserve(events); }
   // Drops everything not yet taken; with keep_paste, pasted keys stay.
   void Drop(bool keep_paste);
 
  private:
+  InputEvent TakeFirst();
+
   std::vector<InputEvent> events_;
   size_t first_ = 0;  // events_ before it are taken
 };

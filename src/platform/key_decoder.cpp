@@ -216,12 +216,21 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> terminal_keys, Charset charset)
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
-  std::string joined;
+  // A read nearly always begins a key of its own: the joining is out of its way.
   if (!tail_.empty()) {
-    joined = tail_ + std::string(bytes);
-    bytes = joined;
+    FeedAfterTail(bytes, out);
+    return;
   }
+  DecodeAll(bytes, out);
+}
+
+void KeyDecoder::FeedAfterTail(std::string_view bytes, std::vector<DecodedKey>& out) {
+  const std::string joined = tail_ + std::string(bytes);
   tail_.clear();
+  DecodeAll(joined, out);
+}
+
+void KeyDecoder::DecodeAll(std::string_view bytes, std::vector<DecodedKey>& out) {
   for (size_t i = 0; i < bytes.size();) {
     const size_t taken = DecodeOne(bytes, i, out);
     if (taken == 0) {
@@ -255,7 +264,10 @@ uint16_t KeyDecoder::AddNode(const KeySequence* first, const KeySequence* last, 
   nodes_.emplace_back();
   if (first != last && first->bytes.size() == depth) {
     nodes_[index].ends = true;
-    nodes_[index].key = first->key;
+    if (const std::optional<Key> pc = PcKeyOf(first->key)) {
+      nodes_[index].has_pc_key = true;
+      nodes_[index].pc_key = *pc;
+    }
     ++first;  // sorted: the sequence that ends here comes before those it begins
   }
   // The children's edges side by side, filled in as each child's subtree is added.
@@ -282,14 +294,14 @@ uint16_t KeyDecoder::AddNode(const KeySequence* first, const KeySequence* last, 
 // From the root a byte of rest at a time: a node where a sequence ends is a
 // full match (the longest one counts), bytes that run out inside the tree a
 // partial one.
-KeyDecoder::Match KeyDecoder::MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const {
+KeyDecoder::Match KeyDecoder::MatchTable(std::string_view rest, size_t& length, const Node*& found) const {
   Match best = Match::kNone;
   length = 0;
   const Node* node = &nodes_[0];
   for (size_t depth = 0;; ++depth) {
     if (node->ends) {
       length = depth;
-      key = node->key;
+      found = node;
       best = Match::kFull;
     }
     if (node->edges == 0) return best;
@@ -315,9 +327,11 @@ size_t KeyDecoder::DecodeEscape(std::string_view bytes, size_t i, std::vector<De
   }
   if (rest.starts_with(kSgrMouse) || rest.starts_with(kX10Mouse)) return DecodeMouse(rest, out);
   size_t length = 0;
-  TerminalKey key = K::kOther;
-  switch (MatchTable(rest, length, key)) {
-    case Match::kFull: Emit(key, out); return length;
+  const Node* found = nullptr;
+  switch (MatchTable(rest, length, found)) {
+    case Match::kFull:
+      if (found->has_pc_key) out.push_back({found->pc_key, 0});
+      return length;
     case Match::kPartial: return 0;
     case Match::kNone: break;
   }

@@ -85,7 +85,13 @@ class KeyDecoder {
   // A mouse report at the start of rest (which begins ESC [ < or ESC [ M):
   // the bytes it takes, 0 when more are needed.
   size_t DecodeMouse(std::string_view rest, std::vector<DecodedKey>& out) const;
-  Match MatchTable(std::string_view rest, size_t& length, TerminalKey& key) const;
+  struct Node;
+  // The longest table sequence at the start of rest: its length and its node.
+  Match MatchTable(std::string_view rest, size_t& length, const Node*& found) const;
+  // The bytes, after a sequence cut at the end of the last read (tail_).
+  void FeedAfterTail(std::string_view bytes, std::vector<DecodedKey>& out);
+  // Decodes bytes whole, keeping a sequence cut at their end in tail_.
+  void DecodeAll(std::string_view bytes, std::vector<DecodedKey>& out);
   // Adds the node of the sequences first..last (sorted, all alike in their
   // first depth bytes) and those below it; returns its index.
   uint16_t AddNode(const KeySequence* first, const KeySequence* last, size_t depth);
@@ -96,8 +102,9 @@ class KeyDecoder {
   struct Node {
     uint16_t first_edge = 0;  // into edge_bytes_ and edge_nodes_
     uint16_t edges = 0;
-    bool ends = false;  // a sequence ends here: key
-    TerminalKey key = TerminalKey::kOther;
+    bool ends = false;  // a sequence ends here: pc_key, or none when has_pc_key is false
+    bool has_pc_key = false;  // the sequence's PC key, made as the tree is built
+    Key pc_key{};
   };
   std::vector<Node> nodes_;  // [0]: the root, the empty prefix
   std::vector<unsigned char> edge_bytes_;

@@ -5,16 +5,11 @@
 
 namespace tarvo {
 
-std::optional<InputEvent> Keyboard::ReadInputNoWait() {
-  if (!queue_.empty()) {
-    const Key key = queue_.front();
-    queue_.pop_front();
-    last_paste_ = 0;
-    return InputEvent{key};
-  }
-  auto event = console_.PollInput();
-  last_paste_ = event ? event->paste : 0;
-  return event;
+InputEvent Keyboard::TakeQueued() {
+  const Key key = queue_.front();
+  queue_.pop_front();
+  last_paste_ = 0;
+  return InputEvent{key};
 }
 
 std::optional<Key> Keyboard::ReadNoWait() {

@@ -17,8 +17,14 @@ class Keyboard {
   explicit Keyboard(Console& console) : console_(console) {}
 
   // Queued keys first, then the terminal's keys and mouse events; none when
-  // nothing is waiting.
-  std::optional<InputEvent> ReadInputNoWait();
+  // nothing is waiting. Every look of every key wait comes here, nearly always
+  // with the queue empty: that way is inline.
+  std::optional<InputEvent> ReadInputNoWait() {
+    if (!queue_.empty()) return TakeQueued();
+    std::optional<InputEvent> event = console_.PollInput();
+    last_paste_ = event ? event->paste : 0;
+    return event;
+  }
   // The same for a reader of keys only: mouse events are passed over.
   std::optional<Key> ReadNoWait();
   // Which paste at the terminal the key read last came in; 0: typed.
@@ -32,6 +38,8 @@ class Keyboard {
   const std::deque<Key>& queue() const { return queue_; }
 
  private:
+  InputEvent TakeQueued();
+
   Console& console_;
   std::deque<Key> queue_;
   int last_paste_ = 0;

@@ -19,6 +19,17 @@ struct FieldCursor {
   int column = 1;
 };
 
+// The clock's time and date formats as read from the setup's text, and that
+// text: a key's look at the clock reads them again only when the setup's text
+// is no longer the text they were read from (see UpdateClock).
+struct ClockFormats {
+  bool read = false;  // false: never read yet
+  std::string time_text, date_text;
+  int time_format = 0;       // 1-4 as shown (a screen reader's without seconds); else no time
+  int date_format = 0;       // 1-8; else no date (the setup's own date line: 1, the system date)
+  bool shown = false;        // the top line shows a time or a date
+};
+
 // The insert or type-over mode as the field editor last wrote it.
 struct ModeText {
   const char* text = nullptr;
@@ -45,6 +56,7 @@ struct AppContext {
   int adapter_kind = 7;
   bool mono_screen = false;
   std::string last_clock_time;  // the time text last drawn; any text that is not a time forces a redraw
+  ClockFormats clock_formats;
   FieldCursor field_cursor;
   RowPainting<ModeText> mode_shown;
 };

@@ -40,14 +40,6 @@ bool ShowsTime(const std::string& text, const LocalTime& t) {
   return same(0, t.hour) && same(3, t.minute) && same(6, t.second);
 }
 
-// Whether the top line shows a time or a date at all.
-bool ClockShown(const AppContext& app, int time_format) {
-  if (time_format >= 1 && time_format <= 4) return true;
-  if (app.variant().clock_system_date) return app.setup.date_format != "0";
-  const long date_format = NumberOfText(app.setup.date_format);
-  return date_format >= 1 && date_format <= 8;
-}
-
 void PutFieldCursorBack(AppContext& app) {
   if (!app.field_cursor.active) return;
   TextScreen& screen = app.screen();
@@ -142,22 +134,58 @@ namespace {
 
 // For a screen reader the top line changes only with the minute: a colon that
 // blinks, or seconds, would be read out on every key, or change under review.
-int ShownTimeFormat(AppContext& app) {
-  const int format = static_cast<int>(NumberOfText(app.setup.time_format));
-  if (!app.console().Options().screen_reader) return format;
-  return format == 2 || format == 4 ? format - 1 : format;
+int ShownTimeFormat(const AppContext& app, std::string_view setting) {
+  const long format = NumberOfText(setting);
+  if (format < 1 || format > 4) return 0;
+  if (!app.platform.console.Options().screen_reader) return static_cast<int>(format);
+  return format == 2 || format == 4 ? static_cast<int>(format) - 1 : static_cast<int>(format);
+}
+
+// The setup's own date line shows the system date unless its format is "0".
+int ShownDateFormat(const AppContext& app, std::string_view setting) {
+  if (app.variant().clock_system_date) return setting != "0" ? 1 : 0;
+  const long format = NumberOfText(setting);
+  return format >= 1 && format <= 8 ? static_cast<int>(format) : 0;
+}
+
+// Compared by hand: the settings are a character or two, and this is asked on every key.
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Kept out of the key's way (not inlined into UpdateClock): it copies strings.
+[[gnu::noinline]] void ReadFormats(AppContext& app) {
+  ClockFormats& f = app.clock_formats;
+  const SetupRecord& setup = app.setup;
+  f.read = true;
+  f.time_text = setup.time_format;
+  f.date_text = setup.date_format;
+  f.time_format = ShownTimeFormat(app, setup.time_format);
+  f.date_format = ShownDateFormat(app, setup.date_format);
+  f.shown = f.time_format != 0 || f.date_format != 0;
+}
+
+// The formats, read again only when the setup's text of them has changed
+// since: whatever changes the setup, the clock follows at its next look.
+const ClockFormats& CurrentFormats(AppContext& app) {
+  const ClockFormats& f = app.clock_formats;
+  const SetupRecord& setup = app.setup;
+  if (!f.read || !SameText(f.time_text, setup.time_format) || !SameText(f.date_text, setup.date_format)) ReadFormats(app);
+  return f;
 }
 
 }  // namespace
 
-Wake UpdateClock(AppContext& app) {
-  const int format = ShownTimeFormat(app);
+namespace {
+
+// Out of line from UpdateClock, which every key wait calls: with no clock
+// shown, a key pays for none of the strings made here.
+[[gnu::noinline]] Wake RedrawClockWhenDue(AppContext& app, const ClockFormats& formats) {
+  const int format = formats.time_format;
   const bool steady = app.console().Options().screen_reader;
-  // Nothing to show: the time is not even read.
-  if (!ClockShown(app, format)) {
-    PutFieldCursorBack(app);
-    return Wake::kKeyOnly;
-  }
   const LocalTime now = app.console().Now();
   if (ShowsTime(app.last_clock_time, now)) return Wake::kKeyOrSecond;
   TextScreen& screen = app.screen();
@@ -175,9 +203,9 @@ Wake UpdateClock(AppContext& app) {
   }
 
   if (variant.clock_system_date) {
-    if (app.setup.date_format != "0") screen.PutText(1, 64, " " + SystemDate(now) + " ", kKeepColors);
+    if (formats.date_format != 0) screen.PutText(1, 64, " " + SystemDate(now) + " ", kKeepColors);
   } else {
-    const std::string date = FormatDate(static_cast<int>(NumberOfText(app.setup.date_format)), now);
+    const std::string date = FormatDate(formats.date_format, now);
     if (!date.empty()) {
       const int column = 63 - static_cast<int>(date.size());
       screen.PutText(1, column, Repeat(static_cast<char>(205), 11) + " " + date + " ", kKeepColors);
@@ -187,6 +215,16 @@ Wake UpdateClock(AppContext& app) {
   app.last_clock_time = ClockTimeText(now);
   PutFieldCursorBack(app);
   return Wake::kKeyOrSecond;
+}
+
+}  // namespace
+
+Wake UpdateClock(AppContext& app) {
+  const ClockFormats& formats = CurrentFormats(app);
+  if (formats.shown) return RedrawClockWhenDue(app, formats);
+  // Nothing to show: the time is not even read.
+  PutFieldCursorBack(app);
+  return Wake::kKeyOnly;
 }
 
 }  // namespace tarvo

@@ -86,7 +86,7 @@ bool TerminalReader::ReadAvailable() {
     if (n < 0 || (n == 0 && first)) return false;
     if (n == 0) return true;
     first = false;
-    decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), decoded_);
+    decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys_.Tail());
     if (static_cast<size_t>(n) < sizeof buffer) return true;
   }
 }
@@ -99,7 +99,7 @@ bool TerminalReader::ReadRestOfSequence() {
     if (more > 0) {
       if (!ReadAvailable()) return false;
     } else if (more == 0 || errno != EINTR) {
-      decoder_.Flush(decoded_);
+      decoder_.Flush(keys_.Tail());
     }
   }
   return true;
@@ -111,9 +111,7 @@ TerminalReader::Outcome TerminalReader::Wait(int timeout_ms) {
   if (ready < 0) return errno == EINTR ? Outcome::kInterrupted : Outcome::kEnd;
   if (ready == 0) return Outcome::kTimeout;
   if ((revents & POLLNVAL) != 0) return Outcome::kEnd;
-  decoded_.clear();
   if (!ReadAvailable() || !ReadRestOfSequence()) return Outcome::kEnd;
-  keys_.Add(decoded_);
   return Outcome::kInput;
 }
 
@@ -137,11 +135,9 @@ TerminalReader::Outcome TerminalReader::WaitForKey(bool clock, long limit_ms) {
     if (woken || (n < 0 && (read_errno == EINTR || read_errno == EAGAIN))) return Outcome::kInterrupted;
     return Outcome::kEnd;
   }
-  decoded_.clear();
-  decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), decoded_);
+  decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys_.Tail());
   if (static_cast<size_t>(n) == sizeof buffer && Readable(fd_) && !ReadAvailable()) return Outcome::kEnd;
   if (!ReadRestOfSequence()) return Outcome::kEnd;
-  keys_.Add(decoded_);
   return Outcome::kInput;
 }
 
@@ -162,11 +158,7 @@ void TerminalReader::DropUnread() {
   short revents = 0;
   // Read through the decoder all the same: a paste's start or a sequence cut
   // in two must still be known for what comes next.
-  if (PollOnce(fd_, 0, revents) > 0 && (revents & POLLIN) != 0) {
-    decoded_.clear();
-    ReadAvailable();
-  }
-  decoded_.clear();
+  if (PollOnce(fd_, 0, revents) > 0 && (revents & POLLIN) != 0) ReadAvailable();
   Drop(false);
 }
 

@@ -30,7 +30,6 @@ class TerminalReader {
   TerminalReader(int fd, KeyDecoder decoder, int escape_delay_ms)
       : fd_(fd), decoder_(std::move(decoder)), escape_delay_ms_(escape_delay_ms) {
     // Room for a burst of keys made once, so that the first key does not allocate.
-    decoded_.reserve(kKeysRoom);
     keys_.Reserve(kKeysRoom);
   }
 
@@ -67,8 +66,7 @@ class TerminalReader {
   int fd_;
   KeyDecoder decoder_;
   int escape_delay_ms_;
-  InputQueue keys_;
-  std::vector<DecodedKey> decoded_;
+  InputQueue keys_;  // the decoder appends to it as it reads
 };
 
 }  // namespace tarvo
