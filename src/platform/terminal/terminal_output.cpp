@@ -432,13 +432,9 @@ int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, b
     const Cell cell = cells[c];
     return codes_[cell.ch].blank() && (repaint || !(shown[c] == cell)) && PenShows(cell.attr);
   };
-  // Most blanks stand alone or in twos, between words and around a letter:
-  // only a run of four or more can be erased, and only such a run is worth
-  // looking at four cells at a time.
-  int n = 0;
-  while (n < 4 && column + n <= last && to_write(column + n)) ++n;
-  if (n < 4) return n;
-  n += FourBlanksAtATime(cells, shown, column + n, last, repaint);
+  // Measured only where a stretch may be long enough to erase (the blanks
+  // between words are written without), so four cells at a time from the start.
+  int n = FourBlanksAtATime(cells, shown, column, last, repaint);
   while (column + n <= last && to_write(column + n)) ++n;
   return n;
 }
