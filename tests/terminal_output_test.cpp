@@ -461,6 +461,44 @@ TEST(TerminalOutput, ByteBudgets) {
   }
 }
 
+// A stretch of changed blanks after a word is erased exactly where that is
+// shorter than writing it: with xterm's ESC [ n X (4 bytes up to 9, 5 from
+// 10), from 5 blanks at the end of what changed; before a changed cell the
+// move past the erase (ESC [ n C) counts too, so 9 and 11 on, but not 10.
+// Each from four columns, across the groups the presenter takes together.
+TEST(TerminalOutput, BlanksAreErasedExactlyWhereTheEraseIsShorter) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const TerminalCapabilities caps = ReadTerminalCapabilities("xterm-256color", -1);
+  ASSERT_TRUE(caps.known);
+  struct Case {
+    int blanks;
+    bool erased_at_end, erased_before_a_letter;
+  };
+  const Case cases[] = {{1, false, false}, {2, false, false},  {3, false, false}, {4, false, false},
+                        {5, true, false},  {8, true, false},   {9, true, true},   {10, true, false},
+                        {11, true, true},  {14, true, true}};
+  for (const Case& c : cases) {
+    for (bool letter_after : {false, true}) {
+      for (int column = 5; column < 9; ++column) {
+        TerminalOutput output(caps, true);
+        TextScreen screen;
+        screen.FillRect(1, 1, 25, 80, 0x1F);
+        screen.PutText(3, 1, std::string(80, 'x'), 0x1F);
+        screen.cursor = CursorState{1, 1, true, 6, 7};
+        std::string bytes;
+        output.Render(screen, true, bytes);
+        screen.PutText(3, column, "ab" + std::string(static_cast<size_t>(c.blanks), ' ') + (letter_after ? "c" : ""), 0x1F);
+        bytes.clear();
+        output.Render(screen, true, bytes);
+        const bool erased = bytes.find("\x1b[" + std::to_string(c.blanks) + "X") != std::string::npos;
+        EXPECT_EQ(erased, letter_after ? c.erased_before_a_letter : c.erased_at_end)
+            << c.blanks << " blanks from column " << column + 2 << (letter_after ? ", a letter after: " : ": ")
+            << testing::PrintToString(bytes);
+      }
+    }
+  }
+}
+
 // For a screen reader: the cursor is shown wherever the grid's stands, even
 // hidden, and blinking cells are sent steady.
 TEST(TerminalOutput, ForAScreenReaderTheCursorIsShownAndNothingBlinks) {

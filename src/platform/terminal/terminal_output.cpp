@@ -78,6 +78,15 @@ void AppendJoined(std::string& out, const std::string* const* pieces, size_t cou
   flush();
 }
 
+// The first cell from column to last that differs from what the terminal
+// shows (last + 1: none), four cells to a comparison over a stretch alike.
+int FirstChange(const Cell* cells, const Cell* shown, int column, int last) {
+  int c = column;
+  while (c + 3 <= last && std::memcmp(cells + c, shown + c, 4 * sizeof(Cell)) == 0) c += 4;
+  while (c <= last && cells[c] == shown[c]) ++c;
+  return c;
+}
+
 size_t DigitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 // The rows or columns up to which the one-axis moves are kept expanded.
@@ -139,7 +148,12 @@ TerminalOutput::TerminalOutput(const TerminalCapabilities& caps, bool utf8, bool
     codes_[b] = {wide ? '\0' : glyph.bytes[0],
                  static_cast<uint8_t>((glyph.line_drawing ? kLineDrawing : 0) | (glyph.blank ? kBlank : 0) | (wide ? kWide : 0))};
   }
-  for (size_t n = 1; n < left_steps_.size(); ++n) left_steps_[n] = left_steps_[n - 1] + caps.cursor_left1;
+  ascii_as_is_ = true;
+  for (int b = ' '; b <= '~'; ++b) {
+    const GlyphCode code = codes_[static_cast<size_t>(b)];
+    ascii_as_is_ = ascii_as_is_ && code.byte == b && code.kind == (b == ' ' ? kBlank : 0);
+  }
+  BuildMoves();
   for (int a = 0; a < 256; ++a) {
     CellStyle& style = style_of_[static_cast<size_t>(a)];
     style = StyleOfAttribute(static_cast<uint8_t>(a), colors_);
@@ -176,6 +190,26 @@ void TerminalOutput::BuildGlyphs(bool utf8) {
       glyph.blank = narrow.ascii == ' ';
     }
   }
+}
+
+void TerminalOutput::BuildMoves() {
+  for (size_t n = 1; n < left_steps_.size(); ++n) left_steps_[n] = left_steps_[n - 1] + caps_.cursor_left1;
+  left1_is_backspace_ = caps_.cursor_left1 == "\b";
+  // Each the first of the shortest, in the order a move has always weighed them.
+  auto shorter = [](const std::string& best, const std::string& candidate) {
+    return !candidate.empty() && (best.empty() || candidate.size() < best.size());
+  };
+  for (int n = 1; n < kScreenColumns; ++n) {
+    std::string& right = right_best_[static_cast<size_t>(n)];
+    if (n == 1) right = caps_.cursor_right1;
+    if (shorter(right, right_(n))) right = right_(n);
+    std::string& left = left_best_[static_cast<size_t>(n)];
+    if (!caps_.cursor_left1.empty() && n < kLeftSteps) left = left_steps_[static_cast<size_t>(n)];
+    if (shorter(left, left_(n))) left = left_(n);
+  }
+  if (caps_.erase_chars.empty()) return;
+  for (int n = 4; n <= kScreenColumns && min_erase_ > kScreenColumns; ++n)
+    if (erase_(n).size() < static_cast<size_t>(n)) min_erase_ = n;
 }
 
 void TerminalOutput::SetOrigin(int rows_above, int columns_left) {
@@ -248,17 +282,15 @@ std::string_view TerminalOutput::AlongRow(int column) {
     if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
   };
   if (column > column_) {
-    if (column - column_ == 1) consider(caps_.cursor_right1);
-    consider(right_(column - column_));
+    best = right_best_[static_cast<size_t>(column - column_)];
   } else if (column < column_) {
     // One step left, or a few, is shorter than any sequence. But the cursor's
     // last move does not backspace over text: a screen reader would take it
     // for deleting what it was about to say (a run's move is followed by the
     // text written over the cells, which the reader then says).
-    const size_t back = static_cast<size_t>(column_ - column);
-    const bool backspace_ok = !placing_cursor_ || caps_.cursor_left1 != "\b" || ShownBlank(column, column_);
-    if (!caps_.cursor_left1.empty() && back < left_steps_.size() && backspace_ok) consider(left_steps_[back]);
-    consider(left_(column_ - column));
+    const int back = column_ - column;
+    const bool steps_ok = !placing_cursor_ || !left1_is_backspace_ || back >= kLeftSteps || ShownBlank(column, column_);
+    best = steps_ok ? std::string_view(left_best_[static_cast<size_t>(back)]) : std::string_view(left_(back));
   }
   if (column == 0 && columns_left_ == 0) consider(caps_.carriage_return);
   consider(to_column_(column + columns_left_));
@@ -320,6 +352,8 @@ void TerminalOutput::SetLineDrawing(bool on, std::string& out) {
 }
 
 void TerminalOutput::SetPen(uint8_t attr, bool line_drawing, std::string& out) {
+  // The pen's own attribute is the usual case: its style is the pen's.
+  if (pen_.known && attr == pen_.attr) return SetLineDrawing(line_drawing, out);
   const CellStyle& style = style_of_[attr];
   if (!(pen_.known && pen_.style == style)) {
     // The same few changes come again and again (a field's colours and back):
@@ -398,13 +432,9 @@ int TerminalOutput::BlankRun(const Cell* cells, int row, int column, int last, b
     const Cell cell = cells[c];
     return codes_[cell.ch].blank() && (repaint || !(shown[c] == cell)) && PenShows(cell.attr);
   };
-  // Most blanks stand alone or in twos, between words and around a letter:
-  // only a run of four or more can be erased, and only such a run is worth
-  // looking at four cells at a time.
-  int n = 0;
-  while (n < 4 && column + n <= last && to_write(column + n)) ++n;
-  if (n < 4) return n;
-  n += FourBlanksAtATime(cells, shown, column + n, last, repaint);
+  // Measured only where a stretch may be long enough to erase (the blanks
+  // between words are written without), so four cells at a time from the start.
+  int n = FourBlanksAtATime(cells, shown, column, last, repaint);
   while (column + n <= last && to_write(column + n)) ++n;
   return n;
 }
@@ -431,12 +461,9 @@ int TerminalOutput::FourBlanksAtATime(const Cell* cells, const Cell* shown, int 
   return n;
 }
 
-// Whether erasing the n blanks from column is shorter than writing them: the
-// terminal must erase with the background colour, and the pen must show a
-// blank as a plain one (reverse video and underlining would not be erased).
+// Whether erasing the n blanks from column is shorter than writing them.
 bool TerminalOutput::EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint) {
-  if (n < 4 || caps_.erase_chars.empty() || !caps_.back_color_erase || pen_.style.reverse || pen_.style.underline)
-    return false;
+  if (n < min_erase_ || !MayErase()) return false;
   size_t cost = erase_(n).size();
   // The cursor stays where the erase began: a cell changed further on costs a move.
   for (int c = column + n; c <= last; ++c)
@@ -445,6 +472,88 @@ bool TerminalOutput::EraseIsShorter(const Cell* cells, int row, int column, int 
       break;
     }
   return cost < static_cast<size_t>(n);
+}
+
+// Whether a stretch of blanks may be erased at all: the terminal must erase
+// with the background colour, and the pen must show a blank as a plain one
+// (reverse video and underlining would not be erased).
+bool TerminalOutput::MayErase() const {
+  return min_erase_ <= kScreenColumns && caps_.back_color_erase && !pen_.style.reverse && !pen_.style.underline;
+}
+
+// The usual cells of a run, one test each against locals (a store into a cell
+// could be a store into any member): changed, in the pen's own attribute, one
+// byte, and no blank that may begin a stretch worth erasing. Only a stretch of
+// min_erase_ (at least four) blanks or more can be, so the measure is skipped
+// where a cell before that is no blank. Returns the first cell it leaves to
+// WriteRun.
+int TerminalOutput::PlainCells(const Run& run, int column, int written_blanks_end, RunText& text) const {
+  const Cell* const cells = run.cells;
+  Cell* const shown = run.shown;
+  const GlyphCode* const codes = codes_.data();
+  const uint8_t plain = line_drawing_on_ ? kLineDrawing : 0, pen_attr = pen_.attr;
+  const int end = run.plain_end, measure_from = run.may_erase ? written_blanks_end : kScreenColumns;
+  const bool repaint = run.repaint, quads = ascii_as_is_ && plain == 0;
+  char* const bytes = text.bytes;
+  size_t size = text.size;
+  int c = column;
+  while (c <= end) {
+    if (quads) c += FourLetters(cells + c, shown + c, end - c + 1, pen_attr, repaint, bytes, size);
+    if (c > end) break;
+    const Cell cell = cells[c];
+    if (cell.attr != pen_attr || (!repaint && shown[c] == cell)) break;
+    const GlyphCode glyph = codes[cell.ch];
+    if (glyph.kind != plain && (glyph.kind != (plain | kBlank) || (c >= measure_from && MayBeginErase(run, c)))) break;
+    shown[c] = cell;
+    bytes[size++] = glyph.byte;
+    ++c;
+  }
+  text.size = size;
+  return c;
+}
+
+// Whether the blanks from column reach as far as an erase may be shorter:
+// a necessary test, cheap, before BlankRun measures the stretch.
+bool TerminalOutput::MayBeginErase(const Run& run, int column) const {
+  if (column + min_erase_ - 1 > run.last) return false;
+  for (int c = column + 1; c < column + min_erase_; ++c)
+    if (!codes_[run.cells[c].ch].blank()) return false;
+  return true;
+}
+
+// The cells from cells, four at a time while all four are changed, in the pen's
+// attribute and printable ASCII (each its own glyph here): the words of menus
+// and labels. A blank among them begins no stretch worth erasing unless it
+// reaches the fourth (an erase is shorter only from four blanks on): such a
+// four is left to the cell-by-cell loop. Gathers the bytes; returns how many.
+// Where the machine lays a cell out as a little-endian word, four fill a word.
+inline int TerminalOutput::FourLetters(const Cell* cells, Cell* shown, int room, uint8_t pen_attr, bool repaint,
+                                       char* bytes, size_t& size) {
+  if constexpr (std::endian::native != std::endian::little || sizeof(Cell) != 2) return 0;
+  constexpr uint64_t kLanes = 0x0001000100010001ull, kHighBits = 0x8000800080008000ull, kChars = 0x00FF00FF00FF00FFull;
+  // Adding these sets a lane's top bit from ' ' on in the first three lanes, from '!' on in the fourth.
+  constexpr uint64_t kFrom = kLanes * (0x8000 - ' ') - (uint64_t{1} << 48), kPast = kLanes * (0x8000 - 0x7F);
+  const uint64_t attrs = kLanes * (uint64_t{pen_attr} << 8);
+  int n = 0;
+  for (; n + 4 <= room; n += 4) {
+    uint64_t now, before;
+    std::memcpy(&now, cells + n, sizeof now);
+    if ((now & ~kChars) != attrs) break;
+    const uint64_t chars = now & kChars;
+    if (((chars + kFrom) & ~(chars + kPast) & kHighBits) != kHighBits) break;
+    if (!repaint) {
+      // Any of the four shown as it is now ends them there: a lane of zero in the difference.
+      std::memcpy(&before, shown + n, sizeof before);
+      const uint64_t difference = before ^ now;
+      if (((difference - kLanes) & ~difference & kHighBits) != 0) break;
+    }
+    std::memcpy(static_cast<void*>(shown + n), &now, sizeof now);
+    const uint64_t pairs = chars | chars >> 8;  // two characters in the low half of each 32 bits
+    const auto four = static_cast<uint32_t>((pairs & 0xFFFF) | (pairs >> 16 & 0xFFFF0000));
+    std::memcpy(bytes + size, &four, sizeof four);
+    size += sizeof four;
+  }
+  return n;
 }
 
 // Writes the changed cells from column on that share one pen, in one go;
@@ -456,28 +565,21 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
   Cell* shown = shown_[row];
   // The last cell of the grid is not written where that could scroll the terminal.
   const int unsafe = row == kScreenRows - 1 && !bottom_right_safe ? kScreenColumns - 1 : kScreenColumns;
-  // The usual cell, one byte in the pen's attribute and no blank (a run of those may be erased), costs
-  // one test against locals: a store into shown_ reloads members. One-byte glyphs gather in text.
-  const uint8_t plain = line_drawing_on_ ? kLineDrawing : 0, pen_attr = pen_.attr;
-  char text[kScreenColumns];
-  size_t gathered = 0;
+  const Run run{cells, shown, last, std::min(last, unsafe - 1), repaint, MayErase()};
+  RunText text;
   int c = column, written_blanks_end = column;  // blanks before the latter were found not worth erasing
   for (; c <= last; ++c) {
+    // Text after wide bytes starts with an absolute move: a reader counting bytes puts it in its column.
+    if (!past_wide_bytes_ && (c = PlainCells(run, c, written_blanks_end, text)) > last) break;
     const Cell cell = cells[c];
     if (!repaint && shown[c] == cell) break;
     const GlyphCode glyph = codes_[cell.ch];
-    if (glyph.kind == plain && cell.attr == pen_attr && c != unsafe && !past_wide_bytes_) {
-      shown[c] = cell;
-      text[gathered++] = glyph.byte;
-      continue;
-    }
     if (glyph.line_drawing() != line_drawing_on_ || !PenShows(cell.attr)) break;
-    // Text after wide bytes starts with an absolute move: a reader counting bytes puts it in its column.
     if (past_wide_bytes_ && glyph.byte != 0) break;
     if (glyph.blank() && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
       if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
-        out.append(text, gathered);
+        out.append(text.bytes, text.size);
         out += erase_(blanks);
         std::copy(cells + c, cells + c + blanks, shown + c);
         column_ = c;
@@ -487,20 +589,20 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     }
     shown[c] = cell;
     if (c == unsafe) {  // not written: the cursor stays before it
-      out.append(text, gathered);
+      out.append(text.bytes, text.size);
       column_ = c;
       return c + 1;
     }
     if (glyph.byte != 0) {
-      text[gathered++] = glyph.byte;
+      text.bytes[text.size++] = glyph.byte;
       continue;
     }
-    out.append(text, gathered);
-    gathered = 0;
+    out.append(text.bytes, text.size);
+    text.size = 0;
     out += glyphs_[cell.ch].bytes;
     past_wide_bytes_ = true;
   }
-  out.append(text, gathered);
+  out.append(text.bytes, text.size);
   // At the right margin terminals differ (wrap pending or not): the next move is absolute.
   column_ = c < kScreenColumns ? c : -1;
   return c;
@@ -511,10 +613,7 @@ void TerminalOutput::RenderRow(const Cell* cells, int row, DirtySpan span, bool 
   const Cell* shown = shown_[row];
   int c = span.first;
   while (c <= span.last) {
-    if (!repaint && shown[c] == cells[c]) {
-      ++c;
-      continue;
-    }
+    if (!repaint && (c = FirstChange(cells, shown, c, span.last)) > span.last) break;
     if (row == kScreenRows - 1 && c == kScreenColumns - 1 && !bottom_right_safe) {
       shown_[row][c] = cells[c];
       break;

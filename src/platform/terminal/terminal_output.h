@@ -56,6 +56,7 @@ class TerminalOutput {
   };
 
   void BuildGlyphs(bool utf8);
+  void BuildMoves();
   // Rows and columns from 0; cells: the grid's row, for bridging a short gap.
   void MoveTo(const Cell* cells, int row, int column, std::string& out);
   std::string_view AlongRow(int column);
@@ -66,6 +67,25 @@ class TerminalOutput {
   void RenderFocusRow(const TextScreen& screen, int row, bool repaint, bool bottom_right_safe, std::string& out);
   int WriteRun(const Cell* cells, int row, int column, int last, bool repaint, bool bottom_right_safe,
                std::string& out);
+  // What stays the same through one run of WriteRun.
+  struct Run {
+    const Cell* cells;
+    Cell* shown;
+    int last;          // the last column the run may take
+    int plain_end;     // the last the plain loop may write (not the grid's last cell where that is unsafe)
+    bool repaint;
+    bool may_erase;    // the pen and the terminal let a stretch of blanks be erased
+  };
+  // A run's one-byte glyphs, gathered for one append.
+  struct RunText {
+    char bytes[kScreenColumns];
+    size_t size = 0;
+  };
+  int PlainCells(const Run& run, int column, int written_blanks_end, RunText& text) const;
+  bool MayBeginErase(const Run& run, int column) const;
+  static int FourLetters(const Cell* cells, Cell* shown, int room, uint8_t pen_attr, bool repaint, char* bytes,
+                         size_t& size);
+  bool MayErase() const;
   int BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const;
   int FourBlanksAtATime(const Cell* cells, const Cell* shown, int column, int last, bool repaint) const;
   bool EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint);
@@ -118,7 +138,16 @@ class TerminalOutput {
   std::array<CellStyle, 256> style_of_;  // of each attribute byte
   // Relative and one-axis moves (empty: the terminal lacks them).
   MoveTable right_, left_, down_, up_, erase_, to_column_, to_row_;
-  std::array<std::string, 5> left_steps_;  // 0-4 one-column moves left
+  static constexpr int kLeftSteps = 5;
+  std::array<std::string, kLeftSteps> left_steps_;  // 0-4 one-column moves left
+  // The shortest move right and left by 1..79 columns, worked out once: a
+  // cursor's move along a row compares no more than three. left_best_ may be
+  // a few one-column steps; left_ is the one to use where those may not serve.
+  std::array<std::string, kScreenColumns> right_best_, left_best_;
+  bool left1_is_backspace_ = false;
+  bool ascii_as_is_ = false;  // ' '..'~' are each their own one-byte glyph, not of the line-drawing set
+  // The fewest blanks an erase can be shorter than (above the columns: none).
+  int min_erase_ = kScreenColumns + 1;
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
   // Past a character of more than one byte a screen reader that counts bytes
   // (yasr) no longer knows the column: the next move is absolute.
