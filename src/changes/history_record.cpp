@@ -254,10 +254,15 @@ bool WritePending(const std::string& tree_path, const std::string& path, History
 // The copy of a file the change puts aside, made from the file under that
 // name (or, its rename lost to a power loss, under its own while it holds
 // what it held): a second name, else (the system gives none) its bytes; true
-// when there is one now.
-bool KeepAside(FileSystem& tree, const std::string& path, const HistoryFile& f) {
+// when there is one now. Right after this program's own change (just_put_aside)
+// the file put aside is the one it read, under the tree's lock: it is linked unread.
+bool KeepAside(FileSystem& tree, const std::string& path, const HistoryFile& f, bool just_put_aside) {
   // Names from an entry: plain names of the two directories, never a way out of them.
   if (!IsPlainFileName(f.aside) || !IsPlainFileName(f.copy) || !IsPlainFileName(f.name)) return false;
+  if (just_put_aside) {
+    const FileError linked = LinkFile(tree.Directory() + "/" + f.aside, path + "/" + f.copy);
+    if (linked == FileError::kNone || linked == FileError::kExists) return true;
+  }
   for (const std::string& from : {f.aside, f.name}) {
     OwnedContents contents;
     if (tree.ReadWithOwnership(from, contents) != FileError::kNone || HistoryFingerprint(contents.bytes) != f.before)
@@ -383,7 +388,7 @@ bool HistoryRecord::KeepAsidesStep(std::chrono::steady_clock::duration budget) {
   const std::string path = HistoryPath(*tree_);
   while (asides_kept_ < entry_.files.size()) {
     const HistoryFile& f = entry_.files[asides_kept_++];
-    if (!f.aside.empty()) KeepAside(*tree_, path, f);
+    if (!f.aside.empty()) KeepAside(*tree_, path, f, true);
     if (std::chrono::steady_clock::now() >= until) return true;
   }
   ++asides_kept_;
@@ -457,7 +462,7 @@ void KeepPendingAsides(FileSystem& tree) {
         record.UsersOwn() && record.bytes ? ParseHistoryEntry(*record.bytes) : std::nullopt;
     if (!entry) continue;
     for (const HistoryFile& f : entry->files)
-      if (!f.aside.empty() && !history.StoredName(f.copy)) kept = KeepAside(tree, path, f) || kept;
+      if (!f.aside.empty() && !history.StoredName(f.copy)) kept = KeepAside(tree, path, f, false) || kept;
   }
   if (kept) history.SyncDirectory();
 }
