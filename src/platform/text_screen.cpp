@@ -28,8 +28,8 @@ void TextScreen::MarkDirty(int row_index, int first, int last) {
 }
 
 void TextScreen::ClearDirty() {
-  for (int r = 0; dirty_rows_ != 0; ++r, dirty_rows_ >>= 1)
-    if (dirty_rows_ & 1u) dirty_[r] = DirtySpan{};
+  // Only the marked rows, lowest first: a key marks two or three.
+  for (; dirty_rows_ != 0; dirty_rows_ &= dirty_rows_ - 1) dirty_[std::countr_zero(dirty_rows_)] = DirtySpan{};
 }
 
 void TextScreen::Set(int row, int column, Cell cell) {
