@@ -128,7 +128,9 @@ DirtySpan ChangeFours(Cell* cells, int n, Four four) {
     while (last > first && (last_diff = diff_at(last)) == 0) last -= 4;
     if (last == first) last_diff = first_diff;
   }
-  for (int i = first == tail ? whole_end : first; i < whole_end && i <= last; i += 4) {
+  // The whole fours from the first that changes to the last; then the run's last four.
+  const int from = first == tail ? whole_end : first, to = last == tail ? whole_end : last + 4;
+  for (int i = from; i < to; i += 4) {
     const uint64_t want = four(i, FourCells(cells + i));
     std::memcpy(static_cast<void*>(cells + i), &want, sizeof want);
   }
