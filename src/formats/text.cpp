@@ -42,8 +42,11 @@ std::string FitWidth(std::string_view text, size_t width) {
 }
 
 long NumberOfText(std::string_view text) {
-  size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
+  // Read on every key (the shell's blanking minutes): the blanks before the
+  // number are passed over in place rather than by a search call.
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return 0;
   bool negative = false;
   if (text[i] == '-' || text[i] == '+') {
     negative = text[i] == '-';

@@ -73,6 +73,9 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// A moment as milliseconds on one scale, for the time between two moments.
+long long MillisecondsOf(const LocalTime& time);
+
 // A command the menu shell runs: `/bin/sh -c command` in directory.
 struct CommandRun {
   std::string command;
@@ -135,6 +138,9 @@ class Console {
   virtual bool AltDown() { return false; }
 
   virtual LocalTime Now() = 0;
+  // MillisecondsOf(Now()): a key wait measures its time on every pass, and a
+  // backend may count it without the calendar.
+  virtual long long NowMilliseconds() { return MillisecondsOf(Now()); }
   // Waits count timer ticks (18.2 a second); 0 or below returns at once.
   virtual void WaitTicks(int count) = 0;
   virtual void Beep() = 0;

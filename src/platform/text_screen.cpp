@@ -28,8 +28,8 @@ void TextScreen::MarkDirty(int row_index, int first, int last) {
 }
 
 void TextScreen::ClearDirty() {
-  for (int r = 0; dirty_rows_ != 0; ++r, dirty_rows_ >>= 1)
-    if (dirty_rows_ & 1u) dirty_[r] = DirtySpan{};
+  // Only the marked rows, lowest first: a key marks two or three.
+  for (; dirty_rows_ != 0; dirty_rows_ &= dirty_rows_ - 1) dirty_[std::countr_zero(dirty_rows_)] = DirtySpan{};
 }
 
 void TextScreen::Set(int row, int column, Cell cell) {
@@ -103,43 +103,54 @@ uint64_t FourChars(const char* text) {
   return (x | x << 8) & kCharBytes;
 }
 
+// The word-wise part of ChangeCells: the first four that changes is found
+// from the start, the last from the end, and the fours from one to the other
+// are written without comparing them (a row recoloured changes every cell).
+template <class Four>
+DirtySpan ChangeFours(Cell* cells, int n, Four four) {
+  auto diff_at = [&](int i) {
+    const uint64_t have = FourCells(cells + i);
+    return have ^ four(i, have);
+  };
+  // The cells after the last whole four are taken as the four that ends the run.
+  const int whole_end = n / 4 * 4, tail = n % 4 != 0 ? n - 4 : -1;
+  int first = 0;
+  uint64_t first_diff = 0;
+  while (first < whole_end && (first_diff = diff_at(first)) == 0) first += 4;
+  if (first_diff == 0) {
+    if (tail < 0 || (first_diff = diff_at(tail)) == 0) return {};
+    first = tail;
+  }
+  int last = tail;
+  uint64_t last_diff = tail >= 0 && tail != first ? diff_at(tail) : 0;
+  if (last_diff == 0) {
+    last = tail == first ? tail : whole_end - 4;
+    while (last > first && (last_diff = diff_at(last)) == 0) last -= 4;
+    if (last == first) last_diff = first_diff;
+  }
+  // The whole fours from the first that changes to the last; then the run's last four.
+  const int from = first == tail ? whole_end : first, to = last == tail ? whole_end : last + 4;
+  for (int i = from; i < to; i += 4) {
+    const uint64_t want = four(i, FourCells(cells + i));
+    std::memcpy(static_cast<void*>(cells + i), &want, sizeof want);
+  }
+  if (last == tail) {
+    const uint64_t want = four(tail, FourCells(cells + tail));
+    std::memcpy(static_cast<void*>(cells + tail), &want, sizeof want);
+  }
+  return {first + std::countr_zero(first_diff) / 16, last + (63 - std::countl_zero(last_diff)) / 16};
+}
+
 // Makes cells 0..n-1 what four(i, word) gives for the four from i (word: the
 // four as they are), or one(i, cell) for each cell of a run shorter than four;
-// gives the cells that changed. One pass that compares and writes: text and
-// colours put again as they stand (a field's on every move) cost only the
-// comparison. Both must give a cell the same whatever else they are given: the
-// last four of a run overlap the four before them.
+// gives the cells that changed. Text and colours put again as they stand (a
+// field's on every move) cost only the comparison. Both must give a cell the
+// same whatever else they are given: the last four of a run overlap the four
+// before them.
 template <class Four, class One>
 DirtySpan ChangeCells(Cell* cells, int n, Four four, One one) {
+  if (kWordCells && n >= 4) return ChangeFours(cells, n, four);
   DirtySpan changed;
-  if (kWordCells && n >= 4) {
-    // The first and the last four that changed, and how: the cells are found
-    // in them once, at the end.
-    int first = -1, last = -1;
-    uint64_t first_diff = 0, last_diff = 0;
-    auto group = [&](int i) {
-      const uint64_t have = FourCells(cells + i), want = four(i, have);
-      if (const uint64_t diff = have ^ want) {
-        std::memcpy(static_cast<void*>(cells + i), &want, sizeof want);
-        if (first < 0) {
-          first = i;
-          first_diff = diff;
-        }
-        last = i;
-        last_diff = diff;
-      }
-    };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) group(i);
-    // The cells after the last whole four, as the four that end the run: those
-    // already written compare equal.
-    if (i < n) group(n - 4);
-    if (first >= 0) {
-      changed.first = first + std::countr_zero(first_diff) / 16;
-      changed.last = last + (63 - std::countl_zero(last_diff)) / 16;
-    }
-    return changed;
-  }
   for (int i = 0; i < n; ++i) {
     const Cell want = one(i, cells[i]);
     if (want == cells[i]) continue;

@@ -187,7 +187,7 @@ class Shell {
 
   // --- Keys.
 
-  long long Now() { return MillisecondsOf(app_.console().Now()); }
+  long long Now() { return app_.console().NowMilliseconds(); }
 
   // Keys typed ahead come one after the other, as typed; a new menu level or
   // window drops those typed before it appeared. After the setup's blanking

@@ -1,6 +1,5 @@
 #include "shell/shell_rules.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "formats/dos_paths.h"
@@ -133,14 +132,6 @@ std::string EndRecord(const RunRecord& run, int status, long long milliseconds) 
   std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(milliseconds < 0 ? 0 : milliseconds) / 1000.0);
   return run.user + ": " + RunName(run) + " ended with exit status " + std::to_string(status) + " after " + seconds +
          " s";
-}
-
-long long MillisecondsOf(const LocalTime& t) {
-  using namespace std::chrono;
-  const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
-                                      std::chrono::day{static_cast<unsigned>(t.day)}};
-  const auto moment = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
-  return duration_cast<milliseconds>(moment.time_since_epoch()).count();
 }
 
 long long BlankingDelay(const SetupRecord& setup) {

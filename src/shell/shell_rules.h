@@ -81,8 +81,6 @@ std::string StartRecord(const RunRecord& run);
 // script line is "script C of MAINMENU, line 3".
 std::string EndRecord(const RunRecord& run, int status, long long milliseconds);
 
-// A moment as milliseconds on one scale, for the time between two moments.
-long long MillisecondsOf(const LocalTime& time);
 // The setup's blanking minutes as milliseconds without a key; 0: no blanking.
 long long BlankingDelay(const SetupRecord& setup);
 

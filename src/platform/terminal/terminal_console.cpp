@@ -89,6 +89,7 @@ class TerminalConsole : public Console {
   }
   void CheckInput() override;
   LocalTime Now() override;
+  long long NowMilliseconds() override;
   void WaitTicks(int count) override;
   void Beep() override;
   int DetectAdapter() override;
@@ -128,6 +129,7 @@ class TerminalConsole : public Console {
   bool mouse_ = false;
   bool drop_unread_ = false;  // a new screen is shown at the next present: what came before it is dropped
   std::string out_;  // the bytes of one update, sent with one write
+  void TakeLocalSecond(time_t second);
   time_t local_second_ = -1;  // the second local_ was worked out for
   tm local_{};
 };
@@ -285,15 +287,26 @@ void TerminalConsole::EndAsHangUp() {
 
 // --- Time ---------------------------------------------------------------------------
 
+// Asked on every pass of the key wait: the calendar is worked out once a second.
+void TerminalConsole::TakeLocalSecond(time_t second) {
+  if (second == local_second_) return;
+  localtime_r(&second, &local_);
+  local_second_ = second;
+}
+
 LocalTime TerminalConsole::Now() {
   const timespec now = RealTimeNow();
-  // Asked on every pass of the key wait: the calendar is worked out once a second.
-  if (now.tv_sec != local_second_) {
-    localtime_r(&now.tv_sec, &local_);
-    local_second_ = now.tv_sec;
-  }
+  TakeLocalSecond(now.tv_sec);
   return LocalTime{local_.tm_year + 1900, local_.tm_mon + 1, local_.tm_mday, local_.tm_hour,
                    local_.tm_min,         local_.tm_sec,     static_cast<int>(now.tv_nsec / 1'000'000)};
+}
+
+// The local calendar's seconds since its epoch are the system's plus the
+// zone's offset: MillisecondsOf(Now()) without the calendar.
+long long TerminalConsole::NowMilliseconds() {
+  const timespec now = RealTimeNow();
+  TakeLocalSecond(now.tv_sec);
+  return (static_cast<long long>(now.tv_sec) + local_.tm_gmtoff) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 void TerminalConsole::WaitTicks(int count) {

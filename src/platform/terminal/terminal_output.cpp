@@ -462,12 +462,12 @@ int TerminalOutput::FourBlanksAtATime(const Cell* cells, const Cell* shown, int 
 }
 
 // Whether erasing the n blanks from column is shorter than writing them.
-bool TerminalOutput::EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint) {
-  if (n < min_erase_ || !MayErase()) return false;
+bool TerminalOutput::EraseIsShorter(const Run& run, int column, int n) {
+  if (n < min_erase_ || !run.may_erase) return false;
   size_t cost = erase_(n).size();
   // The cursor stays where the erase began: a cell changed further on costs a move.
-  for (int c = column + n; c <= last; ++c)
-    if (repaint || !(shown_[row][c] == cells[c])) {
+  for (int c = column + n; c <= run.last; ++c)
+    if (run.repaint || !(run.shown[c] == run.cells[c])) {
       cost += right_(n).empty() ? 8 : right_(n).size();
       break;
     }
@@ -578,7 +578,7 @@ int TerminalOutput::WriteRun(const Cell* cells, int row, int column, int last, b
     if (past_wide_bytes_ && glyph.byte != 0) break;
     if (glyph.blank() && c >= written_blanks_end) {
       const int blanks = BlankRun(cells, row, c, last, repaint);
-      if (EraseIsShorter(cells, row, c, blanks, last, repaint)) {
+      if (EraseIsShorter(run, c, blanks)) {
         out.append(text.bytes, text.size);
         out += erase_(blanks);
         std::copy(cells + c, cells + c + blanks, shown + c);

@@ -88,7 +88,7 @@ class TerminalOutput {
   bool MayErase() const;
   int BlankRun(const Cell* cells, int row, int column, int last, bool repaint) const;
   int FourBlanksAtATime(const Cell* cells, const Cell* shown, int column, int last, bool repaint) const;
-  bool EraseIsShorter(const Cell* cells, int row, int column, int n, int last, bool repaint);
+  bool EraseIsShorter(const Run& run, int column, int n);
   void SetPen(uint8_t attr, bool line_drawing, std::string& out);
   struct PenChangeBytes {
     std::string bytes;
