@@ -48,12 +48,6 @@ FileError Suit(int fd, const FileOwnership& as) {
 
 }  // namespace
 
-std::optional<FileOwnership> OwnershipOf(const std::string& path) {
-  struct stat st {};
-  if (!posix_io::IsRegularFile(path, &st)) return std::nullopt;
-  return OwnershipFrom(st);
-}
-
 std::optional<FileOwnership> DirectoryOwnership(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;

@@ -13,11 +13,7 @@
 
 namespace tarvo {
 
-
-// Of the file the name leads to (a user's symlink followed, as the saves
-// follow it); none when there is none or it is no regular file.
-std::optional<FileOwnership> OwnershipOf(const std::string& path);
-// Of a directory itself.
+// Who a directory belongs to (a file's: FileSystem::ReadWithOwnership, with its bytes).
 std::optional<FileOwnership> DirectoryOwnership(const std::string& path);
 // The group's name; its number when it has none (a user's: system_log.h).
 std::string GroupNameOf(unsigned group);

@@ -76,9 +76,6 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
   return CreateLockedTemp(temp);
 }
 
-// Syncs and closes the temporary file (error: what failed so far, kNone when
-// all went well) and renames it to path, durably; on any failure it is removed
-// and path is as it was.
 // The files a synced write makes durable first (SyncFirst), with their
 // directory, and the write's own new file (fd; -1 for none). Every file's
 // bytes are written out before the first sync, so that one commit of the
@@ -108,6 +105,9 @@ FileError SyncFirstFiles(const SyncFirst& first, int fd) {
   return error;
 }
 
+// Syncs and closes the temporary file (error: what failed so far, kNone when
+// all went well) and renames it to path, durably; on any failure it is removed
+// and path is as it was. A synced write makes `first` durable before the rename.
 FileError InstallTemp(int fd, const std::string& temp, const std::string& path, FileError error, bool synced = true,
                       const SyncFirst& first = {}) {
   if (error == FileError::kNone && synced && (!first.files.empty() || !first.directory.empty()))
